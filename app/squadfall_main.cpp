@@ -1,0 +1,15 @@
+#include <base/Log.h>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("squadfall %s\n", SF_VERSION);
+            return 0;
+        }
+    }
+    std::printf("squadfall %s\nusage: squadfall --version\n", SF_VERSION);
+    return 0;
+}

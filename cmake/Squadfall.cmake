@@ -1,0 +1,72 @@
+# Helpers every library folder uses, so targets are declared the same way everywhere.
+
+set(SF_ROOT ${CMAKE_SOURCE_DIR})
+
+# Warnings and sanitizers for our own targets only.
+function(sf_target_options target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(SF_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                             -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# sf_add_library(NAME <lib> [DEPS ...] [PRIVATE_DEPS ...])
+# Builds sf_<lib> (alias sf::<lib>) from src/*.cpp, with include/ public and src/ private.
+function(sf_add_library)
+  cmake_parse_arguments(A "" "NAME" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  add_library(sf_${A_NAME} STATIC ${sources})
+  add_library(sf::${A_NAME} ALIAS sf_${A_NAME})
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_include_directories(sf_${A_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  endif()
+  target_include_directories(sf_${A_NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(sf_${A_NAME} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  if(SF_SANITIZE)
+    # Consumers link the sanitizer runtime too.
+    target_link_options(sf_${A_NAME} INTERFACE -fsanitize=address,undefined)
+  endif()
+  sf_target_options(sf_${A_NAME})
+  sf_header_check(${A_NAME})
+endfunction()
+
+# Compiles every public header of sf_<lib> in a translation unit of its own.
+function(sf_header_check lib)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/include
+       ${CMAKE_CURRENT_SOURCE_DIR}/include/*.h)
+  if(NOT headers)
+    return()
+  endif()
+  set(units)
+  foreach(h ${headers})
+    string(MAKE_C_IDENTIFIER ${h} id)
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/header_check/${id}.cpp)
+    if(NOT EXISTS ${unit})
+      file(WRITE ${unit} "#include <${h}>\n")
+    endif()
+    list(APPEND units ${unit})
+  endforeach()
+  add_library(sf_${lib}_header_check OBJECT ${units})
+  target_link_libraries(sf_${lib}_header_check PRIVATE sf_${lib})
+  sf_target_options(sf_${lib}_header_check)
+endfunction()
+
+# sf_add_tests(NAME <lib> [DEPS ...])
+# One GoogleTest executable per library from tests/*.cpp, labelled with the library's name.
+function(sf_add_tests)
+  cmake_parse_arguments(A "" "NAME" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(sf_${A_NAME}_tests ${sources})
+  target_link_libraries(sf_${A_NAME}_tests PRIVATE sf::${A_NAME} ${A_DEPS} GTest::gtest GTest::gmock
+                        GTest::gtest_main Threads::Threads)
+  target_compile_definitions(sf_${A_NAME}_tests PRIVATE SF_SOURCE_DIR="${SF_ROOT}"
+                             SF_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  sf_target_options(sf_${A_NAME}_tests)
+  include(GoogleTest)
+  gtest_discover_tests(sf_${A_NAME}_tests PROPERTIES LABELS ${A_NAME} DISCOVERY_TIMEOUT 60)
+endfunction()
