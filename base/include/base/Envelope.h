@@ -9,7 +9,9 @@ namespace base {
 class TextCipher;
 
 /// Which peer an envelope travels to. They differ only when plain: a web body carries the
-/// payload's JSON text as a string, a socket payload nests the payload object itself.
+/// payload's JSON text as a string, a socket payload nests the payload object itself. A plain
+/// reply or push is read by handing "Data" on unchanged, so a server writing one nests the
+/// content (the Socket form) for both peers.
 enum class EnvelopeForm { Web, Socket };
 
 /// Why a checked read refused an envelope.
