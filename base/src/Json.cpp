@@ -218,6 +218,11 @@ std::string ValueText(const Json& value) {
     }
 }
 
+std::string GetValueText(const Json& object, std::string_view key, std::string_view fallback) {
+    const Json* value = Find(object, key);
+    return value == nullptr ? std::string(fallback) : ValueText(*value);
+}
+
 std::string ToBase64(const Json& value) {
     return Base64Encode(Dump(value));
 }

@@ -168,6 +168,10 @@ TEST(JsonValueText, GivesTheTextOfEveryKind) {
         ASSERT_TRUE(value.has_value());
         EXPECT_EQ(base::json::ValueText(*value), c.text);
     }
+    const Json record = {{"RoomId", 123456789}, {"Name", "Léa"}, {"IsBot", false}};
+    EXPECT_EQ(base::json::GetValueText(record, "RoomId"), "123456789");
+    EXPECT_EQ(base::json::GetValueText(record, "IsBot"), "False");
+    EXPECT_EQ(base::json::GetValueText(record, "Missing", "-1"), "-1");
     // Every non-integral double reads back to itself from its text.
     for (double d : {0.1, 1.0 / 3.0, 123456.789, 1e-300, 2.0e53 + 0.5, 9007199254740994.0 * 3}) {
         EXPECT_EQ(std::stod(base::json::NumberText(d)), d);

@@ -51,6 +51,12 @@ TEST(TextCipher, EmptyTextIsOnePaddingBlockAndEncryptionIsDeterministic) {
     EXPECT_EQ(cipher.Decrypt(empty), "");
     EXPECT_EQ(cipher.Encrypt("same"), base::TextCipher("any pass text").Encrypt("same"));
     EXPECT_NE(cipher.Encrypt("same"), base::TextCipher("other pass text").Encrypt("same"));
+
+    base::TextCipher::Iv iv{};
+    iv[15] = 1;
+    const base::TextCipher withIv("any pass text", iv);
+    EXPECT_NE(withIv.Encrypt("same"), cipher.Encrypt("same"));
+    EXPECT_EQ(withIv.Decrypt(withIv.Encrypt("same")), "same");
 }
 
 TEST(TextCipher, DecryptIgnoresWhiteSpaceInsideTheBase64) {

@@ -61,6 +61,9 @@ inline constexpr int kMaxDepth = 512;
 /// carriage returns removed; a number its exact decimal text (NumberText); a boolean "True"
 /// or "False"; null, objects and arrays their compact JSON text.
 [[nodiscard]] std::string ValueText(const Json& value);
+/// ValueText of the value under `key`, or `fallback` when the key is missing.
+[[nodiscard]] std::string GetValueText(const Json& object, std::string_view key,
+                                       std::string_view fallback = {});
 /// A number's text: an integral value up to 2^53 in magnitude as an integer ("1", not "1.0"),
 /// any other as the shortest text that reads back to the same double ("0.1", "1e+300").
 [[nodiscard]] std::string NumberText(double value);
