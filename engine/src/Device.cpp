@@ -66,7 +66,8 @@ std::optional<std::string> PublishId(const fs::path& file, const std::string& id
     if (!Files::WriteAllText(temporary, id + "\n")) return std::nullopt;
     std::error_code error;
     fs::create_hard_link(temporary, file, error);
-    fs::remove(temporary);
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
     if (!error) return id;
     if (error == std::errc::file_exists) return ReadId(file);  // another client won; use its id
     return std::nullopt;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,7 +97,15 @@ TEST(App, DefaultDataFolderFollowsTheEnvironment) {
             ::setenv(name, value, 1);
         }
     };
-    const std::string savedHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"SQUADFALL_DATA_DIR", "XDG_DATA_HOME", "HOME"}) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value != nullptr ? std::optional<std::string>(value) : std::nullopt});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         set("SQUADFALL_DATA_DIR", c.dataDir);
@@ -104,9 +113,7 @@ TEST(App, DefaultDataFolderFollowsTheEnvironment) {
         set("HOME", c.home);
         EXPECT_EQ(App::DefaultDataFolder(), fs::path(c.expected));
     }
-    ::unsetenv("SQUADFALL_DATA_DIR");
-    ::unsetenv("XDG_DATA_HOME");
-    set("HOME", savedHome.c_str());
+    for (const Saved& s : saved) set(s.name, s.value ? s.value->c_str() : nullptr);
 }
 
 TEST(App, StartResolvesTheFoldersAndCreatesTheDataFolder) {

@@ -196,14 +196,17 @@ TEST(Files, AFailedAppendStillCompletesThroughTheLoop) {
 
 TEST(Files, AsyncCallsWithoutAnExecutorUseTheMainLoopOne) {
     PlatformTestFolder folder;
-    {
-        engine::SetMainLoopExecutor(nullptr);
+    // A fresh thread has no main-loop executor (and has not logged its absence yet).
+    std::thread([&folder] {
         base::LogCapture capture;
         auto op = Files::AppendTextAsync(folder / "a.txt", "lost");
         EXPECT_TRUE(op->IsDone());
         EXPECT_FALSE(op->Status());
         EXPECT_TRUE(capture.Contains("without a main-loop executor", base::LogLevel::Error));
-    }
+        capture.Clear();
+        (void)Files::ReadAsync(nullptr, 1);
+        EXPECT_TRUE(capture.Lines().empty()) << "logged once per thread";
+    }).join();
     auto loop = std::make_shared<base::QueueExecutor>();
     engine::SetMainLoopExecutor(loop);
     auto op = Files::AppendTextAsync(folder / "a.txt", "kept");
