@@ -19,7 +19,11 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using engine::Bytes;
+using engine::File;
+using engine::FileMode;
 using engine::Files;
+using engine::SeekOrigin;
 using engine::PreferenceStore;
 using engine::test::PlatformTestFolder;
 
@@ -244,4 +248,35 @@ TEST(Preferences, AFolderThatCannotHoldTheFileLeavesTheStoreInMemory) {
     EXPECT_TRUE(capture.Contains("in memory only", base::LogLevel::Error));
     store.SetString("k", "v");  // still works for this run
     EXPECT_EQ(store.GetString("k"), "v");
+}
+TEST(Preferences, AFileDamagedWhileOpenIsSetAsideAndTheStoreGoesOn) {
+    PlatformTestFolder folder;
+    const fs::path file = folder / "preferences.db";
+    {
+        PreferenceStore store(file);
+        for (int i = 0; i < 600; ++i) store.SetString("key" + std::to_string(i), std::string(8000, 'v'));
+        store.Save();
+    }
+    PreferenceStore store(file);
+    ASSERT_TRUE(store.IsPersistent());
+    {
+        // Damage the pages in place, under the open connection.
+        auto raw = File::Open(file, FileMode::ReadWrite).value;
+        ASSERT_TRUE(raw);
+        const std::uint64_t length = raw->Length().value;
+        ASSERT_TRUE(raw->Seek(8192, SeekOrigin::Begin));
+        ASSERT_TRUE(raw->Write(Bytes(static_cast<std::size_t>(length - 8192), 0xA5)));
+    }
+    base::LogCapture capture;
+    bool sawDefault = false;
+    for (int i = 0; i < 600 && !sawDefault; ++i) {
+        sawDefault = store.GetString("key" + std::to_string(i), "gone") == "gone";
+    }
+    EXPECT_TRUE(sawDefault);
+    EXPECT_TRUE(capture.Contains("moved aside", base::LogLevel::Error));
+    EXPECT_EQ(AsideFiles(folder.Path()).size(), 1u);
+    store.SetInt("after", 1);
+    EXPECT_EQ(store.GetInt("after", 0), 1);
+    PreferenceStore reopened(file);
+    EXPECT_EQ(reopened.GetInt("after", 0), 1);
 }
