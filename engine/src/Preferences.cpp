@@ -183,8 +183,11 @@ struct PreferenceStore::Impl {
         } else if (*version != kFormatVersion) {
             return OpenFailure{"unknown format version " + std::to_string(*version)};
         }
-        // A crash between two sets loses nothing even at power loss: each commit is synced.
-        rc = sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        // Each commit reaches the log before the set returns, so a crash of the process loses
+        // nothing. The log is synced to the disk at checkpoints (Save, and automatically as it
+        // grows), not per set: settings sliders write every frame while dragged. A power loss
+        // can therefore drop the sets since the last checkpoint, never damage the file.
+        rc = sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return Fail(rc);
 
         if (!Prepare("INSERT OR REPLACE INTO preferences (key, kind, value) VALUES (?1, ?2, ?3)", setStatement) ||

@@ -12,7 +12,8 @@ enum class PreferenceKind { String, Int, Float };
 
 /// A key-value store of string, int and float entries in one SQLite file. Keys and values are
 /// any text (bound as parameters, never spliced into SQL). Every set is written through at
-/// once (one autocommit transaction in WAL mode), so a crash of the process loses nothing.
+/// once (one autocommit transaction in WAL mode), so a crash of the process loses nothing;
+/// `Save` (a checkpoint) also makes the sets so far safe from a power loss.
 /// An entry has one kind: setting a key as another kind replaces it, and reading it as a
 /// kind it does not hold answers the caller's default (with a warning, once per key), as an
 /// absent key does. Used on one thread; another store on the same file is allowed.
@@ -41,8 +42,9 @@ public:
     [[nodiscard]] bool HasKey(std::string_view key);
     void DeleteKey(std::string_view key);
     void DeleteAll();
-    /// Writes the log of committed sets into the main file (a checkpoint). Sets are already
-    /// durable without it; answers false when the checkpoint failed (logged).
+    /// Writes the log of committed sets into the main file and syncs it (a checkpoint). Sets
+    /// already survive a crash of the process without it; answers false when the checkpoint
+    /// failed (logged; the sets stay in the log).
     bool Save();
 
 private:
