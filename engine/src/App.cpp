@@ -53,6 +53,7 @@ void Resolve(detail::PlatformState& state, const AppOptions& options) {
     state.streamingAssetsFolder = options.streamingAssetsFolder.empty() ? state.contentFolder / "StreamingAssets"
                                                                         : options.streamingAssetsFolder;
     state.version = options.version.empty() ? "0.0.0" : options.version;
+    state.identifier = options.identifier.empty() ? "com.squadfall.game" : options.identifier;
     state.platform = options.platform;
     state.deviceModel = options.deviceModel.empty() ? SystemModel() : options.deviceModel;
 }
@@ -140,6 +141,8 @@ fs::path App::DefaultDataFolder() {
 }
 
 const std::string& App::Version() { return detail::ThreadPlatform().version; }
+
+const std::string& App::Identifier() { return detail::ThreadPlatform().identifier; }
 
 RuntimePlatform App::Platform() { return detail::ThreadPlatform().platform; }
 

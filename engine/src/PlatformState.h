@@ -16,6 +16,7 @@ struct PlatformState {
     std::filesystem::path contentFolder;
     std::filesystem::path streamingAssetsFolder;
     std::string version = "0.0.0";
+    std::string identifier = "com.squadfall.game";
     RuntimePlatform platform = RuntimePlatform::Linux;
     Reachability reachability = Reachability::ViaLocalAreaNetwork;
     std::vector<std::string> openedUrls;

@@ -126,6 +126,7 @@ TEST(App, StartResolvesTheFoldersAndCreatesTheDataFolder) {
     EXPECT_EQ(App::ContentFolder(), fs::path(SF_SOURCE_DIR) / "content");
     EXPECT_EQ(App::StreamingAssetsFolder(), App::ContentFolder() / "StreamingAssets");
     EXPECT_EQ(App::Version(), "1.2.3");
+    EXPECT_EQ(App::Identifier(), "com.squadfall.game");
     EXPECT_EQ(App::PlatformName(), "Linux");
     EXPECT_FALSE(App::IsMobilePlatform());
     EXPECT_EQ(Device::Model(), "TestPhone");

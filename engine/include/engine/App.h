@@ -20,6 +20,7 @@ struct AppOptions {
     std::filesystem::path contentFolder;          ///< --content
     std::filesystem::path streamingAssetsFolder;  ///< default: <content>/StreamingAssets
     std::string version;                          ///< the app's version text; default "0.0.0"
+    std::string identifier;                       ///< the app's store identifier; default "com.squadfall.game"
     RuntimePlatform platform = RuntimePlatform::Linux;
     std::string deviceModel;                      ///< default: the system's name and machine
 
@@ -53,6 +54,8 @@ public:
     [[nodiscard]] static std::filesystem::path DefaultDataFolder();
 
     [[nodiscard]] static const std::string& Version();
+    /// The identifier the platform's store knows the app by.
+    [[nodiscard]] static const std::string& Identifier();
     [[nodiscard]] static RuntimePlatform Platform();
     /// "Linux", "Android", "IPhone", "Windows" or "MacOS".
     [[nodiscard]] static std::string_view PlatformName();
