@@ -1,5 +1,6 @@
 #pragma once
 
+#include <base/Bytes.h>
 #include <base/Executor.h>
 
 #include <atomic>
@@ -16,7 +17,7 @@
 
 namespace engine {
 
-using Bytes = std::vector<std::uint8_t>;
+using base::Bytes;
 
 /// The outcome of a file operation: success, or a failure with a text naming the path and the
 /// cause. Files never log; the caller decides whether a failure is worth a line.
