@@ -75,14 +75,15 @@ function(sf_add_tests)
   gtest_discover_tests(sf_${A_NAME}_tests PROPERTIES LABELS ${A_NAME} DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# Benchmarks: bench/<lib>/*.cpp becomes the executable sf_bench_<lib>, linked with sf::<lib>.
+# Benchmarks: bench/<lib>/*.cpp becomes the executable sf_bench_<lib>, linked with sf::<lib> and
+# Google Benchmark's own main (so no file defines main()).
 function(sf_add_bench lib)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${lib}/*.cpp)
   if(NOT sources OR NOT TARGET sf_${lib})
     return()
   endif()
   add_executable(sf_bench_${lib} ${sources})
-  target_link_libraries(sf_bench_${lib} PRIVATE sf::${lib} ${ARGN} benchmark::benchmark Threads::Threads)
+  target_link_libraries(sf_bench_${lib} PRIVATE sf::${lib} ${ARGN} benchmark::benchmark_main Threads::Threads)
   target_compile_definitions(sf_bench_${lib} PRIVATE SF_SOURCE_DIR="${SF_ROOT}"
                              SF_BINARY_DIR="${CMAKE_BINARY_DIR}")
   sf_target_options(sf_bench_${lib})

@@ -13,9 +13,9 @@ run_suite() {
   shift 2
   echo "== $name: build"
   "$root/scripts/build.sh" "$dir" "$@"
-  if [ -x "$dir/app/squadfall" ] && "$dir/app/squadfall" --help 2>/dev/null | grep -q check-content; then
+  if [ -x "$dir/bin/squadfall" ] && "$dir/bin/squadfall" --help 2>/dev/null | grep -q check-content; then
     echo "== $name: check-content"
-    "$dir/app/squadfall" check-content --content "$root/content" || return 1
+    "$dir/bin/squadfall" check-content --content "$root/content" || return 1
   fi
   echo "== $name: tests"
   (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 600)

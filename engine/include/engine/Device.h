@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+namespace engine {
+
+/// The device this client runs as. A client's identity lives in its data folder, so two
+/// clients with two data folders are two devices, even in one process.
+class Device final {
+public:
+    /// The device model text (default: the system's name and machine, e.g. "Linux x86_64").
+    [[nodiscard]] static const std::string& Model();
+    /// A stable identifier of 32 lower-case hexadecimal digits, made once and kept in the
+    /// data folder ("device-id"). A damaged id file is moved aside (logged) and a new id made;
+    /// when the folder cannot hold it, the id lasts for this run only (logged).
+    [[nodiscard]] static const std::string& UniqueId();
+
+    /// Headless, nothing shakes: each call is counted.
+    static void Vibrate();
+    [[nodiscard]] static int VibrationCount();
+
+    /// The device's memory in megabytes (from the system unless set).
+    [[nodiscard]] static int SystemMemorySize();
+    static void SetSystemMemorySize(int megabytes);
+
+    static constexpr const char* kIdFileName = "device-id";
+};
+
+}  // namespace engine
