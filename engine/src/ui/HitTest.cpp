@@ -1,5 +1,7 @@
 #include <engine/ui/HitTest.h>
 
+#include <glm/common.hpp>
+
 #include <algorithm>
 
 namespace ui {
@@ -11,10 +13,18 @@ std::vector<std::string>& Layers() {
 }
 
 bool TakesHit(const HitCandidate& c, glm::vec2 point) {
-    return c.hitTarget && c.active && c.blocksHits && c.canvasHasHitTester && c.worldRect.Contains(point);
+    return c.hitTarget && c.active && c.blocksHits && c.canvasHasHitTester && c.worldRect.Contains(point) &&
+           (!c.clip || c.clip->Contains(point));
 }
 
 }  // namespace
+
+Rect Intersect(const Rect& a, const Rect& b) noexcept {
+    const glm::vec2 min = glm::max(a.Min(), b.Min());
+    const glm::vec2 max = glm::min(a.Max(), b.Max());
+    if (max.x < min.x || max.y < min.y) return {a.x, a.y, 0.0f, 0.0f};
+    return {min.x, min.y, max.x - min.x, max.y - min.y};
+}
 
 int SortingLayers::Add(std::string_view name) {
     auto& layers = Layers();

@@ -36,7 +36,12 @@ struct HitCandidate {
     bool active = true;     ///< active and enabled in the hierarchy
     bool blocksHits = true; ///< its groups let hits through to it (a group can turn this off)
     bool canvasHasHitTester = true;  ///< its canvas has a hit tester; without one, no hits
+    /// The intersection of the masks above it, when there are any: parts outside are not hit.
+    std::optional<Rect> clip = std::nullopt;
 };
+
+/// The overlap of two rectangles; an empty rect at `a`'s corner when they do not meet.
+[[nodiscard]] Rect Intersect(const Rect& a, const Rect& b) noexcept;
 
 /// True when `a` is drawn above `b`: higher sorting layer, then higher sorting order, then
 /// later in the hierarchy.
