@@ -19,7 +19,7 @@ bool TakesHit(const HitCandidate& c, glm::vec2 point) {
 
 }  // namespace
 
-Rect Intersect(const Rect& a, const Rect& b) noexcept {
+Box Intersect(const Box& a, const Box& b) noexcept {
     const glm::vec2 min = glm::max(a.Min(), b.Min());
     const glm::vec2 max = glm::min(a.Max(), b.Max());
     if (max.x < min.x || max.y < min.y) return {a.x, a.y, 0.0f, 0.0f};

@@ -38,8 +38,8 @@ glm::vec2 LinearLayout::PreferredSize(std::span<const LayoutChild> children) con
     return size;
 }
 
-std::vector<Rect> LinearLayout::Arrange(glm::vec2 containerSize, std::span<const LayoutChild> children) const {
-    std::vector<Rect> out(children.size());
+std::vector<Box> LinearLayout::Arrange(glm::vec2 containerSize, std::span<const LayoutChild> children) const {
+    std::vector<Box> out(children.size());
     if (children.empty()) return out;
     const int main = vertical ? 1 : 0;
     const int cross = 1 - main;
@@ -101,7 +101,7 @@ std::vector<Rect> LinearLayout::Arrange(glm::vec2 containerSize, std::span<const
         const float inSlot = (slot[i] - size[i]) * alignMain;
         const float mainStart = cursor + inSlot;
         const float crossStart = (crossInner - crossSize) * alignCross;
-        Rect r;
+        Box r;
         if (main == 0) {
             r.x = padding.left + mainStart;
             r.width = size[i];
@@ -138,8 +138,8 @@ glm::ivec2 GridLayout::Cells(glm::vec2 containerSize, int count) const {
     return {columns, rows};
 }
 
-std::vector<Rect> GridLayout::Arrange(glm::vec2 containerSize, int count) const {
-    std::vector<Rect> out;
+std::vector<Box> GridLayout::Arrange(glm::vec2 containerSize, int count) const {
+    std::vector<Box> out;
     const glm::ivec2 cells = Cells(containerSize, count);
     if (cells.x == 0) return out;
     const glm::vec2 block{cells.x * cellSize.x + (cells.x - 1) * spacing.x, cells.y * cellSize.y + (cells.y - 1) * spacing.y};

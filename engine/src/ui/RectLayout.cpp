@@ -26,15 +26,15 @@ glm::vec2 RectSpec::PivotInParent(glm::vec2 parentSize) const noexcept {
     return anchorPoint + anchoredPosition;
 }
 
-Rect RectSpec::RectInParent(glm::vec2 parentSize) const noexcept {
+Box RectSpec::RectInParent(glm::vec2 parentSize) const noexcept {
     const glm::vec2 size = Size(parentSize);
     const glm::vec2 min = PivotInParent(parentSize) - size * pivot;
     return {min.x, min.y, size.x, size.y};
 }
 
-Rect WorldRect(std::span<const RectSpec> chain, glm::vec2 canvasSize, float canvasScale) {
+Box WorldRect(std::span<const RectSpec> chain, glm::vec2 canvasSize, float canvasScale) {
     // The parent's world rectangle and the scale of one of its local units.
-    Rect parent{0.0f, 0.0f, canvasSize.x * canvasScale, canvasSize.y * canvasScale};
+    Box parent{0.0f, 0.0f, canvasSize.x * canvasScale, canvasSize.y * canvasScale};
     glm::vec2 unit{canvasScale};
     for (const RectSpec& spec : chain) {
         const glm::vec2 parentLocalSize = parent.Size() / unit;

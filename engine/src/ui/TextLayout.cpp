@@ -193,8 +193,8 @@ TextLayout::TextLayout(const ParsedText& text, const TextStyle& style) : text_(t
     preferred_ = {widest, lineHeight * static_cast<float>(text.lineCount)};
 }
 
-std::vector<Rect> TextLayout::GlyphRects(const Rect& rect) const {
-    std::vector<Rect> boxes;
+std::vector<Box> TextLayout::GlyphRects(const Box& rect) const {
+    std::vector<Box> boxes;
     boxes.reserve(text_.glyphs.size());
     const float em = style_.fontSize;
     const float lineHeight = em * TextStyle::kLineHeight * style_.lineSpacing;
@@ -220,9 +220,9 @@ std::vector<Rect> TextLayout::GlyphRects(const Rect& rect) const {
     return boxes;
 }
 
-std::optional<std::string> TextLayout::LinkAt(const Rect& rect, glm::vec2 point) const {
+std::optional<std::string> TextLayout::LinkAt(const Box& rect, glm::vec2 point) const {
     if (text_.links.empty()) return std::nullopt;
-    const std::vector<Rect> boxes = GlyphRects(rect);
+    const std::vector<Box> boxes = GlyphRects(rect);
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const int link = text_.glyphs[i].link;
         if (link >= 0 && boxes[i].Contains(point)) return text_.links[static_cast<std::size_t>(link)].id;
@@ -244,7 +244,7 @@ void LabelModel::SetStyle(const TextStyle& style) {
 float LabelModel::PreferredWidth() const { return TextLayout(parsed_, style_).PreferredSize().x; }
 float LabelModel::PreferredHeight() const { return TextLayout(parsed_, style_).PreferredSize().y; }
 
-std::optional<std::string> LabelModel::LinkAt(const Rect& rect, glm::vec2 point) const {
+std::optional<std::string> LabelModel::LinkAt(const Box& rect, glm::vec2 point) const {
     return TextLayout(parsed_, style_).LinkAt(rect, point);
 }
 

@@ -178,7 +178,7 @@ bool SliderModel::SetNormalizedValue(float normalized) {
     return SetValue(min_ + (max_ - min_) * std::clamp(normalized, 0.0f, 1.0f));
 }
 
-float SliderModel::ValueAt(const Rect& rect, glm::vec2 point) const noexcept {
+float SliderModel::ValueAt(const Box& rect, glm::vec2 point) const noexcept {
     float t = 0.0f;
     switch (direction) {
         case Direction::LeftToRight: t = rect.width > 0 ? (point.x - rect.x) / rect.width : 0.0f; break;

@@ -81,12 +81,12 @@ TEST(HitTest, SortingLayersComeBeforeOrders) {
 TEST(HitTest, MasksClipWhatTheyHold) {
     // A list item half scrolled out of its masked viewport only takes hits inside the viewport.
     HitCandidate item{7, {0, 80, 100, 40}, 0, 0, 1};
-    item.clip = Intersect(Rect{0, 0, 100, 100}, Rect{-50, -50, 1000, 1000});
-    EXPECT_EQ(*item.clip, (Rect{0, 0, 100, 100}));
+    item.clip = Intersect(Box{0, 0, 100, 100}, Box{-50, -50, 1000, 1000});
+    EXPECT_EQ(*item.clip, (Box{0, 0, 100, 100}));
     const std::vector<HitCandidate> candidates{item};
     EXPECT_EQ(HitTopmost(candidates, {50, 90}), 0u);
     EXPECT_EQ(HitTopmost(candidates, {50, 110}), std::nullopt);
-    EXPECT_EQ(Intersect(Rect{0, 0, 10, 10}, Rect{20, 20, 5, 5}).width, 0.0f);
+    EXPECT_EQ(Intersect(Box{0, 0, 10, 10}, Box{20, 20, 5, 5}).width, 0.0f);
 }
 
 TEST(GroupEffect, InheritsAlphaInteractableAndBlocking) {

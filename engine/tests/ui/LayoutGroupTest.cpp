@@ -25,8 +25,8 @@ TEST(LinearLayout, ColumnStacksFromTheTopWithPaddingAndSpacing) {
     column.forceExpandHeight = false;
     const std::vector<LayoutChild> items{Child({50, 20}), Child({50, 30})};
     const auto rects = column.Arrange({200, 300}, items);
-    EXPECT_EQ(rects[0], (Rect{10, 275, 180, 20}));  // full width (force expand), top first
-    EXPECT_EQ(rects[1], (Rect{10, 241, 180, 30}));
+    EXPECT_EQ(rects[0], (Box{10, 275, 180, 20}));  // full width (force expand), top first
+    EXPECT_EQ(rects[1], (Box{10, 241, 180, 30}));
     EXPECT_EQ(column.PreferredSize(items), glm::vec2(70, 64));
 }
 
@@ -52,8 +52,8 @@ TEST(LinearLayout, UncontrolledChildrenKeepTheirSizeAndFollowAlignment) {
     row.reverse = true;
     const std::vector<LayoutChild> items{Child({20, 10}), Child({30, 10})};
     const auto rects = row.Arrange({100, 50}, items);
-    EXPECT_EQ(rects[1], (Rect{25, 20, 30, 10}));  // reversed: the second child comes first
-    EXPECT_EQ(rects[0], (Rect{55, 20, 20, 10}));
+    EXPECT_EQ(rects[1], (Box{25, 20, 30, 10}));  // reversed: the second child comes first
+    EXPECT_EQ(rects[0], (Box{55, 20, 20, 10}));
 }
 
 TEST(GridLayout, FlexibleColumnsAndFixedCounts) {
@@ -62,14 +62,14 @@ TEST(GridLayout, FlexibleColumnsAndFixedCounts) {
     grid.spacing = {10, 10};
     EXPECT_EQ(grid.Cells({330, 0}, 7), glm::ivec2(3, 3));
     const auto rects = grid.Arrange({330, 200}, 4);
-    EXPECT_EQ(rects[0], (Rect{0, 150, 100, 50}));
-    EXPECT_EQ(rects[3], (Rect{0, 90, 100, 50}));  // second row
+    EXPECT_EQ(rects[0], (Box{0, 150, 100, 50}));
+    EXPECT_EQ(rects[3], (Box{0, 90, 100, 50}));  // second row
     EXPECT_EQ(grid.PreferredSize(330, 7), glm::vec2(320, 170));
     grid.constraint = GridLayout::Constraint::FixedRowCount;
     grid.constraintCount = 2;
     EXPECT_EQ(grid.Cells({330, 0}, 7), glm::ivec2(4, 2));
     grid.startVertical = true;
-    EXPECT_EQ(grid.Arrange({500, 200}, 3)[1], (Rect{0, 90, 100, 50}));
+    EXPECT_EQ(grid.Arrange({500, 200}, 3)[1], (Box{0, 90, 100, 50}));
     EXPECT_TRUE(grid.Arrange({500, 200}, 0).empty());
 }
 

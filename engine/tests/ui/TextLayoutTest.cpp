@@ -68,7 +68,7 @@ TEST(TextLayout, LinkHitTestFollowsAlignment) {
     style.alignment = TextAnchor::MiddleCenter;
     label.SetStyle(style);
     label.SetText(R"(Read <link="privacy">policy</link>)");  // 11 characters: 55 px
-    const Rect rect{0, 0, 155, 100};
+    const Box rect{0, 0, 155, 100};
     // Centred: the line runs from x = 50 to 105, y = 44 to 56; "policy" from 75.
     EXPECT_EQ(label.LinkAt(rect, {80, 50}), "privacy");
     EXPECT_EQ(label.LinkAt(rect, {60, 50}), std::nullopt);  // "Read"

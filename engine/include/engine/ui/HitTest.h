@@ -28,7 +28,7 @@ public:
 /// from the canvas tree each press.
 struct HitCandidate {
     std::uint64_t id = 0;   ///< the graphic's owner (instance id)
-    Rect worldRect;         ///< canvas pixels
+    Box worldRect;         ///< canvas pixels
     int sortingLayer = 0;   ///< value of the sorting layer of the canvas that draws it
     int sortingOrder = 0;   ///< order of that canvas within its layer
     int drawOrder = 0;      ///< hierarchy order: higher draws later, on top
@@ -37,11 +37,11 @@ struct HitCandidate {
     bool blocksHits = true; ///< its groups let hits through to it (a group can turn this off)
     bool canvasHasHitTester = true;  ///< its canvas has a hit tester; without one, no hits
     /// The intersection of the masks above it, when there are any: parts outside are not hit.
-    std::optional<Rect> clip = std::nullopt;
+    std::optional<Box> clip = std::nullopt;
 };
 
 /// The overlap of two rectangles; an empty rect at `a`'s corner when they do not meet.
-[[nodiscard]] Rect Intersect(const Rect& a, const Rect& b) noexcept;
+[[nodiscard]] Box Intersect(const Box& a, const Box& b) noexcept;
 
 /// True when `a` is drawn above `b`: higher sorting layer, then higher sorting order, then
 /// later in the hierarchy.

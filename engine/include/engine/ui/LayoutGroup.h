@@ -40,7 +40,7 @@ struct LinearLayout {
 
     /// Each child's rectangle in the container's local space (origin at its lower-left
     /// corner); columns start at the top, rows at the left.
-    [[nodiscard]] std::vector<Rect> Arrange(glm::vec2 containerSize, std::span<const LayoutChild> children) const;
+    [[nodiscard]] std::vector<Box> Arrange(glm::vec2 containerSize, std::span<const LayoutChild> children) const;
     /// The size the container prefers for these children (what a content-size fitter sets).
     [[nodiscard]] glm::vec2 PreferredSize(std::span<const LayoutChild> children) const;
 };
@@ -60,7 +60,7 @@ struct GridLayout {
     /// Columns and rows used for `count` children in a container of `containerSize`.
     [[nodiscard]] glm::ivec2 Cells(glm::vec2 containerSize, int count) const;
     /// Each child's cell in the container's local space, starting at the top left.
-    [[nodiscard]] std::vector<Rect> Arrange(glm::vec2 containerSize, int count) const;
+    [[nodiscard]] std::vector<Box> Arrange(glm::vec2 containerSize, int count) const;
     /// The size the container prefers for `count` children with `containerWidth` to fill.
     [[nodiscard]] glm::vec2 PreferredSize(float containerWidth, int count) const;
 };

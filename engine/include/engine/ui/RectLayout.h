@@ -7,8 +7,9 @@
 
 namespace ui {
 
-/// An axis-aligned rectangle: `x`, `y` its bottom left corner. Y points up.
-struct Rect {
+/// An axis-aligned box (a rectangle of numbers; `ui::Rect` is the UI component): `x`, `y` its
+/// bottom left corner. Y points up.
+struct Box {
     float x = 0.0f;
     float y = 0.0f;
     float width = 0.0f;
@@ -22,7 +23,7 @@ struct Rect {
     [[nodiscard]] constexpr bool Contains(glm::vec2 p) const noexcept {
         return p.x >= x && p.y >= y && p.x <= x + width && p.y <= y + height;
     }
-    friend constexpr bool operator==(const Rect&, const Rect&) noexcept = default;
+    friend constexpr bool operator==(const Box&, const Box&) noexcept = default;
 };
 
 /// The placement of a UI rectangle inside its parent's: anchors (0..1 of the parent), pivot
@@ -55,7 +56,7 @@ struct RectSpec {
     void StretchToParent() noexcept;
 
     /// The rectangle in the parent's local space (origin at the parent's lower-left corner).
-    [[nodiscard]] Rect RectInParent(glm::vec2 parentSize) const noexcept;
+    [[nodiscard]] Box RectInParent(glm::vec2 parentSize) const noexcept;
     /// The pivot's position in the parent's local space.
     [[nodiscard]] glm::vec2 PivotInParent(glm::vec2 parentSize) const noexcept;
 };
@@ -63,6 +64,6 @@ struct RectSpec {
 /// The world (canvas pixel) rectangle of the last element of a chain of rectangles from the
 /// root canvas down, the canvas being `canvasSize` pixels at `canvasScale`. Scales multiply
 /// down the chain; rotations are not modelled. An empty chain gives the canvas rect.
-[[nodiscard]] Rect WorldRect(std::span<const RectSpec> chainBelowCanvas, glm::vec2 canvasSize, float canvasScale = 1.0f);
+[[nodiscard]] Box WorldRect(std::span<const RectSpec> chainBelowCanvas, glm::vec2 canvasSize, float canvasScale = 1.0f);
 
 }  // namespace ui

@@ -72,9 +72,9 @@ public:
     /// Widest line and all lines; (0, 0) for empty text.
     [[nodiscard]] glm::vec2 PreferredSize() const noexcept { return preferred_; }
     /// Each glyph's box inside `rect` (local label space) with the style's alignment.
-    [[nodiscard]] std::vector<Rect> GlyphRects(const Rect& rect) const;
+    [[nodiscard]] std::vector<Box> GlyphRects(const Box& rect) const;
     /// The id of the link whose glyph is under `point` (same space as `rect`); none elsewhere.
-    [[nodiscard]] std::optional<std::string> LinkAt(const Rect& rect, glm::vec2 point) const;
+    [[nodiscard]] std::optional<std::string> LinkAt(const Box& rect, glm::vec2 point) const;
 
 private:
     const ParsedText& text_;
@@ -95,7 +95,7 @@ public:
 
     [[nodiscard]] float PreferredWidth() const;
     [[nodiscard]] float PreferredHeight() const;
-    [[nodiscard]] std::optional<std::string> LinkAt(const Rect& rect, glm::vec2 point) const;
+    [[nodiscard]] std::optional<std::string> LinkAt(const Box& rect, glm::vec2 point) const;
 
 private:
     std::string text_;

@@ -65,7 +65,7 @@ public:
     [[nodiscard]] float NormalizedValue() const noexcept;
     bool SetNormalizedValue(float normalized);
     /// The value a pointer at `point` over the slider's `rect` (same space) asks for.
-    [[nodiscard]] float ValueAt(const Rect& rect, glm::vec2 point) const noexcept;
+    [[nodiscard]] float ValueAt(const Box& rect, glm::vec2 point) const noexcept;
 
 private:
     [[nodiscard]] float Clamp(float v) const noexcept;
