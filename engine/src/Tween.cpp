@@ -48,6 +48,10 @@ void TweenScheduler::Advance(float delta, float unscaledDelta) {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         Entry& entry = entries_[i];
         if (entry.dead) continue;
+        if (entry.spec.alive && !entry.spec.alive()) {
+            Cancel(entry.id);
+            continue;
+        }
         Step(entry, entry.spec.unscaledTime ? unscaledDelta : delta);
     }
     advancing_ = false;

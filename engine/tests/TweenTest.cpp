@@ -81,6 +81,23 @@ TEST(Tween, CancelledTweensNeverComplete) {
     EXPECT_EQ(tweens.Count(), 0u);
 }
 
+TEST(Tween, ATweenOfSomethingGoneEndsSilently) {
+    TweenScheduler tweens;
+    bool alive = true;
+    int steps = 0;
+    bool done = false;
+    tweens.Start(TweenSpec::Value(0, 1, 1.0f, [&](float) { ++steps; })
+                     .Owner(4)
+                     .AliveWhile([&] { return alive; })
+                     .OnComplete([&] { done = true; }));
+    tweens.Advance(0.5f, 0.5f);
+    alive = false;
+    tweens.Advance(1.0f, 1.0f);
+    EXPECT_EQ(steps, 1);
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(tweens.IsTweening(4));
+}
+
 TEST(Tween, CancelFromAStepCallbackStopsOtherTweensOfTheOwnerAtOnce) {
     TweenScheduler tweens;
     std::vector<std::string> calls;

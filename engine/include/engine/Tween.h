@@ -36,6 +36,9 @@ struct TweenSpec {
     /// Called once after the last cycle has ended and its end value was applied. Never called
     /// for a cancelled tween, nor for one that loops for ever.
     std::function<void()> complete;
+    /// Asked before every step when set: false means the animated thing is gone, and the
+    /// tween ends silently (no step, no completion).
+    std::function<bool()> alive;
     TweenOwner owner = 0;
     float duration = 0.0f;  ///< seconds of one cycle; 0 or less ends at the first advance
     float delay = 0.0f;     ///< seconds before the tween begins
@@ -51,6 +54,7 @@ struct TweenSpec {
     /// Repeats with `mode`; `count` cycles in all, -1 for ever.
     TweenSpec& Loops(TweenLoop mode, int count = -1) { loop = mode; cycles = count; return *this; }
     TweenSpec& OnComplete(std::function<void()> fn) { complete = std::move(fn); return *this; }
+    TweenSpec& AliveWhile(std::function<bool()> fn) { alive = std::move(fn); return *this; }
 
     /// A timer: nothing is animated, only the completion runs.
     [[nodiscard]] static TweenSpec Timer(float seconds);
