@@ -48,14 +48,14 @@ void SoundSystem::Reset() {
     paused_ = false;
 }
 
-void SoundSource::SetClip(std::shared_ptr<const SoundClip> clip) {
+void SoundSourceState::SetClip(std::shared_ptr<const SoundClip> clip) {
     Stop();
     clip_ = std::move(clip);
 }
 
-void SoundSource::SetVolume(float volume) noexcept { volume_ = Clamp01(volume); }
+void SoundSourceState::SetVolume(float volume) noexcept { volume_ = Clamp01(volume); }
 
-void SoundSource::Play() {
+void SoundSourceState::Play() {
     if (!clip_) return;
     playing_ = true;
     paused_ = false;
@@ -69,7 +69,7 @@ void SoundSource::Play() {
     SoundSystem::Current().Record(std::move(play));
 }
 
-void SoundSource::PlayOneShot(const std::shared_ptr<const SoundClip>& clip, float volumeScale) {
+void SoundSourceState::PlayOneShot(const std::shared_ptr<const SoundClip>& clip, float volumeScale) {
     if (!clip) return;
     SoundPlay play;
     play.clip = clip->name;
@@ -81,20 +81,20 @@ void SoundSource::PlayOneShot(const std::shared_ptr<const SoundClip>& clip, floa
     oneShots_.push_back(Seconds(clip->length));
 }
 
-void SoundSource::Stop() noexcept {
+void SoundSourceState::Stop() noexcept {
     playing_ = false;
     paused_ = false;
     time_ = 0.0f;
     oneShots_.clear();
 }
 
-void SoundSource::Pause() noexcept {
+void SoundSourceState::Pause() noexcept {
     if (playing_) paused_ = true;
 }
 
-void SoundSource::UnPause() noexcept { paused_ = false; }
+void SoundSourceState::UnPause() noexcept { paused_ = false; }
 
-void SoundSource::Advance(float unscaledDelta) {
+void SoundSourceState::Advance(float unscaledDelta) {
     if (paused_ || SoundSystem::Current().IsPaused()) return;
     const float dt = Seconds(unscaledDelta);
     for (float& left : oneShots_) left -= dt;

@@ -17,7 +17,7 @@ protected:
 };
 
 TEST_F(SoundTest, SourcePlaysForTheClipsLengthAndIsRecorded) {
-    SoundSource source(42);
+    SoundSourceState source(42);
     source.SetClip(music_);
     source.SetVolume(0.5f);
     source.Play();
@@ -36,7 +36,7 @@ TEST_F(SoundTest, SourcePlaysForTheClipsLengthAndIsRecorded) {
 }
 
 TEST_F(SoundTest, LoopPauseStopAndMute) {
-    SoundSource source;
+    SoundSourceState source;
     source.SetClip(music_);
     source.SetLoop(true);
     source.Play();
@@ -59,7 +59,7 @@ TEST_F(SoundTest, LoopPauseStopAndMute) {
 }
 
 TEST_F(SoundTest, OneShotsPlayBesideTheClip) {
-    SoundSource source(7);
+    SoundSourceState source(7);
     source.SetVolume(0.8f);
     source.PlayOneShot(click_, 0.5f);
     source.PlayOneShot(nullptr);  // a missing clip is skipped
@@ -88,7 +88,7 @@ TEST_F(SoundTest, PositionalOneShotUsesATemporarySource) {
 
 TEST_F(SoundTest, GlobalPauseHoldsEverySource) {
     SoundSystem& sound = SoundSystem::Current();
-    SoundSource source;
+    SoundSourceState source;
     source.SetClip(click_);
     source.Play();
     sound.PlayClipAtPoint(click_, {0, 0, 0});
@@ -107,7 +107,7 @@ TEST_F(SoundTest, GlobalPauseHoldsEverySource) {
 }
 
 TEST_F(SoundTest, PlayWithoutClipDoesNothing) {
-    SoundSource source;
+    SoundSourceState source;
     source.Play();
     source.SetVolume(-1.0f);
     EXPECT_FALSE(source.IsPlaying());

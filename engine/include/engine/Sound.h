@@ -68,11 +68,12 @@ private:
     bool paused_ = false;
 };
 
-/// The logic of a sound source: its clip, play state and settings. The component that holds
+/// The logic of a sound source (the `SoundSource` component holds one): its clip, play state
+/// and settings. The component that holds
 /// it advances it by real time each frame. Plays go to `SoundSystem::Current()`.
-class SoundSource final {
+class SoundSourceState final {
 public:
-    explicit SoundSource(std::uint64_t id = 0) : id_(id) {}
+    explicit SoundSourceState(std::uint64_t id = 0) : id_(id) {}
 
     [[nodiscard]] const std::shared_ptr<const SoundClip>& Clip() const noexcept { return clip_; }
     /// Setting a clip stops the current one.
