@@ -68,9 +68,9 @@ private:
     bool paused_ = false;
 };
 
-/// The logic of a sound source (the `SoundSource` component holds one): its clip, play state
-/// and settings. The component that holds
-/// it advances it by real time each frame. Plays go to `SoundSystem::Current()`.
+/// The logic of a sound source: its clip, play state and settings. The `SoundSource`
+/// component holds one and advances it by real time each frame. Plays go to
+/// `SoundSystem::Current()`.
 class SoundSourceState final {
 public:
     explicit SoundSourceState(std::uint64_t id = 0) : id_(id) {}
