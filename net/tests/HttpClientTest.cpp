@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -441,6 +442,65 @@ TEST_F(HttpClientTest, ShutdownWithRequestsInFlightRunsNoCallback) {
     client_.Shutdown();
     executor_->Drain();
     EXPECT_EQ(record->completions, 0);
+}
+
+TEST_F(HttpClientTest, RequestsFromManyThreadsEachCompleteOnceUnlessCancelled) {
+    TestHttpServer server([](const TestHttpRequest& request) {
+        // Some replies come slowly, so some cancels land mid-transfer and some after the reply.
+        const bool slow = request.target.ends_with("0") || request.target.ends_with("3");
+        return TestHttpReply{.body = request.target + std::string(4096, '.'), .chunkSize = slow ? 512u : 0u,
+                             .chunkDelay = slow ? 2ms : 0ms};
+    });
+    struct Started {
+        HttpRequestHandle handle;
+        std::shared_ptr<Record> record;
+        std::string target;
+    };
+    std::mutex mutex;
+    std::vector<Started> started;
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                const std::string target = "/r" + std::to_string(t * kPerThread + i);
+                auto record = std::make_shared<Record>();
+                auto handle = client_.Get(server.Url(target), {}, executor_, Completion(record), ProgressOf(record));
+                std::lock_guard lock(mutex);
+                started.push_back({handle, record, target});
+            }
+        });
+    }
+    // This thread is the loop: it drains and cancels every other request at once, so a cancel
+    // and a completion never race and the count of each request is exact.
+    std::vector<bool> cancelledFirst(kThreads * kPerThread, false);
+    std::size_t seen = 0;
+    const bool allDone = DrainUntil(*executor_, [&] {
+        std::lock_guard lock(mutex);
+        for (; seen < started.size(); ++seen) {
+            if (seen % 2 == 1) {
+                cancelledFirst[seen] = started[seen].record->completions == 0;
+                started[seen].handle.Cancel();
+            }
+        }
+        if (started.size() < cancelledFirst.size()) return false;
+        return std::all_of(started.begin(), started.end(), [](const Started& s) { return !s.handle.IsActive(); });
+    });
+    for (auto& thread : threads) thread.join();
+    ASSERT_TRUE(allDone) << "some requests never finished";
+    executor_->Drain();
+    for (std::size_t i = 0; i < started.size(); ++i) {
+        SCOPED_TRACE(started[i].target);
+        const Record& record = *started[i].record;
+        if (cancelledFirst[i]) {
+            EXPECT_EQ(record.completions, 0);
+        } else {
+            ASSERT_EQ(record.completions, 1);
+            EXPECT_TRUE(record.result->IsSuccess()) << record.result->error;
+            EXPECT_EQ(record.result->body.substr(0, started[i].target.size()), started[i].target);
+        }
+    }
 }
 
 TEST_F(HttpClientTest, UploadProgressReachesTheBodySize) {
