@@ -82,7 +82,7 @@ namespace detail {
 
 class HttpCall {
 public:
-    HttpCall(HttpCompletion onComplete, HttpProgressHandler onProgress, std::weak_ptr<HttpClient::Impl> owner,
+    HttpCall(HttpCompletion onComplete, HttpProgressHandler onProgress, std::weak_ptr<HttpEngine> owner,
              std::string description)
         : onComplete_(std::move(onComplete)),
           hasProgressHandler_(static_cast<bool>(onProgress)),
@@ -146,7 +146,7 @@ private:
     std::atomic<std::uint64_t> downloaded_{0};
     std::atomic<std::uint64_t> downloadTotal_{0};
     HttpProgress lastDelivered_;  // executor thread only
-    std::weak_ptr<HttpClient::Impl> owner_;
+    std::weak_ptr<HttpEngine> owner_;
     std::string description_;
     std::chrono::steady_clock::time_point started_;
 };
@@ -157,8 +157,10 @@ using detail::HttpCall;
 
 // ---------------------------------------------------------------------------------------------
 
+namespace detail {
+
 /// One transfer as the curl thread sees it.
-struct Transfer {
+struct HttpTransfer {
     std::shared_ptr<HttpCall> call;
     std::shared_ptr<base::Executor> executor;
     HttpRequest request;
@@ -176,7 +178,7 @@ struct Transfer {
     std::chrono::steady_clock::time_point lastProgressPost{};
     HttpProgress lastPosted;
 
-    ~Transfer() {
+    ~HttpTransfer() {
         if (easy != nullptr) curl_easy_cleanup(easy);
         if (headerList != nullptr) curl_slist_free_all(headerList);
         if (file != nullptr) std::fclose(file);
@@ -184,20 +186,20 @@ struct Transfer {
     }
 };
 
-class HttpClient::Impl : public std::enable_shared_from_this<HttpClient::Impl> {
+class HttpEngine : public std::enable_shared_from_this<HttpEngine> {
 public:
-    explicit Impl(HttpClientOptions options) : options_(std::move(options)) {
+    explicit HttpEngine(HttpClientOptions options) : options_(std::move(options)) {
         static std::once_flag globalInit;
         std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         multi_ = curl_multi_init();
     }
 
-    ~Impl() {
+    ~HttpEngine() {
         if (multi_ != nullptr) curl_multi_cleanup(multi_);
     }
 
-    Impl(const Impl&) = delete;
-    Impl& operator=(const Impl&) = delete;
+    HttpEngine(const HttpEngine&) = delete;
+    HttpEngine& operator=(const HttpEngine&) = delete;
 
     void StartThread() {
         if (multi_ == nullptr) {
@@ -217,10 +219,10 @@ public:
 
 private:
     void Run();
-    void Begin(std::unique_ptr<Transfer> transfer);
-    void Finish(Transfer& transfer, CURLcode code);
-    void Post(Transfer& transfer, HttpResult result);
-    void Remove(Transfer& transfer);
+    void Begin(std::unique_ptr<HttpTransfer> transfer);
+    void Finish(HttpTransfer& transfer, CURLcode code);
+    void Post(HttpTransfer& transfer, HttpResult result);
+    void Remove(HttpTransfer& transfer);
 
     static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user);
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user);
@@ -231,15 +233,19 @@ private:
     CURLM* multi_ = nullptr;
 
     std::mutex mutex_;
-    std::vector<std::unique_ptr<Transfer>> incoming_;
+    std::vector<std::unique_ptr<HttpTransfer>> incoming_;
     std::vector<std::weak_ptr<HttpCall>> calls_;  // every call not known to be finished, for shutdown
     bool stopping_ = false;
 
     std::mutex joinMutex_;
     std::thread thread_;
 
-    std::vector<std::unique_ptr<Transfer>> active_;  // curl thread only
+    std::vector<std::unique_ptr<HttpTransfer>> active_;  // curl thread only
 };
+
+}  // namespace detail
+
+using detail::HttpEngine;
 
 // ---------------------------------------------------------------------------------------------
 
@@ -321,7 +327,7 @@ void HttpCall::LogOutcome(const HttpResult& result) const {
 
 // ---------------------------------------------------------------------------------------------
 
-HttpRequestHandle HttpClient::Impl::Send(HttpRequest request, std::shared_ptr<base::Executor> executor,
+HttpRequestHandle HttpEngine::Send(HttpRequest request, std::shared_ptr<base::Executor> executor,
                                          HttpCompletion onComplete, HttpProgressHandler onProgress) {
     SF_FAIL_IF_V(executor == nullptr, HttpRequestHandle{}, "HTTP request without an executor; not sent");
 
@@ -330,13 +336,13 @@ HttpRequestHandle HttpClient::Impl::Send(HttpRequest request, std::shared_ptr<ba
     auto call = std::make_shared<HttpCall>(std::move(onComplete), std::move(onProgress), weak_from_this(),
                                            std::move(description));
 
-    std::string headerProblem;
+    std::string refusal = multi_ == nullptr ? "libcurl did not start" : "";
     for (const auto& header : request.headers) {
-        headerProblem = CheckHeader(header);
-        if (!headerProblem.empty()) break;
+        if (!refusal.empty()) break;
+        refusal = CheckHeader(header);
     }
 
-    auto transfer = std::make_unique<Transfer>();
+    auto transfer = std::make_unique<HttpTransfer>();
     transfer->call = call;
     transfer->executor = executor;
     transfer->timeouts = request.timeouts.value_or(options_.timeouts);
@@ -358,12 +364,12 @@ HttpRequestHandle HttpClient::Impl::Send(HttpRequest request, std::shared_ptr<ba
             });
         }
         calls_.push_back(call);
-        if (headerProblem.empty()) incoming_.push_back(std::move(transfer));
+        if (refusal.empty()) incoming_.push_back(std::move(transfer));
     }
-    if (!headerProblem.empty()) {
+    if (!refusal.empty()) {
         HttpResult result;
         result.isNetworkError = true;
-        result.error = "request not sent: " + headerProblem;
+        result.error = "request not sent: " + refusal;
         executor->Post([call, result = std::move(result)]() mutable { call->Complete(std::move(result)); });
         return HttpRequestHandle(call);
     }
@@ -371,9 +377,9 @@ HttpRequestHandle HttpClient::Impl::Send(HttpRequest request, std::shared_ptr<ba
     return HttpRequestHandle(call);
 }
 
-void HttpClient::Impl::Shutdown() {
+void HttpEngine::Shutdown() {
     std::vector<std::shared_ptr<HttpCall>> calls;
-    std::vector<std::unique_ptr<Transfer>> notStarted;
+    std::vector<std::unique_ptr<HttpTransfer>> notStarted;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -400,9 +406,9 @@ void HttpClient::Impl::Shutdown() {
     }
 }
 
-void HttpClient::Impl::Run() {
+void HttpEngine::Run() {
     for (;;) {
-        std::vector<std::unique_ptr<Transfer>> fresh;
+        std::vector<std::unique_ptr<HttpTransfer>> fresh;
         {
             std::lock_guard lock(mutex_);
             if (stopping_) break;
@@ -426,7 +432,7 @@ void HttpClient::Impl::Run() {
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
-            Transfer* transfer = nullptr;
+            HttpTransfer* transfer = nullptr;
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
             const CURLcode code = message->data.result;
             if (transfer != nullptr) Finish(*transfer, code);
@@ -443,9 +449,9 @@ void HttpClient::Impl::Run() {
     active_.clear();
 }
 
-void HttpClient::Impl::Begin(std::unique_ptr<Transfer> owned) {
+void HttpEngine::Begin(std::unique_ptr<HttpTransfer> owned) {
     if (owned->call->IsCancelled()) return;
-    Transfer& t = *owned;
+    HttpTransfer& t = *owned;
 
     auto fail = [&](std::string error) {
         HttpResult result;
@@ -491,11 +497,11 @@ void HttpClient::Impl::Begin(std::unique_ptr<Transfer> owned) {
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, seconds);
     }
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnWrite);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpEngine::OnWrite);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpEngine::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::OnTransferInfo);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &HttpEngine::OnTransferInfo);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
 
@@ -523,7 +529,7 @@ void HttpClient::Impl::Begin(std::unique_ptr<Transfer> owned) {
     active_.push_back(std::move(owned));
 }
 
-void HttpClient::Impl::Finish(Transfer& t, CURLcode code) {
+void HttpEngine::Finish(HttpTransfer& t, CURLcode code) {
     if (t.file != nullptr) {
         if (std::fclose(t.file) != 0 && t.localError.empty())
             t.localError = "cannot write " + t.request.downloadTo.string() + ": " + std::strerror(errno);
@@ -574,19 +580,19 @@ void HttpClient::Impl::Finish(Transfer& t, CURLcode code) {
     Remove(t);
 }
 
-void HttpClient::Impl::Post(Transfer& t, HttpResult result) {
+void HttpEngine::Post(HttpTransfer& t, HttpResult result) {
     if (t.call->IsCancelled()) return;
     t.executor->Post([call = t.call, result = std::move(result)]() mutable { call->Complete(std::move(result)); });
 }
 
-void HttpClient::Impl::Remove(Transfer& t) {
+void HttpEngine::Remove(HttpTransfer& t) {
     if (t.easy != nullptr) curl_multi_remove_handle(multi_, t.easy);
     auto found = std::find_if(active_.begin(), active_.end(), [&t](const auto& owned) { return owned.get() == &t; });
     if (found != active_.end()) active_.erase(found);  // closes and removes what the transfer still holds
 }
 
-std::size_t HttpClient::Impl::OnWrite(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& t = *static_cast<Transfer*>(user);
+std::size_t HttpEngine::OnWrite(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& t = *static_cast<HttpTransfer*>(user);
     const std::size_t length = size * count;
     long status = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
@@ -605,8 +611,8 @@ std::size_t HttpClient::Impl::OnWrite(char* data, std::size_t size, std::size_t 
     return length;
 }
 
-std::size_t HttpClient::Impl::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& t = *static_cast<Transfer*>(user);
+std::size_t HttpEngine::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& t = *static_cast<HttpTransfer*>(user);
     const std::size_t length = size * count;
     const std::string_view line = Trim(std::string_view(data, length));
     if (line.starts_with("HTTP/")) {
@@ -619,9 +625,9 @@ std::size_t HttpClient::Impl::OnHeader(char* data, std::size_t size, std::size_t
     return length;
 }
 
-int HttpClient::Impl::OnTransferInfo(void* user, curl_off_t downloadTotal, curl_off_t downloaded,
+int HttpEngine::OnTransferInfo(void* user, curl_off_t downloadTotal, curl_off_t downloaded,
                                      curl_off_t uploadTotal, curl_off_t uploaded) {
-    auto& t = *static_cast<Transfer*>(user);
+    auto& t = *static_cast<HttpTransfer*>(user);
     if (t.call->IsCancelled()) return 1;  // aborts at once; the transfer is dropped without a callback
     const HttpProgress now{ToCount(uploaded), ToCount(uploadTotal), ToCount(downloaded), ToCount(downloadTotal)};
     t.call->StoreProgress(now);
@@ -664,15 +670,15 @@ bool HttpRequestHandle::IsActive() const noexcept { return call_ && !call_->IsFi
 
 HttpProgress HttpRequestHandle::Progress() const noexcept { return call_ ? call_->Progress() : HttpProgress{}; }
 
-HttpClient::HttpClient(HttpClientOptions options) : impl_(std::make_shared<Impl>(std::move(options))) {
-    impl_->StartThread();
+HttpClient::HttpClient(HttpClientOptions options) : engine_(std::make_shared<HttpEngine>(std::move(options))) {
+    engine_->StartThread();
 }
 
 HttpClient::~HttpClient() { Shutdown(); }
 
 HttpRequestHandle HttpClient::Send(HttpRequest request, std::shared_ptr<base::Executor> executor,
                                    HttpCompletion onComplete, HttpProgressHandler onProgress) {
-    return impl_->Send(std::move(request), std::move(executor), std::move(onComplete), std::move(onProgress));
+    return engine_->Send(std::move(request), std::move(executor), std::move(onComplete), std::move(onProgress));
 }
 
 HttpRequestHandle HttpClient::PostForm(std::string url, const FormFields& fields, HttpHeaders headers,
@@ -708,7 +714,7 @@ HttpRequestHandle HttpClient::Download(std::string url, std::filesystem::path ta
     return Send(std::move(request), std::move(executor), std::move(onComplete), std::move(onProgress));
 }
 
-void HttpClient::Shutdown() { impl_->Shutdown(); }
+void HttpClient::Shutdown() { engine_->Shutdown(); }
 
 std::string HttpClient::EncodeForm(const FormFields& fields) {
     constexpr char hex[] = "0123456789ABCDEF";

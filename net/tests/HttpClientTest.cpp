@@ -337,6 +337,17 @@ TEST_F(HttpClientTest, FailedDownloadLeavesNoPartialFileAndKeepsTheOldOne) {
         {"error status", TestHttpReply{.status = 500, .body = "nope"}, true},
         {"cut short", TestHttpReply{.body = std::string(100'000, 'y'), .stallAfter = 50'000}, false},
     };
+    // A folder that does not exist fails before anything is sent.
+    {
+        TempFolder folder;
+        auto record = std::make_shared<Record>();
+        client_.Download("http://127.0.0.1:1/b", folder.Path() / "missing" / "b.zip", {}, executor_,
+                         Completion(record));
+        Finish(record);
+        EXPECT_TRUE(record->result->isNetworkError);
+        EXPECT_NE(record->result->error.find("cannot write"), std::string::npos) << record->result->error;
+        EXPECT_TRUE(folder.Names().empty());
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestHttpServer server([&c](const TestHttpRequest&) { return c.reply; });
@@ -380,6 +391,25 @@ TEST_F(HttpClientTest, CancelMidDownloadRunsNoCallbackAndRemovesThePartialFile) 
     EXPECT_EQ(record->progress.size(), progressAtCancel);
 }
 
+TEST_F(HttpClientTest, CancelFromTheProgressCallbackEndsTheDownload) {
+    TestHttpServer server([](const TestHttpRequest&) {
+        return TestHttpReply{.body = Bytes(256 * 1024, 4), .chunkSize = 8 * 1024, .chunkDelay = 2ms};
+    });
+    TempFolder folder;
+    auto record = std::make_shared<Record>();
+    HttpRequestHandle handle;
+    handle = client_.Download(server.Url("/b"), folder.Path() / "b.zip", {}, executor_, Completion(record),
+                              [&handle, record](const HttpProgress& progress) {
+                                  record->progress.push_back(progress);
+                                  if (progress.downloaded > 0) handle.Cancel();
+                              });
+    ASSERT_TRUE(DrainUntil(*executor_, [&] { return !handle.IsActive() && folder.Names().empty(); }));
+    const std::size_t progressAtCancel = record->progress.size();
+    executor_->Drain();
+    EXPECT_EQ(record->completions, 0);
+    EXPECT_EQ(record->progress.size(), progressAtCancel);
+}
+
 TEST_F(HttpClientTest, CancelAfterTheReplyArrivedStillRunsNoCallback) {
     TestHttpServer server([](const TestHttpRequest&) { return TestHttpReply{.body = "late"}; });
     auto record = std::make_shared<Record>();
@@ -409,6 +439,23 @@ TEST_F(HttpClientTest, CompletionRunsOnTheExecutorThreadOnlyWhenDrained) {
     EXPECT_EQ(record->completions, 1);
     EXPECT_EQ(record->thread, loopThread);
     EXPECT_NE(record->thread, std::this_thread::get_id());
+}
+
+TEST_F(HttpClientTest, InlineExecutorRunsCallbacksOnTheNetworkThreadAndMayShutDown) {
+    TestHttpServer server([](const TestHttpRequest&) { return TestHttpReply{.body = "ok"}; });
+    auto client = std::make_unique<HttpClient>();
+    std::atomic<bool> done{false};
+    std::atomic<bool> elsewhere{false};
+    const auto testThread = std::this_thread::get_id();
+    HttpClient* raw = client.get();
+    client->Get(server.Url("/x"), {}, std::make_shared<base::InlineExecutor>(), [&](HttpResult result) {
+        elsewhere = std::this_thread::get_id() != testThread && result.IsSuccess();
+        raw->Shutdown();  // from the network thread itself: must neither deadlock nor crash
+        done = true;
+    });
+    ASSERT_TRUE(WaitFor([&] { return done.load(); })) << "the inline completion never ran";
+    EXPECT_TRUE(elsewhere);
+    client.reset();
 }
 
 TEST_F(HttpClientTest, ShutdownWithRequestsInFlightRunsNoCallback) {

@@ -90,7 +90,8 @@ using HttpProgressHandler = std::function<void(const HttpProgress&)>;
 
 namespace detail {
 class HttpCall;
-}
+class HttpEngine;
+}  // namespace detail
 
 /// One started request. Copies share the request. Dropping the handle does not cancel it.
 class HttpRequestHandle {
@@ -123,10 +124,11 @@ struct HttpClientOptions {
     std::string userAgent = "squadfall";
 };
 
-/// HTTP and HTTPS over libcurl, on one thread of its own. Requests may start from any
-/// thread. Callbacks run through the executor given when the request started, never on the
-/// client's thread directly (unless the executor runs jobs inline); progress callbacks come
-/// before the completion, in order. Peers are always verified against the trusted CAs.
+/// HTTP and HTTPS over libcurl, on one network thread of its own. Requests may start from any
+/// thread, and one client may serve several loops: each request's callbacks are posted through
+/// the executor given when it started, never run on the network thread directly (unless that
+/// executor runs jobs inline). Progress callbacks come before the completion, in order. Peers
+/// are always verified against the trusted CAs; redirects are followed (http and https only).
 class HttpClient final {
 public:
     explicit HttpClient(HttpClientOptions options = {});
@@ -160,10 +162,8 @@ public:
     /// The form encoding: letters, digits and "-._~" as they are, every other byte as %XX.
     [[nodiscard]] static std::string EncodeForm(const FormFields& fields);
 
-    class Impl;
-
 private:
-    std::shared_ptr<Impl> impl_;
+    std::shared_ptr<detail::HttpEngine> engine_;
 };
 
 /// The text with the values of secret headers ("APIKEY", "X-Api-Key", "Authorization",
