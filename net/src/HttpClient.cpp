@@ -345,7 +345,8 @@ HttpRequestHandle HttpEngine::Send(HttpRequest request, std::shared_ptr<base::Ex
     auto transfer = std::make_unique<HttpTransfer>();
     transfer->call = call;
     transfer->executor = executor;
-    transfer->timeouts = request.timeouts.value_or(options_.timeouts);
+    transfer->timeouts =
+        request.timeouts.value_or(request.downloadTo.empty() ? options_.timeouts : options_.downloadTimeouts);
     transfer->request = std::move(request);
     transfer->maxBodyBytes = options_.maxBodyBytes;
     transfer->progressInterval = options_.progressInterval;

@@ -327,6 +327,25 @@ TEST_F(HttpClientTest, DownloadStreamsToTheFileWithProgressUpToTheTotal) {
     }
 }
 
+TEST_F(HttpClientTest, DownloadsAreBoundByStallNotByTotalTime) {
+    HttpClientOptions options;
+    options.timeouts.total = 150ms;  // in-memory requests only
+    HttpClient client(options);
+    TestHttpServer server([](const TestHttpRequest&) {
+        return TestHttpReply{.body = std::string(8 * 100, 'b'), .chunkSize = 100, .chunkDelay = 50ms};  // ~400 ms
+    });
+    TempFolder folder;
+    auto toFile = std::make_shared<Record>();
+    auto toMemory = std::make_shared<Record>();
+    client.Download(server.Url("/slow"), folder.Path() / "b.zip", {}, executor_, Completion(toFile));
+    client.Get(server.Url("/slow"), {}, executor_, Completion(toMemory));
+    Finish(toFile);
+    Finish(toMemory);
+    EXPECT_TRUE(toFile->result->IsSuccess()) << toFile->result->error;
+    EXPECT_TRUE(toMemory->result->isNetworkError);
+    EXPECT_NE(Lower(toMemory->result->error).find("timeout"), std::string::npos) << toMemory->result->error;
+}
+
 TEST_F(HttpClientTest, FailedDownloadLeavesNoPartialFileAndKeepsTheOldOne) {
     struct Case {
         std::string_view name;

@@ -81,7 +81,7 @@ struct HttpRequest {
     /// temporary name beside it, renamed over it at the end, so a failed or cancelled
     /// download leaves no partial file and an existing file is kept.
     std::filesystem::path downloadTo{};
-    /// Empty: the client's defaults.
+    /// Empty: the client's defaults (HttpClientOptions::timeouts, or downloadTimeouts).
     std::optional<HttpTimeouts> timeouts{};
 };
 
@@ -113,7 +113,12 @@ private:
 };
 
 struct HttpClientOptions {
+    /// For requests kept in memory.
     HttpTimeouts timeouts{};
+    /// For downloads to a file: no total bound, since a large file on a slow link may take
+    /// long; the stall bound still ends one that stops moving.
+    HttpTimeouts downloadTimeouts{std::chrono::milliseconds{10'000}, std::chrono::milliseconds{0},
+                                  std::chrono::milliseconds{30'000}};
     /// Progress callbacks of one request are at least this far apart (the last one, at
     /// completion, excepted), and never more than one waits in the executor.
     std::chrono::milliseconds progressInterval{100};
