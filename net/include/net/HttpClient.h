@@ -144,7 +144,9 @@ public:
 
     /// Starts a request. After shutdown it is refused: the handle is inactive and no
     /// callback runs. A header name or value with a line break fails the request
-    /// (as a network error, through the executor) without sending anything.
+    /// (as a network error, through the executor) without sending anything; without an
+    /// executor nothing starts (logged; empty handle). The callbacks are released where they
+    /// ran, or on the cancelling thread; on the network thread only if the executor drops jobs.
     HttpRequestHandle Send(HttpRequest request, std::shared_ptr<base::Executor> executor, HttpCompletion onComplete,
                            HttpProgressHandler onProgress = {});
 
