@@ -622,7 +622,7 @@ void ReportFormatProblem(std::string_view format, std::string_view what) {
     std::string key = std::string(format) + '\x1F' + std::string(what);
     if (reported.contains(key)) return;
     if (reported.size() < kMaxRemembered) reported.insert(std::move(key));
-    Log::Error("base.format", "bad format \"" + std::string(format) + "\": " + std::string(what));
+    Log::Warning("base.format", "bad format \"" + std::string(format) + "\": " + std::string(what));
 }
 
 }  // namespace detail

@@ -159,8 +159,8 @@ TEST(FormatDateTime, MalformedPatternsAreLoggedAndFormattedAsFarAsTheyGo) {
     base::LogCapture capture;
     EXPECT_EQ(FormatDateTime(kAfternoon, "HH 'open", Named("en-US")), "14 open");
     EXPECT_EQ(FormatDateTime(kAfternoon, "Q", Named("en-US")), "3/29/2026 2:05:09 PM");
-    EXPECT_TRUE(capture.Contains("unterminated quoted text", base::LogLevel::Error));
-    EXPECT_TRUE(capture.Contains("unknown standard date-time format", base::LogLevel::Error));
+    EXPECT_TRUE(capture.Contains("unterminated quoted text", base::LogLevel::Warning));
+    EXPECT_TRUE(capture.Contains("unknown standard date-time format", base::LogLevel::Warning));
 }
 
 TEST(FormatDateTime, CompositeLogLinesAtAFixedReading) {

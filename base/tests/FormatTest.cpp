@@ -238,7 +238,7 @@ TEST(FormatNumber, UnsupportedFormatsAreLoggedOnceAndAnswerTheDefaultText) {
     EXPECT_EQ(FormatNumber(2.5, "D2", us), "2.5");  // "D" is for integers only
     EXPECT_EQ(FormatNumber(std::int64_t{12}, "Q", us), "12");
     EXPECT_EQ(FormatNumber(std::int64_t{12}, "Q", us), "12");
-    EXPECT_TRUE(capture.Contains("\"D2\"", base::LogLevel::Error));
+    EXPECT_TRUE(capture.Contains("\"D2\"", base::LogLevel::Warning));
     std::size_t mentions = 0;
     for (const base::LogLine& line : capture.Lines()) {
         if (line.text.find("\"Q\"") != std::string::npos) ++mentions;
@@ -312,9 +312,9 @@ TEST(FormatComposite, BadItemsAreWrittenAsTheyStandAndLogged) {
     EXPECT_EQ(base::FormatText("{1} left", 5), "{1} left");
     EXPECT_EQ(base::FormatText("{x} and {0", 5), "{x} and {0");
     EXPECT_EQ(base::FormatText("a } b", 5), "a } b");
-    EXPECT_TRUE(capture.Contains("missing argument", base::LogLevel::Error));
-    EXPECT_TRUE(capture.Contains("malformed item", base::LogLevel::Error));
-    EXPECT_TRUE(capture.Contains("unmatched '}'", base::LogLevel::Error));
+    EXPECT_TRUE(capture.Contains("missing argument", base::LogLevel::Warning));
+    EXPECT_TRUE(capture.Contains("malformed item", base::LogLevel::Warning));
+    EXPECT_TRUE(capture.Contains("unmatched '}'", base::LogLevel::Warning));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ namespace base {
 // precision (a float as a float): 0.125 with "0.00" gives "0.13", 2.5 with "F0" gives "3", -2.5
 // gives "-3". A value that rounds to zero is written without a minus sign ("-0.001" with "0.00"
 // gives "0.00"). NaN and the infinities write the culture's symbols whatever the format.
-// An empty format is "G". A malformed format is logged once per thread and the value written in
+// An empty format is "G". A malformed format is logged (a warning, once per thread) and the value written in
 // its default text.
 
 [[nodiscard]] std::string FormatNumber(std::int64_t value, std::string_view format,
@@ -78,6 +78,7 @@ public:
             value_ = static_cast<std::uint64_t>(value);
         }
     }
+    FormatArg(char value) = delete;  // a character would print as its code; pass a text instead
     FormatArg(bool value) noexcept : value_(value) {}                  // NOLINT
     FormatArg(double value) noexcept : value_(value) {}                // NOLINT
     FormatArg(float value) noexcept : value_(value) {}                 // NOLINT
