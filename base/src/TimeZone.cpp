@@ -5,7 +5,10 @@
 #include <date/tz.h>
 
 #include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <string>
 
@@ -43,8 +46,38 @@ std::optional<TimeZone>& ProcessZone() {
 
 thread_local std::optional<TimeZone> threadZone;
 
+// The zone files list each change only up to 2037 and the library does not extend them by the
+// zone's rule, so a later date would lose its summer time. Between 2038 and 2099 the calendar
+// repeats every 28 years (10,227 days, whole weeks, no skipped leap year), so reading the same
+// moment 28, 56 or 84 years earlier gives the offset the rule gives.
+constexpr int kLastListedYear = 2037;
+constexpr std::int64_t kCycleTicks = 10'227LL * 24 * 3600 * 10'000'000;
+
+std::int64_t CycleShift(std::int64_t ticksSinceEpoch) noexcept {
+    const auto day = std::chrono::floor<std::chrono::days>(std::chrono::sys_time<Ticks>{Ticks{ticksSinceEpoch}});
+    const int year = static_cast<int>(std::chrono::year_month_day{day}.year());
+    if (year <= kLastListedYear || year >= 2100) return 0;
+    const int cycles = (year - kLastListedYear + 27) / 28;
+    return cycles * kCycleTicks;
+}
+
+// Adds without overflowing: a reading near the ends of the range stays at the end.
+std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) noexcept {
+    std::int64_t result = 0;
+    if (__builtin_add_overflow(a, b, &result)) {
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
+    return result;
+}
+
+// The database is asked only about years 1 to 9999; beyond them the first or last rule stands.
+std::int64_t ClampToCalendar(std::int64_t ticks) noexcept {
+    return std::clamp(ticks, kMinLocalTime.time_since_epoch().count(), kMaxLocalTime.time_since_epoch().count());
+}
+
 date::local_time<Ticks> ToDateLocal(LocalTime reading) noexcept {
-    return date::local_time<Ticks>{reading.time_since_epoch()};
+    const std::int64_t ticks = ClampToCalendar(reading.time_since_epoch().count());
+    return date::local_time<Ticks>{Ticks{ticks - CycleShift(ticks)}};
 }
 
 }  // namespace
@@ -94,7 +127,8 @@ std::string_view TimeZone::Name() const noexcept {
 }
 
 LocalTime TimeZone::ToLocal(UtcTime time) const noexcept {
-    return LocalTime{time.time_since_epoch() + Ticks{OffsetAt(time)}};
+    const std::int64_t offset = Ticks{OffsetAt(time)}.count();
+    return LocalTime{Ticks{SaturatingAdd(time.time_since_epoch().count(), offset)}};
 }
 
 UtcTime TimeZone::ToUtc(LocalTime reading) const noexcept {
@@ -110,13 +144,15 @@ UtcTime TimeZone::ToUtc(LocalTime reading) const noexcept {
         offset = info.second.offset;  // standard time
     }
     // A skipped reading keeps info.first, the offset before the change.
-    return UtcTime{reading.time_since_epoch() - Ticks{offset}};
+    return UtcTime{Ticks{SaturatingAdd(reading.time_since_epoch().count(), -Ticks{offset}.count())}};
 }
 
 std::chrono::seconds TimeZone::OffsetAt(UtcTime time) const noexcept {
     if (zone_ == nullptr) return std::chrono::seconds{0};
     try {
-        return zone_->get_info(std::chrono::floor<std::chrono::seconds>(time)).offset;
+        const std::int64_t ticks = ClampToCalendar(time.time_since_epoch().count());
+        const UtcTime listed{Ticks{ticks - CycleShift(ticks)}};
+        return zone_->get_info(std::chrono::floor<std::chrono::seconds>(listed)).offset;
     } catch (...) {
         return std::chrono::seconds{0};
     }

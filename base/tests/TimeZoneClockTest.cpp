@@ -99,6 +99,25 @@ TEST(TimeZone, ConvertsAcrossTheAutumnChange) {
     EXPECT_EQ(newYork.ToLocal(Utc(2026, 3, 8, 7, 0)), Lt(2026, 3, 8, 3, 0));
 }
 
+TEST(TimeZone, KeepsTheZonesRulesAfter2037) {
+    const TimeZone berlin = Zone("Europe/Berlin");
+    EXPECT_EQ(berlin.ToLocal(Utc(2040, 7, 1, 12)), Lt(2040, 7, 1, 14));
+    EXPECT_EQ(berlin.ToLocal(Utc(2040, 12, 1, 12)), Lt(2040, 12, 1, 13));
+    EXPECT_EQ(berlin.ToUtc(Lt(2099, 8, 1, 12)), Utc(2099, 8, 1, 10));
+    // 2050-03-27 is the last Sunday of March: the change comes at 01:00 UTC as in every year.
+    EXPECT_EQ(berlin.OffsetAt(Utc(2050, 3, 27, 0, 59)), 1h);
+    EXPECT_EQ(berlin.OffsetAt(Utc(2050, 3, 27, 1, 0)), 2h);
+    const TimeZone newYork = Zone("America/New_York");
+    EXPECT_EQ(newYork.OffsetAt(Utc(2045, 7, 4, 12)), -4h);
+    EXPECT_EQ(Zone("Asia/Kolkata").OffsetAt(Utc(2060, 7, 4, 12)), 5h + 30min);
+}
+
+TEST(TimeZone, ReadingsAtTheEndsOfTheRangeDoNotOverflow) {
+    const TimeZone kolkata = Zone("Asia/Kolkata");
+    EXPECT_EQ(kolkata.ToLocal(UtcTime{base::Ticks::max()}), LocalTime{base::Ticks::max()});
+    EXPECT_EQ(kolkata.ToUtc(LocalTime{base::Ticks::min()}), UtcTime{base::Ticks::min()});
+}
+
 TEST(TimeZone, UtcMidnightOnADeviceAtPlusFiveThirty) {
     const TimeZone kolkata = Zone("Asia/Kolkata");
     const UtcTime utcMidnight = Utc(2026, 12, 26);
