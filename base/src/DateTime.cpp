@@ -42,8 +42,9 @@ void AppendPadded(std::string& out, std::int64_t value, int minDigits) {
         out += '-';
         value = -value;
     }
-    std::string digits = std::to_string(value);
-    if (static_cast<int>(digits.size()) < minDigits) out.append(static_cast<std::size_t>(minDigits) - digits.size(), '0');
+    const std::string digits = std::to_string(value);
+    const int missing = minDigits - static_cast<int>(digits.size());
+    if (missing > 0) out.append(static_cast<std::size_t>(missing), '0');
     out += digits;
 }
 
@@ -514,7 +515,8 @@ private:
 
     bool Literal(std::string_view literal) noexcept {
         std::size_t length = 0;
-        if (lenient_ && !literal.empty() && literal.size() <= 3 && IsBlank(literal, 0, &length) && length == literal.size()) {
+        const bool isBlank = !literal.empty() && literal.size() <= 3 && IsBlank(literal, 0, &length);
+        if (lenient_ && isBlank && length == literal.size()) {
             SkipBlanks();  // one blank of the pattern matches any run of blanks
             return true;
         }

@@ -23,6 +23,17 @@ struct Decimal {
 
 constexpr int kMaxPrecision = 100;  // keeps "F999999" from allocating a megabyte
 
+// Puts `fill` before (or after) `text` until it is `width` characters long.
+void PadTo(std::string& text, int width, bool before = true, char fill = '0') {
+    if (width <= static_cast<int>(text.size())) return;
+    const std::size_t count = static_cast<std::size_t>(width) - text.size();
+    if (before) {
+        text.insert(0, count, fill);
+    } else {
+        text.append(count, fill);
+    }
+}
+
 Decimal FromInteger(std::uint64_t magnitude, bool negative) {
     Decimal d;
     if (magnitude == 0) return d;
@@ -141,7 +152,7 @@ void AppendExponent(std::string& out, int exponent, char letter, int minDigits, 
         out += '+';
     }
     std::string digits = std::to_string(exponent);
-    if (static_cast<int>(digits.size()) < minDigits) out.append(static_cast<std::size_t>(minDigits) - digits.size(), '0');
+    PadTo(digits, minDigits);
     out += digits;
 }
 
@@ -208,8 +219,8 @@ std::optional<std::string> FormatStandard(Decimal d, char letter, int precision,
         case 'd': {
             if (kind != NumberKind::Integer) return std::nullopt;
             std::string digits = d.digits.empty() ? "0" : d.digits;
-            if (static_cast<int>(digits.size()) < d.scale) digits.append(static_cast<std::size_t>(d.scale) - digits.size(), '0');
-            if (static_cast<int>(digits.size()) < precision) digits.insert(0, static_cast<std::size_t>(precision) - digits.size(), '0');
+            PadTo(digits, d.scale, false);  // trailing zeros of the integer
+            PadTo(digits, precision);
             return Sign(d, culture) + digits;
         }
         case 'F':
@@ -259,6 +270,7 @@ std::size_t FindSection(std::string_view format, int section) noexcept {
 
 std::string FormatCustom(Decimal d, std::string_view format, const Culture& culture) {
     const int n = static_cast<int>(format.size());
+    auto at = [format](int k) { return format[static_cast<std::size_t>(k)]; };
     std::size_t section = FindSection(format, d.digits.empty() ? 2 : (d.negative ? 1 : 0));
     int digitCount = 0, decimalPos = -1, firstDigit = INT_MAX, lastDigit = 0, thousandPos = -1, thousandCount = 0;
     int scaleAdjust = 0;
@@ -274,8 +286,8 @@ std::string FormatCustom(Decimal d, std::string_view format, const Culture& cult
         thousandSeps = false;
         scaleAdjust = 0;
         int src = static_cast<int>(section);
-        while (src < n && format[static_cast<std::size_t>(src)] != ';') {
-            const char ch = format[static_cast<std::size_t>(src++)];
+        while (src < n && at(src) != ';') {
+            const char ch = at(src++);
             switch (ch) {
                 case '#': ++digitCount; break;
                 case '0':
@@ -302,7 +314,7 @@ std::string FormatCustom(Decimal d, std::string_view format, const Culture& cult
                 case '%': scaleAdjust += 2; break;
                 case '\'':
                 case '"':
-                    while (src < n && format[static_cast<std::size_t>(src++)] != ch) {
+                    while (src < n && at(src++) != ch) {
                     }
                     break;
                 case '\\':
@@ -310,11 +322,11 @@ std::string FormatCustom(Decimal d, std::string_view format, const Culture& cult
                     break;
                 case 'E':
                 case 'e':
-                    if ((src < n && format[static_cast<std::size_t>(src)] == '0') ||
+                    if ((src < n && at(src) == '0') ||
                         (src + 1 < n &&
-                         (format[static_cast<std::size_t>(src)] == '+' || format[static_cast<std::size_t>(src)] == '-') &&
-                         format[static_cast<std::size_t>(src + 1)] == '0')) {
-                        while (++src < n && format[static_cast<std::size_t>(src)] == '0') {
+                         (at(src) == '+' || at(src) == '-') &&
+                         at(src + 1) == '0')) {
+                        while (++src < n && at(src) == '0') {
                         }
                         scientific = true;
                     }
@@ -387,8 +399,8 @@ std::string FormatCustom(Decimal d, std::string_view format, const Culture& cult
         }
     };
     int src = static_cast<int>(section);
-    while (src < n && format[static_cast<std::size_t>(src)] != ';') {
-        const char ch = format[static_cast<std::size_t>(src++)];
+    while (src < n && at(src) != ';') {
+        const char ch = at(src++);
         if (adjust > 0 && (ch == '#' || ch == '0' || ch == '.')) {
             // The number has more integer digits than the format has places: write them all.
             while (adjust > 0) {
@@ -426,38 +438,38 @@ std::string FormatCustom(Decimal d, std::string_view format, const Culture& cult
             case ',': break;
             case '\'':
             case '"':
-                while (src < n && format[static_cast<std::size_t>(src)] != ch) out += format[static_cast<std::size_t>(src++)];
+                while (src < n && at(src) != ch) out += at(src++);
                 if (src < n) ++src;
                 break;
             case '\\':
-                if (src < n) out += format[static_cast<std::size_t>(src++)];
+                if (src < n) out += at(src++);
                 break;
             case 'E':
             case 'e': {
                 bool positiveSign = false;
                 int minDigits = 0;
                 if (scientific) {
-                    if (src < n && format[static_cast<std::size_t>(src)] == '0') {
+                    if (src < n && at(src) == '0') {
                         ++minDigits;
-                    } else if (src + 1 < n && format[static_cast<std::size_t>(src)] == '+' &&
-                               format[static_cast<std::size_t>(src + 1)] == '0') {
+                    } else if (src + 1 < n && at(src) == '+' &&
+                               at(src + 1) == '0') {
                         positiveSign = true;
-                    } else if (!(src + 1 < n && format[static_cast<std::size_t>(src)] == '-' &&
-                                 format[static_cast<std::size_t>(src + 1)] == '0')) {
+                    } else if (!(src + 1 < n && at(src) == '-' &&
+                                 at(src + 1) == '0')) {
                         out += ch;
                         break;
                     }
-                    while (++src < n && format[static_cast<std::size_t>(src)] == '0') ++minDigits;
+                    while (++src < n && at(src) == '0') ++minDigits;
                     minDigits = std::min(minDigits, 10);
                     AppendExponent(out, d.digits.empty() ? 0 : d.scale - decimalPos, ch, minDigits, positiveSign,
                                    culture);
                     scientific = false;
                 } else {
                     out += ch;
-                    if (src < n && (format[static_cast<std::size_t>(src)] == '+' || format[static_cast<std::size_t>(src)] == '-')) {
-                        out += format[static_cast<std::size_t>(src++)];
+                    if (src < n && (at(src) == '+' || at(src) == '-')) {
+                        out += at(src++);
                     }
-                    while (src < n && format[static_cast<std::size_t>(src)] == '0') out += format[static_cast<std::size_t>(src++)];
+                    while (src < n && at(src) == '0') out += at(src++);
                 }
                 break;
             }
@@ -476,7 +488,7 @@ std::string FormatDecimal(Decimal d, std::string_view format, NumberKind kind, c
         if (std::optional<std::string> text = FormatStandard(d, letter, precision, kind, culture)) return *text;
         detail::ReportFormatProblem(format, kind == NumberKind::Integer
                                                 ? "unsupported numeric format; using the default text"
-                                                : "unsupported numeric format for a fractional number; using the default text");
+                                                : "not a format for fractional numbers; using the default text");
         return DefaultText(d, kind, culture);
     }
     return FormatCustom(std::move(d), format, culture);
@@ -497,8 +509,9 @@ std::size_t CodePoints(std::string_view text) noexcept {
 }  // namespace
 
 std::string FormatNumber(std::int64_t value, std::string_view format, const Culture& culture) {
-    const std::uint64_t magnitude =
-        value < 0 ? static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    // Negated in unsigned arithmetic, so the most negative value has a magnitude too.
+    const std::uint64_t bits = static_cast<std::uint64_t>(value);
+    const std::uint64_t magnitude = value < 0 ? ~bits + 1 : bits;
     return FormatDecimal(FromInteger(magnitude, value < 0), format, NumberKind::Integer, culture);
 }
 
