@@ -56,7 +56,8 @@ struct DateTimeFields {
 // F..FFFFFFF (trailing zeros dropped), t tt (designator), z zz zzz and K (offset; written only when
 // the reading's offset is known), ":" and "/" (the culture's separators), '...' and "..." quoted
 // text, \x one escaped character, %x one specifier alone; every other character is copied.
-// A malformed pattern is logged once per thread and formatted as far as it can be.
+// A malformed pattern is logged once per thread and formatted as far as it can be. Formatting and
+// parsing are pure and safe on any thread.
 
 /// Formats a reading whose zone is not known (z and K write nothing).
 [[nodiscard]] std::string FormatDateTime(LocalTime reading, std::string_view format,

@@ -31,8 +31,8 @@ namespace base {
 // precision (a float as a float): 0.125 with "0.00" gives "0.13", 2.5 with "F0" gives "3", -2.5
 // gives "-3". A value that rounds to zero is written without a minus sign ("-0.001" with "0.00"
 // gives "0.00"). NaN and the infinities write the culture's symbols whatever the format.
-// An empty format is "G". A malformed format is logged (a warning, once per thread) and the value written in
-// its default text.
+// An empty format is "G". Every function here is pure and safe on any thread. A malformed format
+// is logged (a warning, once per thread) and the value written in its default text.
 
 [[nodiscard]] std::string FormatNumber(std::int64_t value, std::string_view format,
                                        const Culture& culture = Culture::Current());
