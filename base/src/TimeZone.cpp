@@ -4,9 +4,9 @@
 
 #include <date/tz.h>
 
-#include <cstdlib>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <mutex>
