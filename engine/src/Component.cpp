@@ -31,7 +31,11 @@ std::string_view Component::Name() const noexcept {
     return owner_ != nullptr ? std::string_view(owner_->Name()) : std::string_view();
 }
 
-Transform& Component::GetTransform() const { return owner_->GetTransform(); }
+Transform& Component::GetTransform() const {
+    if (owner_ != nullptr) return owner_->GetTransform();
+    if (!IsDestroyed()) base::Log::Error("engine.object", "GetTransform of a component without an owner; a stand-in answers");
+    return SceneObject::Placeholder().GetTransform();
+}
 
 namespace {
 

@@ -104,6 +104,11 @@ void SceneObject::SetActive(bool active) {
 
 Ref<Scene> SceneObject::GetScene() const { return scene_; }
 
+SceneObject& SceneObject::Placeholder() {
+    thread_local Ref<SceneObject> placeholder(new SceneObject("(no owner)"));
+    return *placeholder;
+}
+
 Ref<Component> SceneObject::AttachComponent(const Ref<Component>& component) {
     if (RefuseIfDestroyed("AttachComponent")) return {};
     SF_FAIL_IF_V(component.IsNull() || component->IsDestroyed(), {}, "AttachComponent without a live component");
@@ -140,12 +145,9 @@ Ref<SceneObject> detail::Lifecycle::PlaceCopy(const Ref<SceneObject>& original, 
         copy->parent_ = parent.Get();
         parent->children_.push_back(copy);
     } else {
-        scene = original->GetScene();
-        if (scene.IsNull() || !scene->IsLoaded()) {
-            ClientState* s = CurrentState();
-            SF_FAIL_IF_V(s == nullptr, {}, "Clone on a thread without a client; nothing made");
-            scene = s->activeScene;
-        }
+        ClientState* s = CurrentState();
+        SF_FAIL_IF_V(s == nullptr, {}, "Clone on a thread without a client; nothing made");
+        scene = s->activeScene;
         scene->roots_.push_back(copy);
     }
     Lifecycle::SetScene(*copy, scene);

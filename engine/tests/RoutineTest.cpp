@@ -97,21 +97,36 @@ TEST_F(Routines, SecondsCountScaledTime) {
 
 TEST_F(Routines, EachAwaitableResumesInItsPhase) {
     auto log = std::make_shared<Log>();
-    struct Case {
-        std::string name;
-        std::function<Routine(std::shared_ptr<Log>)> make;
-    };
     auto until = std::make_shared<bool>(false);
-    const std::vector<Case> cases = {
-        {"next frame", [](std::shared_ptr<Log> l) -> Routine { co_await engine::NextFrame{}; l->push_back("next frame"); }},
-        {"end of frame", [](std::shared_ptr<Log> l) -> Routine { co_await engine::EndOfFrame{}; l->push_back("end of frame"); }},
-        {"fixed step", [](std::shared_ptr<Log> l) -> Routine { co_await engine::NextFixedStep{}; l->push_back("fixed step"); }},
-        {"real seconds", [](std::shared_ptr<Log> l) -> Routine { co_await engine::RealSeconds(0.03); l->push_back("real seconds"); }},
-        {"until", [until](std::shared_ptr<Log> l) -> Routine { co_await engine::Until([until] { return *until; }); l->push_back("until"); }},
-        {"while", [until](std::shared_ptr<Log> l) -> Routine { co_await engine::While([until] { return !*until; }); l->push_back("while"); }},
+    // Coroutine lambdas capture nothing: what they use comes in by value.
+    using Make = Routine (*)(std::shared_ptr<Log>, std::shared_ptr<bool>);
+    const std::vector<Make> cases = {
+        [](std::shared_ptr<Log> l, std::shared_ptr<bool>) -> Routine {
+            co_await engine::NextFrame{};
+            l->push_back("next frame");
+        },
+        [](std::shared_ptr<Log> l, std::shared_ptr<bool>) -> Routine {
+            co_await engine::EndOfFrame{};
+            l->push_back("end of frame");
+        },
+        [](std::shared_ptr<Log> l, std::shared_ptr<bool>) -> Routine {
+            co_await engine::NextFixedStep{};
+            l->push_back("fixed step");
+        },
+        [](std::shared_ptr<Log> l, std::shared_ptr<bool>) -> Routine {
+            co_await engine::RealSeconds(0.03);
+            l->push_back("real seconds");
+        },
+        [](std::shared_ptr<Log> l, std::shared_ptr<bool> flag) -> Routine {
+            co_await engine::Until([flag] { return *flag; });
+            l->push_back("until");
+        },
+        [](std::shared_ptr<Log> l, std::shared_ptr<bool> flag) -> Routine {
+            co_await engine::While([flag] { return !*flag; });
+            l->push_back("while");
+        },
     };
-    // The lambdas capture nothing that the routine uses after suspending except by value.
-    for (const Case& c : cases) engine::StartRoutine(c.make(log));
+    for (Make make : cases) engine::StartRoutine(make(log, until));
     client.GetClock().SetScale(0);  // scaled time stands still; real time does not
     EXPECT_TRUE(log->empty());
     client.Advance(0.01);  // no fixed step: scaled time is frozen
@@ -214,6 +229,25 @@ TEST_F(Routines, StopRoutineByHandle) {
     client.Advance(0.01);
     EXPECT_EQ(host->log, (Log{"step 0"}));
     EXPECT_FALSE(handle.IsRunning());
+}
+
+TEST_F(Routines, AnythingWithIsDoneCanBeAwaited) {
+    struct Operation {
+        std::shared_ptr<bool> done = std::make_shared<bool>(false);
+        [[nodiscard]] bool IsDone() const { return *done; }
+    };
+    Operation load;
+    auto log = std::make_shared<Log>();
+    auto wait = [](Operation op, std::shared_ptr<Log> l) -> Routine {
+        co_await op;
+        l->push_back("loaded");
+    };
+    host->StartRoutine(wait(load, log));
+    client.Advance(0.01);
+    EXPECT_TRUE(log->empty());
+    *load.done = true;
+    client.Advance(0.01);
+    EXPECT_EQ(*log, (Log{"loaded"}));
 }
 
 class DelayedCalls : public Routines {

@@ -30,7 +30,7 @@ public:
     [[nodiscard]] bool HasStarted() const noexcept { return started_; }
     /// The owner's name, or "" without an owner.
     [[nodiscard]] std::string_view Name() const noexcept;
-    /// The owner's transform. The owner must exist (check `Owner()` when in doubt).
+    /// The owner's transform; without an owner, a stand-in that belongs to nothing.
     [[nodiscard]] Transform& GetTransform() const;
 
     /// Look-ups on the owner (see `SceneObject`); empty without an owner.

@@ -93,10 +93,13 @@ public:
 
 private:
     friend class Transform;
+    friend class Component;
     friend class detail::Lifecycle;
     friend class detail::FrameRunner;
     friend struct detail::ClientState;
     explicit SceneObject(std::string name);
+    /// Stands in where a component without an owner is asked for its transform.
+    static SceneObject& Placeholder();
 
     std::string name_;
     Transform transform_;
@@ -117,8 +120,8 @@ private:
 /// their names), made active or inactive as the original is; hooks run as for new objects.
 /// Copies of components are plain copies (their fields as they are); references they hold
 /// still point at what the original pointed at. The copy of an inactive object starts
-/// inactive. It goes to the original's scene as a root (or under `parent`), placed as the
-/// original was (locally under `parent`).
+/// inactive. It goes to the active scene as a root (or under `parent`, in the parent's scene),
+/// placed as the original was (the same local placement under `parent`).
 Ref<SceneObject> Clone(const Ref<SceneObject>& original);
 Ref<SceneObject> Clone(const Ref<SceneObject>& original, const Ref<SceneObject>& parent);
 /// The same, at a world position and rotation.
