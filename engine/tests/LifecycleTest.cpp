@@ -336,6 +336,26 @@ TEST_F(Lifecycle, AnExceptionInAHookIsLoggedAndEndsThatCallOnly) {
     EXPECT_TRUE(capture.Contains("OnFrame of a component on \"obj\" failed: boom", base::LogLevel::Exception));
 }
 
+TEST_F(Lifecycle, ChangesMadeDuringTheOnFramePassAreSafe) {
+    auto killer = SceneObject::Create("killer");
+    auto victim = SceneObject::Create("victim");
+    auto rk = killer->AddComponent<Recorder>();
+    victim->AddComponent<Recorder>();
+    client.Advance(0.005);  // short frames: no fixed step
+    Calls().clear();
+    rk->onFrame = [victim](Recorder& self) {
+        if (self.frames != 2) return;
+        engine::DestroyNow(victim);  // its OnFrame has not run yet this frame
+        SceneObject::Create("late")->AddComponent<Recorder>();  // started next frame
+    };
+    client.Advance(0.005);
+    EXPECT_EQ(Calls(), (Log{"killer.OnFrame", "victim.OnDeactivate", "victim.OnDestroyed", "late.OnCreate",
+                            "late.OnActivate", "killer.OnLateFrame"}));
+    Calls().clear();
+    client.Advance(0.005);
+    EXPECT_EQ(Calls(), (Log{"late.OnStart", "killer.OnFrame", "late.OnFrame", "killer.OnLateFrame", "late.OnLateFrame"}));
+}
+
 TEST_F(Lifecycle, DebugOverlayRecordsLabelsAndBoxes) {
     struct Hud : engine::Component {
         void OnDebugOverlay(engine::DebugOverlay& overlay) override {
