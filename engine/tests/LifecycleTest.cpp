@@ -311,6 +311,21 @@ TEST_F(Lifecycle, TransformsKeepWorldOrLocalPlacementWhenReparented) {
     EXPECT_TRUE(glm::all(glm::epsilonEqual(looker->GetTransform().LocalEulerAngles(), glm::vec3(0, 90, 0), 1e-3f)));
 }
 
+TEST_F(Lifecycle, EulerAnglesReadBackAsSet) {
+    auto o = SceneObject::Create("o");
+    const glm::vec3 cases[] = {{0, 0, 0}, {30, 45, 60}, {350, 10, 200}, {89, 0, 0}, {0, 270, 0}, {10, 20, 330}};
+    for (const glm::vec3 degrees : cases) {
+        SCOPED_TRACE(std::to_string(degrees.x) + "," + std::to_string(degrees.y) + "," + std::to_string(degrees.z));
+        o->GetTransform().SetLocalEulerAngles(degrees);
+        const glm::vec3 back = o->GetTransform().LocalEulerAngles();
+        // Compare as rotations: the same rotation may have two spellings.
+        const glm::quat a = o->GetTransform().LocalRotation();
+        o->GetTransform().SetLocalEulerAngles(back);
+        EXPECT_NEAR(std::abs(glm::dot(a, o->GetTransform().LocalRotation())), 1.0f, 1e-5f);
+        EXPECT_TRUE(glm::all(glm::epsilonEqual(back, degrees, 1e-2f)));
+    }
+}
+
 TEST_F(Lifecycle, ChildrenChangedIsToldToTheParent) {
     struct Watcher : engine::Component {
         int changes = 0;
