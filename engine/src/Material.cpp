@@ -1,5 +1,6 @@
 #include <engine/Material.h>
 
+#include <engine/Client.h>
 #include <engine/Texture.h>
 
 
@@ -11,7 +12,8 @@ struct ShaderRegistry {
 };
 
 ShaderRegistry& Registry() {
-    thread_local ShaderRegistry registry;
+    if (Client* client = Client::Current()) return client->Extension<ShaderRegistry>();
+    thread_local ShaderRegistry registry;  // no client on this thread
     return registry;
 }
 
@@ -118,7 +120,8 @@ std::shared_ptr<Material> RendererState::OwnMaterial() {
 }
 
 RenderSettings& RenderSettings::Current() {
-    thread_local RenderSettings settings;
+    if (Client* client = Client::Current()) return client->Extension<RenderSettings>();
+    thread_local RenderSettings settings;  // no client on this thread
     return settings;
 }
 

@@ -1,5 +1,7 @@
 #include <engine/Sound.h>
 
+#include <engine/Client.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +14,8 @@ float Seconds(float v) noexcept { return std::isfinite(v) && v > 0.0f ? v : 0.0f
 }  // namespace
 
 SoundSystem& SoundSystem::Current() {
-    thread_local SoundSystem system;
+    if (Client* client = Client::Current()) return client->Extension<SoundSystem>();
+    thread_local SoundSystem system;  // no client on this thread: plain logic tests
     return system;
 }
 

@@ -138,6 +138,7 @@ public:
     /// Replaces the controller; parameters go back to their defaults, layers to their default states.
     void SetController(std::shared_ptr<const AnimatorController> controller);
     [[nodiscard]] const AnimatorController* Controller() const noexcept { return controller_.get(); }
+    [[nodiscard]] const std::shared_ptr<const AnimatorController>& ControllerShared() const noexcept { return controller_; }
 
     void SetFloat(std::string_view name, float value);
     void SetFloat(std::int32_t hash, float value);

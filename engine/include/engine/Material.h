@@ -24,7 +24,7 @@ struct Shader {
 };
 
 /// The app's own shaders by name, for re-binding materials that came from elsewhere.
-/// One registry per client thread.
+/// One registry per client (kept with it), or per thread where no client runs.
 class Shaders final {
 public:
     /// Adds or replaces a shader; returns it.
@@ -123,7 +123,7 @@ struct RenderPipeline {
     std::string name;
 };
 
-/// The scene's render settings: skybox and the current render pipeline. One per client thread.
+/// The scene's render settings: skybox and the current render pipeline. One per client.
 struct RenderSettings {
     std::shared_ptr<Material> skybox;
     std::shared_ptr<const RenderPipeline> renderPipeline;

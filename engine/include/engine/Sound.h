@@ -30,7 +30,7 @@ struct SoundPlay {
 };
 
 /// The sound state of one client: the listener's volume, the global pause and the record of
-/// plays. One per client thread (`Current()`).
+/// plays. One per client (`Current()`), or per thread where no client runs.
 class SoundSystem final {
 public:
     /// This thread's sound system.
@@ -74,6 +74,8 @@ private:
 class SoundSourceState final {
 public:
     explicit SoundSourceState(std::uint64_t id = 0) : id_(id) {}
+    /// The id its plays are recorded with (the owner's instance id).
+    void SetId(std::uint64_t id) noexcept { id_ = id; }
 
     [[nodiscard]] const std::shared_ptr<const SoundClip>& Clip() const noexcept { return clip_; }
     /// Setting a clip stops the current one.

@@ -1,5 +1,7 @@
 #include <engine/ui/HitTest.h>
 
+#include <engine/Client.h>
+
 #include <glm/common.hpp>
 
 #include <algorithm>
@@ -7,9 +9,14 @@
 namespace ui {
 namespace {
 
+struct LayerTable {
+    std::vector<std::string> names{"Default"};
+};
+
 std::vector<std::string>& Layers() {
-    thread_local std::vector<std::string> layers{"Default"};
-    return layers;
+    if (engine::Client* client = engine::Client::Current()) return client->Extension<LayerTable>().names;
+    thread_local LayerTable table;  // no client on this thread
+    return table.names;
 }
 
 bool TakesHit(const HitCandidate& c, glm::vec2 point) {

@@ -12,7 +12,7 @@
 namespace ui {
 
 /// Sorting layers by name, in draw order; "Default" is always there with value 0. Layers
-/// added later draw above. One table per client thread.
+/// added later draw above. One table per client.
 class SortingLayers final {
 public:
     /// Adds a layer at the top when it is new; returns its value.
