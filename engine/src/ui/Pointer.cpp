@@ -4,6 +4,7 @@
 
 #include <engine/Client.h>
 #include <engine/Clock.h>
+#include <engine/Display.h>
 #include <engine/Scene.h>
 #include <engine/Transform.h>
 #include <engine/ui/Canvas.h>
@@ -13,10 +14,13 @@
 #include <engine/ui/PointerRouter.h>
 #include <engine/ui/UiDump.h>
 
+#include <glm/vec3.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -91,44 +95,103 @@ struct Candidates {
     std::vector<engine::Ref<engine::SceneObject>> objects;
 };
 
-Candidates Collect() {
-    Candidates out;
-    const std::vector<engine::Ref<engine::SceneObject>> all = engine::AllObjects(false);
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        const engine::Ref<engine::SceneObject>& o = all[i];
-        if (!o) continue;
-        engine::Ref<Graphic> graphic;
-        for (const auto& g : o->GetAll<Graphic>()) {
-            if (g && g->IsActiveAndEnabled()) {
-                graphic = g;
-                break;
-            }
+// What the objects above pass down while the tree is walked once, top-down.
+struct Context {
+    bool inCanvas = false;
+    bool hasHitTester = false;
+    int sortingLayer = 0;
+    int sortingOrder = 0;
+    GroupEffect groups;
+    std::optional<Box> clip;
+    Box box;              // the parent's world rectangle
+    glm::vec2 unit{1.0f};  // screen pixels per local unit of the parent
+};
+
+void CollectFrom(const engine::Ref<engine::SceneObject>& o, Context context, int& order, Candidates& out) {
+    if (!o || !o->IsActiveInHierarchy()) return;
+    Canvas* canvas = nullptr;
+    HitTester* tester = nullptr;
+    Rect* rect = nullptr;
+    Group* group = nullptr;
+    Mask* mask = nullptr;
+    Graphic* graphic = nullptr;
+    for (const engine::Ref<engine::Component>& c : o->Components()) {
+        if (!c || !c->IsEnabled()) continue;
+        engine::Component* p = c.Get();
+        // The layout types are final, so their exact type is enough; this walk runs per press.
+        const std::type_info& type = typeid(*p);
+        if (type == typeid(Rect)) rect = rect ? rect : static_cast<Rect*>(p);
+        else if (type == typeid(Canvas)) canvas = canvas ? canvas : static_cast<Canvas*>(p);
+        else if (type == typeid(HitTester)) tester = tester ? tester : static_cast<HitTester*>(p);
+        else if (type == typeid(Group)) group = group ? group : static_cast<Group*>(p);
+        else if (type == typeid(Mask)) mask = mask ? mask : static_cast<Mask*>(p);
+        else if (!graphic) graphic = dynamic_cast<Graphic*>(p);
+    }
+    const int drawOrder = order++;
+    if (canvas) {
+        if (!context.inCanvas) {
+            // A root canvas covers the screen at its scale factor.
+            const float scale = canvas->scaleFactor;
+            context.box = {0.0f, 0.0f, static_cast<float>(engine::Display::Width()),
+                           static_cast<float>(engine::Display::Height())};
+            context.unit = glm::vec2{scale};
+            context.sortingLayer = SortingLayers::Value(canvas->SortingLayerName());
+            context.sortingOrder = canvas->SortingOrder();
+            rect = nullptr;  // the root canvas's own rectangle is the screen
+        } else if (canvas->OverrideSorting()) {
+            context.sortingLayer = SortingLayers::Value(canvas->SortingLayerName());
+            context.sortingOrder = canvas->SortingOrder();
         }
-        if (!graphic) continue;
-        engine::Ref<Canvas> canvas;
-        for (engine::Ref<engine::SceneObject> at = o; at && !canvas; at = at->GetTransform().Parent()) {
-            if (auto c = at->Get<Canvas>(); c && c->IsEnabled()) canvas = c;
-        }
-        engine::Ref<Rect> rect = o->Get<Rect>();
-        if (!canvas || !rect) continue;
+        context.inCanvas = true;
+        context.hasHitTester = tester != nullptr;
+    }
+    if (group) {
+        const GroupSettings own = group->settings;
+        if (own.ignoreParentGroups) context.groups = {};
+        context.groups.alpha *= own.alpha;
+        context.groups.interactable = context.groups.interactable && own.interactable;
+        context.groups.blocksHits = context.groups.blocksHits && own.blocksHits;
+    }
+    if (context.inCanvas && rect) {
+        // As WorldRect does for one step of the chain.
+        const RectSpec& spec = rect->Spec();
+        const glm::vec2 parentLocal = context.box.Size() / context.unit;
+        const glm::vec2 pivotWorld = context.box.Min() + spec.PivotInParent(parentLocal) * context.unit;
+        const glm::vec2 childUnit = context.unit * glm::vec2{o->GetTransform().LocalScale()};
+        const glm::vec2 size = spec.Size(parentLocal) * childUnit;
+        const glm::vec2 min = pivotWorld - size * spec.pivot;
+        context.box = {min.x, min.y, size.x, size.y};
+        context.unit = childUnit;
+    }
+    if (context.inCanvas && graphic && (rect || canvas)) {
         HitCandidate c;
         c.id = IdOf(*o);
-        c.worldRect = rect->WorldBox();
-        c.sortingLayer = canvas->EffectiveSortingLayer();
-        c.sortingOrder = canvas->EffectiveSortingOrder();
-        c.drawOrder = static_cast<int>(i);
+        c.worldRect = context.box;
+        c.sortingLayer = context.sortingLayer;
+        c.sortingOrder = context.sortingOrder;
+        c.drawOrder = drawOrder;
         c.hitTarget = graphic->IsHitTarget();
-        c.blocksHits = Group::EffectOn(*o).blocksHits;
-        engine::Ref<HitTester> tester = canvas->Get<HitTester>();
-        c.canvasHasHitTester = tester && tester->IsEnabled();
-        for (engine::Ref<engine::SceneObject> at = o->GetTransform().Parent(); at; at = at->GetTransform().Parent()) {
-            auto mask = at->Get<Mask>();
-            auto maskRect = at->Get<Rect>();
-            if (!mask || !mask->IsEnabled() || !maskRect) continue;
-            c.clip = c.clip ? Intersect(*c.clip, maskRect->WorldBox()) : maskRect->WorldBox();
-        }
+        c.blocksHits = context.groups.blocksHits;
+        c.canvasHasHitTester = context.hasHitTester;
+        c.clip = context.clip;
         out.hits.push_back(c);
         out.objects.push_back(o);
+    }
+    if (context.inCanvas && mask && rect) context.clip = context.clip ? Intersect(*context.clip, context.box) : context.box;
+    const engine::Transform& t = o->GetTransform();
+    for (std::size_t i = 0; i < t.ChildCount(); ++i) CollectFrom(t.Child(i), context, order, out);
+}
+
+// Every graphic that might take a hit, walking the loaded scenes once (active scene first).
+Candidates Collect() {
+    Candidates out;
+    engine::Client* client = engine::Client::Current();
+    if (!client) return out;
+    int order = 0;
+    for (const engine::Ref<engine::Scene>& scene : {client->ActiveScene(), client->PersistentScene()}) {
+        if (!scene) continue;
+        const std::vector<engine::Ref<engine::SceneObject>> roots = scene->Roots();
+        for (const auto& root : roots) CollectFrom(root, Context{}, order, out);
     }
     return out;
 }
