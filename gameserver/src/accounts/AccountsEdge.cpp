@@ -185,9 +185,14 @@ Outcome Register(Database& db, const Env& env, const Json& p) {
         const auto row = documents::FindAsset(db, id);
         return row && row->isFree && row->isActive;
     };
+    // A new account's look has exactly the eleven keys: the sent values where valid, else defaults.
     Json look = profile::DefaultLook(catalogue);
-    if (p.contains("PlayerData")) {
-        if (auto repaired = profile::RepairLook(p["PlayerData"], catalogue, usable)) look = std::move(*repaired);
+    if (p.contains("PlayerData") && p["PlayerData"].is_object()) {
+        Json overlay = look;
+        for (const auto& [key, value] : p["PlayerData"].items()) {
+            if (overlay.contains(key)) overlay[key] = value;
+        }
+        if (auto repaired = profile::RepairLook(overlay, catalogue, usable)) look = std::move(*repaired);
     }
     if (look.contains("currentXP")) look["currentXP"] = 0;  // a new account has played nothing
     if (look.contains("currentXPLevelNo")) look["currentXPLevelNo"] = 1;
