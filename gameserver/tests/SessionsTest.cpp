@@ -188,6 +188,9 @@ TEST_F(Sessions, BadInputIsAnsweredNeverCrashes) {
     EXPECT_EQ(Socket(ConnectionId{2}, "BUY_ASSET", Json{{"AssetId", Json::array()}, {"BuyThrough", 2}}, userId, "dev_X").statusCode, 400);
     EXPECT_EQ(Socket(ConnectionId{2}, "CLAIM_DAILY_REWARDS", Json{{"Day", "one"}}, userId, "dev_X").statusCode, 400);
     EXPECT_EQ(Socket(ConnectionId{2}, "GIVE_REWARDS", Json{{"AssetIds", "x"}, {"Reason", "ChestOpen"}}, userId, "dev_X").statusCode, 400);
+    // A report that names another actor is refused, whatever the event.
+    EXPECT_EQ(Socket(ConnectionId{2}, "UPDATE_STATE", Json{{"ActionUserId", "1234567890"}}, userId, "dev_X").statusCode, 403);
+    EXPECT_EQ(Socket(ConnectionId{2}, "UPDATE_STATE", Json{{"ActionUserId", userId}}, userId, "dev_X").statusCode, 200);
 }
 
 TEST_F(Sessions, OneConnectionMayNotFloodTheServer) {
