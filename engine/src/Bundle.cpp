@@ -112,7 +112,7 @@ void BundleOpenOperation::Step() {
         pending_ = Ref<Bundle>(new Bundle());
         pending_->data_->file = file_;
         int code = 0;
-        zip_t* archive = zip_open(file_.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+        zip_t* archive = zip_open(file_.c_str(), ZIP_RDONLY, &code);
         if (archive == nullptr) {
             fail("", "not a readable bundle archive: " + detail::ZipError(code));
             return;
