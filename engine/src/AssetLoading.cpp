@@ -413,10 +413,8 @@ ContentState::~ContentState() {
 
 void ContentState::Prune(bool all) {
     if (all) {
-        for (const Ref<Component>& c : tracked) {
-            if (c->IsDestroyed()) ReleaseContentReferences(*c);
-        }
-        std::erase_if(tracked, [](const Ref<Component>& c) { return c->IsDestroyed() && c->RefCount() == 1; });
+        for (const Ref<Component>& c : tracked) ReleaseContentReferences(*c);
+        tracked.clear();  // every tracked component is destroyed; whoever still holds one keeps it
         pruneCursor = 0;
         return;
     }
@@ -425,7 +423,7 @@ void ContentState::Prune(bool all) {
     for (std::size_t n = 0; n < slice && !tracked.empty(); ++n) {
         if (pruneCursor >= tracked.size()) pruneCursor = 0;
         const Ref<Component>& c = tracked[pruneCursor];
-        if (c->IsDestroyed() && c->RefCount() == 1) {
+        if (c->RefCount() == 1) {
             tracked[pruneCursor] = std::move(tracked.back());
             tracked.pop_back();
         } else {

@@ -29,7 +29,6 @@ namespace {
 
 constexpr zip_uint64_t kMaxEntryBytes = 64u << 20;
 constexpr zip_uint64_t kMaxTotalBytes = 512u << 20;
-constexpr const char* kSceneFolder = "scenes/";
 constexpr const char* kSceneSuffix = ".scene.json";
 
 class ZipSource final : public ContentSource {

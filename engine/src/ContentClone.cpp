@@ -116,7 +116,6 @@ Ref<Component> CopyContentComponent(const Component& original) {
     }
     cloneContext.map[&original] = copy.Get();
     cloneContext.copies.push_back({copy, info});
-    if (ContentState* content = CurrentContent()) content->Track(copy);
     return copy;
 }
 
@@ -132,6 +131,11 @@ void FinishContentClone() {
         c.type->serializeComponent(*c.copy, slots);
         for (const auto& s : slots.slots) ForEachReference(s.slot, visit);
     }
+}
+
+void NoteDestroyedComponent(Component& component) {
+    if (ComponentRegistry::Of(component) == nullptr) return;
+    if (ContentState* content = CurrentContent()) content->Track(Ref<Component>(&component));
 }
 
 void ReleaseContentReferences(Component& component) {

@@ -540,7 +540,6 @@ void ContentBuilder::ApplyProps(SceneObject& object, const Props& p) {
 }
 
 void ContentBuilder::BuildObject(PObject& o) {
-    ContentState* content = CurrentContent();
     const Ref<SceneObject> parent = o.parent >= 0 ? objects_[static_cast<std::size_t>(o.parent)].built : Ref<SceneObject>();
     if (o.tpl) {
         if (parent.IsNull() && staging_.IsNull()) staging_ = SceneObject::CreateIn("(staging)", target_);
@@ -558,7 +557,6 @@ void ContentBuilder::BuildObject(PObject& o) {
                 if (c.instance) {
                     if (c.enabled) c.instance->SetEnabled(*c.enabled);
                     at->AttachComponent(c.instance);
-                    if (content != nullptr) content->Track(c.instance);
                 } else if (c.overrideOf < at->Components().size()) {
                     const Ref<Component> existing = at->Components()[c.overrideOf];
                     ReadComponent(c, existing, true, 0);
@@ -581,7 +579,6 @@ void ContentBuilder::BuildObject(PObject& o) {
     for (PComponent& c : o.components) {
         if (c.enabled) c.instance->SetEnabled(*c.enabled);
         object->AttachComponent(c.instance);
-        if (content != nullptr) content->Track(c.instance);
     }
     ApplyProps(*object, props);
     o.built = object;
