@@ -5,12 +5,24 @@
 #include "ClientState.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 #include <utility>
 
 namespace engine {
 namespace {
 
 thread_local detail::ClientState* currentState = nullptr;
+
+struct Module {
+    std::string name;
+    std::function<void(Client&)> install;
+};
+std::mutex modulesMutex;
+std::vector<Module>& Modules() {
+    static std::vector<Module> modules;
+    return modules;
+}
 // Ids for objects made on a thread without a client; kept apart from client ids.
 thread_local std::uint64_t orphanIds = std::uint64_t{1} << 63;
 
@@ -81,6 +93,26 @@ Client::Client(Options options) : state_(std::make_unique<detail::ClientState>()
     state_->persistentScene = MakeRef<Scene>("KeepAcrossScenes", -1);
     state_->persistentScene->loaded_ = true;
     state_->persistentScene->persistent_ = true;
+    std::vector<Module> modules;
+    {
+        std::lock_guard lock(modulesMutex);
+        modules = Modules();
+    }
+    for (const Module& module : modules) {
+        try {
+            module.install(*this);
+        } catch (const std::exception& e) {
+            base::Log::Exception("engine.client", "module \"" + module.name + "\" failed to install: " + e.what());
+        } catch (...) {
+            base::Log::Exception("engine.client", "module \"" + module.name + "\" failed to install");
+        }
+    }
+}
+
+void Client::AddModule(std::string name, std::function<void(Client&)> install) {
+    if (!install) return;
+    std::lock_guard lock(modulesMutex);
+    Modules().push_back({std::move(name), std::move(install)});
 }
 
 Client::~Client() {

@@ -7,6 +7,7 @@
 #include "ClientState.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace engine {
 
@@ -101,6 +102,32 @@ bool Component::IsAnyScheduled() const {
     if (s == nullptr) return false;
     return std::any_of(s->scheduled.begin(), s->scheduled.end(),
                        [&](const detail::ScheduledCall& c) { return !c.cancelled && c.host.Get() == this; });
+}
+
+namespace {
+template <class Hook>
+void Contact(Component& c, const char* name, Hook&& hook) {
+    if (c.IsActiveAndEnabled()) Lifecycle::Call(c, name, std::forward<Hook>(hook));
+}
+}  // namespace
+
+void ContactHooks::TriggerEnter(Component& c, Collider& other) {
+    Contact(c, "OnTriggerEnter", [&] { c.OnTriggerEnter(other); });
+}
+void ContactHooks::TriggerStay(Component& c, Collider& other) {
+    Contact(c, "OnTriggerStay", [&] { c.OnTriggerStay(other); });
+}
+void ContactHooks::TriggerExit(Component& c, Collider& other) {
+    Contact(c, "OnTriggerExit", [&] { c.OnTriggerExit(other); });
+}
+void ContactHooks::CollisionEnter(Component& c, const Collision& collision) {
+    Contact(c, "OnCollisionEnter", [&] { c.OnCollisionEnter(collision); });
+}
+void ContactHooks::CollisionStay(Component& c, const Collision& collision) {
+    Contact(c, "OnCollisionStay", [&] { c.OnCollisionStay(collision); });
+}
+void ContactHooks::CollisionExit(Component& c, const Collision& collision) {
+    Contact(c, "OnCollisionExit", [&] { c.OnCollisionExit(collision); });
 }
 
 }  // namespace engine

@@ -34,6 +34,8 @@ LockstepClients::LockstepClients(std::size_t count) {
                         job(client);
                     } catch (const std::exception& e) {
                         base::Log::Exception("engine.lockstep", std::string("a client job failed: ") + e.what());
+                    } catch (...) {
+                        base::Log::Exception("engine.lockstep", "a client job failed with an unknown exception");
                     }
                     lock.lock();
                     w->busy = false;

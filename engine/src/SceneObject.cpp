@@ -49,6 +49,10 @@ Ref<SceneObject> SceneObject::Create(std::string name, const Ref<SceneObject>& p
 
 Ref<SceneObject> SceneObject::CreateIn(std::string name, const Ref<Scene>& scene) {
     SF_FAIL_IF_V(scene.IsNull(), {}, "SceneObject::CreateIn without a scene; nothing created");
+    ClientState* s = CurrentState();
+    SF_FAIL_IF_V(s == nullptr, {}, "SceneObject::CreateIn on a thread without a client; nothing created");
+    const bool pending = std::find(s->createdScenes.begin(), s->createdScenes.end(), scene) != s->createdScenes.end();
+    SF_FAIL_IF_V(!scene->IsLoaded() && !pending, {}, "SceneObject::CreateIn a scene that was unloaded; nothing created");
     Ref<SceneObject> object(new SceneObject(std::move(name)));
     object->scene_ = scene;
     scene->roots_.push_back(object);

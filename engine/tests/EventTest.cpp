@@ -79,6 +79,19 @@ TEST(Event, ListenersMayChangeTheListAndRaiseOtherEventsWhileRaised) {
     EXPECT_EQ(log.back(), "added");
 }
 
+TEST(Event, ACopyKeepsDataListenersOnly) {
+    Event<> original;
+    Log log;
+    const auto data = original.AddDataListener([&log] { log.push_back("data"); });
+    original.AddListener([&log] { log.push_back("code"); });
+    Event<> copy = original;
+    EXPECT_TRUE(copy.RemoveListener(data));  // the copy's own entry; the original keeps its one
+    copy = original;
+    copy.Raise();
+    original.Raise();
+    EXPECT_EQ(log, (Log{"data", "data", "code"}));
+}
+
 TEST(Event, AListenerOnADestroyedComponentIsSkipped) {
     engine::Client client;
     Log log;

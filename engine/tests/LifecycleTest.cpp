@@ -311,6 +311,21 @@ TEST_F(Lifecycle, TransformsKeepWorldOrLocalPlacementWhenReparented) {
     EXPECT_TRUE(glm::all(glm::epsilonEqual(looker->GetTransform().LocalEulerAngles(), glm::vec3(0, 90, 0), 1e-3f)));
 }
 
+TEST_F(Lifecycle, EulerAnglesReadBackAsSet) {
+    auto o = SceneObject::Create("o");
+    const glm::vec3 cases[] = {{0, 0, 0}, {30, 45, 60}, {350, 10, 200}, {89, 0, 0}, {0, 270, 0}, {10, 20, 330}};
+    for (const glm::vec3 degrees : cases) {
+        SCOPED_TRACE(std::to_string(degrees.x) + "," + std::to_string(degrees.y) + "," + std::to_string(degrees.z));
+        o->GetTransform().SetLocalEulerAngles(degrees);
+        const glm::vec3 back = o->GetTransform().LocalEulerAngles();
+        // Compare as rotations: the same rotation may have two spellings.
+        const glm::quat a = o->GetTransform().LocalRotation();
+        o->GetTransform().SetLocalEulerAngles(back);
+        EXPECT_NEAR(std::abs(glm::dot(a, o->GetTransform().LocalRotation())), 1.0f, 1e-5f);
+        EXPECT_TRUE(glm::all(glm::epsilonEqual(back, degrees, 1e-2f)));
+    }
+}
+
 TEST_F(Lifecycle, ChildrenChangedIsToldToTheParent) {
     struct Watcher : engine::Component {
         int changes = 0;
@@ -334,6 +349,26 @@ TEST_F(Lifecycle, AnExceptionInAHookIsLoggedAndEndsThatCallOnly) {
     client.Advance(0.01);
     EXPECT_EQ(r->frames, 2);
     EXPECT_TRUE(capture.Contains("OnFrame of a component on \"obj\" failed: boom", base::LogLevel::Exception));
+}
+
+TEST_F(Lifecycle, ChangesMadeDuringTheOnFramePassAreSafe) {
+    auto killer = SceneObject::Create("killer");
+    auto victim = SceneObject::Create("victim");
+    auto rk = killer->AddComponent<Recorder>();
+    victim->AddComponent<Recorder>();
+    client.Advance(0.005);  // short frames: no fixed step
+    Calls().clear();
+    rk->onFrame = [victim](Recorder& self) {
+        if (self.frames != 2) return;
+        engine::DestroyNow(victim);  // its OnFrame has not run yet this frame
+        SceneObject::Create("late")->AddComponent<Recorder>();  // started next frame
+    };
+    client.Advance(0.005);
+    EXPECT_EQ(Calls(), (Log{"killer.OnFrame", "victim.OnDeactivate", "victim.OnDestroyed", "late.OnCreate",
+                            "late.OnActivate", "killer.OnLateFrame"}));
+    Calls().clear();
+    client.Advance(0.005);
+    EXPECT_EQ(Calls(), (Log{"late.OnStart", "killer.OnFrame", "late.OnFrame", "killer.OnLateFrame", "late.OnLateFrame"}));
 }
 
 TEST_F(Lifecycle, DebugOverlayRecordsLabelsAndBoxes) {

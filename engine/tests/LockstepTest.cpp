@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <string>
 #include <vector>
 
@@ -68,6 +70,27 @@ TEST(Lockstep, ExtensionsArePerClientAndEndWithIt) {
     }
     Client next;
     EXPECT_EQ(next.Extension<Probe>().value, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Lockstep, ModulesInstallIntoEveryNewClientOnItsThread) {
+    static std::atomic<int> installs{0};
+    static std::atomic<bool> enabled{true};  // modules stay registered for the whole process
+    engine::Client::AddModule("probe", [](Client& client) {
+        if (!enabled) return;
+        ++installs;
+        client.AddSystem(engine::FramePhase::Input, "probe input", [] { ++localScore; });
+    });
+    engine::LockstepClients clients(2);
+    clients.Step(0.02);
+    std::vector<int> scores(2);
+    clients.RunOnEach([&](Client&, std::size_t i) { scores[i] = localScore; });
+    EXPECT_EQ(installs.load(), 2);
+    EXPECT_EQ(scores, (std::vector<int>{1, 1}));
+    enabled = false;
 }
 
 }  // namespace

@@ -76,6 +76,10 @@ public:
     /// phases it runs after the phase's own work. An exception is logged and ends that call.
     SystemId AddSystem(FramePhase phase, std::string name, std::function<void()> run, int order = 0);
     bool RemoveSystem(SystemId id);
+    /// Installs `install(client)` into every client created after this call, on that client's
+    /// thread, right after it starts: how a module (input, tweens, physics) adds its systems
+    /// and state to each client. Thread-safe. An exception is logged and skips that module.
+    static void AddModule(std::string name, std::function<void(Client&)> install);
     /// Called at the start of every phase; for tests and traces.
     void SetPhaseObserver(std::function<void(FramePhase)> observer);
 

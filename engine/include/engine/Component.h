@@ -100,6 +100,7 @@ protected:
 
 private:
     friend class SceneObject;
+    friend class ContactHooks;
     friend class detail::Lifecycle;
     friend class detail::FrameRunner;
     using Copier = Component* (*)(const Component&);
@@ -114,6 +115,18 @@ private:
     bool started_ = false;
     bool inStartQueue_ = false;
     bool pendingRemove_ = false;
+};
+
+/// How the physics layer tells components of triggers and collisions: each call runs the hook
+/// when the component is active and enabled, and logs an exception escaping it.
+class ContactHooks final {
+public:
+    static void TriggerEnter(Component& component, Collider& other);
+    static void TriggerStay(Component& component, Collider& other);
+    static void TriggerExit(Component& component, Collider& other);
+    static void CollisionEnter(Component& component, const Collision& collision);
+    static void CollisionStay(Component& component, const Collision& collision);
+    static void CollisionExit(Component& component, const Collision& collision);
 };
 
 }  // namespace engine

@@ -25,6 +25,24 @@ class Event {
 public:
     using Listener = std::function<void(Args...)>;
 
+    Event() = default;
+    /// A copy (a cloned component's event) keeps the listeners bound in data, as new entries of
+    /// its own; listeners added in code belong to the original only.
+    Event(const Event& other) { CopyDataListeners(other); }
+    Event& operator=(const Event& other) {
+        if (this != &other) {
+            for (auto& e : data_) e->removed = true;
+            for (auto& e : code_) e->removed = true;
+            data_.clear();
+            code_.clear();
+            CopyDataListeners(other);
+        }
+        return *this;
+    }
+    Event(Event&&) noexcept = default;
+    Event& operator=(Event&&) noexcept = default;
+    ~Event() = default;
+
     /// Adds a code listener; the id removes exactly this one.
     ListenerId AddListener(Listener listener) { return Add(code_, std::move(listener), {}); }
     /// Adds `target->method` as a code listener. It is skipped while the target is destroyed.
@@ -93,6 +111,11 @@ private:
         Identity identity;
         bool removed = false;
     };
+
+    void CopyDataListeners(const Event& other) {
+        nextId_ = other.nextId_;
+        for (const auto& e : other.data_) data_.push_back(std::make_shared<Entry>(*e));
+    }
 
     ListenerId Add(std::vector<std::shared_ptr<Entry>>& list, Listener listener, Identity identity) {
         auto entry = std::make_shared<Entry>();

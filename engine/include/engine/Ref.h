@@ -42,6 +42,8 @@ private:
 /// A counted handle to an engine object. It tests false when empty or when the object was
 /// destroyed; the object's fields stay readable through `->` until the last `Ref` drops.
 /// `==` compares identity, except that a destroyed object compares equal to `nullptr`.
+/// Copying and dropping a `Ref` is thread-safe; testing it and using the object belong to the
+/// object's client thread (a job posted to the client's `Dispatcher` tests its `Ref`s there).
 template <class T>
 class Ref {
 public:

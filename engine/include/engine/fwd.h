@@ -26,6 +26,7 @@ class Dispatcher;
 class Scene;
 class SceneObject;
 class Component;
+class ContactHooks;
 class Transform;
 class Routine;
 class RoutineHandle;
