@@ -9,6 +9,7 @@
 #include <base/Log.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace engine::detail {
@@ -71,7 +72,12 @@ std::optional<glm::quat> EulerOrQuaternion(const base::Json& j) {
         return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
                glm::angleAxis(r.z, glm::vec3(0, 0, 1));
     }
-    if (j.size() == 4) return glm::normalize(glm::quat(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
+    if (j.size() == 4) {
+        const glm::quat q(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+        const float length = glm::length(q);
+        if (length == 0.0f) return std::nullopt;
+        return std::fabs(length - 1.0f) < 1e-5f ? q : q / length;
+    }
     return std::nullopt;
 }
 

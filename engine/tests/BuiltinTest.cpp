@@ -95,3 +95,53 @@ TEST(Records, ReadStrictlyOrLenientlyAndWriteInDeclarationOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Records, ColoursCurvesGradientsAndRotationsRoundTrip) {
+    Look look;
+    const base::Json in = base::Json::parse(R"({"tint": "#FF000080", "curve": {"keys": [[0, 1], {"time": 2, "value": 3, "outTangent": 1}]},
+        "fade": {"colorKeys": [{"color": [0, 1, 0], "time": 0.5}], "alphaKeys": [{"alpha": 0.25, "time": 1}], "mode": "Fixed"},
+        "spin": [0, 90, 0], "plane": {"x": 1, "y": 2, "z": 3, "w": 4}})");
+    EXPECT_TRUE(engine::ReadRecord(in, look, engine::ReadMode::Strict).empty());
+    EXPECT_FLOAT_EQ(look.tint.r, 1.0f);
+    EXPECT_NEAR(look.tint.a, 0.5f, 0.01f);
+    ASSERT_EQ(look.curve.Keys().size(), 2u);
+    EXPECT_FLOAT_EQ(look.curve.Keys()[1].outTangent, 1.0f);
+    ASSERT_EQ(look.fade.ColorKeys().size(), 1u);
+    EXPECT_FLOAT_EQ(look.fade.ColorKeys()[0].color.g, 1.0f);
+    EXPECT_EQ(look.fade.Mode(), FadeMode::Fixed);
+    EXPECT_NEAR(look.spin.y, 0.7071f, 1e-3f);
+    EXPECT_EQ(look.plane, glm::vec4(1, 2, 3, 4));
+    EXPECT_EQ(base::json::Dump(engine::WriteRecord(look)),
+              R"({"tint":[1,0,0,0.5019608],"curve":{"keys":[[0,1,0,0],[2,3,0,1]]},)"
+              R"("fade":{"colorKeys":[{"color":[0,1,0],"time":0.5}],"alphaKeys":[{"alpha":0.25,"time":1}],"mode":"Fixed"},)"
+              R"("spin":[0,0.70710677,0,0.70710677],"plane":[1,2,3,4]})");
+    Look back;
+    EXPECT_TRUE(engine::ReadRecord(engine::WriteRecord(look), back, engine::ReadMode::Strict).empty());
+    EXPECT_EQ(base::json::Dump(engine::WriteRecord(back)), base::json::Dump(engine::WriteRecord(look)));
+}
+
+class DeclaredMethods : public ContentTest {};
+
+TEST_F(DeclaredMethods, ServeMessagesAndDelayedCallsByName) {
+    const Ref<engine::SceneObject> object = engine::SceneObject::Create("Target");
+    const Ref<Mover> mover = object->AddComponent<Mover>();
+    engine::Message(object, "Ping");
+    engine::Message(object, "Hit", std::any(5));
+    engine::Message(object, "NoSuchMethod");
+    EXPECT_EQ(mover->pings, 1);
+    EXPECT_EQ(mover->hits, std::vector<int>{5});
+    mover->Schedule("Ping", 0.01);
+    Frame();
+    Frame();
+    EXPECT_EQ(mover->pings, 2);
+    const engine::TypeInfo* info = engine::ComponentRegistry::Find("Mover");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->fields.front(), "speed");
+    ASSERT_NE(info->FindMethod("Hit"), nullptr);
+    EXPECT_EQ(*info->FindMethod("Hit")->argumentType, std::type_index(typeid(int)));
+    EXPECT_EQ(engine::ComponentRegistry::TypeNameOf(*mover), "Mover");
+}
+
+}  // namespace
