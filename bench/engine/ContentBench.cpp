@@ -85,6 +85,6 @@ void InstantiateTemplate(benchmark::State& state) {
                                                        benchmark::Counter::kIsRate);
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(InstantiateTemplate)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(InstantiateTemplate)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
