@@ -197,9 +197,7 @@ bool ContentBuilder::Validate() {
         for (std::size_t i = 0; i < objects_.size(); ++i) ReadObjectFields(i);
     }
     if (!errors_.empty()) {
-        failed_ = true;
-        objects_.clear();
-        fixups_.clear();
+        Abort();  // components read so far may refer to each other; let them go
         return false;
     }
     return true;
@@ -672,6 +670,11 @@ void ContentBuilder::Abort() {
     for (PObject& o : objects_) {
         for (PComponent& c : o.components) {
             if (c.instance) ReleaseContentReferences(*c.instance);
+        }
+        for (POverride& ov : o.overrides) {
+            for (PComponent& c : ov.components) {
+                if (c.instance) ReleaseContentReferences(*c.instance);
+            }
         }
     }
     objects_.clear();
