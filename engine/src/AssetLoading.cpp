@@ -9,6 +9,7 @@
 
 #include <base/Log.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
@@ -418,8 +419,9 @@ void ContentState::Prune(bool all) {
         pruneCursor = 0;
         return;
     }
-    // A slice per frame, so a large population costs little in any one frame.
-    constexpr std::size_t slice = 256;
+    // A slice per frame: a quarter of the list, at least 256, so the list stays near a few
+    // frames' worth of destroyed components however many are destroyed per frame.
+    const std::size_t slice = std::max<std::size_t>(256, tracked.size() / 4);
     for (std::size_t n = 0; n < slice && !tracked.empty(); ++n) {
         if (pruneCursor >= tracked.size()) pruneCursor = 0;
         const Ref<Component>& c = tracked[pruneCursor];
