@@ -77,7 +77,7 @@ void InstantiateTemplate(benchmark::State& state) {
         state.PauseTiming();
         for (const auto& m : made) engine::DestroyNow(m);
         made.clear();
-        client.Advance(1.0 / 60.0);
+        for (int frame = 0; frame < 8; ++frame) client.Advance(1.0 / 60.0);  // the destroyed are freed
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(copies) * 200);
