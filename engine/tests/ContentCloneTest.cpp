@@ -16,7 +16,8 @@ protected:
         folder.Write("Resources/Templates/Pair.template.json", R"({"format": "template/1", "root": {
             "id": "root", "name": "Pair", "components": [{"type": "Mover", "fields": {
                 "target": "#right", "buddy": "#right/Mover", "waypoints": [[1, 2, 3]], "label": "pair",
-                "squads": [{"hp": 5}], "onHit": [{"target": "#right", "type": "Mover", "method": "Hit", "argument": "passed"}]}}],
+                "squads": [{"hp": 5}],
+                "triggers": [{"id": "t0", "onFire": [{"target": "#right", "type": "Mover", "method": "Ping"}]}], "onHit": [{"target": "#right", "type": "Mover", "method": "Hit", "argument": "passed"}]}}],
             "children": [{"id": "right", "name": "Right", "components": [{"type": "Mover", "fields": {"buddy": "#root/Mover"}}]}] }})");
         folder.Write("Resources/Templates/Sleeper.template.json", R"({"format": "template/1", "root": {
             "id": "s", "name": "Sleeper", "active": false, "components": [{"type": "Probe"}] }})");
@@ -43,6 +44,10 @@ TEST_F(ContentClone, ClonesHaveIndependentReferencesAndBindings) {
         EXPECT_EQ(m->squads[0].hp, 5);
         EXPECT_EQ(m->notSerialized, 7) << "undeclared fields keep their defaults";
     }
+    one->Get<Mover>()->triggers.at(0).onFire.Raise();
+    EXPECT_EQ(one->GetTransform().Child(0)->Get<Mover>()->pings, 1) << "an event inside a listed record is remapped too";
+    EXPECT_EQ(two->GetTransform().Child(0)->Get<Mover>()->pings, 0);
+    EXPECT_EQ(tpl->GetTransform().Child(0)->Get<Mover>()->pings, 0);
     one->Get<Mover>()->onHit.Raise(3);
     EXPECT_EQ(one->GetTransform().Child(0)->Get<Mover>()->hits, std::vector<int>{3});
     EXPECT_TRUE(two->GetTransform().Child(0)->Get<Mover>()->hits.empty());

@@ -97,8 +97,19 @@ struct Stats {
     }
 };
 
+/// A record with an event of its own, kept in lists (as generator points are).
+struct Trigger {
+    std::string id;
+    engine::ContentEvent<> onFire;
+    void Serialize(engine::Archive& a) {
+        a.Field("id", id);
+        a.Field("onFire", onFire);
+    }
+};
+
 class Mover : public engine::Component {
 public:
+    std::vector<Trigger> triggers;
     float speed = 1.5f;
     int count = 0;
     std::int64_t big = 0;
@@ -157,6 +168,7 @@ public:
         a.Field("others", others);
         a.Field("onHit", onHit);
         a.Field("onDone", onDone);
+        a.Field("triggers", triggers);
         a.Method("Hit", &Mover::Hit);
         a.Method("Ping", &Mover::Ping);
         a.Method("SetLabel", &Mover::SetLabel);
