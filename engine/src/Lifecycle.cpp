@@ -1,4 +1,5 @@
 #include "ClientState.h"
+#include "ContentClone.h"
 
 #include <base/Log.h>
 
@@ -136,6 +137,7 @@ void Lifecycle::DestroyObjectNow(SceneObject& object) {
             if (c->created_) CallDestroyed(*c);
             StopRoutinesOf(*c);  // routines started by OnDestroyed end too
             c->MarkDestroyed();
+            NoteDestroyedComponent(*c);  // content references are released later, freeing cycles
         }
     }
     SceneObject* parent = object.parent_;
@@ -167,6 +169,7 @@ void Lifecycle::RemoveComponentNow(Component& c) {
     if (c.created_) CallDestroyed(c);
     StopRoutinesOf(c);
     c.MarkDestroyed();
+    NoteDestroyedComponent(c);
     if (owner != nullptr && c.owner_ == owner) {
         std::erase_if(owner->components_, [&](const Ref<Component>& x) { return x.Get() == &c; });
     }
@@ -183,16 +186,22 @@ Ref<SceneObject> Lifecycle::CopyTree(const SceneObject& original) {
     copy->transform_.localScale_ = original.transform_.localScale_;
     for (const Ref<Component>& c : original.components_) {
         if (c->IsDestroyed()) continue;
-        if (c->copier_ == nullptr) {
-            base::Log::Warning("engine.object", "a component on \"" + original.name_ +
-                                                    "\" cannot be copied; the clone goes without it");
-            continue;
+        // Registered content types copy through their Archive; others by their copy constructor.
+        Ref<Component> made = CopyContentComponent(*c);
+        if (made.IsNull()) {
+            if (c->copier_ == nullptr) {
+                base::Log::Warning("engine.object", "a component on \"" + original.name_ +
+                                                        "\" cannot be copied; the clone goes without it");
+                continue;
+            }
+            made = Ref<Component>(c->copier_(*c));
         }
-        Ref<Component> made(c->copier_(*c));
         made->copier_ = c->copier_;
+        made->enabled_ = c->enabled_;
         made->owner_ = copy.Get();
         copy->components_.push_back(std::move(made));
     }
+    NoteClonedObject(original, *copy);
     for (const Ref<SceneObject>& child : original.children_) {
         if (child->IsDestroyed()) continue;
         Ref<SceneObject> childCopy = CopyTree(*child);
