@@ -1,6 +1,7 @@
 // squadfall: the game client. Starts a client, loads the first scene and runs frames, either a
 // fixed number on a manual clock (`--frames N`, for scripts and tests) or in real time.
 #include <base/Log.h>
+#include <engine/App.h>
 #include <engine/Builtin.h>
 #include <engine/CheckContent.h>
 #include <engine/Client.h>
@@ -18,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -31,15 +33,16 @@ struct Options {
     bool showHelp = false;
     bool checkContent = false;
     long long frames = -1;  // -1: real time until stopped
-    std::string content;    // --content; found from the program's folder when empty
+    engine::AppOptions app;  // --data-dir, --content
 };
 
 void PrintUsage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: squadfall [--frames N] [--content DIR] [--version] [--help]\n"
+                 "usage: squadfall [--frames N] [--data-dir DIR] [--content DIR] [--version] [--help]\n"
                  "       squadfall check-content [--content DIR]\n"
                  "  --frames N     run N frames on a manual clock at %g frames per second, then exit\n"
                  "                 (without it the client runs in real time until SIGINT or SIGTERM)\n"
+                 "  --data-dir DIR the data folder (default: $SQUADFALL_DATA_DIR, else $XDG_DATA_HOME/squadfall)\n"
                  "  --content DIR  the content folder (default: the source tree's content/)\n"
                  "  --version      print the version and exit\n"
                  "  check-content  check every scene, template, data asset and bundle source of the\n"
@@ -49,26 +52,26 @@ void PrintUsage(std::FILE* out) {
 
 // Parses the command line; answers false, after saying why, on anything it does not know.
 bool Parse(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    if (!engine::AppOptions::TakeArguments(args, options.app, error)) {
+        std::fprintf(stderr, "squadfall: %s\n", error.c_str());
+        return false;
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
         if (arg == "--version") {
             options.showVersion = true;
         } else if (arg == "--help" || arg == "-h") {
             options.showHelp = true;
-        } else if (arg == "check-content" && i == 1) {
+        } else if (arg == "check-content" && i == 0) {
             options.checkContent = true;
-        } else if (arg == "--content" || arg.starts_with("--content=")) {
-            if (arg == "--content" && i + 1 >= argc) {
-                std::fprintf(stderr, "squadfall: --content needs a folder\n");
-                return false;
-            }
-            options.content = arg == "--content" ? std::string(argv[++i]) : std::string(arg.substr(10));
         } else if (arg == "--frames") {
-            if (i + 1 >= argc) {
+            if (i + 1 >= args.size()) {
                 std::fprintf(stderr, "squadfall: --frames needs a number\n");
                 return false;
             }
-            const std::string_view value = argv[++i];
+            const std::string_view value = args[++i];
             long long frames = -1;
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), frames);
             if (error != std::errc() || end != value.data() + value.size() || frames < 0) {
@@ -85,21 +88,8 @@ bool Parse(int argc, char** argv, Options& options) {
     return true;
 }
 
-// The content folder: the option, else the first "content" folder with a scene list found
-// upwards from the program's folder (the source tree when run from a build folder).
-std::string ContentFolder(const Options& options) {
-    if (!options.content.empty()) return options.content;
-    std::error_code ec;
-    std::filesystem::path at = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-    for (; !ec && !at.empty(); at = at.parent_path()) {
-        if (std::filesystem::exists(at / "content" / "scenes" / "index.json", ec)) return (at / "content").string();
-        if (at == at.root_path()) break;
-    }
-    return "content";
-}
-
-int CheckContentCommand(const Options& options) {
-    const std::string folder = ContentFolder(options);
+int CheckContentCommand() {
+    const std::string folder = engine::App::ContentFolder().string();
     const engine::ContentCheckReport report = engine::CheckContent(folder);
     for (const engine::ContentError& e : report.errors) std::printf("error: %s\n", e.Text().c_str());
     std::printf("check-content: %s: %zu files, %zu errors\n", folder.c_str(), report.files, report.errors.size());
@@ -118,7 +108,6 @@ int Run(const Options& options) {
     if (!client.IsInstalled()) return 1;
 
     // The first scene of the build's list; it is activated in the first frame.
-    engine::SetContentRoot(ContentFolder(options));
     if (engine::Scenes::BuildList().empty() || !engine::Scenes::Load(0)) {
         base::Log::Error("app", "no first scene in " + engine::ContentRoot() + "/scenes/index.json; running an empty scene");
         client.ActivateScene(client.CreateScene("FirstScene", 0));
@@ -169,8 +158,10 @@ int main(int argc, char** argv) {
         PrintUsage(stdout);
         return 0;
     }
+    options.app.version = SF_VERSION;
     try {
-        if (options.checkContent) return CheckContentCommand(options);
+        engine::App::Start(options.app);
+        if (options.checkContent) return CheckContentCommand();
         return Run(options);
     } catch (const std::exception& e) {
         base::Log::Exception("app", std::string("squadfall stopped: ") + e.what());

@@ -1,5 +1,7 @@
 #include <engine/App.h>
 
+#include <engine/Builtin.h>
+
 #include <base/Log.h>
 #include <engine/Preferences.h>
 
@@ -111,6 +113,7 @@ FileStatus App::Start(const AppOptions& options) {
     platformState = detail::PlatformState{};
     Resolve(platformState, options);
     platformState.started = true;
+    SetContentRoot(platformState.contentFolder.string());  // Builtin, scenes and bundles read from here
     FileStatus folder = Files::CreateDirectory(platformState.dataFolder);
     if (!folder) {
         base::Log::Error(kContext, "cannot use the data folder (" + folder.error +

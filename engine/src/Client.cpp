@@ -1,5 +1,7 @@
 #include <engine/Client.h>
 
+#include <engine/MainLoopExecutor.h>
+
 #include <base/Log.h>
 
 #include "ClientState.h"
@@ -88,6 +90,7 @@ Client::Client(Options options) : state_(std::make_unique<detail::ClientState>()
     }
     currentState = state_.get();
     state_->installed = true;
+    SetMainLoopExecutor(state_->dispatcher);  // file and network completions come back through it
     state_->activeScene = MakeRef<Scene>("", -1);
     state_->activeScene->loaded_ = true;
     state_->persistentScene = MakeRef<Scene>("KeepAcrossScenes", -1);
@@ -142,6 +145,7 @@ Client::~Client() {
     s.systems.clear();
     s.extensions.clear();
     s.dispatcher->Close();
+    SetMainLoopExecutor(nullptr);
     s.createdScenes.clear();
     s.activeScene.Reset();
     s.persistentScene.Reset();
