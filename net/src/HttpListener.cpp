@@ -17,7 +17,6 @@
 #include <mutex>
 #include <optional>
 
-#include <boost/asio/strand.hpp>
 
 namespace net {
 
@@ -214,7 +213,7 @@ public:
     }
 
     void DoAccept() {
-        acceptor_.async_accept(asio::make_strand(io_.Context()),
+        acceptor_.async_accept(io_.Context(),
                                [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
                                    self->OnAccept(ec, std::move(socket));
                                });
@@ -240,11 +239,11 @@ public:
             job();
             return;
         }
-        std::promise<void> done;
-        auto future = done.get_future();
-        asio::post(io_.Context(), [job, &done] {
+        auto done = std::make_shared<std::promise<void>>();
+        auto future = done->get_future();
+        asio::post(io_.Context(), [job, done] {
             job();
-            done.set_value();
+            done->set_value();
         });
         if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
             base::Log::Warning(kLog, "listener stop timed out");

@@ -8,6 +8,7 @@
 #include "HttpUpgrade.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -15,7 +16,6 @@
 #include <deque>
 #include <optional>
 
-#include <boost/asio/strand.hpp>
 
 namespace net {
 
@@ -256,7 +256,8 @@ public:
         finished_ = true;
         queue_.clear();
         queuedBytes_ = 0;
-        auto onClose = std::move(handlers_.onClose);
+        // The close handler belongs to an open connection; a failed open reports to its opener.
+        auto onClose = open_ ? std::move(handlers_.onClose) : nullptr;
         executor_->Post([self = shared_from_this(), onClose = std::move(onClose), closed] {
             // Handlers may hold whoever holds this connection: let go of them.
             self->handlers_ = {};
@@ -310,9 +311,8 @@ void WebSocket::Connect(IoThread& io, std::string_view url, WebSocketOptions opt
             impl->executor_->Post([handler, error] { handler(nullptr, error); });
         }
     };
-    auto impl = std::make_shared<Impl>(io, beast::tcp_stream(asio::make_strand(io.Context())), options, executor,
+    auto impl = std::make_shared<Impl>(io, beast::tcp_stream(io.Context()), options, executor,
                                        std::move(handlers));
-    // The close handler belongs to an open connection only.
     auto state = std::make_shared<Connecting>(Connecting{impl, tcp::resolver(io.Context()), *parsed, std::move(onOpen), {}});
     asio::post(io.Context(), [state] {
         state->resolver.async_resolve(
