@@ -117,6 +117,7 @@ struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core>
     void SchedulePing(const std::shared_ptr<EngineConn>& conn);
     void CloseConn(const std::shared_ptr<EngineConn>& conn, const std::string& reason);
     void RemoveSocket(const std::shared_ptr<ServerSocket>& socket, const std::string& reason);
+    void PostFarewell(const std::shared_ptr<ServerSocket>& socket, const std::string& reason);
     void JoinRoom(const std::shared_ptr<ServerSocket>& socket, const std::string& room);
     void LeaveRoom(const std::shared_ptr<ServerSocket>& socket, const std::string& room);
 };
@@ -335,6 +336,18 @@ public:
                 base::Log::Exception(kLog, std::string("disconnect handler failed: ") + e.what());
             }
         }
+    }
+
+    /// Drops handlers and pending callbacks without calling them.
+    void Release() {
+        std::map<std::string, Handler, std::less<>> handlers;
+        std::function<void(const std::string&)> onDisconnect;
+        std::unordered_map<std::uint64_t, SocketIoAckCallback> acks;
+        std::lock_guard lock(mutex_);
+        handlers.swap(handlers_);
+        onDisconnect.swap(onDisconnect_);
+        acks.swap(acks_);
+        // The locals die after the lock is released (declared before it).
     }
 
     std::weak_ptr<SocketIoServer::Core> core_;
@@ -633,7 +646,7 @@ void SocketIoServer::Core::FinishJoin(const std::shared_ptr<EngineConn>& conn,
     }
     if (conn->closed) {
         // The connection handler already saw this socket: tell it the socket is gone.
-        PostLogic([socket, reason = conn->closeReason] { socket->Disconnected(reason); });
+        PostFarewell(socket, conn->closeReason);
         return;
     }
     socket->connected_ = true;
@@ -681,7 +694,23 @@ void SocketIoServer::Core::RemoveSocket(const std::shared_ptr<ServerSocket>& soc
         timer->cancel();
     }
     socket->ackTimers_.clear();
-    PostLogic([socket, reason] { socket->Disconnected(reason); });
+    PostFarewell(socket, reason);
+}
+
+void SocketIoServer::Core::PostFarewell(const std::shared_ptr<ServerSocket>& socket, const std::string& reason) {
+    // Handlers often hold their own socket. Whether the job runs or is dropped (server stopped,
+    // executor closed), the socket lets go of them afterwards, so nothing keeps itself alive.
+    struct Farewell {
+        std::shared_ptr<ServerSocket> socket;
+        ~Farewell() {
+            if (socket) {
+                socket->Release();
+            }
+        }
+    };
+    auto farewell = std::make_shared<Farewell>();
+    farewell->socket = socket;
+    PostLogic([farewell, reason] { farewell->socket->Disconnected(reason); });
 }
 
 void SocketIoServer::Core::CloseConn(const std::shared_ptr<EngineConn>& conn, const std::string& reason) {
