@@ -95,10 +95,13 @@ private:
     int port_ = 0;
 };
 
-/// Our server with the game server's layout: connections on one I/O thread, handlers on a
-/// logic strand of its own.
+/// Our server with the game server's layout: connections spread over I/O threads (the first also
+/// accepts), handlers on one logic strand of its own.
+constexpr int kServerIoThreads = 3;
+
 struct OurServer {
     net::IoThread io;
+    std::vector<std::unique_ptr<net::IoThread>> extra;
     net::IoThread logic;
     net::HttpListener listener{io};
     std::unique_ptr<net::SocketIoServer> server;
@@ -107,7 +110,12 @@ struct OurServer {
         net::SocketIoServer::Options options;
         options.handshakeBurst = 100000;
         options.handshakesPerSecond = 100000;
-        server = std::make_unique<net::SocketIoServer>(io, logic.MakeExecutor(), options);
+        std::vector<std::reference_wrapper<net::IoThread>> threads{io};
+        for (int i = 1; i < kServerIoThreads; ++i) {
+            extra.push_back(std::make_unique<net::IoThread>());
+            threads.emplace_back(*extra.back());
+        }
+        server = std::make_unique<net::SocketIoServer>(threads, logic.MakeExecutor(), options);
         server->OnConnection([](const net::SocketIoSocketPtr& socket) {
             socket->On("echo", [](const Json& args, const net::SocketIoAck& ack) { ack(args); });
         });
@@ -256,7 +264,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n%-8s %12s %14s %12s %14s %10s %12s\n", "clients", "ours rt/s", "npm rt/s", "ours p99", "npm p99",
+    std::printf("\nour server: %d I/O threads and one logic thread; the reference server: one node process\n",
+                kServerIoThreads);
+    std::printf("%-8s %12s %14s %12s %14s %10s %12s\n", "clients", "ours rt/s", "npm rt/s", "ours p99", "npm p99",
                 "rt ratio", "p99 ratio");
     for (const char* clients : {"100", "1000"}) {
         const auto ours = gFigures.find(std::string("ours/") + clients);

@@ -247,6 +247,8 @@ TEST_F(SocketIoTest, ThousandAcknowledgedEmitsAcrossAServerRestartEachCallBackOn
             }
         }, 3s);
         if (i == kEmits / 2) {
+            // Restart while part of the first half is still in flight.
+            ASSERT_TRUE(PumpUntil(*loop_, [&] { return ok >= 50; }));
             const auto port = port_;
             StopServer();
             StartServer(port);
