@@ -70,7 +70,10 @@ public:
 
     [[nodiscard]] SocketIoState State() const noexcept;
     [[nodiscard]] bool IsConnected() const noexcept { return State() == SocketIoState::Open; }
-    [[nodiscard]] bool IsReconnecting() const noexcept { return State() == SocketIoState::Reconnecting; }
+    /// True while opening or reconnecting, as the game's connection component reads it.
+    [[nodiscard]] bool IsReconnecting() const noexcept {
+        return State() == SocketIoState::Opening || State() == SocketIoState::Reconnecting;
+    }
     /// The namespace session id while connected, else empty.
     [[nodiscard]] std::string Sid() const;
     /// The last measured round trip, if any.
