@@ -1,0 +1,407 @@
+#include <net/WebSocket.h>
+
+#include <net/HttpListener.h>
+#include <net/IoThread.h>
+
+#include <base/Log.h>
+
+#include "HttpUpgrade.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <deque>
+#include <optional>
+
+
+namespace net {
+
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr std::string_view kLog = "net.websocket";
+
+struct ParsedUrl {
+    std::string host;
+    std::string port;
+    std::string target;
+};
+
+std::optional<ParsedUrl> ParseWsUrl(std::string_view url) {
+    std::string_view rest;
+    std::string defaultPort;
+    if (url.starts_with("ws://")) {
+        rest = url.substr(5);
+        defaultPort = "80";
+    } else if (url.starts_with("http://")) {
+        rest = url.substr(7);
+        defaultPort = "80";
+    } else {
+        return std::nullopt;
+    }
+    const auto slash = rest.find_first_of("/?");
+    std::string_view authority = rest.substr(0, slash);
+    ParsedUrl out;
+    out.target = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
+    if (out.target.front() == '?') {
+        out.target.insert(out.target.begin(), '/');
+    }
+    if (authority.empty()) {
+        return std::nullopt;
+    }
+    if (authority.front() == '[') {
+        const auto close = authority.find(']');
+        if (close == std::string_view::npos) {
+            return std::nullopt;
+        }
+        out.host = std::string(authority.substr(1, close - 1));
+        authority.remove_prefix(close + 1);
+        out.port = authority.starts_with(":") ? std::string(authority.substr(1)) : defaultPort;
+    } else {
+        const auto colon = authority.rfind(':');
+        out.host = std::string(authority.substr(0, colon));
+        out.port = colon == std::string_view::npos ? defaultPort : std::string(authority.substr(colon + 1));
+    }
+    if (out.host.empty() || out.port.empty()) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+}  // namespace
+
+class WebSocket::Impl : public std::enable_shared_from_this<WebSocket::Impl> {
+public:
+    Impl(IoThread& io, beast::tcp_stream stream, WebSocketOptions options, std::shared_ptr<base::Executor> executor,
+         Handlers handlers)
+        : io_(io),
+          ws_(std::move(stream)),
+          options_(options),
+          executor_(std::move(executor)),
+          handlers_(std::move(handlers)) {
+        ws_.read_message_max(options_.maxMessageSize);
+        ws_.auto_fragment(false);
+        beast::error_code ec;
+        const auto endpoint = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
+        remote_ = ec ? std::string() : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+        beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ec);
+    }
+
+    void SetTimeouts() {
+        websocket::stream_base::timeout timeout{};
+        timeout.handshake_timeout = options_.handshakeTimeout;
+        if (options_.idleTimeout.count() > 0) {
+            timeout.idle_timeout = options_.idleTimeout;
+            timeout.keep_alive_pings = true;
+        } else {
+            timeout.idle_timeout = websocket::stream_base::none();
+            timeout.keep_alive_pings = false;
+        }
+        ws_.set_option(timeout);
+    }
+
+    void Opened(const OpenHandler& onOpen, std::shared_ptr<WebSocket> handle) {
+        open_ = true;
+        executor_->Post([onOpen, handle] { onOpen(handle, {}); });
+        DoRead();
+    }
+
+    void DoRead() {
+        ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+    }
+
+    void OnRead(beast::error_code ec) {
+        if (ec) {
+            WebSocketClosed closed;
+            if (ec == websocket::error::closed) {
+                closed.code = static_cast<std::uint16_t>(ws_.reason().code);
+                closed.reason = std::string(ws_.reason().reason.c_str());
+                closed.clean = true;
+            } else if (ec == websocket::error::message_too_big) {
+                closed.code = close_code::kTooBig;
+                closed.reason = "message too big";
+            } else {
+                closed.reason = ec.message();
+            }
+            Finish(closed);
+            return;
+        }
+        std::string message = beast::buffers_to_string(buffer_.data());
+        buffer_.consume(buffer_.size());
+        const bool binary = !ws_.got_text();
+        executor_->Post([self = shared_from_this(), message = std::move(message), binary]() mutable {
+            if (!self->finished_ && self->handlers_.onMessage) {
+                self->handlers_.onMessage(std::move(message), binary);
+            }
+        });
+        DoRead();
+    }
+
+    void Send(std::shared_ptr<const std::string> message, bool binary) {
+        if (io_.IsCurrent()) {
+            Enqueue(std::move(message), binary);
+            return;
+        }
+        asio::post(ws_.get_executor(), [self = shared_from_this(), message = std::move(message), binary]() mutable {
+            self->Enqueue(std::move(message), binary);
+        });
+    }
+
+    void Enqueue(std::shared_ptr<const std::string> message, bool binary) {
+        if (!open_ || closing_ || finished_) {
+            return;
+        }
+        if (queuedBytes_ + message->size() > options_.maxQueuedBytes) {
+            base::Log::Warning(kLog, "peer " + remote_ + " reads too slowly: closing");
+            StartClose(close_code::kPolicyViolation, "send queue full");
+            return;
+        }
+        queuedBytes_ += message->size();
+        queue_.push_back({std::move(message), binary});
+        if (!writing_) {
+            DoWrite();
+        }
+    }
+
+    void DoWrite() {
+        writing_ = true;
+        const auto& front = queue_.front();
+        ws_.text(!front.binary);
+        ws_.async_write(asio::buffer(*front.data), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            self->OnWrite(ec);
+        });
+    }
+
+    void OnWrite(beast::error_code ec) {
+        writing_ = false;
+        if (ec) {
+            queue_.clear();
+            queuedBytes_ = 0;
+            if (!finished_) {
+                // The read side reports the close; make sure it ends.
+                beast::error_code ignored;
+                beast::get_lowest_layer(ws_).socket().close(ignored);
+            }
+            return;
+        }
+        queuedBytes_ -= queue_.front().data->size();
+        queue_.pop_front();
+        if (!queue_.empty() && !closeStarted_) {
+            DoWrite();
+        } else if (closing_ && !closeStarted_) {
+            DoClose();
+        }
+    }
+
+    void Close(std::uint16_t code, std::string reason) {
+        asio::post(ws_.get_executor(), [self = shared_from_this(), code, reason = std::move(reason)] {
+            self->StartClose(code, reason);
+        });
+    }
+
+    void StartClose(std::uint16_t code, const std::string& reason) {
+        if (closing_ || finished_) {
+            return;
+        }
+        closing_ = true;
+        closeCode_ = code;
+        closeReason_ = reason.substr(0, 120);
+        if (!open_) {
+            Abort();
+            return;
+        }
+        if (!writing_) {
+            DoClose();
+        }
+    }
+
+    void DoClose() {
+        closeStarted_ = true;
+        ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(closeCode_), closeReason_),
+                        [self = shared_from_this()](beast::error_code ec) {
+                            if (ec) {
+                                beast::error_code ignored;
+                                beast::get_lowest_layer(self->ws_).socket().close(ignored);
+                            }
+                        });
+    }
+
+    void Abort() {
+        auto job = [self = shared_from_this()] {
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+            beast::get_lowest_layer(self->ws_).socket().close(ignored);
+            if (!self->open_) {
+                self->Finish(WebSocketClosed{close_code::kAbnormal, "aborted", false});
+            }
+        };
+        if (io_.IsCurrent()) {
+            job();
+        } else {
+            asio::post(ws_.get_executor(), job);
+        }
+    }
+
+    void Finish(const WebSocketClosed& closed) {
+        if (finished_) {
+            return;
+        }
+        finished_ = true;
+        queue_.clear();
+        queuedBytes_ = 0;
+        // The close handler belongs to an open connection; a failed open reports to its opener.
+        auto onClose = open_ ? std::move(handlers_.onClose) : nullptr;
+        executor_->Post([self = shared_from_this(), onClose = std::move(onClose), closed] {
+            // Handlers may hold whoever holds this connection: let go of them.
+            self->handlers_ = {};
+            if (onClose) {
+                onClose(closed);
+            }
+        });
+    }
+
+    IoThread& io_;
+    websocket::stream<beast::tcp_stream> ws_;
+    WebSocketOptions options_;
+    std::shared_ptr<base::Executor> executor_;
+    Handlers handlers_;
+    beast::flat_buffer buffer_;
+    struct Outgoing {
+        std::shared_ptr<const std::string> data;
+        bool binary;
+    };
+    std::deque<Outgoing> queue_;
+    std::size_t queuedBytes_ = 0;
+    bool open_ = false;
+    bool writing_ = false;
+    bool closing_ = false;
+    bool closeStarted_ = false;
+    bool finished_ = false;
+    std::uint16_t closeCode_ = close_code::kNormal;
+    std::string closeReason_;
+    std::string remote_;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+void WebSocket::Connect(IoThread& io, std::string_view url, WebSocketOptions options,
+                        std::shared_ptr<base::Executor> executor, Handlers handlers, OpenHandler onOpen) {
+    const auto parsed = ParseWsUrl(url);
+    if (!parsed) {
+        const std::string error = "unsupported WebSocket address \"" + std::string(url) + "\"";
+        executor->Post([onOpen, error] { onOpen(nullptr, error); });
+        return;
+    }
+    struct Connecting {
+        std::shared_ptr<Impl> impl;
+        tcp::resolver resolver;
+        ParsedUrl url;
+        OpenHandler onOpen;
+        websocket::response_type response;
+        void Fail(const std::string& error) {
+            auto handler = std::move(onOpen);
+            impl->Finish(WebSocketClosed{close_code::kAbnormal, error, false});
+            impl->executor_->Post([handler, error] { handler(nullptr, error); });
+        }
+    };
+    auto impl = std::make_shared<Impl>(io, beast::tcp_stream(io.Context()), options, executor,
+                                       std::move(handlers));
+    auto state = std::make_shared<Connecting>(Connecting{impl, tcp::resolver(io.Context()), *parsed, std::move(onOpen), {}});
+    asio::post(io.Context(), [state] {
+        state->resolver.async_resolve(
+            state->url.host, state->url.port, [state](beast::error_code ec, tcp::resolver::results_type results) {
+                if (ec) {
+                    state->Fail("cannot resolve " + state->url.host + ": " + ec.message());
+                    return;
+                }
+                auto& tcpStream = beast::get_lowest_layer(state->impl->ws_);
+                tcpStream.expires_after(state->impl->options_.handshakeTimeout);
+                tcpStream.async_connect(results, [state](beast::error_code ec, const tcp::endpoint& endpoint) {
+                    if (ec) {
+                        state->Fail("cannot connect to " + state->url.host + ":" + state->url.port + ": " +
+                                    ec.message());
+                        return;
+                    }
+                    auto& ws = state->impl->ws_;
+                    beast::get_lowest_layer(ws).expires_never();
+                    beast::error_code ignored;
+                    beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ignored);
+                    state->impl->remote_ = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+                    state->impl->SetTimeouts();
+                    ws.set_option(websocket::stream_base::decorator([](websocket::request_type& request) {
+                        request.set(beast::http::field::user_agent, "squadfall");
+                    }));
+                    ws.async_handshake(state->response, state->url.host + ":" + state->url.port, state->url.target,
+                                       [state](beast::error_code ec) {
+                                           if (ec) {
+                                               std::string error = "WebSocket handshake failed: " + ec.message();
+                                               if (state->response.result_int() != 0 &&
+                                                   state->response.result_int() != 101) {
+                                                   error += " (HTTP " + std::to_string(state->response.result_int()) +
+                                                            " " + state->response.body().substr(0, 200) + ")";
+                                               }
+                                               state->Fail(error);
+                                               return;
+                                           }
+                                           auto handle = std::make_shared<WebSocket>(state->impl);
+                                           state->impl->Opened(state->onOpen, handle);
+                                           state->onOpen = {};
+                                       });
+                });
+            });
+    });
+}
+
+void WebSocket::Accept(IoThread& io, WebSocketUpgrade upgrade, WebSocketOptions options,
+                       std::shared_ptr<base::Executor> executor, Handlers handlers, OpenHandler onOpen) {
+    auto released = upgrade.Release();
+    if (!released) {
+        executor->Post([onOpen] { onOpen(nullptr, "no upgrade request"); });
+        return;
+    }
+    auto shared = std::shared_ptr<WebSocketUpgrade::Impl>(std::move(released));
+    auto impl = std::make_shared<Impl>(io, std::move(shared->stream), options, executor, std::move(handlers));
+    impl->SetTimeouts();
+    impl->ws_.set_option(websocket::stream_base::decorator(
+        [](websocket::response_type& response) { response.set(beast::http::field::server, "squadfall"); }));
+    asio::dispatch(impl->ws_.get_executor(), [impl, shared, onOpen = std::move(onOpen)]() mutable {
+        impl->ws_.async_accept(shared->beastRequest, [impl, shared, onOpen = std::move(onOpen)](beast::error_code ec) {
+            if (ec) {
+                const std::string error = "WebSocket accept failed: " + ec.message();
+                impl->Finish(WebSocketClosed{close_code::kAbnormal, error, false});
+                impl->executor_->Post([onOpen, error] { onOpen(nullptr, error); });
+                return;
+            }
+            impl->Opened(onOpen, std::make_shared<WebSocket>(impl));
+        });
+    });
+}
+
+WebSocket::WebSocket(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+WebSocket::~WebSocket() {
+    if (impl_) {
+        impl_->Close(close_code::kGoingAway, {});
+    }
+}
+
+void WebSocket::Send(std::string message, bool binary) {
+    impl_->Send(std::make_shared<const std::string>(std::move(message)), binary);
+}
+
+void WebSocket::Send(std::shared_ptr<const std::string> message, bool binary) { impl_->Send(std::move(message), binary); }
+
+void WebSocket::Close(std::uint16_t code, std::string reason) { impl_->Close(code, std::move(reason)); }
+
+void WebSocket::Abort() { impl_->Abort(); }
+
+const std::string& WebSocket::RemoteAddress() const noexcept { return impl_->remote_; }
+
+}  // namespace net
