@@ -53,8 +53,10 @@ struct SocketIoClient::Shared : std::enable_shared_from_this<SocketIoClient::Sha
     std::unordered_map<std::uint64_t, SocketIoAckCallback> acks;
 
     void Raise(std::string event, sio::Json args, SocketIoAck ack = {}) {
-        executor->Post([self = shared_from_this(), event = std::move(event), args = std::move(args), ack] {
-            if (!self->alive) {
+        // Weak: the executor's queue must not keep a destroyed client alive through its jobs.
+        executor->Post([weak = weak_from_this(), event = std::move(event), args = std::move(args), ack] {
+            const auto self = weak.lock();
+            if (!self || !self->alive) {
                 return;
             }
             std::vector<Handler> toCall;
@@ -78,8 +80,9 @@ struct SocketIoClient::Shared : std::enable_shared_from_this<SocketIoClient::Sha
     }
 
     void Resolve(std::uint64_t id, SocketIoAckReply reply) {
-        executor->Post([self = shared_from_this(), id, reply = std::move(reply)] {
-            if (!self->alive) {
+        executor->Post([weak = weak_from_this(), id, reply = std::move(reply)] {
+            const auto self = weak.lock();
+            if (!self || !self->alive) {
                 return;
             }
             SocketIoAckCallback callback;
@@ -625,8 +628,8 @@ void SocketIoClient::Emit(const std::string& event, const sio::Json& args, Socke
     if (event.empty() || sio::IsReservedEventName(event)) {
         base::Log::Error(kLog, "cannot emit the reserved event name \"" + event + "\"");
         if (callback) {
-            shared_->executor->Post([shared = shared_, callback] {
-                if (shared->alive) {
+            shared_->executor->Post([weak = std::weak_ptr<Shared>(shared_), callback] {
+                if (const auto shared = weak.lock(); shared && shared->alive) {
                     callback(SocketIoAckReply{false, "reserved event name", sio::Json::array()});
                 }
             });

@@ -12,7 +12,8 @@
 #include <openssl/rand.h>
 
 #include <atomic>
-#include <future>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -66,10 +67,14 @@ class ServerSocket;
 }  // namespace
 
 struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core> {
-    Core(IoThread& ioThread, std::shared_ptr<base::Executor> logicExecutor, Options opts)
-        : io(ioThread), logic(std::move(logicExecutor)), options(std::move(opts)) {
+    Core(std::vector<std::reference_wrapper<IoThread>> ioThreads, std::shared_ptr<base::Executor> logicExecutor,
+         Options opts)
+        : threads(std::move(ioThreads)), logic(std::move(logicExecutor)), options(std::move(opts)) {
         namespaces["/"];
     }
+
+    /// Connections are spread over the I/O threads in turn.
+    IoThread& NextThread() { return threads[nextThread++ % threads.size()].get(); }
 
     struct NamespaceConfig {
         ConnectionHandler onConnection;
@@ -84,7 +89,8 @@ struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core>
         Clock::time_point last;
     };
 
-    IoThread& io;
+    std::vector<std::reference_wrapper<IoThread>> threads;
+    std::atomic<std::size_t> nextThread{0};
     std::shared_ptr<base::Executor> logic;
     Options options;
     std::atomic<bool> alive{true};
@@ -94,7 +100,9 @@ struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core>
     std::mutex mutex;
     std::map<std::string, NamespaceConfig> namespaces;
 
-    // I/O thread only.
+    // Shared by the I/O threads: under `stateMutex`. Rooms are changed and read under it too, so a
+    // join made on the logic executor is seen by the room emit that follows it.
+    std::mutex stateMutex;
     std::unordered_map<std::string, std::shared_ptr<EngineConn>> conns;
     std::unordered_map<std::string, NamespaceState> nsStates;
     std::unordered_map<std::string, Bucket> buckets;
@@ -117,8 +125,11 @@ struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core>
     void SchedulePing(const std::shared_ptr<EngineConn>& conn);
     void CloseConn(const std::shared_ptr<EngineConn>& conn, const std::string& reason);
     void RemoveSocket(const std::shared_ptr<ServerSocket>& socket, const std::string& reason);
+    void PostFarewell(const std::shared_ptr<ServerSocket>& socket, const std::string& reason);
     void JoinRoom(const std::shared_ptr<ServerSocket>& socket, const std::string& room);
     void LeaveRoom(const std::shared_ptr<ServerSocket>& socket, const std::string& room);
+    void LeaveRoomLocked(const std::shared_ptr<ServerSocket>& socket, const std::string& room);
+    void SendToMembers(const std::string& nsp, const std::string* room, const std::shared_ptr<const std::string>& text);
 };
 
 namespace {
@@ -126,12 +137,14 @@ namespace {
 /// One Engine.IO session on one WebSocket.
 struct EngineConn : std::enable_shared_from_this<EngineConn> {
     EngineConn(IoThread& io, std::string id, HttpRequest req)
-        : sid(std::move(id)),
+        : thread(io),
+          sid(std::move(id)),
           request(std::make_shared<const HttpRequest>(std::move(req))),
           pingTimer(io.Context()),
           pongTimer(io.Context()),
           connectTimer(io.Context()) {}
 
+    IoThread& thread;  // every handler of this connection runs here
     std::string sid;
     std::shared_ptr<const HttpRequest> request;
     std::shared_ptr<WebSocket> ws;  // set once when open, never changed after
@@ -156,6 +169,7 @@ public:
                  sio::Json auth)
         : core_(std::move(core)),
           conn_(conn),
+          context_(conn->thread.Context()),
           request_(conn->request),
           id_(RandomId()),
           nsp_(std::move(nsp)),
@@ -165,7 +179,8 @@ public:
     const std::string& Namespace() const noexcept override { return nsp_; }
     const sio::Json& Auth() const noexcept override { return auth_; }
     const HttpRequest& Request() const noexcept override { return *request_; }
-    bool IsConnected() const noexcept override { return connected_; }
+    // True from the connection handler on (its CONNECT answer is queued first) until removal.
+    bool IsConnected() const noexcept override { return !removed_; }
 
     void On(std::string event, Handler handler) override {
         std::lock_guard lock(mutex_);
@@ -181,7 +196,7 @@ public:
     }
 
     void Emit(const std::string& event, const sio::Json& args) override {
-        if (!connected_ || sio::IsReservedEventName(event)) {
+        if (removed_ || sio::IsReservedEventName(event)) {
             return;
         }
         SendRaw("4" + sio::EncodeEvent(nsp_, event, args));
@@ -204,19 +219,19 @@ public:
         }
         auto text = "4" + sio::EncodeEvent(nsp_, event, args, id);
         const auto wait = timeout.value_or(core->options.ackTimeout);
-        asio::post(core->io.Context(), [self = shared_from_this(), text = std::move(text), id, wait]() mutable {
+        asio::post(context_, [self = shared_from_this(), text = std::move(text), id, wait]() mutable {
             self->StartAck(id, wait, std::move(text));
         });
     }
 
     void Join(const std::string& room) override {
         if (auto core = core_.lock()) {
-            asio::post(core->io.Context(), [core, self = shared_from_this(), room] { core->JoinRoom(self, room); });
+            core->JoinRoom(shared_from_this(), room);
         }
     }
     void Leave(const std::string& room) override {
         if (auto core = core_.lock()) {
-            asio::post(core->io.Context(), [core, self = shared_from_this(), room] { core->LeaveRoom(self, room); });
+            core->LeaveRoom(shared_from_this(), room);
         }
     }
 
@@ -225,7 +240,7 @@ public:
         if (!core) {
             return;
         }
-        asio::post(core->io.Context(), [core, self = shared_from_this(), closeConnection] {
+        asio::post(context_, [core, self = shared_from_this(), closeConnection] {
             if (!self->connected_) {
                 return;
             }
@@ -261,7 +276,7 @@ public:
             ResolveAck(id, SocketIoAckReply{false, "disconnected", sio::Json::array()});
             return;
         }
-        auto timer = std::make_unique<asio::steady_timer>(core->io.Context());
+        auto timer = std::make_unique<asio::steady_timer>(context_);
         timer->expires_after(wait);
         timer->async_wait([weak = weak_from_this(), id](const boost::system::error_code& ec) {
             if (auto self = weak.lock(); self && !ec && self->ackTimers_.erase(id) > 0) {
@@ -337,13 +352,27 @@ public:
         }
     }
 
+    /// Drops handlers and pending callbacks without calling them.
+    void Release() {
+        std::map<std::string, Handler, std::less<>> handlers;
+        std::function<void(const std::string&)> onDisconnect;
+        std::unordered_map<std::uint64_t, SocketIoAckCallback> acks;
+        std::lock_guard lock(mutex_);
+        handlers.swap(handlers_);
+        onDisconnect.swap(onDisconnect_);
+        acks.swap(acks_);
+        // The locals die after the lock is released (declared before it).
+    }
+
     std::weak_ptr<SocketIoServer::Core> core_;
     std::weak_ptr<EngineConn> conn_;
+    asio::io_context& context_;  // the connection's I/O thread
     std::shared_ptr<const HttpRequest> request_;
     const std::string id_;
     const std::string nsp_;
     const sio::Json auth_;
-    std::atomic<bool> connected_{false};
+    std::atomic<bool> connected_{false};  // CONNECT answered; set on the connection's thread
+    std::atomic<bool> removed_{false};    // gone for good; set under the state mutex
     std::atomic<std::uint64_t> nextAckId_{0};
 
     std::mutex mutex_;
@@ -351,8 +380,9 @@ public:
     std::function<void(const std::string&)> onDisconnect_;
     std::unordered_map<std::uint64_t, SocketIoAckCallback> acks_;
 
-    // I/O thread only.
+    // Under the core's state mutex.
     std::set<std::string> rooms_;
+    // The connection's I/O thread only.
     std::unordered_map<std::uint64_t, std::unique_ptr<asio::steady_timer>> ackTimers_;
 };
 
@@ -361,6 +391,7 @@ public:
 // ---------------------------------------------------------------------------------------------
 
 bool SocketIoServer::Core::AllowHandshake(const std::string& address) {
+    std::lock_guard lock(stateMutex);
     const auto now = Clock::now();
     if (buckets.size() > 10000) {
         std::erase_if(buckets, [&](const auto& entry) { return now - entry.second.last > std::chrono::minutes(1); });
@@ -403,7 +434,8 @@ void SocketIoServer::Core::OnUpgrade(WebSocketUpgrade upgrade) {
         upgrade.Reject(EngineError(429, 4, "Too many handshakes"));
         return;
     }
-    auto conn = std::make_shared<EngineConn>(io, RandomId(), request);
+    IoThread& thread = NextThread();
+    auto conn = std::make_shared<EngineConn>(thread, RandomId(), request);
     std::weak_ptr<EngineConn> weakConn = conn;
     std::weak_ptr<Core> weakCore = weak_from_this();
     WebSocketOptions wsOptions;
@@ -426,7 +458,7 @@ void SocketIoServer::Core::OnUpgrade(WebSocketUpgrade upgrade) {
             core->CloseConn(conn, closed.code == close_code::kTooBig ? "transport error" : "transport close");
         }
     };
-    WebSocket::Accept(io, std::move(upgrade), wsOptions, std::make_shared<base::InlineExecutor>(), std::move(handlers),
+    WebSocket::Accept(thread, std::move(upgrade), wsOptions, std::make_shared<base::InlineExecutor>(), std::move(handlers),
                       [weakCore, conn](std::shared_ptr<WebSocket> ws, const std::string& error) {
                           auto core = weakCore.lock();
                           if (!ws || !core) {
@@ -436,12 +468,17 @@ void SocketIoServer::Core::OnUpgrade(WebSocketUpgrade upgrade) {
                               return;
                           }
                           conn->ws = std::move(ws);
+                          {
+                              std::lock_guard lock(core->stateMutex);
+                              if (!core->stopped) {
+                                  core->conns[conn->sid] = conn;
+                                  ++core->connectionCount;
+                              }
+                          }
                           if (core->stopped) {
                               conn->ws->Close(close_code::kGoingAway, "server shutting down");
                               return;
                           }
-                          core->conns[conn->sid] = conn;
-                          ++core->connectionCount;
                           eio::Handshake handshake{conn->sid, {}, core->options.pingInterval,
                                                    core->options.pingTimeout, core->options.maxPayload};
                           conn->Send("0" + eio::EncodeHandshake(handshake));
@@ -606,7 +643,8 @@ void SocketIoServer::Core::OnConnect(const std::shared_ptr<EngineConn>& conn, si
             }
         }
         // Queued before anything the connection handler sends, so CONNECT goes out first.
-        asio::post(self->io.Context(), [self, conn, socket, refusal] { self->FinishJoin(conn, socket, refusal); });
+        asio::post(conn->thread.Context(),
+                   [self, conn, socket, refusal] { self->FinishJoin(conn, socket, refusal); });
         if (!refusal && config.onConnection) {
             try {
                 config.onConnection(socket);
@@ -633,19 +671,23 @@ void SocketIoServer::Core::FinishJoin(const std::shared_ptr<EngineConn>& conn,
     }
     if (conn->closed) {
         // The connection handler already saw this socket: tell it the socket is gone.
-        PostLogic([socket, reason = conn->closeReason] { socket->Disconnected(reason); });
+        RemoveSocket(socket, conn->closeReason);
         return;
     }
-    socket->connected_ = true;
     conn->sockets[socket->Namespace()] = socket;
-    nsStates[socket->Namespace()].sockets[socket->Id()] = socket;
+    {
+        std::lock_guard lock(stateMutex);
+        socket->connected_ = true;
+        nsStates[socket->Namespace()].sockets[socket->Id()] = socket;
+    }
     conn->connectTimer.cancel();
     conn->Send("40" + NamespacePrefix(socket->Namespace()) + sio::DumpJson(sio::Json{{"sid", socket->Id()}}));
     JoinRoom(socket, socket->Id());
 }
 
 void SocketIoServer::Core::JoinRoom(const std::shared_ptr<ServerSocket>& socket, const std::string& room) {
-    if (!socket->connected_) {
+    std::lock_guard lock(stateMutex);
+    if (socket->removed_) {
         return;
     }
     socket->rooms_.insert(room);
@@ -653,6 +695,11 @@ void SocketIoServer::Core::JoinRoom(const std::shared_ptr<ServerSocket>& socket,
 }
 
 void SocketIoServer::Core::LeaveRoom(const std::shared_ptr<ServerSocket>& socket, const std::string& room) {
+    std::lock_guard lock(stateMutex);
+    LeaveRoomLocked(socket, room);
+}
+
+void SocketIoServer::Core::LeaveRoomLocked(const std::shared_ptr<ServerSocket>& socket, const std::string& room) {
     if (!socket->rooms_.erase(room)) {
         return;
     }
@@ -666,22 +713,41 @@ void SocketIoServer::Core::LeaveRoom(const std::shared_ptr<ServerSocket>& socket
 }
 
 void SocketIoServer::Core::RemoveSocket(const std::shared_ptr<ServerSocket>& socket, const std::string& reason) {
-    if (!socket->connected_.exchange(false)) {
-        return;
+    {
+        std::lock_guard lock(stateMutex);
+        if (socket->removed_.exchange(true)) {
+            return;
+        }
+        socket->connected_ = false;
+        for (const auto& room : std::set<std::string>(socket->rooms_)) {
+            LeaveRoomLocked(socket, room);
+        }
+        nsStates[socket->Namespace()].sockets.erase(socket->Id());
     }
     if (auto conn = socket->conn_.lock()) {
         conn->sockets.erase(socket->Namespace());
     }
-    for (const auto& room : std::set<std::string>(socket->rooms_)) {
-        LeaveRoom(socket, room);
-    }
-    auto& state = nsStates[socket->Namespace()];
-    state.sockets.erase(socket->Id());
     for (auto& [id, timer] : socket->ackTimers_) {
         timer->cancel();
     }
     socket->ackTimers_.clear();
-    PostLogic([socket, reason] { socket->Disconnected(reason); });
+    PostFarewell(socket, reason);
+}
+
+void SocketIoServer::Core::PostFarewell(const std::shared_ptr<ServerSocket>& socket, const std::string& reason) {
+    // Handlers often hold their own socket. Whether the job runs or is dropped (server stopped,
+    // executor closed), the socket lets go of them afterwards, so nothing keeps itself alive.
+    struct Farewell {
+        std::shared_ptr<ServerSocket> socket;
+        ~Farewell() {
+            if (socket) {
+                socket->Release();
+            }
+        }
+    };
+    auto farewell = std::make_shared<Farewell>();
+    farewell->socket = socket;
+    PostLogic([farewell, reason] { farewell->socket->Disconnected(reason); });
 }
 
 void SocketIoServer::Core::CloseConn(const std::shared_ptr<EngineConn>& conn, const std::string& reason) {
@@ -693,8 +759,11 @@ void SocketIoServer::Core::CloseConn(const std::shared_ptr<EngineConn>& conn, co
     conn->pingTimer.cancel();
     conn->pongTimer.cancel();
     conn->connectTimer.cancel();
-    if (conns.erase(conn->sid) > 0) {
-        --connectionCount;
+    {
+        std::lock_guard lock(stateMutex);
+        if (conns.erase(conn->sid) > 0) {
+            --connectionCount;
+        }
     }
     const auto sockets = conn->sockets;
     for (const auto& [nsp, socket] : sockets) {
@@ -708,7 +777,39 @@ void SocketIoServer::Core::CloseConn(const std::shared_ptr<EngineConn>& conn, co
 // ---------------------------------------------------------------------------------------------
 
 SocketIoServer::SocketIoServer(IoThread& io, std::shared_ptr<base::Executor> logic, Options options)
-    : core_(std::make_shared<Core>(io, std::move(logic), std::move(options))) {}
+    : SocketIoServer(std::vector<std::reference_wrapper<IoThread>>{io}, std::move(logic), std::move(options)) {}
+
+SocketIoServer::SocketIoServer(std::vector<std::reference_wrapper<IoThread>> ioThreads,
+                               std::shared_ptr<base::Executor> logic, Options options)
+    : core_(std::make_shared<Core>(std::move(ioThreads), std::move(logic), std::move(options))) {}
+
+void SocketIoServer::Core::SendToMembers(const std::string& nsp, const std::string* room,
+                                         const std::shared_ptr<const std::string>& text) {
+    std::vector<std::shared_ptr<WebSocket>> targets;
+    {
+        std::lock_guard lock(stateMutex);
+        const auto it = nsStates.find(nsp);
+        if (it == nsStates.end()) {
+            return;
+        }
+        const auto collect = [&targets](const auto& sockets) {
+            for (const auto& [id, socket] : sockets) {
+                if (auto conn = socket->conn_.lock(); conn && conn->ws) {
+                    targets.push_back(conn->ws);
+                }
+            }
+        };
+        if (!room) {
+            collect(it->second.sockets);
+        } else if (const auto members = it->second.rooms.find(*room); members != it->second.rooms.end()) {
+            collect(members->second);
+        }
+    }
+    // Each send is queued on its connection's thread after what this caller sent it before.
+    for (const auto& ws : targets) {
+        ws->Send(text);
+    }
+}
 
 SocketIoServer::~SocketIoServer() { Stop(); }
 
@@ -740,63 +841,52 @@ void SocketIoServer::Use(const std::string& nsp, Middleware middleware) {
 }
 
 void SocketIoServer::EmitToAll(const std::string& event, const sio::Json& args, const std::string& nsp) {
-    auto text = std::make_shared<const std::string>("4" + sio::EncodeEvent(nsp, event, args));
-    asio::post(core_->io.Context(), [core = core_, text, nsp] {
-        const auto it = core->nsStates.find(nsp);
-        if (it == core->nsStates.end()) {
-            return;
-        }
-        for (const auto& [id, socket] : it->second.sockets) {
-            if (auto conn = socket->conn_.lock(); conn && conn->ws) {
-                conn->ws->Send(text);
-            }
-        }
-    });
+    core_->SendToMembers(nsp, nullptr, std::make_shared<const std::string>("4" + sio::EncodeEvent(nsp, event, args)));
 }
 
 void SocketIoServer::EmitToRoom(const std::string& room, const std::string& event, const sio::Json& args,
                                 const std::string& nsp) {
-    auto text = std::make_shared<const std::string>("4" + sio::EncodeEvent(nsp, event, args));
-    asio::post(core_->io.Context(), [core = core_, text, nsp, room] {
-        const auto it = core->nsStates.find(nsp);
-        if (it == core->nsStates.end()) {
-            return;
-        }
-        const auto members = it->second.rooms.find(room);
-        if (members == it->second.rooms.end()) {
-            return;
-        }
-        for (const auto& [id, socket] : members->second) {
-            if (auto conn = socket->conn_.lock(); conn && conn->ws) {
-                conn->ws->Send(text);
-            }
-        }
-    });
+    core_->SendToMembers(nsp, &room, std::make_shared<const std::string>("4" + sio::EncodeEvent(nsp, event, args)));
 }
 
 void SocketIoServer::Stop() {
     core_->alive = false;
-    if (core_->stopped.exchange(true)) {
-        return;
-    }
-    auto job = [core = core_] {
-        const auto conns = core->conns;
-        for (const auto& [sid, conn] : conns) {
-            core->CloseConn(conn, "server shutting down");
+    std::vector<std::shared_ptr<EngineConn>> conns;
+    {
+        std::lock_guard lock(core_->stateMutex);
+        if (core_->stopped.exchange(true)) {
+            return;
         }
-        core->nsStates.clear();
-    };
-    if (core_->io.IsCurrent() || core_->io.Context().stopped()) {
-        job();
-        return;
+        for (const auto& [sid, conn] : core_->conns) {
+            conns.push_back(conn);
+        }
     }
-    auto done = std::make_shared<std::promise<void>>();
-    auto future = done->get_future();
-    asio::post(core_->io.Context(), [job, done] {
-        job();
-        done->set_value();
-    });
-    if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // Each connection is closed on its own thread; wait for all of them, within a bound.
+    struct Latch {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::size_t left = 0;
+    };
+    auto latch = std::make_shared<Latch>();
+    for (const auto& conn : conns) {
+        if (conn->thread.IsCurrent() || conn->thread.Context().stopped()) {
+            core_->CloseConn(conn, "server shutting down");
+            continue;
+        }
+        {
+            std::lock_guard lock(latch->mutex);
+            ++latch->left;
+        }
+        asio::post(conn->thread.Context(), [core = core_, conn, latch] {
+            core->CloseConn(conn, "server shutting down");
+            std::lock_guard lock(latch->mutex);
+            if (--latch->left == 0) {
+                latch->done.notify_all();
+            }
+        });
+    }
+    std::unique_lock lock(latch->mutex);
+    if (!latch->done.wait_for(lock, std::chrono::seconds(5), [&] { return latch->left == 0; })) {
         base::Log::Warning(kLog, "server stop timed out");
     }
 }

@@ -367,7 +367,26 @@ void WebSocket::Accept(IoThread& io, WebSocketUpgrade upgrade, WebSocketOptions 
         return;
     }
     auto shared = std::shared_ptr<WebSocketUpgrade::Impl>(std::move(released));
-    auto impl = std::make_shared<Impl>(io, std::move(shared->stream), options, executor, std::move(handlers));
+    std::optional<beast::tcp_stream> moved;
+    auto& accepted = asio::query(shared->stream.get_executor(), asio::execution::context);
+    if (&accepted != &static_cast<asio::execution_context&>(io.Context())) {
+        // Accepted on the listener's thread, served on another: hand the socket over.
+        beast::error_code ec;
+        auto& old = shared->stream.socket();
+        const auto protocol = old.local_endpoint(ec).protocol();
+        const auto handle = ec ? tcp::socket::native_handle_type(-1) : old.release(ec);
+        moved.emplace(io.Context());
+        if (!ec) {
+            moved->socket().assign(protocol, handle, ec);
+        }
+        if (ec) {
+            const std::string error = "cannot hand the connection to its I/O thread: " + ec.message();
+            executor->Post([onOpen, error] { onOpen(nullptr, error); });
+            return;
+        }
+    }
+    auto impl = std::make_shared<Impl>(io, moved ? std::move(*moved) : std::move(shared->stream), options, executor,
+                                       std::move(handlers));
     impl->SetTimeouts();
     impl->ws_.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& response) { response.set(beast::http::field::server, "squadfall"); }));

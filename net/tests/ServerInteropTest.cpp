@@ -51,7 +51,9 @@ protected:
         net::SocketIoServer::Options options;
         options.pingInterval = 500ms;
         options.pingTimeout = 500ms;
-        server_ = std::make_unique<net::SocketIoServer>(io_, logic_.MakeExecutor(), options);
+        // Two I/O threads: connections accepted on the listener's thread are served on both.
+        server_ = std::make_unique<net::SocketIoServer>(
+            std::vector<std::reference_wrapper<net::IoThread>>{io_, io2_}, logic_.MakeExecutor(), options);
         server_->OnConnection([this](const net::SocketIoSocketPtr& socket) {
             {
                 std::lock_guard lock(mutex_);
@@ -134,6 +136,7 @@ protected:
     }
 
     net::IoThread io_;
+    net::IoThread io2_;
     net::IoThread logic_;
     net::HttpListener listener_{io_};
     std::unique_ptr<net::SocketIoServer> server_;

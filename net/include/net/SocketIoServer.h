@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace net {
 
@@ -55,7 +56,8 @@ public:
 using SocketIoSocketPtr = std::shared_ptr<SocketIoSocket>;
 
 /// A Socket.IO server over the WebSocket transport, mounted on an `HttpListener`. Connections
-/// live on the I/O thread; every handler runs on the logic executor the owner gives.
+/// live on the I/O threads (each on one); every handler runs on the logic executor the owner
+/// gives. The I/O threads must outlive the server.
 class SocketIoServer final {
 public:
     struct Options {
@@ -79,6 +81,9 @@ public:
     using Middleware = std::function<std::optional<sio::Json>(const SocketIoSocketPtr& socket)>;
 
     SocketIoServer(IoThread& io, std::shared_ptr<base::Executor> logic, Options options);
+    /// Connections spread over several I/O threads, each connection's handling on one of them.
+    SocketIoServer(std::vector<std::reference_wrapper<IoThread>> ioThreads, std::shared_ptr<base::Executor> logic,
+                   Options options);
     /// Stops, see `Stop`.
     ~SocketIoServer();
     SocketIoServer(const SocketIoServer&) = delete;
