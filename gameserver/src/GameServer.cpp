@@ -7,7 +7,9 @@
 
 #include <base/Log.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 #include <set>
 
 namespace gameserver {
@@ -133,6 +135,7 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
         version = documents::DocumentsVersion(db);
     });
     state->storage->WaitIdle();
+    state->cpu = std::make_unique<CpuPool>(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u));
     if (!seedError.empty()) {
         error = "content_dir: " + seedError;
         return nullptr;
@@ -210,6 +213,10 @@ void GameServer::HandleSocket(ConnectionId connection, std::string_view event, s
     if (own->userId && *own->userId != identity.userId) {
         return finish(identity, Reply::Failure(status::Unauthorised, SessionExpired));
     }
+    // A report names its actor; it may only be the sender.
+    if (request.payload.contains("ActionUserId") && wire::Text(request.payload, "ActionUserId") != identity.userId) {
+        return finish(identity, Reply::Failure(status::Forbidden, "Not allowed"));
+    }
     std::weak_ptr<State> weak = state_;
     handler->second(s, std::move(request),
                     [weak, connection, identity, finish = std::move(finish)](Outcome outcome) {
@@ -265,12 +272,14 @@ Presence GameServer::PresenceOf(std::string_view userId) const {
 const ServerSettings& GameServer::Settings() const { return state_->env->settings; }
 
 void GameServer::WaitForStorage() {
+    if (state_->cpu) state_->cpu->WaitIdle();
     if (state_->storage) state_->storage->WaitIdle();
 }
 
 void GameServer::Shutdown() {
     if (state_->shutDown) return;
     state_->shutDown = true;
+    if (state_->cpu) state_->cpu->Stop();
     if (state_->storage) state_->storage->Stop();
     base::Log::Info(Context, "storage stopped");
 }

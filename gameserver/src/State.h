@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CpuPool.h"
 #include "Sessions.h"
 #include "storage/StorageWorker.h"
 
@@ -62,6 +63,7 @@ struct GameServer::State : std::enable_shared_from_this<GameServer::State> {
     std::shared_ptr<base::Executor> logic;
     std::shared_ptr<PushSink> pushes;
     std::unique_ptr<storage::StorageWorker> storage;
+    std::unique_ptr<CpuPool> cpu;
     Sessions sessions;
     RateLimiter signIn{10, 10.0 / 60.0};
     RateLimiter passwordMail{3, 3.0 / 900.0};
@@ -81,6 +83,24 @@ struct GameServer::State : std::enable_shared_from_this<GameServer::State> {
                     std::function<void(State&, Outcome)> then);
     /// The common case: the outcome goes straight to `done`.
     void RunStorage(std::function<Outcome(storage::Database&, const Env&)> job, Done done);
+
+    /// Runs slow pure work on the CPU pool, then `then(result)` on the strand; a job that
+    /// throws delivers `onError`, so the request is still answered.
+    template <typename T>
+    void RunCpu(std::function<T()> work, T onError, std::function<void(State&, T)> then) {
+        std::weak_ptr<State> weak = weak_from_this();
+        auto back = logic;
+        cpu->Post([work = std::move(work), onError = std::move(onError), then = std::move(then), weak, back]() mutable {
+            T result = onError;
+            try {
+                result = work();
+            } catch (const std::exception&) {
+            }
+            back->Post([weak, then = std::move(then), result = std::move(result)]() mutable {
+                if (auto self = weak.lock()) then(*self, std::move(result));
+            });
+        });
+    }
 };
 
 // Each domain adds its web paths and socket events.

@@ -188,6 +188,9 @@ TEST_F(Sessions, BadInputIsAnsweredNeverCrashes) {
     EXPECT_EQ(Socket(ConnectionId{2}, "BUY_ASSET", Json{{"AssetId", Json::array()}, {"BuyThrough", 2}}, userId, "dev_X").statusCode, 400);
     EXPECT_EQ(Socket(ConnectionId{2}, "CLAIM_DAILY_REWARDS", Json{{"Day", "one"}}, userId, "dev_X").statusCode, 400);
     EXPECT_EQ(Socket(ConnectionId{2}, "GIVE_REWARDS", Json{{"AssetIds", "x"}, {"Reason", "ChestOpen"}}, userId, "dev_X").statusCode, 400);
+    // A report that names another actor is refused, whatever the event.
+    EXPECT_EQ(Socket(ConnectionId{2}, "UPDATE_STATE", Json{{"ActionUserId", "1234567890"}}, userId, "dev_X").statusCode, 403);
+    EXPECT_EQ(Socket(ConnectionId{2}, "UPDATE_STATE", Json{{"ActionUserId", userId}}, userId, "dev_X").statusCode, 200);
 }
 
 TEST_F(Sessions, OneConnectionMayNotFloodTheServer) {
@@ -236,6 +239,44 @@ TEST_F(Sessions, NoKeyOrPasswordReachesTheLog) {
         EXPECT_EQ(line.text.find(settings_.apiKey), std::string::npos) << line.text;
         EXPECT_EQ(line.text.find(settings_.bundleApiKey), std::string::npos) << line.text;
     }
+}
+
+}  // namespace
+}  // namespace gameserver::test
+
+namespace gameserver::test {
+namespace {
+
+class Lifecycle : public ServerFixture {};
+
+TEST_F(Lifecycle, ShutdownFinishesQueuedWorkThenAnswers503) {
+    const std::string userId = RegisterGuest("dev_Z");
+    server_->OnConnect(ConnectionId{1}, "127.0.0.1");
+    std::optional<Reply> queued;
+    server_->HandleSocket(ConnectionId{1}, "UPDATE_DOWNLOAD_LEVELS",
+                          Json{{"UserId", userId}, {"DeviceId", "dev_Z"}, {"HumanLevels", {1, 2, 99}},
+                               {"DeathMatchMaps", {0, 2}}, {"SurvivalModeMaps", Json::array()}},
+                          [&](Reply r) { queued = std::move(r); });
+    server_->Shutdown();  // the queued job still runs and commits
+    logic_->Drain();
+    ASSERT_TRUE(queued);
+    EXPECT_EQ(queued->statusCode, 200);
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT human_levels || ' ' || team_maps FROM installed_content WHERE user_id = '" +
+                                      userId + "'"),
+              "[1,2] [0,2]");  // out-of-range levels dropped
+    std::optional<Reply> late;
+    server_->HandleWeb("users/profile", Json{{"UserId", userId}, {"DeviceId", "dev_Z"}}, "127.0.0.1",
+                       [&](Reply r) { late = std::move(r); });
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->statusCode, 503);
+}
+
+TEST_F(Lifecycle, WebProfileReadsTheSnapshot) {
+    const std::string userId = RegisterGuest("dev_Y");
+    const Reply reply = Web("users/profile", Json{{"UserId", userId}, {"DeviceId", "dev_Y"}});
+    ASSERT_EQ(reply.statusCode, 200);
+    EXPECT_EQ(reply.content["GoldCoins"], 100);
+    EXPECT_EQ(reply.content["PartyHostUserId"], userId);
 }
 
 }  // namespace

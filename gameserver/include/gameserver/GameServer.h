@@ -79,7 +79,8 @@ public:
     [[nodiscard]] std::optional<std::string> UserOf(ConnectionId connection) const;
     [[nodiscard]] Presence PresenceOf(std::string_view userId) const;
     [[nodiscard]] const ServerSettings& Settings() const;
-    /// Blocks until queued storage jobs have run (their replies are then posted to the strand).
+    /// Blocks until queued background jobs (password hashing, then storage) have run; their
+    /// results are then queued on the strand. For tests and benchmarks that drive the strand.
     void WaitForStorage();
     /// Finishes queued storage jobs and stops the worker; later requests answer 503.
     void Shutdown();

@@ -100,16 +100,8 @@ Outcome Login(Database& db, const Env& env, const Json& p) {
         if (account && userId != "-1" && !userId.empty() && account->userId != userId) account.reset();
         break;
     }
-    case LoginType::EmailPass: {
-        const std::string email = wire::NormaliseEmail(wire::Text(p, "Email").value_or(""));
-        if (!wire::IsValidEmail(email)) return Outcome::Fail(status::BadRequest, "Enter Valid Email");
-        account = accounts::FindByEmail(db, email);
-        if (account && (account->loginType != LoginType::EmailPass ||
-                        !accounts::VerifyPassword(wire::Text(p, "Password").value_or(""), account->passwordHash))) {
-            return Outcome::Fail(status::BadRequest, "Invalid e-mail or password");
-        }
-        break;
-    }
+    case LoginType::EmailPass:
+        return Outcome::Fail(status::Internal, InternalErrorText);  // handled by LoginLookup
     case LoginType::Facebook:
     case LoginType::Apple: {
         if (!env.settings.socialLogin) return Outcome::Fail(status::Forbidden, "This sign-in method is not available");
@@ -125,8 +117,32 @@ Outcome Login(Database& db, const Env& env, const Json& p) {
     return SignedIn(*account, deviceId, Reply::Success("Login successful.", accounts::LoginContent(*account)));
 }
 
+constexpr const char* WrongPassword = "Invalid e-mail or password";
+
+/// E-mail sign-in, first step: the account and its stored hash (checked off the worker).
+Outcome LoginLookup(Database& db, const std::string& email) {
+    auto account = accounts::FindByEmail(db, email);
+    if (!account) return Outcome::Fail(status::NoAccount, "No account found");
+    if (account->loginType != LoginType::EmailPass) return Outcome::Fail(status::BadRequest, WrongPassword);
+    Outcome outcome = Outcome::Of(Reply::Success());
+    outcome.effects["userId"] = account->userId;
+    outcome.effects["hash"] = account->passwordHash;
+    return outcome;
+}
+
+/// E-mail sign-in, last step: the password matched the hash read before, unless it changed since.
+Outcome LoginFinish(Database& db, const Env& env, const Json& p, const std::string& userId, const std::string& hash) {
+    storage::Transaction transaction(db);
+    auto account = accounts::Load(db, userId);
+    if (!account || account->passwordHash != hash) return Outcome::Fail(status::BadRequest, WrongPassword);
+    SetActiveDevice(db, env, account->userId, p);
+    transaction.Commit();
+    return SignedIn(*account, wire::Text(p, "DeviceId").value_or(""),
+                    Reply::Success("Login successful.", accounts::LoginContent(*account)));
+}
+
 // ---- auth/register ----
-Outcome Register(Database& db, const Env& env, const Json& p) {
+Outcome Register(Database& db, const Env& env, const Json& p, const std::string& newHash) {
     const std::string name = wire::Trim(wire::Text(p, "Name").value_or(""));
     if (wire::CodePoints(name) < 3) return Outcome::Fail(status::BadRequest, "Enter Minimum 3 characters.");
     if (wire::CodePoints(name) > 25) return Outcome::Fail(status::BadRequest, "Name cannot exceed 25 characters.");
@@ -149,7 +165,8 @@ Outcome Register(Database& db, const Env& env, const Json& p) {
         if (!wire::IsValidEmail(*email)) return Outcome::Fail(status::BadRequest, "Enter Valid Email");
         if (password.size() < MinPassword) return Outcome::Fail(status::BadRequest, "Enter Valid Password");
         if (accounts::FindByEmail(db, *email)) return Outcome::Fail(status::Conflict, "Email already registered");
-        passwordHash = accounts::HashPassword(password, env.settings.passwordIterations);
+        if (newHash.empty()) return Outcome::Fail(status::Internal, InternalErrorText);
+        passwordHash = newHash;
         break;
     case LoginType::Facebook:
     case LoginType::Apple:
@@ -260,7 +277,7 @@ Outcome SendResetCode(Database& db, const Env& env, const std::string& email) {
 }
 
 // ---- auth/password/reset ----
-Outcome ResetPassword(Database& db, const Env& env, const Json& p) {
+Outcome ResetPassword(Database& db, const Env& env, const Json& p, const std::string& newHash) {
     const std::string email = wire::NormaliseEmail(wire::Text(p, "Email").value_or(""));
     const std::string code = wire::Trim(wire::Text(p, "VerificationCode").value_or(""));
     const std::string password = wire::Text(p, "Password").value_or("");
@@ -283,7 +300,7 @@ Outcome ResetPassword(Database& db, const Env& env, const Json& p) {
     auto account = accounts::FindByEmail(db, email);
     if (!account) return invalid;
     storage::Statement update(db, "UPDATE accounts SET password_hash = ?2 WHERE user_id = ?1");
-    update.Bind(1, account->userId).Bind(2, accounts::HashPassword(password, env.settings.passwordIterations)).Run();
+    update.Bind(1, account->userId).Bind(2, newHash).Run();
     storage::Statement used(db, "DELETE FROM password_resets WHERE email = ?1");
     used.Bind(1, email).Run();
     transaction.Commit();
@@ -291,7 +308,8 @@ Outcome ResetPassword(Database& db, const Env& env, const Json& p) {
 }
 
 // ---- auth/convert/account ----
-Outcome ConvertAccount(Database& db, const Env& env, const Identity& identity, const Json& p) {
+Outcome ConvertAccount(Database& db, const Env& env, const Identity& identity, const Json& p,
+                       const std::string& newHash) {
     const std::string email = wire::NormaliseEmail(wire::Text(p, "Email").value_or(""));
     const std::string password = wire::Text(p, "Password").value_or("");
     storage::Transaction transaction(db);
@@ -309,7 +327,7 @@ Outcome ConvertAccount(Database& db, const Env& env, const Identity& identity, c
     update.Bind(1, account->userId)
         .Bind(2, static_cast<int>(LoginType::EmailPass))
         .Bind(3, email)
-        .Bind(4, accounts::HashPassword(password, env.settings.passwordIterations))
+        .Bind(4, newHash)
         .Bind(5, static_cast<int>(account->emailReward == accounts::EmailReward::Granted
                                       ? accounts::EmailReward::Granted
                                       : accounts::EmailReward::Available))
@@ -320,21 +338,28 @@ Outcome ConvertAccount(Database& db, const Env& env, const Identity& identity, c
 }
 
 // ---- auth/password/change ----
-Outcome ChangePassword(Database& db, const Env& env, const Identity& identity, const Json& p) {
-    const std::string current = wire::Text(p, "CurrentPassword").value_or("");
-    const std::string next = wire::Text(p, "NewPassword").value_or("");
+/// First step: the account's stored hash, for the check off the worker.
+Outcome PasswordOf(Database& db, const Identity& identity) {
+    auto account = accounts::Authenticate(db, identity);
+    if (!account) return Unauthorised();
+    Outcome outcome = Outcome::Of(Reply::Success());
+    outcome.actor = account->userId;
+    if (account->loginType != LoginType::EmailPass) {
+        outcome.reply = Reply::Failure(status::Forbidden, "This account has no password");
+        return outcome;
+    }
+    outcome.effects["hash"] = account->passwordHash;
+    return outcome;
+}
+
+/// Last step: store the new hash, unless the session or the password changed meanwhile.
+Outcome ChangePassword(Database& db, const Identity& identity, const std::string& oldHash, const std::string& newHash) {
     storage::Transaction transaction(db);
     auto account = accounts::Authenticate(db, identity);
     if (!account) return Unauthorised();
-    if (account->loginType != LoginType::EmailPass) {
-        return Outcome::Fail(status::Forbidden, "This account has no password");
-    }
-    if (!accounts::VerifyPassword(current, account->passwordHash)) {
-        return Outcome::Fail(status::BadRequest, "Current password is wrong");
-    }
-    if (next.size() < MinPassword) return Outcome::Fail(status::BadRequest, "Enter Valid Password");
+    if (account->passwordHash != oldHash) return Outcome::Fail(status::BadRequest, "Current password is wrong");
     storage::Statement update(db, "UPDATE accounts SET password_hash = ?2 WHERE user_id = ?1");
-    update.Bind(1, account->userId).Bind(2, accounts::HashPassword(next, env.settings.passwordIterations)).Run();
+    update.Bind(1, account->userId).Bind(2, newHash).Run();
     transaction.Commit();
     Outcome outcome = Outcome::Of(Reply::Success("Password changed."));
     outcome.actor = account->userId;
@@ -389,14 +414,62 @@ void RunSignIn(GameServer::State& state, std::function<Outcome(Database&, const 
     });
 }
 
+/// Hashes a new password on the CPU pool, then runs the storage job `make(hash)` builds.
+void HashThen(GameServer::State& state, const std::string& password,
+              std::function<std::function<Outcome(Database&, const Env&)>(const std::string&)> make, Done done,
+              bool signsIn) {
+    const int iterations = state.env->settings.passwordIterations;
+    state.RunCpu<std::string>([password, iterations] { return accounts::HashPassword(password, iterations); },
+                              std::string(), [make = std::move(make), done = std::move(done), signsIn](
+                                                 GameServer::State& self, std::string hash) mutable {
+        if (hash.empty()) return done(Outcome::Fail(status::Internal, InternalErrorText));
+        if (signsIn) RunSignIn(self, make(hash), std::move(done));
+        else self.RunStorage(make(hash), std::move(done));
+    });
+}
+
 }  // namespace
 
 void RegisterAccounts(GameServer::State& state) {
     state.web["auth/login"] = [](GameServer::State& s, Request r, Done done) {
-        RunSignIn(s, [p = r.payload](Database& db, const Env& env) { return Login(db, env, p); }, std::move(done));
+        if (LoginTypeOf(r.payload) != LoginType::EmailPass) {
+            RunSignIn(s, [p = r.payload](Database& db, const Env& env) { return Login(db, env, p); }, std::move(done));
+            return;
+        }
+        const std::string email = wire::NormaliseEmail(wire::Text(r.payload, "Email").value_or(""));
+        if (!wire::IsValidEmail(email)) return done(Outcome::Fail(status::BadRequest, "Enter Valid Email"));
+        if (wire::Text(r.payload, "DeviceId").value_or("").empty()) return done(Outcome::Fail(status::BadRequest, "Bad request"));
+        // Look up, check the password on the CPU pool, then sign in: the slow hash never
+        // holds up the storage worker.
+        s.RunStorage([email](Database& db, const Env&) { return LoginLookup(db, email); },
+                     [p = r.payload, done = std::move(done)](GameServer::State& self, Outcome found) mutable {
+            if (!found.reply.IsOk()) return done(std::move(found));
+            const std::string userId = found.effects["userId"];
+            const std::string hash = found.effects["hash"];
+            self.RunCpu<bool>([password = wire::Text(p, "Password").value_or(""), hash] {
+                return accounts::VerifyPassword(password, hash);
+            }, false, [p, userId, hash, done = std::move(done)](GameServer::State& me, bool matches) mutable {
+                if (!matches) return done(Outcome::Fail(status::BadRequest, WrongPassword));
+                RunSignIn(me, [p, userId, hash](Database& db, const Env& env) {
+                    return LoginFinish(db, env, p, userId, hash);
+                }, std::move(done));
+            });
+        });
     };
     state.web["auth/register"] = [](GameServer::State& s, Request r, Done done) {
-        RunSignIn(s, [p = r.payload](Database& db, const Env& env) { return Register(db, env, p); }, std::move(done));
+        if (LoginTypeOf(r.payload) != LoginType::EmailPass) {
+            RunSignIn(s, [p = r.payload](Database& db, const Env& env) { return Register(db, env, p, ""); },
+                      std::move(done));
+            return;
+        }
+        const std::string password = wire::Text(r.payload, "Password").value_or("");
+        if (!wire::IsValidEmail(wire::Text(r.payload, "Email").value_or(""))) {
+            return done(Outcome::Fail(status::BadRequest, "Enter Valid Email"));
+        }
+        if (password.size() < MinPassword) return done(Outcome::Fail(status::BadRequest, "Enter Valid Password"));
+        HashThen(s, password, [p = r.payload](const std::string& hash) {
+            return [p, hash](Database& db, const Env& env) { return Register(db, env, p, hash); };
+        }, std::move(done), true);
     };
     state.web["auth/email/validate"] = [](GameServer::State& s, Request r, Done done) {
         s.RunStorage([p = r.payload](Database& db, const Env&) { return ValidateEmail(db, p); }, std::move(done));
@@ -410,18 +483,51 @@ void RegisterAccounts(GameServer::State& state) {
         s.RunStorage([email](Database& db, const Env& env) { return SendResetCode(db, env, email); }, std::move(done));
     };
     state.web["auth/password/reset"] = [](GameServer::State& s, Request r, Done done) {
-        s.RunStorage([p = r.payload](Database& db, const Env& env) { return ResetPassword(db, env, p); },
-                     std::move(done));
+        const std::string password = wire::Text(r.payload, "Password").value_or("");
+        if (password.size() < MinPassword) return done(Outcome::Fail(status::BadRequest, "Enter Valid Password"));
+        HashThen(s, password, [p = r.payload](const std::string& hash) {
+            return [p, hash](Database& db, const Env& env) { return ResetPassword(db, env, p, hash); };
+        }, std::move(done), false);
     };
     state.web["auth/convert/account"] = [](GameServer::State& s, Request r, Done done) {
-        RunSignIn(s, [identity = r.identity, p = r.payload](Database& db, const Env& env) {
-            return ConvertAccount(db, env, identity, p);
-        }, std::move(done));
+        const std::string password = wire::Text(r.payload, "Password").value_or("");
+        if (password.size() < MinPassword) {
+            // Refused before hashing; the session is still checked so a stale device hears 401.
+            s.RunStorage([identity = r.identity](Database& db, const Env&) {
+                if (!accounts::Authenticate(db, identity)) return Unauthorised();
+                return Outcome::Fail(status::BadRequest, "Enter Valid Password");
+            }, std::move(done));
+            return;
+        }
+        HashThen(s, password, [identity = r.identity, p = r.payload](const std::string& hash) {
+            return [identity, p, hash](Database& db, const Env& env) { return ConvertAccount(db, env, identity, p, hash); };
+        }, std::move(done), true);
     };
     state.web["auth/password/change"] = [](GameServer::State& s, Request r, Done done) {
-        s.RunStorage([identity = r.identity, p = r.payload](Database& db, const Env& env) {
-            return ChangePassword(db, env, identity, p);
-        }, std::move(done));
+        s.RunStorage([identity = r.identity](Database& db, const Env&) { return PasswordOf(db, identity); },
+                     [identity = r.identity, p = r.payload, done = std::move(done)](GameServer::State& self,
+                                                                                     Outcome found) mutable {
+            if (!found.reply.IsOk()) return done(std::move(found));
+            const std::string oldHash = found.effects["hash"];
+            struct Checked {
+                int verdict = 0;  // 0 failed, 1 wrong current password, 2 too short, 3 ok
+                std::string newHash;
+            };
+            const int iterations = self.env->settings.passwordIterations;
+            self.RunCpu<Checked>([current = wire::Text(p, "CurrentPassword").value_or(""),
+                                  next = wire::Text(p, "NewPassword").value_or(""), oldHash, iterations] {
+                if (!accounts::VerifyPassword(current, oldHash)) return Checked{1, {}};
+                if (next.size() < MinPassword) return Checked{2, {}};
+                return Checked{3, accounts::HashPassword(next, iterations)};
+            }, Checked{}, [identity, oldHash, done = std::move(done)](GameServer::State& me, Checked checked) mutable {
+                if (checked.verdict == 1) return done(Outcome::Fail(status::BadRequest, "Current password is wrong"));
+                if (checked.verdict == 2) return done(Outcome::Fail(status::BadRequest, "Enter Valid Password"));
+                if (checked.verdict != 3) return done(Outcome::Fail(status::Internal, InternalErrorText));
+                me.RunStorage([identity, oldHash, hash = checked.newHash](Database& db, const Env&) {
+                    return ChangePassword(db, identity, oldHash, hash);
+                }, std::move(done));
+            });
+        });
     };
     state.web["auth/logout"] = [](GameServer::State& s, Request r, Done done) {
         s.RunStorage([identity = r.identity](Database& db, const Env&) { return Logout(db, identity); },

@@ -44,11 +44,10 @@ Result Grant(const std::string& dataDir, const std::string& userId, std::int64_t
         }
         const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                                      std::chrono::system_clock::now().time_since_epoch()).count();
-        const auto granted = economy::GrantItems(db, userId, assetIds, false, reason, "admin", now);
+        economy::GrantItems(db, userId, assetIds, false, reason, "admin", now);
         economy::ChangeCoins(db, userId, gold, space, reason, "admin", now);
         const auto balances = economy::GetBalances(db, userId);
         transaction.Commit();
-        (void)granted;
         return Result{true, "granted to " + userId + ": gold " + std::to_string(balances.gold) + ", space " +
                                 std::to_string(balances.space)};
     });

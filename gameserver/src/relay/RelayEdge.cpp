@@ -15,7 +15,7 @@ using storage::Database;
 constexpr int Blocked = 3;
 constexpr int Accepted = 1;
 
-Outcome Prepare(Database& db, const Identity& identity, const relay::RelayRequest& request) {
+Outcome Prepare(Database& db, const Identity& identity) {
     auto account = accounts::Authenticate(db, identity);
     if (!account) return Outcome::Fail(status::Unauthorised, SessionExpired);
     Outcome outcome = Outcome::Of(Reply::Success("Message sent."));
@@ -36,7 +36,6 @@ Outcome Prepare(Database& db, const Identity& identity, const relay::RelayReques
     while (q.Step()) (q.Int(1) == Blocked ? blocked : friends).push_back(q.Text(0));
     outcome.effects["friends"] = std::move(friends);
     outcome.effects["blocked"] = std::move(blocked);
-    (void)request;
     return outcome;
 }
 
@@ -81,9 +80,7 @@ void RegisterRelay(GameServer::State& state) {
         auto parsed = relay::ParseRelay(r.payload, error);
         if (!parsed) return done(Outcome::Fail(status::BadRequest, error));
         auto request = std::make_shared<relay::RelayRequest>(std::move(*parsed));
-        s.RunStorage([identity = r.identity, request](Database& db, const Env&) {
-            return Prepare(db, identity, *request);
-        },
+        s.RunStorage([identity = r.identity](Database& db, const Env&) { return Prepare(db, identity); },
         [request, own = r.connection, done = std::move(done)](GameServer::State& self, Outcome outcome) {
             if (outcome.reply.IsOk() && outcome.actor) {
                 const TimePoint now = self.Now();

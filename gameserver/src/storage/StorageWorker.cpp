@@ -22,7 +22,7 @@ void StorageWorker::Post(Job job) {
 
 void StorageWorker::WaitIdle() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return (jobs_.empty() && !running_) || !thread_.joinable(); });
+    idle_.wait(lock, [this] { return (jobs_.empty() && !running_) || stopped_; });
 }
 
 void StorageWorker::Stop() {
@@ -33,6 +33,10 @@ void StorageWorker::Stop() {
     }
     wake_.notify_one();
     if (thread_.joinable()) thread_.join();
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
     idle_.notify_all();
 }
 

@@ -67,6 +67,7 @@ private:
     std::deque<Job> jobs_;
     bool running_ = false;
     bool stopping_ = false;
+    bool stopped_ = false;
     std::thread thread_;
 };
 

@@ -57,11 +57,11 @@ net::HttpHandler MakeWebRoute(std::weak_ptr<HostContext> weak) {
             auto context = weak.lock();
             if (!context || !context->core) return respond(Plain(503, "Server stopping"));
             GameServer& core = *context->core;
+            if (!core.IsWebPath(path)) return respond(Plain(404, "Not found"));
             if (!core.ApiKeyMatches(apiKey)) {
                 base::Log::Warning(kLog, path + " from " + address + ": wrong or missing APIKEY");
                 return respond(Plain(401, ""));
             }
-            if (!core.IsWebPath(path)) return respond(Plain(404, "Not found"));
             core.HandleWeb(path, std::move(payload), address,
                            [cipher = context->cipher, respond = std::move(respond)](Reply reply) {
                                net::HttpResponse response;
