@@ -182,20 +182,11 @@ struct SocketIoClient::Core : std::enable_shared_from_this<SocketIoClient::Core>
             }
         });
         std::string address = url;
-        if (address.starts_with("https://") || address.starts_with("wss://")) {
-            const std::string reason = "secure connections are not supported by this client: " + url;
-            base::Log::Error(kLog, reason);
-            asio::post(io.Context(), [weak, gen, reason] {
-                if (auto self = weak.lock(); self && self->generation == gen) {
-                    self->Lost(reason, true);
-                }
-            });
-            return;
-        }
         address += options.path + "?EIO=4&transport=websocket";
         WebSocketOptions wsOptions;
         wsOptions.maxMessageSize = options.maxMessageSize;
         wsOptions.handshakeTimeout = options.timeout;
+        wsOptions.caFile = options.caFile;
         WebSocket::Handlers handlers;
         handlers.onMessage = [weak, gen](std::string message, bool binary) {
             if (auto self = weak.lock(); self && self->generation == gen) {

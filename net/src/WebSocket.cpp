@@ -11,7 +11,10 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <deque>
 #include <optional>
@@ -22,6 +25,7 @@ namespace net {
 namespace beast = boost::beast;
 namespace websocket = boost::beast::websocket;
 namespace asio = boost::asio;
+namespace ssl = boost::asio::ssl;
 using tcp = asio::ip::tcp;
 
 namespace {
@@ -32,23 +36,34 @@ struct ParsedUrl {
     std::string host;
     std::string port;
     std::string target;
+    bool secure = false;
 };
 
 std::optional<ParsedUrl> ParseWsUrl(std::string_view url) {
     std::string_view rest;
     std::string defaultPort;
+    bool secure = false;
     if (url.starts_with("ws://")) {
         rest = url.substr(5);
         defaultPort = "80";
     } else if (url.starts_with("http://")) {
         rest = url.substr(7);
         defaultPort = "80";
+    } else if (url.starts_with("wss://")) {
+        rest = url.substr(6);
+        defaultPort = "443";
+        secure = true;
+    } else if (url.starts_with("https://")) {
+        rest = url.substr(8);
+        defaultPort = "443";
+        secure = true;
     } else {
         return std::nullopt;
     }
     const auto slash = rest.find_first_of("/?");
     std::string_view authority = rest.substr(0, slash);
     ParsedUrl out;
+    out.secure = secure;
     out.target = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
     if (out.target.front() == '?') {
         out.target.insert(out.target.begin(), '/');
@@ -77,12 +92,32 @@ std::optional<ParsedUrl> ParseWsUrl(std::string_view url) {
 
 }  // namespace
 
-class WebSocket::Impl : public std::enable_shared_from_this<WebSocket::Impl> {
+/// What the handle needs, whatever the transport below the WebSocket.
+class WebSocket::Impl {
 public:
-    Impl(IoThread& io, beast::tcp_stream stream, WebSocketOptions options, std::shared_ptr<base::Executor> executor,
-         Handlers handlers)
+    virtual ~Impl() = default;
+    virtual void Send(std::shared_ptr<const std::string> message, bool binary) = 0;
+    virtual void Close(std::uint16_t code, std::string reason) = 0;
+    virtual void Abort() = 0;
+    std::string remote_;
+};
+
+namespace {
+
+/// A connection over plain TCP or over TLS.
+template <class NextLayer>
+class StreamImpl final : public WebSocket::Impl, public std::enable_shared_from_this<StreamImpl<NextLayer>> {
+public:
+    using Handlers = WebSocket::Handlers;
+    using OpenHandler = WebSocket::OpenHandler;
+    using std::enable_shared_from_this<StreamImpl<NextLayer>>::shared_from_this;
+
+    template <class... StreamArgs>
+    StreamImpl(IoThread& io, WebSocketOptions options, std::shared_ptr<base::Executor> executor, Handlers handlers,
+               std::shared_ptr<ssl::context> tls, StreamArgs&&... streamArgs)
         : io_(io),
-          ws_(std::move(stream)),
+          tls_(std::move(tls)),
+          ws_(std::forward<StreamArgs>(streamArgs)...),
           options_(options),
           executor_(std::move(executor)),
           handlers_(std::move(handlers)) {
@@ -144,7 +179,7 @@ public:
         DoRead();
     }
 
-    void Send(std::shared_ptr<const std::string> message, bool binary) {
+    void Send(std::shared_ptr<const std::string> message, bool binary) override {
         if (io_.IsCurrent()) {
             Enqueue(std::move(message), binary);
             return;
@@ -200,7 +235,7 @@ public:
         }
     }
 
-    void Close(std::uint16_t code, std::string reason) {
+    void Close(std::uint16_t code, std::string reason) override {
         asio::post(ws_.get_executor(), [self = shared_from_this(), code, reason = std::move(reason)] {
             self->StartClose(code, reason);
         });
@@ -233,7 +268,7 @@ public:
                         });
     }
 
-    void Abort() {
+    void Abort() override {
         auto job = [self = shared_from_this()] {
             beast::error_code ignored;
             beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -268,7 +303,8 @@ public:
     }
 
     IoThread& io_;
-    websocket::stream<beast::tcp_stream> ws_;
+    std::shared_ptr<ssl::context> tls_;  // outlives the stream that refers to it
+    websocket::stream<NextLayer> ws_;
     WebSocketOptions options_;
     std::shared_ptr<base::Executor> executor_;
     Handlers handlers_;
@@ -286,10 +322,130 @@ public:
     bool finished_ = false;
     std::uint16_t closeCode_ = close_code::kNormal;
     std::string closeReason_;
-    std::string remote_;
 };
 
+using PlainImpl = StreamImpl<beast::tcp_stream>;
+using TlsImpl = StreamImpl<beast::ssl_stream<beast::tcp_stream>>;
+
+std::shared_ptr<ssl::context> MakeClientTls(const WebSocketOptions& options, std::string* error) {
+    auto context = std::make_shared<ssl::context>(ssl::context::tls_client);
+    beast::error_code ec;
+    context->set_default_verify_paths(ec);
+    if (!ec && !options.caFile.empty()) {
+        context->load_verify_file(options.caFile, ec);
+    }
+    if (ec) {
+        *error = "cannot load trusted certificates: " + ec.message();
+        return nullptr;
+    }
+    context->set_verify_mode(ssl::verify_peer);
+    return context;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
+
+namespace {
+
+template <class ImplType>
+struct Connecting {
+    std::shared_ptr<ImplType> impl;
+    tcp::resolver resolver;
+    ParsedUrl url;
+    WebSocket::OpenHandler onOpen;
+    websocket::response_type response;
+
+    void Fail(const std::string& error) {
+        auto handler = std::move(onOpen);
+        impl->Finish(WebSocketClosed{close_code::kAbnormal, error, false});
+        impl->executor_->Post([handler, error] { handler(nullptr, error); });
+    }
+
+    void Start() {
+        asio::post(impl->io_.Context(), [self = Self()] {
+            self->resolver.async_resolve(self->url.host, self->url.port,
+                                         [self](beast::error_code ec, tcp::resolver::results_type results) {
+                                             self->OnResolved(ec, std::move(results));
+                                         });
+        });
+    }
+
+    std::shared_ptr<Connecting> Self() { return self.lock(); }
+    std::weak_ptr<Connecting> self;
+
+    void OnResolved(beast::error_code ec, tcp::resolver::results_type results) {
+        if (ec) {
+            Fail("cannot resolve " + url.host + ": " + ec.message());
+            return;
+        }
+        auto& tcpStream = beast::get_lowest_layer(impl->ws_);
+        tcpStream.expires_after(impl->options_.handshakeTimeout);
+        tcpStream.async_connect(results, [self = Self()](beast::error_code ec, const tcp::endpoint& endpoint) {
+            self->OnConnected(ec, endpoint);
+        });
+    }
+
+    void OnConnected(beast::error_code ec, const tcp::endpoint& endpoint) {
+        if (ec) {
+            Fail("cannot connect to " + url.host + ":" + url.port + ": " + ec.message());
+            return;
+        }
+        beast::error_code ignored;
+        beast::get_lowest_layer(impl->ws_).socket().set_option(tcp::no_delay(true), ignored);
+        impl->remote_ = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+        if constexpr (std::is_same_v<ImplType, TlsImpl>) {
+            auto& tlsStream = impl->ws_.next_layer();
+            // The server name goes out for virtual hosting, and the certificate must name it.
+            if (!SSL_set_tlsext_host_name(tlsStream.native_handle(), url.host.c_str())) {
+                Fail("cannot set the TLS server name");
+                return;
+            }
+            tlsStream.set_verify_callback(ssl::host_name_verification(url.host));
+            tlsStream.async_handshake(ssl::stream_base::client, [self = Self()](beast::error_code ec) {
+                if (ec) {
+                    self->Fail("TLS handshake with " + self->url.host + " failed: " + ec.message());
+                    return;
+                }
+                self->Upgrade();
+            });
+        } else {
+            Upgrade();
+        }
+    }
+
+    void Upgrade() {
+        auto& ws = impl->ws_;
+        beast::get_lowest_layer(ws).expires_never();
+        impl->SetTimeouts();
+        ws.set_option(websocket::stream_base::decorator(
+            [](websocket::request_type& request) { request.set(beast::http::field::user_agent, "squadfall"); }));
+        ws.async_handshake(response, url.host + ":" + url.port, url.target, [self = Self()](beast::error_code ec) {
+            if (ec) {
+                std::string error = "WebSocket handshake failed: " + ec.message();
+                if (self->response.result_int() != 0 && self->response.result_int() != 101) {
+                    error += " (HTTP " + std::to_string(self->response.result_int()) + " " +
+                             self->response.body().substr(0, 200) + ")";
+                }
+                self->Fail(error);
+                return;
+            }
+            auto handle = std::make_shared<WebSocket>(self->impl);
+            self->impl->Opened(self->onOpen, handle);
+            self->onOpen = {};
+        });
+    }
+};
+
+template <class ImplType>
+void StartConnecting(std::shared_ptr<ImplType> impl, IoThread& io, const ParsedUrl& url, WebSocket::OpenHandler onOpen) {
+    auto state = std::make_shared<Connecting<ImplType>>(
+        Connecting<ImplType>{std::move(impl), tcp::resolver(io.Context()), url, std::move(onOpen), {}, {}});
+    state->self = state;
+    state->Start();
+}
+
+}  // namespace
 
 void WebSocket::Connect(IoThread& io, std::string_view url, WebSocketOptions options,
                         std::shared_ptr<base::Executor> executor, Handlers handlers, OpenHandler onOpen) {
@@ -299,64 +455,20 @@ void WebSocket::Connect(IoThread& io, std::string_view url, WebSocketOptions opt
         executor->Post([onOpen, error] { onOpen(nullptr, error); });
         return;
     }
-    struct Connecting {
-        std::shared_ptr<Impl> impl;
-        tcp::resolver resolver;
-        ParsedUrl url;
-        OpenHandler onOpen;
-        websocket::response_type response;
-        void Fail(const std::string& error) {
-            auto handler = std::move(onOpen);
-            impl->Finish(WebSocketClosed{close_code::kAbnormal, error, false});
-            impl->executor_->Post([handler, error] { handler(nullptr, error); });
-        }
-    };
-    auto impl = std::make_shared<Impl>(io, beast::tcp_stream(io.Context()), options, executor,
-                                       std::move(handlers));
-    auto state = std::make_shared<Connecting>(Connecting{impl, tcp::resolver(io.Context()), *parsed, std::move(onOpen), {}});
-    asio::post(io.Context(), [state] {
-        state->resolver.async_resolve(
-            state->url.host, state->url.port, [state](beast::error_code ec, tcp::resolver::results_type results) {
-                if (ec) {
-                    state->Fail("cannot resolve " + state->url.host + ": " + ec.message());
-                    return;
-                }
-                auto& tcpStream = beast::get_lowest_layer(state->impl->ws_);
-                tcpStream.expires_after(state->impl->options_.handshakeTimeout);
-                tcpStream.async_connect(results, [state](beast::error_code ec, const tcp::endpoint& endpoint) {
-                    if (ec) {
-                        state->Fail("cannot connect to " + state->url.host + ":" + state->url.port + ": " +
-                                    ec.message());
-                        return;
-                    }
-                    auto& ws = state->impl->ws_;
-                    beast::get_lowest_layer(ws).expires_never();
-                    beast::error_code ignored;
-                    beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ignored);
-                    state->impl->remote_ = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
-                    state->impl->SetTimeouts();
-                    ws.set_option(websocket::stream_base::decorator([](websocket::request_type& request) {
-                        request.set(beast::http::field::user_agent, "squadfall");
-                    }));
-                    ws.async_handshake(state->response, state->url.host + ":" + state->url.port, state->url.target,
-                                       [state](beast::error_code ec) {
-                                           if (ec) {
-                                               std::string error = "WebSocket handshake failed: " + ec.message();
-                                               if (state->response.result_int() != 0 &&
-                                                   state->response.result_int() != 101) {
-                                                   error += " (HTTP " + std::to_string(state->response.result_int()) +
-                                                            " " + state->response.body().substr(0, 200) + ")";
-                                               }
-                                               state->Fail(error);
-                                               return;
-                                           }
-                                           auto handle = std::make_shared<WebSocket>(state->impl);
-                                           state->impl->Opened(state->onOpen, handle);
-                                           state->onOpen = {};
-                                       });
-                });
-            });
-    });
+    if (!parsed->secure) {
+        StartConnecting(std::make_shared<PlainImpl>(io, options, executor, std::move(handlers), nullptr, io.Context()),
+                        io, *parsed, std::move(onOpen));
+        return;
+    }
+    std::string error;
+    auto tls = MakeClientTls(options, &error);
+    if (!tls) {
+        executor->Post([onOpen, error] { onOpen(nullptr, error); });
+        return;
+    }
+    auto& context = *tls;
+    StartConnecting(std::make_shared<TlsImpl>(io, options, executor, std::move(handlers), tls, io.Context(), context),
+                    io, *parsed, std::move(onOpen));
 }
 
 void WebSocket::Accept(IoThread& io, WebSocketUpgrade upgrade, WebSocketOptions options,
@@ -385,8 +497,8 @@ void WebSocket::Accept(IoThread& io, WebSocketUpgrade upgrade, WebSocketOptions 
             return;
         }
     }
-    auto impl = std::make_shared<Impl>(io, moved ? std::move(*moved) : std::move(shared->stream), options, executor,
-                                       std::move(handlers));
+    auto impl = std::make_shared<PlainImpl>(io, options, executor, std::move(handlers), nullptr,
+                                            moved ? std::move(*moved) : std::move(shared->stream));
     impl->SetTimeouts();
     impl->ws_.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& response) { response.set(beast::http::field::server, "squadfall"); }));

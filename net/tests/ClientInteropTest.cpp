@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -100,6 +102,50 @@ TEST_F(ClientInteropTest, ConnectsEmitsWithAckBothWaysAndReceivesPushes) {
     ASSERT_TRUE(PumpUntil(*loop_, [&] { return Count("disconnect") == 1; }));
     EXPECT_EQ(events_.back().second, Json::array({"io client disconnect"}));
     EXPECT_EQ(client->State(), net::SocketIoState::Closed);
+}
+
+TEST_F(ClientInteropTest, ConnectsOverTlsOnlyToATrustedCertificate) {
+    const auto dir = std::filesystem::temp_directory_path() / ("sf-tls-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string key = (dir / "key.pem").string();
+    const std::string cert = (dir / "cert.pem").string();
+    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                                "-addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert +
+                                " > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "openssl could not make a test certificate";
+    }
+    PeerProcess server;
+    ASSERT_TRUE(server.Start("server.js", {"0", "25000", "20000", key, cert}));
+    const auto line = server.WaitForLine("PORT ", 10s);
+    ASSERT_TRUE(line) << "TLS reference server did not start";
+    const std::string url = "https://127.0.0.1:" + line->substr(5);
+
+    net::SocketIoClient::Options trusted;
+    trusted.caFile = cert;
+    trusted.reconnection = false;
+    net::SocketIoClient client(io_, url, trusted, loop_);
+    int connects = 0;
+    client.On("connect", [&](const Json&, const net::SocketIoAck&) { ++connects; });
+    client.Connect();
+    ASSERT_TRUE(PumpUntil(*loop_, [&] { return connects == 1; })) << "no TLS connection";
+    std::optional<net::SocketIoAckReply> reply;
+    client.Emit("echo", Json::array({"secure"}), [&](const net::SocketIoAckReply& r) { reply = r; });
+    ASSERT_TRUE(PumpUntil(*loop_, [&] { return reply.has_value(); }));
+    EXPECT_EQ(reply->args, Json::array({"secure"}));
+
+    // Without the test root the self-signed certificate is refused.
+    net::SocketIoClient::Options untrusted;
+    untrusted.reconnection = false;
+    net::SocketIoClient stranger(io_, url, untrusted, loop_);
+    std::string error;
+    stranger.On("error", [&](const Json& args, const net::SocketIoAck&) { error = args[0].get<std::string>(); });
+    stranger.Connect();
+    ASSERT_TRUE(PumpUntil(*loop_, [&] { return !error.empty(); }));
+    EXPECT_NE(error.find("TLS handshake"), std::string::npos) << error;
+    EXPECT_EQ(stranger.State(), net::SocketIoState::Closed);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ClientInteropTest, UnknownNamespaceRaisesErrorAndStops) {

@@ -117,6 +117,16 @@ protected:
                 counted_.push_back(args);
                 ack(args);
             });
+            socket->On("poke", [this, socket](const Json& args, const net::SocketIoAck& ack) {
+                // The client answers "answered" and ignores "ignored".
+                for (const char* event : {"answered", "ignored"}) {
+                    socket->Emit(event, args, [this](const net::SocketIoAckReply& reply) {
+                        std::lock_guard lock(mutex_);
+                        serverReplies_.push_back(reply);
+                    }, 150ms);
+                }
+                ack();
+            });
             socket->On("news", [socket](const Json& args, const net::SocketIoAck& ack) {
                 socket->Emit("news", args);
                 ack();
@@ -170,6 +180,7 @@ protected:
     int disconnects_ = 0;
     std::mutex mutex_;
     std::vector<Json> counted_;
+    std::vector<net::SocketIoAckReply> serverReplies_;
 };
 
 TEST_F(SocketIoTest, EmitsWhileDisconnectedAreBufferedAndATimedOutOneIsDropped) {
@@ -193,6 +204,26 @@ TEST_F(SocketIoTest, EmitsWhileDisconnectedAreBufferedAndATimedOutOneIsDropped) 
     PumpFor(*loop_, 200ms);
     std::lock_guard lock(mutex_);
     EXPECT_EQ(counted_, (std::vector<Json>{Json::array({1}), Json::array({3})})) << "the timed-out emit must never land";
+}
+
+TEST_F(SocketIoTest, ServerAcknowledgementsArriveOrTimeOut) {
+    StartServer();
+    auto& client = MakeClient();
+    client.On("answered", [](const Json& args, const net::SocketIoAck& ack) { ack(Json::array({"got", args[0]})); });
+    client.Connect();
+    ASSERT_TRUE(PumpUntil(*loop_, [&] { return connects_ == 1; }));
+    client.Emit("poke", Json::array({5}));
+    ASSERT_TRUE(PumpUntil(*loop_, [&] {
+        std::lock_guard lock(mutex_);
+        return serverReplies_.size() == 2;
+    }));
+    PumpFor(*loop_, 200ms);
+    std::lock_guard lock(mutex_);
+    ASSERT_EQ(serverReplies_.size(), 2u) << "each server callback runs once";
+    EXPECT_TRUE(serverReplies_[0].ok) << serverReplies_[0].error;
+    EXPECT_EQ(serverReplies_[0].args, Json::array({"got", 5}));
+    EXPECT_FALSE(serverReplies_[1].ok);
+    EXPECT_EQ(serverReplies_[1].error, "timeout");
 }
 
 TEST_F(SocketIoTest, SeveralHandlersPerEventRunInOrderAndCanBeRemoved) {

@@ -1,15 +1,20 @@
 // Reference Socket.IO server for the interop tests and benchmarks.
-// Usage: node server.js [port] [pingIntervalMs] [pingTimeoutMs]
-// Prints "PORT <n>" once listening. WebSocket transport only.
+// Usage: node server.js [port] [pingIntervalMs] [pingTimeoutMs] [tlsKeyFile tlsCertFile]
+// Prints "PORT <n>" once listening. WebSocket transport only; HTTPS when given a key and certificate.
 "use strict";
+const fs = require("fs");
 const http = require("http");
+const https = require("https");
 const { Server } = require("socket.io");
 
 const port = Number(process.argv[2] || 0);
 const pingInterval = Number(process.argv[3] || 25000);
 const pingTimeout = Number(process.argv[4] || 20000);
 
-const httpServer = http.createServer();
+const tls = process.argv[5] && process.argv[6];
+const httpServer = tls
+  ? https.createServer({ key: fs.readFileSync(process.argv[5]), cert: fs.readFileSync(process.argv[6]) })
+  : http.createServer();
 const io = new Server(httpServer, { transports: ["websocket"], pingInterval, pingTimeout });
 
 io.on("connection", (socket) => {

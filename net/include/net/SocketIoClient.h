@@ -51,12 +51,15 @@ public:
         /// and a failed acknowledgement.
         std::size_t maxBufferedEmits = 10000;
         std::size_t maxMessageSize = 16 * 1024 * 1024;
+        /// Extra trusted roots (PEM) for "https://" servers; the system's roots always count.
+        std::string caFile;
     };
 
     using Handler = std::function<void(const sio::Json& args, const SocketIoAck& ack)>;
     enum class HandlerId : std::uint64_t {};
 
-    /// `url` is "http://host:port" or "ws://host:port".
+    /// `url` is "http://host:port" or "ws://host:port"; "https://" and "wss://" connect over TLS
+    /// with the certificate and host name verified.
     SocketIoClient(IoThread& io, std::string url, Options options, std::shared_ptr<base::Executor> executor);
     ~SocketIoClient();
     SocketIoClient(const SocketIoClient&) = delete;
@@ -70,7 +73,10 @@ public:
 
     [[nodiscard]] SocketIoState State() const noexcept;
     [[nodiscard]] bool IsConnected() const noexcept { return State() == SocketIoState::Open; }
-    [[nodiscard]] bool IsReconnecting() const noexcept { return State() == SocketIoState::Reconnecting; }
+    /// True while opening or reconnecting, as the game's connection component reads it.
+    [[nodiscard]] bool IsReconnecting() const noexcept {
+        return State() == SocketIoState::Opening || State() == SocketIoState::Reconnecting;
+    }
     /// The namespace session id while connected, else empty.
     [[nodiscard]] std::string Sid() const;
     /// The last measured round trip, if any.

@@ -34,6 +34,9 @@ struct WebSocketOptions {
     std::chrono::milliseconds idleTimeout{0};
     /// A peer that lets more than this queue up unsent is too slow: the connection is closed.
     std::size_t maxQueuedBytes = 16 * 1024 * 1024;
+    /// Client over TLS ("wss://", "https://"): certificates are always verified against the
+    /// system's trusted roots and the host name; this file (PEM) adds roots, e.g. a private CA.
+    std::string caFile;
 };
 
 struct WebSocketClosed {
@@ -57,7 +60,7 @@ public:
     /// Either a connection or, when it is null, the reason it failed.
     using OpenHandler = std::function<void(std::shared_ptr<WebSocket> socket, std::string error)>;
 
-    /// Connects to "ws://host:port/path?query".
+    /// Connects to "ws://host:port/path?query", or over TLS to "wss://..." (also "http[s]://").
     static void Connect(IoThread& io, std::string_view url, WebSocketOptions options,
                         std::shared_ptr<base::Executor> executor, Handlers handlers, OpenHandler onOpen);
     /// Completes the handshake of an upgrade request taken from an `HttpListener`.
