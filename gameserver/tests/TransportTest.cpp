@@ -216,6 +216,42 @@ TEST_F(TransportHost, HealthAnswersFromTheLogicThread) {
     EXPECT_EQ((*answer)->body, "ok");
 }
 
+TEST_F(TransportHost, FurtherWebSocketRoutesMountBesideTheOthers) {
+    // The room relay mounts this way: its own upgrades, its own close at stop.
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    auto accepted = std::make_shared<std::vector<std::shared_ptr<net::WebSocket>>>();
+    net::IoThread relayIo;
+    host_->RouteWebSocket(
+        "/relay/",
+        [&relayIo, accepted](net::WebSocketUpgrade upgrade) {
+            net::WebSocket::Handlers echo;
+            auto self = std::make_shared<std::weak_ptr<net::WebSocket>>();
+            echo.onMessage = [self](std::string message, bool) {
+                if (auto socket = self->lock()) socket->Send("echo " + message);
+            };
+            net::WebSocket::Accept(relayIo, std::move(upgrade), {}, std::make_shared<base::InlineExecutor>(), echo,
+                                   [self, accepted](std::shared_ptr<net::WebSocket> socket, std::string) {
+                                       *self = socket;
+                                       if (socket) accepted->push_back(std::move(socket));
+                                   });
+        },
+        [stopped] { *stopped = true; });
+    auto reply = std::make_shared<std::optional<std::string>>();
+    auto socket = std::make_shared<std::shared_ptr<net::WebSocket>>();
+    net::WebSocket::Handlers handlers;
+    handlers.onMessage = [reply](std::string message, bool) { *reply = std::move(message); };
+    net::WebSocket::Connect(io_, "ws://127.0.0.1:" + std::to_string(host_->Port()) + "/relay/room-1", {}, loop_, handlers,
+                            [socket](std::shared_ptr<net::WebSocket> opened, std::string) { *socket = std::move(opened); });
+    ASSERT_TRUE(loop_->RunUntil([&] { return *socket != nullptr; }));
+    (*socket)->Send("ping");
+    ASSERT_TRUE(loop_->RunUntil([&] { return reply->has_value(); }));
+    EXPECT_EQ(**reply, "echo ping");
+    EXPECT_TRUE(host_->Stop());
+    EXPECT_TRUE(*stopped);
+    socket->reset();
+    accepted->clear();
+}
+
 TEST(TransportStart, ReportsAPortInUse) {
     TempDir first, second;
     ServerHost::Options options;

@@ -447,7 +447,10 @@ TEST_F(KilledServerTest, RestartsWithBalanceAndLedgerInAgreement) {
               server_.Scalar("SELECT COUNT(*) FROM owned_assets WHERE user_id = '" + player.userId + "'"));
 }
 
-TEST_F(ServerProcessTest, SigtermClosesConnectionsAsGoingAwayAndExitsCleanly) {
+/// Either stop signal ends the server the same graceful way.
+class StopSignalTest : public ServerProcessTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopSignalTest, ClosesConnectionsAsGoingAwayAndExitsCleanly) {
     GameClient& player = Player("Pixel 7_e2e-term", "Leaver");
     auto closed = std::make_shared<std::optional<net::WebSocketClosed>>();
     std::shared_ptr<net::WebSocket> raw;
@@ -462,13 +465,38 @@ TEST_F(ServerProcessTest, SigtermClosesConnectionsAsGoingAwayAndExitsCleanly) {
     ASSERT_TRUE(loop_->RunUntil([&] { return *opened; }, 10s));
     ASSERT_TRUE(raw);
 
-    server_.Process().Signal(SIGTERM);
+    server_.Process().Signal(GetParam());
     const std::optional<int> exit = server_.Process().WaitExit(20s);
-    ASSERT_TRUE(exit.has_value()) << "still running after SIGTERM";
+    ASSERT_TRUE(exit.has_value()) << "still running after the signal";
     EXPECT_EQ(*exit, 0) << server_.Process().Output();
     EXPECT_TRUE(server_.Process().WaitForLine("stopped", 1s).has_value());
     ASSERT_TRUE(loop_->RunUntil([&] { return closed->has_value() && !player.disconnects.empty(); }, 10s));
     EXPECT_EQ((*closed)->code, net::close_code::kGoingAway);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "Sigterm" : "Sigint");
+                         });
+
+TEST_F(ServerProcessTest, ReadsFormBodiesOfSeveralMebibytes) {
+    // A bug report carries a few MiB of log inside the enciphered, form-encoded envelope.
+    GameClient& client = NewClient("Pixel 7_e2e-large");
+    const WebReply reply = client.Web("settings", Json{{"AppVersion", "1.4.12"}, {"Padding", std::string(3 << 20, 'x')}});
+    EXPECT_EQ(reply.httpStatus, 200);
+    EXPECT_EQ(reply.StatusCode(), 200) << reply.body.substr(0, 200);
+}
+
+TEST(ServerProgram, HelpListsEverySetting) {
+    ChildProcess help;
+    ASSERT_TRUE(help.Start({SF_SERVER_BIN, "--help"}));
+    ASSERT_EQ(help.WaitExit(10s), 0);
+    const std::string text = help.Output();
+    for (const char* flag : {"--port", "--listen-address", "--api-key", "--bundle-api-key", "--data-dir",
+                             "--content-dir", "--catalogue-file", "--bundles-dir", "--config"}) {
+        EXPECT_NE(text.find(flag), std::string::npos) << flag;
+    }
+    EXPECT_EQ(text.find("SquadfallDevServerKey"), std::string::npos) << "--help shows a key";
 }
 
 }  // namespace
