@@ -235,11 +235,16 @@ TEST_F(TransportHost, FurtherWebSocketRoutesMountBesideTheOthers) {
                                        if (socket) accepted->push_back(std::move(socket));
                                    });
         },
-        [stopped] { *stopped = true; });
+        [stopped, accepted] {
+            for (const auto& socket : *accepted) socket->Close(net::close_code::kGoingAway);
+            *stopped = true;
+        });
     auto reply = std::make_shared<std::optional<std::string>>();
     auto socket = std::make_shared<std::shared_ptr<net::WebSocket>>();
+    auto closed = std::make_shared<std::optional<std::uint16_t>>();
     net::WebSocket::Handlers handlers;
     handlers.onMessage = [reply](std::string message, bool) { *reply = std::move(message); };
+    handlers.onClose = [closed](const net::WebSocketClosed& c) { *closed = c.code; };
     net::WebSocket::Connect(io_, "ws://127.0.0.1:" + std::to_string(host_->Port()) + "/relay/room-1", {}, loop_, handlers,
                             [socket](std::shared_ptr<net::WebSocket> opened, std::string) { *socket = std::move(opened); });
     ASSERT_TRUE(loop_->RunUntil([&] { return *socket != nullptr; }));
@@ -248,6 +253,8 @@ TEST_F(TransportHost, FurtherWebSocketRoutesMountBesideTheOthers) {
     EXPECT_EQ(**reply, "echo ping");
     EXPECT_TRUE(host_->Stop());
     EXPECT_TRUE(*stopped);
+    ASSERT_TRUE(loop_->RunUntil([&] { return closed->has_value(); }));
+    EXPECT_EQ(**closed, net::close_code::kGoingAway);
     socket->reset();
     accepted->clear();
 }
