@@ -105,16 +105,24 @@ void SocketGateway::Pump(const std::shared_ptr<Session>& session) {
         }
         std::weak_ptr<SocketGateway> weak = weak_from_this();
         std::weak_ptr<Session> weakSession = session;
-        core->HandleSocket(session->id, event.name, std::move(payload),
-                           [weak, weakSession, ack = event.ack](Reply reply) {
-                               auto self = weak.lock();
-                               if (!self) return;
-                               self->Acknowledge(ack, reply);
-                               if (auto current = weakSession.lock()) {
-                                   current->busy = false;
-                                   self->Pump(current);
-                               }
-                           });
+        try {
+            core->HandleSocket(session->id, event.name, std::move(payload),
+                               [weak, weakSession, ack = event.ack](Reply reply) {
+                                   auto self = weak.lock();
+                                   if (!self) return;
+                                   self->Acknowledge(ack, reply);
+                                   if (auto current = weakSession.lock()) {
+                                       current->busy = false;
+                                       self->Pump(current);
+                                   }
+                               });
+        } catch (const std::exception& failure) {
+            // The core answers its own failures; this only keeps one fault from stalling the
+            // connection's queue for ever.
+            base::Log::Exception(kLog, "\"" + event.name + "\" failed: " + failure.what());
+            Acknowledge(event.ack, Reply::Failure(status::Internal, "Something went wrong. Please try again."));
+            session->busy = false;
+        }
     }
     session->pumping = false;
 }

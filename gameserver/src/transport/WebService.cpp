@@ -62,13 +62,19 @@ net::HttpHandler MakeWebRoute(std::weak_ptr<HostContext> weak) {
                 base::Log::Warning(kLog, path + " from " + address + ": wrong or missing APIKEY");
                 return respond(Plain(401, ""));
             }
-            core.HandleWeb(path, std::move(payload), address,
-                           [cipher = context->cipher, respond = std::move(respond)](Reply reply) {
-                               net::HttpResponse response;
-                               response.contentType = "application/json";
-                               response.body = SealEnvelopeText(reply.ToJson(), *cipher);
-                               respond(std::move(response));
-                           });
+            auto answer = [cipher = context->cipher, respond](const Reply& reply) {
+                net::HttpResponse response;
+                response.contentType = "application/json";
+                response.body = SealEnvelopeText(reply.ToJson(), *cipher);
+                respond(std::move(response));
+            };
+            try {
+                core.HandleWeb(path, std::move(payload), address, answer);
+            } catch (const std::exception& failure) {
+                // The client reads HTTP errors as transport failures: a fault is still a 200.
+                base::Log::Exception(kLog, path + " failed: " + failure.what());
+                answer(Reply::Failure(status::Internal, "Something went wrong. Please try again."));
+            }
         });
     };
 }
