@@ -581,7 +581,9 @@ void SocketIoServer::Core::OnPacket(const std::shared_ptr<EngineConn>& conn, con
             RemoveSocket(socket, "client namespace disconnect");
             return;
         case sio::PacketType::Ack:
-            socket->OnAck(*packet->id, std::move(packet->data));
+            if (packet->id) {  // an acknowledgement of nothing is ignored, as the reference does
+                socket->OnAck(*packet->id, std::move(packet->data));
+            }
             return;
         case sio::PacketType::Event: {
             std::string name = packet->data[0].get<std::string>();

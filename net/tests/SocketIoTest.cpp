@@ -363,6 +363,77 @@ TEST_F(SocketIoTest, MalformedPacketsCloseTheConnectionAndTheServerGoesOn) {
     ASSERT_TRUE(PumpUntil(*loop_, [&] { return connects_ == 1; }));
 }
 
+TEST_F(SocketIoTest, MutatedFramesNeverCrashOrHangTheServer) {
+    options_.handshakeBurst = 1000;  // this test reconnects often
+    StartServer();
+    const std::vector<std::string> seeds = {
+        "40", "40/nope,", "40{\"token\":\"x\"}", "42[\"count\",1]", "425[\"count\",{\"Data\":\"x\"}]",
+        "43[]", "437[1]", "41", "451-[\"a\",{\"_placeholder\":true,\"num\":0}]", "3", "2", "1", "6",
+        "42/other,[\"count\"]", "44{\"message\":\"m\"}",
+    };
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    std::shared_ptr<RawPeer> peer;
+    int sent = 0;
+    for (int round = 0; round < 200; ++round) {
+        bool closed = !peer;
+        if (peer && !closed) {
+            std::lock_guard lock(peer->mutex);
+            closed = peer->closed.has_value();
+        }
+        if (closed) {
+            peer = RawPeer::Connect(io_, EngineUrl());
+            ASSERT_TRUE(peer->WaitOpen());
+            ASSERT_TRUE(peer->ws) << "server stopped answering after " << sent << " frames: " << peer->error;
+            peer->Send("40");
+            ASSERT_TRUE(peer->WaitMessages(2)) << "namespace not joined";
+        }
+        std::string frame = seeds[next() % seeds.size()];
+        const int edits = static_cast<int>(next() % 4);
+        for (int e = 0; e < edits && !frame.empty(); ++e) {
+            const auto at = next() % frame.size();
+            switch (next() % 3) {
+                case 0: frame[at] = static_cast<char>(next() & 0x7f); break;
+                case 1: frame.erase(at, 1); break;
+                default: frame.insert(at, 1, "[]{}\",:0123456789/"[next() % 18]); break;
+            }
+        }
+        peer->Send(frame);
+        ++sent;
+        // Each frame is handled before the next: a CONNECT to an unknown namespace is always
+        // answered at once, unless the connection closed.
+        const std::string marker = std::to_string(100000 + round);
+        const auto answered = [&](const std::string& prefix, std::chrono::milliseconds limit) {
+            return WaitUntil([&] {
+                std::lock_guard lock(peer->mutex);
+                if (peer->closed) {
+                    return true;
+                }
+                for (const auto& message : peer->messages) {
+                    if (message.rfind(prefix, 0) == 0) {
+                        return true;
+                    }
+                }
+                return false;
+            }, limit);
+        };
+        peer->Send("40/nope" + marker + ",");
+        ASSERT_TRUE(answered("44/nope" + marker + ",", 3s)) << "no answer and no close after: " << frame;
+        // A frame that left the namespace: start over on a fresh connection.
+        peer->Send("42" + marker + "[\"count\",0]");
+        if (!answered("43" + marker, 50ms)) {
+            peer.reset();
+        }
+    }
+    // Still serving after all that.
+    auto& client = MakeClient();
+    client.Connect();
+    ASSERT_TRUE(PumpUntil(*loop_, [&] { return connects_ == 1; }));
+}
+
 TEST_F(SocketIoTest, UnknownNamespaceAndUnknownAckAreAnsweredWithoutClosing) {
     StartServer();
     auto peer = RawPeer::Connect(io_, EngineUrl());
@@ -375,6 +446,7 @@ TEST_F(SocketIoTest, UnknownNamespaceAndUnknownAckAreAnsweredWithoutClosing) {
     peer->Send("40");
     ASSERT_TRUE(peer->WaitMessages(3));
     peer->Send("43777[]");                  // nobody waits for 777: ignored
+    peer->Send("43[]");                     // an acknowledgement without an id: ignored
     peer->Send("42/other,[\"count\",1]");   // namespace not joined: ignored
     peer->Send("425[\"count\",7]");
     ASSERT_TRUE(peer->WaitMessages(4));
