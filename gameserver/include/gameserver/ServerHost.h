@@ -9,6 +9,7 @@
 #include <base/Executor.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,7 +26,7 @@ class GameServer;
 /// The game server on the network: one listener for the web service (POST under "/api/"), the
 /// Socket.IO endpoint ("/socket.io/"), the bundle store (GET under
 /// "/asset-bundle-versions/download/"), a health route ("/health") and further WebSocket routes
-/// (the room relay). It owns an I/O thread and the logic thread: every call into the game
+/// (the room relay). It owns its I/O threads and the logic thread: every call into the game
 /// server core runs on the logic thread, and each connection's events are handled one after
 /// the other in arrival order, each acknowledged before the next starts.
 class ServerHost final {
@@ -38,6 +39,9 @@ public:
         std::chrono::milliseconds tickInterval{1000};
         /// How long Stop waits for queued storage work before giving up on it.
         std::chrono::milliseconds drainTimeout{10000};
+        /// I/O threads (at least one): the listener runs on the first, Socket.IO connections are
+        /// spread over all of them.
+        std::size_t ioThreads = 2;
     };
 
     /// Opens storage, binds the listener and starts serving; logs "listening on HOST:PORT".

@@ -15,6 +15,7 @@
 
 #include <boost/asio/steady_timer.hpp>
 
+#include <functional>
 #include <future>
 #include <vector>
 
@@ -43,7 +44,8 @@ struct ServerHost::Impl {
     bool stopped = false;
 
     // Threads first, so they outlive everything that runs on them.
-    std::unique_ptr<net::IoThread> io;
+    std::unique_ptr<net::IoThread> io;                     // the listener's, and sockets'
+    std::vector<std::unique_ptr<net::IoThread>> moreIo;    // more sockets' threads
     std::unique_ptr<net::IoThread> logicThread;
     std::shared_ptr<transport::HostContext> context;
     std::shared_ptr<transport::SocketGateway> gateway;
@@ -96,7 +98,12 @@ std::unique_ptr<ServerHost> ServerHost::Start(Options options, std::string& erro
     // A dead client shows within 15 s; the client's own time-out is 10 s with a 5 s ping.
     socketOptions.pingInterval = std::chrono::milliseconds(5000);
     socketOptions.pingTimeout = std::chrono::milliseconds(10000);
-    impl->sockets = std::make_unique<net::SocketIoServer>(*impl->io, context->logic, socketOptions);
+    std::vector<std::reference_wrapper<net::IoThread>> socketThreads{*impl->io};
+    for (std::size_t i = 1; i < impl->options.ioThreads; ++i) {
+        impl->moreIo.push_back(std::make_unique<net::IoThread>());
+        socketThreads.emplace_back(*impl->moreIo.back());
+    }
+    impl->sockets = std::make_unique<net::SocketIoServer>(std::move(socketThreads), context->logic, socketOptions);
     impl->sockets->OnConnection([gateway = std::weak_ptr<transport::SocketGateway>(impl->gateway)](
                                     const net::SocketIoSocketPtr& socket) {
         if (auto self = gateway.lock()) self->OnConnection(socket);
@@ -167,9 +174,10 @@ bool ServerHost::Stop() {
             context->core->Shutdown();  // finishes the storage jobs already queued
         },
         s.options.drainTimeout);
-    // The close frames were queued on the I/O thread; two rounds through it let them go out.
+    // The close frames were queued on the I/O threads; two rounds through each let them go out.
     for (int round = 0; round < 2; ++round) {
         RunAndWait(*context->io, [] {}, std::chrono::seconds(1));
+        for (auto& thread : s.moreIo) RunAndWait(*thread->MakeExecutor(), [] {}, std::chrono::seconds(1));
     }
     s.sockets.reset();
     s.listener.reset();
@@ -184,6 +192,7 @@ bool ServerHost::Stop() {
     }
     RunAndWait(*context->logic, [&s] { s.tick.reset(); }, std::chrono::seconds(1));
     s.logicThread.reset();
+    s.moreIo.clear();
     s.io.reset();
     context->core.reset();
     base::Log::Info(kLog, "stopped");
