@@ -135,16 +135,17 @@ protected:
         return false;
     }
 
+    // What handlers record comes first, so it outlives the threads that run them.
+    std::mutex mutex_;
+    std::vector<net::SocketIoSocketPtr> sockets_;
+    std::vector<std::string> reasons_;
+    std::vector<net::SocketIoAckReply> answers_;
     net::IoThread io_;
     net::IoThread io2_;
     net::IoThread logic_;
     net::HttpListener listener_{io_};
     std::unique_ptr<net::SocketIoServer> server_;
     std::string url_;
-    std::mutex mutex_;
-    std::vector<net::SocketIoSocketPtr> sockets_;
-    std::vector<std::string> reasons_;
-    std::vector<net::SocketIoAckReply> answers_;
 };
 
 TEST_F(ServerInteropTest, ReferenceClientConnectsAndAcknowledgesBothWays) {

@@ -168,6 +168,10 @@ protected:
         return counted_.size();
     }
 
+    // What handlers record comes first, so it outlives the threads that run them.
+    std::mutex mutex_;
+    std::vector<Json> counted_;
+    std::vector<net::SocketIoAckReply> serverReplies_;
     net::IoThread io_;
     net::IoThread logic_;
     net::SocketIoServer::Options options_;
@@ -178,9 +182,6 @@ protected:
     std::unique_ptr<net::SocketIoClient> client_;
     int connects_ = 0;
     int disconnects_ = 0;
-    std::mutex mutex_;
-    std::vector<Json> counted_;
-    std::vector<net::SocketIoAckReply> serverReplies_;
 };
 
 TEST_F(SocketIoTest, EmitsWhileDisconnectedAreBufferedAndATimedOutOneIsDropped) {

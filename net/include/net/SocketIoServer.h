@@ -102,8 +102,10 @@ public:
     void EmitToRoom(const std::string& room, const std::string& event, const sio::Json& args = sio::Json(),
                     const std::string& nsp = "/");
 
-    /// Closes every connection and refuses new ones. No handler runs once it returns, when it is
-    /// called on the logic executor's thread. Blocks until the I/O thread has let go.
+    /// Closes every connection and refuses new ones. No handler starts once it returns; called
+    /// from another thread than the logic executor's, one already running may still finish, so
+    /// stop that executor before destroying what handlers touch. Blocks until the I/O threads
+    /// have closed their connections.
     void Stop();
 
     [[nodiscard]] std::size_t ConnectionCount() const noexcept;
