@@ -61,7 +61,7 @@ std::string PercentDecode(std::string_view text) {
 
 }  // namespace
 
-std::string HttpRequest::Header(std::string_view name) const {
+std::string HttpServerRequest::Header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
         if (EqualsIgnoringCase(key, name)) {
             return value;
@@ -70,13 +70,13 @@ std::string HttpRequest::Header(std::string_view name) const {
     return {};
 }
 
-std::string HttpRequest::Query(std::string_view name) const {
+std::string HttpServerRequest::Query(std::string_view name) const {
     const auto it = query.find(std::string(name));
     return it == query.end() ? std::string() : it->second;
 }
 
-HttpRequest ToHttpRequest(const http::request<http::string_body>& request, std::string remoteAddress) {
-    HttpRequest out;
+HttpServerRequest ToHttpRequest(const http::request<http::string_body>& request, std::string remoteAddress) {
+    HttpServerRequest out;
     out.method = std::string(request.method_string());
     out.target = std::string(request.target());
     const auto question = out.target.find('?');
@@ -131,8 +131,8 @@ WebSocketUpgrade::~WebSocketUpgrade() {
     }
 }
 
-const HttpRequest& WebSocketUpgrade::Request() const {
-    static const HttpRequest kEmpty;
+const HttpServerRequest& WebSocketUpgrade::Request() const {
+    static const HttpServerRequest kEmpty;
     return impl_ ? impl_->request : kEmpty;
 }
 
@@ -321,7 +321,7 @@ public:
             return;
         }
         auto request = parser_->release();
-        const HttpRequest view = ToHttpRequest(request, remote_);
+        const HttpServerRequest view = ToHttpRequest(request, remote_);
         const auto route = listener_->Find(view.path);
         if (route && route->upgrade && boost::beast::websocket::is_upgrade(request)) {
             stream_.expires_never();
@@ -340,10 +340,11 @@ public:
         Respond(*handler, view, request.version(), request.keep_alive());
     }
 
-    void Respond(const HttpHandler& handler, HttpRequest view, unsigned version, bool keepAlive) {
+    void Respond(const HttpHandler& handler, HttpServerRequest view, unsigned version, bool keepAlive) {
         // Answers 500 when the handler drops every copy of the responder without answering.
+        // Holds the session: while a handler answers later, no read or write keeps it alive.
         struct Pending {
-            std::weak_ptr<HttpSession> session;
+            std::shared_ptr<HttpSession> session;
             unsigned version;
             bool keepAlive;
             std::atomic<bool> done{false};
@@ -351,7 +352,7 @@ public:
                 if (done.exchange(true)) {
                     return;
                 }
-                if (auto self = session.lock()) {
+                if (auto self = std::move(session)) {
                     asio::post(self->stream_.get_executor(),
                                [self, response = std::move(response), v = version, k = keepAlive] {
                                    self->Write(response, v, k);
@@ -365,7 +366,7 @@ public:
             }
         };
         auto pending = std::make_shared<Pending>();
-        pending->session = weak_from_this();
+        pending->session = shared_from_this();
         pending->version = version;
         pending->keepAlive = keepAlive;
         try {

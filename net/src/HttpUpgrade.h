@@ -12,11 +12,11 @@ namespace net {
 struct WebSocketUpgrade::Impl {
     boost::beast::tcp_stream stream;
     boost::beast::http::request<boost::beast::http::string_body> beastRequest;
-    HttpRequest request;
+    HttpServerRequest request;
 };
 
 /// Fills our request view from Beast's.
-HttpRequest ToHttpRequest(const boost::beast::http::request<boost::beast::http::string_body>& request,
+HttpServerRequest ToHttpRequest(const boost::beast::http::request<boost::beast::http::string_body>& request,
                           std::string remoteAddress);
 
 boost::beast::http::response<boost::beast::http::string_body> ToBeastResponse(const HttpResponse& response,

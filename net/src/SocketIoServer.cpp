@@ -136,17 +136,17 @@ namespace {
 
 /// One Engine.IO session on one WebSocket.
 struct EngineConn : std::enable_shared_from_this<EngineConn> {
-    EngineConn(IoThread& io, std::string id, HttpRequest req)
+    EngineConn(IoThread& io, std::string id, HttpServerRequest req)
         : thread(io),
           sid(std::move(id)),
-          request(std::make_shared<const HttpRequest>(std::move(req))),
+          request(std::make_shared<const HttpServerRequest>(std::move(req))),
           pingTimer(io.Context()),
           pongTimer(io.Context()),
           connectTimer(io.Context()) {}
 
     IoThread& thread;  // every handler of this connection runs here
     std::string sid;
-    std::shared_ptr<const HttpRequest> request;
+    std::shared_ptr<const HttpServerRequest> request;
     std::shared_ptr<WebSocket> ws;  // set once when open, never changed after
     asio::steady_timer pingTimer;
     asio::steady_timer pongTimer;
@@ -178,7 +178,7 @@ public:
     const std::string& Id() const noexcept override { return id_; }
     const std::string& Namespace() const noexcept override { return nsp_; }
     const sio::Json& Auth() const noexcept override { return auth_; }
-    const HttpRequest& Request() const noexcept override { return *request_; }
+    const HttpServerRequest& Request() const noexcept override { return *request_; }
     // True from the connection handler on (its CONNECT answer is queued first) until removal.
     bool IsConnected() const noexcept override { return !removed_; }
 
@@ -367,7 +367,7 @@ public:
     std::weak_ptr<SocketIoServer::Core> core_;
     std::weak_ptr<EngineConn> conn_;
     asio::io_context& context_;  // the connection's I/O thread
-    std::shared_ptr<const HttpRequest> request_;
+    std::shared_ptr<const HttpServerRequest> request_;
     const std::string id_;
     const std::string nsp_;
     const sio::Json auth_;
@@ -411,7 +411,7 @@ bool SocketIoServer::Core::AllowHandshake(const std::string& address) {
 }
 
 void SocketIoServer::Core::OnUpgrade(WebSocketUpgrade upgrade) {
-    const HttpRequest& request = upgrade.Request();
+    const HttpServerRequest& request = upgrade.Request();
     if (stopped) {
         upgrade.Reject(EngineError(503, 4, "Server shutting down"));
         return;
@@ -824,7 +824,7 @@ void SocketIoServer::Mount(HttpListener& listener, std::string path) {
                 core->OnUpgrade(std::move(upgrade));
             }
         },
-        [](HttpRequest request, HttpRespond respond) {
+        [](HttpServerRequest request, HttpRespond respond) {
             // Long-polling is not offered: every plain request names a transport we do not have.
             respond(request.Query("EIO") == "4" || request.Query("transport") != "polling"
                         ? EngineError(400, 0, "Transport unknown")

@@ -101,12 +101,12 @@ protected:
                                        serverSockets_.push_back(holder);
                                    });
         });
-        listener_.Route("/hello", [](net::HttpRequest request, net::HttpRespond respond) {
+        listener_.Route("/hello", [](net::HttpServerRequest request, net::HttpRespond respond) {
             respond(net::HttpResponse{200, "text/plain", {{"X-Echo", request.Header("x-in")}},
                                       request.method + " " + request.path + " " + request.Query("name") + " " +
                                           request.body});
         });
-        listener_.Route("/dropped", [](net::HttpRequest, net::HttpRespond) {});
+        listener_.Route("/dropped", [](net::HttpServerRequest, net::HttpRespond) {});
         ASSERT_TRUE(listener_.Listen("127.0.0.1", 0));
         url_ = "ws://127.0.0.1:" + std::to_string(listener_.Port()) + "/echo";
     }

@@ -17,7 +17,7 @@ class IoThread;
 
 /// One request as a route handler sees it. Header names keep their spelling; `Header` looks
 /// them up ignoring case. Query values are percent-decoded.
-struct HttpRequest {
+struct HttpServerRequest {
     std::string method;
     std::string target;
     std::string path;
@@ -41,7 +41,7 @@ struct HttpResponse {
 /// so a request never hangs.
 using HttpRespond = std::function<void(HttpResponse)>;
 /// Runs on the listener's I/O thread; a handler with slow work hands it to its own executor.
-using HttpHandler = std::function<void(HttpRequest request, HttpRespond respond)>;
+using HttpHandler = std::function<void(HttpServerRequest request, HttpRespond respond)>;
 
 /// A WebSocket upgrade request taken over from the listener: the connection and its request.
 /// Accepted with `WebSocket::Accept`, or refused with `Reject`. Dropping it closes the connection.
@@ -53,7 +53,7 @@ public:
     WebSocketUpgrade& operator=(WebSocketUpgrade&&) noexcept;
     ~WebSocketUpgrade();
 
-    [[nodiscard]] const HttpRequest& Request() const;
+    [[nodiscard]] const HttpServerRequest& Request() const;
     /// Answers with a plain HTTP response and closes the connection.
     void Reject(HttpResponse response);
     /// For `WebSocket::Accept`: hands the connection over.

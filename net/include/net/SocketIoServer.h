@@ -32,7 +32,7 @@ public:
     /// The CONNECT payload (an object; empty when the client sent none).
     [[nodiscard]] virtual const sio::Json& Auth() const noexcept = 0;
     /// The upgrade request: query, headers and the peer's address.
-    [[nodiscard]] virtual const HttpRequest& Request() const noexcept = 0;
+    [[nodiscard]] virtual const HttpServerRequest& Request() const noexcept = 0;
     [[nodiscard]] virtual bool IsConnected() const noexcept = 0;
 
     /// One handler per event; a later one replaces it. Events without a handler are dropped.
