@@ -19,6 +19,8 @@ class ClientInteropTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!PeerProcess::Available()) {
+            // scripts/test.sh sets SF_REQUIRE_PEERS, so a missing peer fails there instead of passing quietly.
+            if (std::getenv("SF_REQUIRE_PEERS") != nullptr) FAIL() << "the npm peers are missing: run scripts/setup.sh";
             GTEST_SKIP() << "node or the npm peers are missing: run scripts/setup.sh";
         }
     }

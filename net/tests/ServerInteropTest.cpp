@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <mutex>
 
 namespace {
@@ -46,6 +48,8 @@ class ServerInteropTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!PeerProcess::Available()) {
+            // scripts/test.sh sets SF_REQUIRE_PEERS, so a missing peer fails there instead of passing quietly.
+            if (std::getenv("SF_REQUIRE_PEERS") != nullptr) FAIL() << "the npm peers are missing: run scripts/setup.sh";
             GTEST_SKIP() << "node or the npm peers are missing: run scripts/setup.sh";
         }
         net::SocketIoServer::Options options;

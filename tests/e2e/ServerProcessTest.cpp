@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +222,8 @@ TEST_F(ServerProcessTest, EventsOfOneConnectionAreAcknowledgedInArrivalOrder) {
 TEST_F(ServerProcessTest, TheNpmClientIsServedLikeOurOwn) {
     const std::string modules = std::string(SF_SOURCE_DIR) + "/tests/peers/node_modules/socket.io-client";
     if (std::system("node --version > /dev/null 2>&1") != 0 || !std::filesystem::exists(modules)) {
+        // scripts/test.sh sets SF_REQUIRE_PEERS, so a missing peer fails there instead of passing quietly.
+        if (std::getenv("SF_REQUIRE_PEERS") != nullptr) FAIL() << "the npm peers are missing: run scripts/setup.sh";
         GTEST_SKIP() << "node or the npm peers are missing (scripts/setup.sh installs them)";
     }
     GameClient& web = NewClient("Pixel 7_e2e-npm");
