@@ -1,0 +1,280 @@
+#include <game/core/ExtentionMethods.h>
+
+#include <game/core/GameManager.h>
+#include <game/server/ServerManager/ServerManager.h>
+
+#include <base/Envelope.h>
+#include <base/Log.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <vector>
+
+namespace game {
+namespace {
+
+constexpr std::string_view kContext = "game.core";
+
+const base::TextCipher* CurrentCipher() {
+    // The switch is read anew at every call; the cipher is keyed once per client.
+    if (!ServerManager::serverManager().currentServer().isEncrepted) return nullptr;
+    return &GameManager::MyEncryptor().Cipher();
+}
+
+// Digit grouping by threes with "," and "." as the decimal sign, the invariant culture's
+// "N0"/"N1". TODO(formatter): use base's culture-aware number formatting once it lands, so
+// the device's culture picks the signs.
+std::string Grouped(double value, int decimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    std::string text(buffer);
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::size_t start = negative ? 1 : 0;
+    std::size_t point = text.find('.');
+    if (point == std::string::npos) point = text.size();
+    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(point) - 3; at > static_cast<std::ptrdiff_t>(start); at -= 3) {
+        text.insert(static_cast<std::size_t>(at), 1, ',');
+    }
+    return text;
+}
+
+std::string IntegerText(float value) { return std::to_string(static_cast<std::int64_t>(value)); }
+
+std::string TwoDigits(std::int64_t value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, value < 0 ? "-%02lld" : "%02lld",
+                  static_cast<long long>(value < 0 ? -value : value));
+    return buffer;
+}
+
+std::vector<std::string_view> SplitAtBlanks(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t blank = text.find(' ', start);
+        if (blank == std::string_view::npos) {
+            words.push_back(text.substr(start));
+            return words;
+        }
+        words.push_back(text.substr(start, blank - start));
+        start = blank + 1;
+    }
+}
+
+std::size_t CodePoints(std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return count;
+}
+
+std::size_t FirstCharacterLength(std::string_view text) {
+    std::size_t length = 1;
+    while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) ++length;
+    return length;
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+base::Json ExtentionMethods::EncryptAPISendJson(const base::Json& payload) {
+    return base::Envelope::Wrap(payload, base::EnvelopeForm::Web, CurrentCipher());
+}
+
+base::Json ExtentionMethods::EncryptEventSendJson(const base::Json& payload) {
+    return base::Envelope::Wrap(payload, base::EnvelopeForm::Socket, CurrentCipher());
+}
+
+base::Json ExtentionMethods::DecryptAPIResponceJson(const base::Json& reply) {
+    return base::Envelope::Unwrap(reply, base::EnvelopeForm::Web, CurrentCipher());
+}
+
+base::Json ExtentionMethods::DecryptEventResponceJson(const base::Json& reply) {
+    return base::Envelope::Unwrap(reply, base::EnvelopeForm::Socket, CurrentCipher());
+}
+
+std::string ExtentionMethods::JsonObjectToBase64(const base::Json& value) { return base::json::ToBase64(value); }
+
+base::Json ExtentionMethods::Base64ToJsonObject(std::string_view base64) { return base::json::FromBase64(base64); }
+
+std::string ExtentionMethods::ToShortAmount(std::int64_t amount) {
+    float x = 0;
+    std::string_view suffix;
+    if (amount >= 10'000'000) {
+        x = static_cast<float>(amount) / 10'000'000.0f;
+        suffix = " Cr";
+    } else if (amount >= 100'000) {
+        x = static_cast<float>(amount) / 100'000.0f;
+        suffix = " L";
+    } else {
+        return Grouped(static_cast<double>(amount), 0);
+    }
+    // The fraction is judged after rounding to the one decimal shown, so 99.99999 reads
+    // "100 L", never "100.0 L".
+    const double shown = std::round(static_cast<double>(x) * 10.0) / 10.0;
+    const bool whole = shown == std::floor(shown);
+    return Grouped(static_cast<double>(x), whole ? 0 : 1) + std::string(suffix);
+}
+
+std::string ExtentionMethods::TimeString(std::int64_t sec, bool isSecondsInclude) {
+    const float s = static_cast<float>(sec);
+    std::string text;
+    const float days = std::floor(s / 86400.0f);
+    if (days > 0) text += IntegerText(days) + "d ";
+    const float hours = std::floor(s / 3600.0f);
+    if (hours > 0) text += IntegerText(std::fmod(hours, 24.0f)) + "h ";
+    if (s >= 60) text += IntegerText(std::fmod(std::floor(s / 60.0f), 60.0f)) + "m ";
+    if (s > 0 && isSecondsInclude) text += IntegerText(std::fmod(s, 60.0f)) + "s";
+    return text;
+}
+
+std::string ExtentionMethods::TimeString(double sec, bool isSecondsInclude) {
+    if (!std::isfinite(sec)) return {};
+    return TimeString(static_cast<std::int64_t>(std::clamp(sec, -9.2e18, 9.2e18)), isSecondsInclude);
+}
+
+std::string ExtentionMethods::TimeOnlyString(double t, bool ignoreNagetive) {
+    if (!std::isfinite(t)) t = 0;
+    if (ignoreNagetive && t < 0) t = 0;
+    const auto s = static_cast<std::int64_t>(std::clamp(t, -9.2e18, 9.2e18));
+    return TwoDigits((s / 60) % 60) + ":" + TwoDigits(s % 60);
+}
+
+std::string ExtentionMethods::TimeAgo(std::chrono::system_clock::time_point time) {
+    return TimeAgo(time, std::chrono::system_clock::now());
+}
+
+std::string ExtentionMethods::TimeAgo(std::chrono::system_clock::time_point time,
+                                      std::chrono::system_clock::time_point now) {
+    using namespace std::chrono;
+    const auto span = now - time;
+    const auto totalSeconds = duration_cast<seconds>(span).count();
+    const std::int64_t secondsPart = totalSeconds % 60;
+    const std::int64_t minutesPart = (totalSeconds / 60) % 60;
+    const std::int64_t hoursPart = (totalSeconds / 3600) % 24;
+    const std::int64_t days = totalSeconds / 86400;
+    if (span <= seconds(60)) return std::to_string(secondsPart) + " seconds ago";
+    if (span <= minutes(60)) {
+        return minutesPart < 2 ? "about a minute ago" : "about " + std::to_string(minutesPart) + " minutes ago";
+    }
+    if (span <= hours(24)) {
+        return hoursPart < 2 ? "about an hour ago" : "about " + std::to_string(hoursPart) + " hours ago";
+    }
+    if (span <= hours(24 * 30)) return days < 2 ? "yesterday" : "about " + std::to_string(days) + " days ago";
+    if (span <= hours(24 * 365)) {
+        return days <= 30 ? "about a month ago" : "about " + std::to_string(days / 30) + " months ago";
+    }
+    return days <= 365 ? "about a year ago" : "about " + std::to_string(days / 365) + " years ago";
+}
+
+std::string ExtentionMethods::WrapText(std::string_view sentence, int columnWidth) {
+    std::string result;
+    std::string line;
+    for (const std::string_view word : SplitAtBlanks(sentence)) {
+        if (static_cast<std::int64_t>(CodePoints(line) + CodePoints(word)) > columnWidth) {
+            result += line;
+            result += '\n';
+            line.clear();
+        }
+        line += word;
+        line += ' ';
+    }
+    if (!line.empty()) result += line;
+    return result;
+}
+
+std::string ExtentionMethods::ToFirstUpper(std::string_view s) {
+    std::string text(s);
+    if (!text.empty()) text.front() = AsciiUpper(text.front());
+    return text;
+}
+
+std::string ExtentionMethods::ToTitleCase(std::string_view text, int sizePercent) {
+    std::string result;
+    bool first = true;
+    for (const std::string_view word : SplitAtBlanks(text)) {
+        if (!first) result += ' ';
+        first = false;
+        if (word.empty()) continue;
+        std::string upper(word);
+        for (char& c : upper) c = AsciiUpper(c);
+        const std::size_t head = FirstCharacterLength(upper);
+        result += "<size=" + std::to_string(sizePercent) + "%>" + upper.substr(0, head) + "</size>" + upper.substr(head);
+    }
+    return result;
+}
+
+std::string ExtentionMethods::ToOrdinal(std::int64_t value) {
+    const std::int64_t n = value % 100;
+    if (n >= 11 && n <= 13) return "th";
+    switch (n % 10) {
+        case 1: return "st";
+        case 2: return "nd";
+        case 3: return "rd";
+        default: return "th";
+    }
+}
+
+std::string ExtentionMethods::getShortName(std::string_view name) {
+    std::size_t end = 0;
+    while (end < name.size() && !IsBlank(name[end])) ++end;
+    return std::string(name.substr(0, end));
+}
+
+bool ExtentionMethods::IsEnglish(std::string_view text) {
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
+                             c == '.' || (c >= ',' && c <= '=') || c == '+' || c == '(' || c == ')' || c == '{' ||
+                             c == '}' || c == '[' || c == ']' || c == '\\';
+        if (!allowed) return false;
+    }
+    return true;
+}
+
+std::string ExtentionMethods::GetEnglish(std::string_view text) {
+    return IsEnglish(text) ? std::string(text) : std::string();
+}
+
+bool ExtentionMethods::IsValidEmail(std::string_view email) {
+    // An address is at most 254 characters; a longer text is refused before the pattern,
+    // whose nested repetitions would otherwise cost far too much on long input.
+    constexpr std::size_t kMaxAddress = 254;
+    if (email.empty() || email.size() > kMaxAddress) return false;
+    static const std::regex pattern(
+        R"(^(([\w-]+\.)+[\w-]+|([a-zA-Z]{1}|[\w-]{2,}))@((([0-1]?[0-9]{1,2}|25[0-5]|2[0-4][0-9])\.([0-1]?[0-9]{1,2}|25[0-5]|2[0-4][0-9])\.([0-1]?[0-9]{1,2}|25[0-5]|2[0-4][0-9])\.([0-1]?[0-9]{1,2}|25[0-5]|2[0-4][0-9])){1}|([a-zA-Z]+[\w-]+\.)+[a-zA-Z]{2,4})$)",
+        std::regex::ECMAScript | std::regex::optimize);
+    try {
+        return std::regex_match(email.begin(), email.end(), pattern);
+    } catch (const std::regex_error&) {
+        return false;  // the matcher gave up (too complex): not an address we can accept
+    }
+}
+
+float ExtentionMethods::ConvertToNum(std::string_view text) {
+    std::string number = "0";
+    bool point = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            number += c;
+        } else if (c == '.' && !point) {
+            number += c;
+            point = true;
+        }
+    }
+    float value = 0;
+    const char* end = number.data() + number.size();
+    const auto [ptr, ec] = std::from_chars(number.data(), end, value);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value)) {
+        base::Log::Error(kContext, "Convert To Num Failed : " + std::string(text));
+        return 0;
+    }
+    return value;
+}
+
+}  // namespace game
