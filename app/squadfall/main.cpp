@@ -1,15 +1,19 @@
 // squadfall: the game client. Starts a client, loads the first scene and runs frames, either a
 // fixed number on a manual clock (`--frames N`, for scripts and tests) or in real time.
 #include <base/Log.h>
+#include <engine/Builtin.h>
+#include <engine/CheckContent.h>
 #include <engine/Client.h>
 #include <engine/Scene.h>
 #include <engine/SceneObject.h>
+#include <engine/Scenes.h>
 
 #include <atomic>
 #include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,15 +29,21 @@ extern "C" void OnStopSignal(int) { stopRequested.store(true); }
 struct Options {
     bool showVersion = false;
     bool showHelp = false;
+    bool checkContent = false;
     long long frames = -1;  // -1: real time until stopped
+    std::string content;    // --content; found from the program's folder when empty
 };
 
 void PrintUsage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: squadfall [--frames N] [--version] [--help]\n"
-                 "  --frames N   run N frames on a manual clock at %g frames per second, then exit\n"
-                 "               (without it the client runs in real time until SIGINT or SIGTERM)\n"
-                 "  --version    print the version and exit\n",
+                 "usage: squadfall [--frames N] [--content DIR] [--version] [--help]\n"
+                 "       squadfall check-content [--content DIR]\n"
+                 "  --frames N     run N frames on a manual clock at %g frames per second, then exit\n"
+                 "                 (without it the client runs in real time until SIGINT or SIGTERM)\n"
+                 "  --content DIR  the content folder (default: the source tree's content/)\n"
+                 "  --version      print the version and exit\n"
+                 "  check-content  check every scene, template, data asset and bundle source of the\n"
+                 "                 content folder without running them; exits 1 when any is broken\n",
                  targetFrameRate);
 }
 
@@ -45,6 +55,14 @@ bool Parse(int argc, char** argv, Options& options) {
             options.showVersion = true;
         } else if (arg == "--help" || arg == "-h") {
             options.showHelp = true;
+        } else if (arg == "check-content" && i == 1) {
+            options.checkContent = true;
+        } else if (arg == "--content" || arg.starts_with("--content=")) {
+            if (arg == "--content" && i + 1 >= argc) {
+                std::fprintf(stderr, "squadfall: --content needs a folder\n");
+                return false;
+            }
+            options.content = arg == "--content" ? std::string(argv[++i]) : std::string(arg.substr(10));
         } else if (arg == "--frames") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "squadfall: --frames needs a number\n");
@@ -67,6 +85,27 @@ bool Parse(int argc, char** argv, Options& options) {
     return true;
 }
 
+// The content folder: the option, else the first "content" folder with a scene list found
+// upwards from the program's folder (the source tree when run from a build folder).
+std::string ContentFolder(const Options& options) {
+    if (!options.content.empty()) return options.content;
+    std::error_code ec;
+    std::filesystem::path at = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    for (; !ec && !at.empty(); at = at.parent_path()) {
+        if (std::filesystem::exists(at / "content" / "scenes" / "index.json", ec)) return (at / "content").string();
+        if (at == at.root_path()) break;
+    }
+    return "content";
+}
+
+int CheckContentCommand(const Options& options) {
+    const std::string folder = ContentFolder(options);
+    const engine::ContentCheckReport report = engine::CheckContent(folder);
+    for (const engine::ContentError& e : report.errors) std::printf("error: %s\n", e.Text().c_str());
+    std::printf("check-content: %s: %zu files, %zu errors\n", folder.c_str(), report.files, report.errors.size());
+    return report.Ok() ? 0 : 1;
+}
+
 int Run(const Options& options) {
     const bool manual = options.frames >= 0;
     std::shared_ptr<engine::TimeSource> time;
@@ -78,8 +117,12 @@ int Run(const Options& options) {
     engine::Client client(engine::Client::Options{time, "squadfall"});
     if (!client.IsInstalled()) return 1;
 
-    // The first scene; the content loader fills it once scenes come from files.
-    client.ActivateScene(client.CreateScene("FirstScene", 0));
+    // The first scene of the build's list; it is activated in the first frame.
+    engine::SetContentRoot(ContentFolder(options));
+    if (engine::Scenes::BuildList().empty() || !engine::Scenes::Load(0)) {
+        base::Log::Error("app", "no first scene in " + engine::ContentRoot() + "/scenes/index.json; running an empty scene");
+        client.ActivateScene(client.CreateScene("FirstScene", 0));
+    }
 
     const double frameSeconds = 1.0 / targetFrameRate;
     long long frames = 0;
@@ -127,6 +170,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
+        if (options.checkContent) return CheckContentCommand(options);
         return Run(options);
     } catch (const std::exception& e) {
         base::Log::Exception("app", std::string("squadfall stopped: ") + e.what());

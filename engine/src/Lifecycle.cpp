@@ -1,4 +1,5 @@
 #include "ClientState.h"
+#include "ContentClone.h"
 
 #include <base/Log.h>
 
@@ -183,16 +184,22 @@ Ref<SceneObject> Lifecycle::CopyTree(const SceneObject& original) {
     copy->transform_.localScale_ = original.transform_.localScale_;
     for (const Ref<Component>& c : original.components_) {
         if (c->IsDestroyed()) continue;
-        if (c->copier_ == nullptr) {
-            base::Log::Warning("engine.object", "a component on \"" + original.name_ +
-                                                    "\" cannot be copied; the clone goes without it");
-            continue;
+        // Registered content types copy through their Archive; others by their copy constructor.
+        Ref<Component> made = CopyContentComponent(*c);
+        if (made.IsNull()) {
+            if (c->copier_ == nullptr) {
+                base::Log::Warning("engine.object", "a component on \"" + original.name_ +
+                                                        "\" cannot be copied; the clone goes without it");
+                continue;
+            }
+            made = Ref<Component>(c->copier_(*c));
         }
-        Ref<Component> made(c->copier_(*c));
         made->copier_ = c->copier_;
+        made->enabled_ = c->enabled_;
         made->owner_ = copy.Get();
         copy->components_.push_back(std::move(made));
     }
+    NoteClonedObject(original, *copy);
     for (const Ref<SceneObject>& child : original.children_) {
         if (child->IsDestroyed()) continue;
         Ref<SceneObject> childCopy = CopyTree(*child);

@@ -7,6 +7,7 @@
 #include <engine/TagsAndLayers.h>
 
 #include "ClientState.h"
+#include "ContentClone.h"
 
 #include <algorithm>
 
@@ -141,7 +142,9 @@ Ref<SceneObject> detail::Lifecycle::PlaceCopy(const Ref<SceneObject>& original, 
                            glm::vec3 position, glm::quat rotation) {
     SF_FAIL_IF_V(!original, {}, "Clone of a destroyed or empty object; nothing made");
     SF_FAIL_IF_V(!parent.IsNull() && !parent, {}, "Clone under a destroyed parent; nothing made");
+    BeginContentClone();
     Ref<SceneObject> copy = Lifecycle::CopyTree(*original);
+    FinishContentClone();  // references inside the copy now point into the copy
     copy->SetName(original->Name() + "(Clone)");
     Ref<Scene> scene;
     if (!parent.IsNull()) {

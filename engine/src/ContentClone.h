@@ -1,0 +1,25 @@
+#pragma once
+
+#include <engine/Component.h>
+#include <engine/Ref.h>
+#include <engine/SceneObject.h>
+
+namespace engine::detail {
+
+/// Cloning of content types, the seam `Clone` goes through. Between Begin and Finish, every
+/// copied object and component is noted so that references inside the copy can be pointed at
+/// the copy instead of the original.
+void BeginContentClone();
+/// A copy of a registered component made through its Archive: a fresh instance with every
+/// declared field copied (undeclared fields keep their defaults). Empty for types that are not
+/// registered, which are copied by their copy constructor instead.
+Ref<Component> CopyContentComponent(const Component& original);
+void NoteClonedObject(const SceneObject& original, SceneObject& copy);
+/// Remaps references and event bindings of the copies made since Begin.
+void FinishContentClone();
+
+/// Empties the references and bindings a content component holds, so cycles between
+/// destroyed components are freed.
+void ReleaseContentReferences(Component& component);
+
+}  // namespace engine::detail
