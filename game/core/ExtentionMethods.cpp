@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <regex>
 #include <vector>
 
@@ -275,6 +276,69 @@ float ExtentionMethods::ConvertToNum(std::string_view text) {
         return 0;
     }
     return value;
+}
+
+std::optional<CollectableItemCollectionInfo> ExtentionMethods::GetRandomWithPriority(
+    const std::vector<CollectableItemCollectionInfo>& list) {
+    return GetRandomWithPriority(list, engine::Random::Shared());
+}
+
+std::optional<CollectableItemCollectionInfo> ExtentionMethods::GetRandomWithPriority(
+    const std::vector<CollectableItemCollectionInfo>& list, engine::Random& random) {
+    // The same draw as a pool holding index i `priority` times, without building the pool.
+    std::int64_t total = 0;
+    for (const CollectableItemCollectionInfo& option : list) total += std::max(option.priority, 0);
+    if (total <= 0) return std::nullopt;
+    std::int64_t pick = 0;
+    if (total <= std::numeric_limits<int>::max()) {
+        pick = random.Range(0, static_cast<int>(total));
+    } else {
+        pick = static_cast<std::int64_t>(random.NextUInt64() % static_cast<std::uint64_t>(total));
+    }
+    for (const CollectableItemCollectionInfo& option : list) {
+        const std::int64_t weight = std::max(option.priority, 0);
+        if (pick < weight) return option;
+        pick -= weight;
+    }
+    return std::nullopt;
+}
+
+void ExtentionMethods::AddEnum(base::Json& object, std::string_view key, std::string_view number) {
+    std::int32_t value = 0;
+    const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec != std::errc() || ptr != number.data() + number.size()) {
+        base::Log::Error(kContext, "AddEnum: \"" + std::string(number) + "\" is not a 32-bit number; 0 added");
+        value = 0;
+    }
+    object[std::string(key)] = value;
+}
+
+void ExtentionMethods::LogNoMember(std::string_view text) {
+    base::Log::Error(kContext, "\"" + std::string(text) + "\" names no member of the enumeration");
+}
+
+namespace {
+
+std::int64_t Minerals(const base::Json& record, bool asIds) {
+    if (asIds) return static_cast<std::int64_t>(base::json::GetArray(record, "MineralPointIds").size());
+    return base::json::GetInt64(base::json::GetObject(record, "Extra"), "MineralPointCount");
+}
+
+int Descending(std::int64_t a, std::int64_t b) { return a > b ? -1 : (a < b ? 1 : 0); }
+
+}  // namespace
+
+int ExtentionMethods::ComparisonDeathMatchData(const base::Json& a, const base::Json& b) {
+    const int kills = Descending(base::json::GetInt64(a, "EnemyKill"), base::json::GetInt64(b, "EnemyKill"));
+    if (kills != 0) return kills;
+    return -Descending(base::json::GetInt64(a, "DeathCount"), base::json::GetInt64(b, "DeathCount"));
+}
+
+int ExtentionMethods::ComparisonMineralHuntData(const base::Json& a, const base::Json& b) {
+    const bool asIds = base::json::Has(b, "MineralPointIds");
+    const int minerals = Descending(Minerals(a, asIds), Minerals(b, asIds));
+    if (minerals != 0) return minerals;
+    return ComparisonDeathMatchData(a, b);
 }
 
 }  // namespace game

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <game/core/EnumNames.h>
+#include <game/core/LevelScript/WorldRecords.h>
+
 #include <base/Json.h>
+#include <engine/Random.h>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace game {
 
@@ -67,6 +75,135 @@ public:
     /// "0" + every digit of the text and its first point, read as a float: "1.10.3" is 1.103.
     /// 0 when that does not read (logged "Convert To Num Failed : " + text).
     [[nodiscard]] static float ConvertToNum(std::string_view text);
+
+    // ---- Lists ------------------------------------------------------------------------------
+    /// The element at `index` clamped to the list; the empty value of T for an empty list.
+    template <typename T>
+    [[nodiscard]] static T GetClamp(const std::vector<T>& list, int index);
+    /// The index narrowed to its low 32 bits first.
+    template <typename T>
+    [[nodiscard]] static T GetClamp(const std::vector<T>& list, std::int64_t index) {
+        return GetClamp(list, static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(index))));
+    }
+    /// A uniformly random element (this thread's shared generator); empty value when empty.
+    template <typename T>
+    [[nodiscard]] static T GetRandom(const std::vector<T>& list);
+    /// The same from a new generator seeded with `seed`: one seed, one pick on every device.
+    template <typename T>
+    [[nodiscard]] static T GetRandom(const std::vector<T>& list, std::uint64_t seed);
+    /// -1 for an empty list, else a uniformly random index.
+    template <typename T>
+    [[nodiscard]] static int GetRandomIndex(const std::vector<T>& list);
+    template <typename T>
+    [[nodiscard]] static int GetRandomIndex(const std::vector<T>& list, std::uint64_t seed);
+    /// A uniformly random element among those `accept` takes; the empty value when none does.
+    template <typename T, typename Predicate>
+    [[nodiscard]] static T GetRandomWithFilter(const std::vector<T>& list, Predicate accept);
+    /// In place: element i swapped with a random one of i .. count - 1, for i upwards.
+    template <typename T>
+    static void Shuffle(std::vector<T>& list);
+    template <typename T>
+    static void Shuffle(std::vector<T>& list, std::uint64_t seed);
+    /// A weighted pick: each option with probability priority / sum of priorities (options
+    /// of priority 0 or less never); none when no option has weight.
+    [[nodiscard]] static std::optional<CollectableItemCollectionInfo> GetRandomWithPriority(
+        const std::vector<CollectableItemCollectionInfo>& list);
+    [[nodiscard]] static std::optional<CollectableItemCollectionInfo> GetRandomWithPriority(
+        const std::vector<CollectableItemCollectionInfo>& list, engine::Random& random);
+
+    // ---- Enumerations in JSON -----------------------------------------------------------------
+    /// The member a JSON value names by name or number (a string's text, a number's digits);
+    /// nullopt (logged) when it names none.
+    template <NamedEnum E>
+    [[nodiscard]] static std::optional<E> ToEnum(const base::Json& value);
+    template <NamedEnum E>
+    [[nodiscard]] static E ToEnum(const base::Json& value, E fallback) {
+        return EnumFromText<E>(base::json::ValueText(value)).value_or(fallback);
+    }
+    /// Adds `key` as a number: an enumeration member's number.
+    template <NamedEnum E>
+    static void AddEnum(base::Json& object, std::string_view key, E value) {
+        object[std::string(key)] = static_cast<std::int32_t>(value);
+    }
+    /// A text holding a decimal number is parsed; anything else adds 0 (logged).
+    static void AddEnum(base::Json& object, std::string_view key, std::string_view number);
+
+    // ---- Score orders of team matches ---------------------------------------------------------
+    /// More "EnemyKill" first; on a tie fewer "DeathCount" first. Negative: a before b.
+    [[nodiscard]] static int ComparisonDeathMatchData(const base::Json& a, const base::Json& b);
+    /// More minerals first ("MineralPointIds" length, else "Extra"."MineralPointCount"), then
+    /// as ComparisonDeathMatchData.
+    [[nodiscard]] static int ComparisonMineralHuntData(const base::Json& a, const base::Json& b);
+
+private:
+    static void LogNoMember(std::string_view text);
 };
+
+template <typename T>
+T ExtentionMethods::GetClamp(const std::vector<T>& list, int index) {
+    if (list.empty()) return T{};
+    const int last = static_cast<int>(list.size()) - 1;
+    return list[static_cast<std::size_t>(index < 0 ? 0 : (index > last ? last : index))];
+}
+
+template <typename T>
+T ExtentionMethods::GetRandom(const std::vector<T>& list) {
+    const int index = GetRandomIndex(list);
+    return index < 0 ? T{} : list[static_cast<std::size_t>(index)];
+}
+
+template <typename T>
+T ExtentionMethods::GetRandom(const std::vector<T>& list, std::uint64_t seed) {
+    const int index = GetRandomIndex(list, seed);
+    return index < 0 ? T{} : list[static_cast<std::size_t>(index)];
+}
+
+template <typename T>
+int ExtentionMethods::GetRandomIndex(const std::vector<T>& list) {
+    if (list.empty()) return -1;
+    return engine::Random::Shared().Range(0, static_cast<int>(list.size()));
+}
+
+template <typename T>
+int ExtentionMethods::GetRandomIndex(const std::vector<T>& list, std::uint64_t seed) {
+    if (list.empty()) return -1;
+    engine::Random random(seed);
+    return random.Range(0, static_cast<int>(list.size()));
+}
+
+template <typename T, typename Predicate>
+T ExtentionMethods::GetRandomWithFilter(const std::vector<T>& list, Predicate accept) {
+    std::vector<std::size_t> accepted;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (accept(list[i])) accepted.push_back(i);
+    }
+    if (accepted.empty()) return T{};
+    return list[accepted[static_cast<std::size_t>(engine::Random::Shared().Range(0, static_cast<int>(accepted.size())))]];
+}
+
+template <typename T>
+void ExtentionMethods::Shuffle(std::vector<T>& list) {
+    const int count = static_cast<int>(list.size());
+    for (int i = 0; i < count; ++i) {
+        std::swap(list[static_cast<std::size_t>(i)], list[static_cast<std::size_t>(engine::Random::Shared().Range(i, count))]);
+    }
+}
+
+template <typename T>
+void ExtentionMethods::Shuffle(std::vector<T>& list, std::uint64_t seed) {
+    engine::Random random(seed);
+    const int count = static_cast<int>(list.size());
+    for (int i = 0; i < count; ++i) {
+        std::swap(list[static_cast<std::size_t>(i)], list[static_cast<std::size_t>(random.Range(i, count))]);
+    }
+}
+
+template <NamedEnum E>
+std::optional<E> ExtentionMethods::ToEnum(const base::Json& value) {
+    const std::string text = base::json::ValueText(value);
+    std::optional<E> member = EnumFromText<E>(text);
+    if (!member) LogNoMember(text);
+    return member;
+}
 
 }  // namespace game
