@@ -4,6 +4,7 @@
 #include <base/Clock.h>
 #include <base/Format.h>
 #include <engine/App.h>
+#include <engine/Archive.h>
 #include <engine/Client.h>
 #include <engine/Dispatcher.h>
 #include <engine/MainLoopExecutor.h>
@@ -107,6 +108,17 @@ void QXLogFileManager::NoteFailure(std::string_view what) const {
     } else {
         base::Log::WriteToStandardError(line);
     }
+}
+
+void QXLogFileManager::Serialize(engine::Archive& archive) {
+    archive.Field("enableLogInLogcat", enableLogInLogcat);
+    archive.Field("createLogFile", createLogFile);
+    archive.Field("maxLogFileSizeInByte", maxLogFileSizeInByte);
+    archive.Field("isWriteLogTypeLog", isWriteLogTypeLog);
+    archive.Field("isWriteErrorTypeLog", isWriteErrorTypeLog);
+    archive.Field("isWriteExceptionTypeLog", isWriteExceptionTypeLog);
+    archive.Field("isWriteAssertTypeLog", isWriteAssertTypeLog);
+    archive.Field("isWriteWarningTypeLog", isWriteWarningTypeLog);
 }
 
 void QXLogFileManager::ResetLogFileManager(int windowIndex) {

@@ -15,6 +15,10 @@
 #include <span>
 #include <thread>
 
+namespace engine {
+class Archive;
+}
+
 namespace game {
 
 /// The rotating log file of the game. While it is the logger's handler, every message and
@@ -81,6 +85,9 @@ public:
     /// must have room); answers the count read.
     static engine::FileResult<std::size_t> ReadByteDataFromFile(const std::filesystem::path& path, std::size_t size,
                                                                 std::span<std::uint8_t> buffer, std::size_t offset);
+
+    /// The switches content may set on the component's object.
+    void Serialize(engine::Archive& archive);
 
     /// The size of one chunk of the chunked export.
     static constexpr std::size_t kChunkSize = 100'000;
