@@ -1,5 +1,12 @@
 #include <game/GameTypes.h>
 
+#include <game/core/AnimPopup/AnimCanvasGroupPopup.h>
+#include <game/core/AnimPopup/AnimGroupMovePopup.h>
+#include <game/core/AnimPopup/AnimMenu.h>
+#include <game/core/AnimPopup/AnimMovePopup.h>
+#include <game/core/AnimPopup/AnimPopup.h>
+#include <game/core/AnimPopup/AnimPopupManager.h>
+#include <game/core/AnimPopup/AnimScalePopup.h>
 #include <game/core/QXLogFileManager.h>
 #include <game/server/Demo.h>
 #include <game/server/DevTestObject.h>
@@ -17,6 +24,13 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<QXLogFileManager>("QXLogFileManager");
         ComponentRegistry::Register<DevTestObject>("DevTestObject");
         ComponentRegistry::Register<Demo>("Demo");
+        ComponentRegistry::Register<AnimPopup>("AnimPopup");
+        ComponentRegistry::Register<AnimCanvasGroupPopup>("AnimCanvasGroupPopup");
+        ComponentRegistry::Register<AnimScalePopup>("AnimScalePopup");
+        ComponentRegistry::Register<AnimMovePopup>("AnimMovePopup");
+        ComponentRegistry::Register<AnimGroupMovePopup>("AnimGroupMovePopup");
+        ComponentRegistry::Register<AnimPopupManager>("AnimPopupManager");
+        ComponentRegistry::Register<AnimMenu>("AnimMenu");
     });
 }
 
