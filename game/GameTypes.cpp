@@ -7,7 +7,10 @@
 #include <game/core/AnimPopup/AnimPopup.h>
 #include <game/core/AnimPopup/AnimPopupManager.h>
 #include <game/core/AnimPopup/AnimScalePopup.h>
+#include <game/core/LevelScript/GameDataAsset.h>
+#include <game/core/LevelScript/GameDataComponent.h>
 #include <game/core/QXLogFileManager.h>
+#include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/Demo.h>
 #include <game/server/DevTestObject.h>
 
@@ -31,6 +34,10 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<AnimGroupMovePopup>("AnimGroupMovePopup");
         ComponentRegistry::Register<AnimPopupManager>("AnimPopupManager");
         ComponentRegistry::Register<AnimMenu>("AnimMenu");
+        ComponentRegistry::Register<AssetBundleManager>("AssetBundleManager");
+        ComponentRegistry::Register<GameDataComponent>("GameDataComponent");
+        ComponentRegistry::RegisterAsset<GameDataAsset>("GameData");
+        ComponentRegistry::RegisterAsset<ItemListData>("ItemListData");
     });
 }
 

@@ -59,11 +59,13 @@ std::string PickFitting(const std::vector<std::shared_ptr<T>>& list, const DBPla
 }  // namespace
 
 GameData& GameData::intance() {
-    if (!registered) registered = std::make_shared<GameData>();
-    return *registered;
+    if (registered) return *registered;
+    return *ResourceCatalogue();  // shared by every reader of the run; not registered
 }
 
 void GameData::Register(std::shared_ptr<GameData> catalogue) { registered = std::move(catalogue); }
+
+bool GameData::IsRegistered() { return registered != nullptr; }
 
 std::shared_ptr<AssetItemInfo> GameData::GetAssetItemInfo(std::string_view id) const {
     if (auto r = FindIn(profileImages, id)) return r;

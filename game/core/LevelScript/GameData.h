@@ -4,7 +4,10 @@
 #include <game/core/LevelScript/PlayerLevelXPInfo.h>
 #include <game/core/LevelScript/WorldRecords.h>
 
+#include <game/match/LevelScript/Level.h>
+
 #include <base/Json.h>
+#include <engine/Color.h>
 
 #include <cstdint>
 #include <memory>
@@ -34,6 +37,57 @@ public:
     [[nodiscard]] static GameData& intance();
     /// Makes `catalogue` the one `intance` answers on this thread.
     static void Register(std::shared_ptr<GameData> catalogue);
+    /// True once a catalogue has registered on this thread (the fallback does not count).
+    [[nodiscard]] static bool IsRegistered();
+    /// The catalogue of the resource "GameData", loaded once per thread (empty, logged, when
+    /// the resource is missing or broken). `intance` answers it while none has registered.
+    [[nodiscard]] static std::shared_ptr<GameData> ResourceCatalogue();
+    /// Forgets this thread's registered and resource catalogues (a new client, a test).
+    static void Reset();
+
+    // ---- Catalogue content (loaded with the catalogue) --------------------------------------
+    bool unlockAllLevels = false;
+    std::vector<Level> humanLevels;
+    std::string blueTeamSignMaterialPath;
+    std::string redTeamSignMaterialPath;
+    std::string BotPlayerDeathMatchFsm = "MyFSMBehaviours/FSM_Shooter_Bot_Mutliplayer";
+    std::string BotPlayerMineralHuntFsm = "MyFSMBehaviours/FSM_Shooter_Bot_Mutliplayer_MineralHunt";
+    std::string pathLineTemplate;  ///< resource path of the path-line drawer's template
+    std::string itemListDataPath;  ///< resource path of the item list, loaded once bundles are ready
+    std::vector<CollectableItemCollectionInfo> collectableItems;
+    std::string ammoCollectableRound;  ///< resource paths of the story pickup templates
+    std::string goldCoinCollectabel;
+    std::shared_ptr<ClothInfo> noneOption = std::make_shared<ClothInfo>();
+    std::vector<std::string> HintLists;
+    float dissolveEdgeWidth = 0.05F;
+    engine::Color dissolveEdgeColor = engine::Color::White();
+    float dissolveTime = 2.0F;
+    engine::Color highlightRimColor = engine::Color::White();
+    float highlightRimStep = 0.5F;
+    float highlightRimSmooth = 0.5F;
+    engine::Color highlightOutlineColor = engine::Color::White();
+    float highlightOutlineWidth = 0.01F;
+
+    /// The story level, death-match map and survival map of the current indexes, clamped into
+    /// their lists; nothing for an empty list.
+    [[nodiscard]] std::optional<Level> currentStoryLevel() const;
+    [[nodiscard]] std::optional<DeathMatchMap> currentDeathMatchMap() const;
+    [[nodiscard]] std::optional<DeathMatchMap> currentSurvivalModeMap() const;
+    /// A uniformly picked enemy or hostage; nothing (logged) for an empty list.
+    [[nodiscard]] std::optional<EnemyInfo> GetRandomEnemy() const;
+    [[nodiscard]] std::optional<HostageInfo> GetRandomHostage() const;
+    /// Every record of the ten lists, in their search order.
+    [[nodiscard]] std::vector<std::shared_ptr<AssetItemInfo>> AllAssetItems() const;
+    /// Locks every item that is not free and forgets its ads count (log-out, account deletion).
+    void LockAllAssetItem();
+
+    // ---- Developer operations (for the people who maintain the catalogue) -------------------
+    void UnLockAllAssetItem();
+    void SetAdsPriceAndDuplicate();
+    void UpdateSkinObjectAds();
+    /// Applies the text resource "assetDataJson" (rows of prices and names).
+    void UpdatePrice();
+    void printLevelKillData() const;
 
     std::vector<std::shared_ptr<ProfileImageInfo>> profileImages;
     std::vector<std::shared_ptr<ProfileFrameInfo>> profileFrames;
