@@ -415,4 +415,25 @@ std::vector<std::string> CheckCatalogueContent() {
     return ValidateCatalogue(*catalogue, itemList);
 }
 
+std::string DescribeCatalogueCounts(const GameData& c) {
+    const std::pair<std::size_t, std::string_view> counts[] = {
+        {c.players.size(), "agents"},           {c.profileImages.size(), "avatars"},
+        {c.profileFrames.size(), "frames"},     {c.weaponList.size(), "weapons"},
+        {c.weaponSkinInfos.size(), "skins"},    {c.headGears.size(), "head gears"},
+        {c.suits.size(), "suits"},              {c.shirts.size(), "shirts"},
+        {c.pants.size(), "pants"},              {c.gloves.size(), "gloves"},
+        {c.emoteList.size(), "emotes"},         {c.humanLevels.size(), "story levels"},
+        {c.deathMatchMaps.size(), "team maps"}, {c.survivalModeMaps.size(), "survival maps"},
+        {c.playerLevelXPInfos.size(), "XP levels"}, {c.chestRewards.size(), "chests"},
+        {c.creatureList.size(), "creatures"},   {c.enemyList.size(), "enemies"},
+        {c.hostageList.size(), "hostages"},     {c.mineralList.size(), "minerals"},
+        {c.itemListData.size(), "item-list entries"},
+    };
+    std::string text = "catalogue:";
+    for (const auto& [count, what] : counts) {
+        text += (text.back() == ':' ? " " : ", ") + std::to_string(count) + " " + std::string(what);
+    }
+    return text;
+}
+
 }  // namespace game

@@ -100,4 +100,8 @@ public:
 /// them as `ValidateCatalogue` does; a missing or unreadable resource is one problem.
 [[nodiscard]] std::vector<std::string> CheckCatalogueContent();
 
+/// One line with the size of each list of a catalogue ("catalogue: 4 agents, ..."), for the
+/// start-up summary of the app.
+[[nodiscard]] std::string DescribeCatalogueCounts(const GameData& catalogue);
+
 }  // namespace game
