@@ -9,6 +9,7 @@
 
 #include <base/Log.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
@@ -413,19 +414,18 @@ ContentState::~ContentState() {
 
 void ContentState::Prune(bool all) {
     if (all) {
-        for (const Ref<Component>& c : tracked) {
-            if (c->IsDestroyed()) ReleaseContentReferences(*c);
-        }
-        std::erase_if(tracked, [](const Ref<Component>& c) { return c->IsDestroyed() && c->RefCount() == 1; });
+        for (const Ref<Component>& c : tracked) ReleaseContentReferences(*c);
+        tracked.clear();  // every tracked component is destroyed; whoever still holds one keeps it
         pruneCursor = 0;
         return;
     }
-    // A slice per frame, so a large population costs little in any one frame.
-    constexpr std::size_t slice = 256;
+    // A slice per frame: a quarter of the list, at least 256, so the list stays near a few
+    // frames' worth of destroyed components however many are destroyed per frame.
+    const std::size_t slice = std::max<std::size_t>(256, tracked.size() / 4);
     for (std::size_t n = 0; n < slice && !tracked.empty(); ++n) {
         if (pruneCursor >= tracked.size()) pruneCursor = 0;
         const Ref<Component>& c = tracked[pruneCursor];
-        if (c->IsDestroyed() && c->RefCount() == 1) {
+        if (c->RefCount() == 1) {
             tracked[pruneCursor] = std::move(tracked.back());
             tracked.pop_back();
         } else {

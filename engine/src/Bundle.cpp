@@ -29,7 +29,6 @@ namespace {
 
 constexpr zip_uint64_t kMaxEntryBytes = 64u << 20;
 constexpr zip_uint64_t kMaxTotalBytes = 512u << 20;
-constexpr const char* kSceneFolder = "scenes/";
 constexpr const char* kSceneSuffix = ".scene.json";
 
 class ZipSource final : public ContentSource {
@@ -112,7 +111,7 @@ void BundleOpenOperation::Step() {
         pending_ = Ref<Bundle>(new Bundle());
         pending_->data_->file = file_;
         int code = 0;
-        zip_t* archive = zip_open(file_.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+        zip_t* archive = zip_open(file_.c_str(), ZIP_RDONLY, &code);
         if (archive == nullptr) {
             fail("", "not a readable bundle archive: " + detail::ZipError(code));
             return;

@@ -23,6 +23,8 @@ struct Table {
     std::map<std::string, std::shared_ptr<const TypeInfo>, std::less<>> byName;
     std::map<std::type_index, std::shared_ptr<const TypeInfo>> byType;
     std::vector<std::shared_ptr<const TypeInfo>> inOrder;  // for base-type fallbacks
+    // Replaced registrations are kept: a load on another thread may still hold one.
+    std::vector<std::shared_ptr<const TypeInfo>> retired;
 };
 
 Table& TheTable() {
@@ -63,7 +65,9 @@ void Store(std::shared_ptr<const TypeInfo> info) {
     std::unique_lock lock(t.mutex);
     auto existing = t.byName.find(info->name);
     if (existing != t.byName.end()) {
+        if (info->IsPlaceholder() && existing->second->category == info->category) return;  // already there
         if (info->IsPlaceholder() && !existing->second->IsPlaceholder()) return;  // a real type wins
+        t.retired.push_back(existing->second);
         std::erase(t.inOrder, existing->second);
         if (!existing->second->IsPlaceholder()) t.byType.erase(existing->second->type);
     }

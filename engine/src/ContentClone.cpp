@@ -105,8 +105,10 @@ Ref<Component> CopyContentComponent(const Component& original) {
     } else {
         if (info->type != std::type_index(typeid(original))) return {};  // an unregistered derived type
         copy = info->makeComponent();
-        SlotCollector from;
-        SlotCollector to;
+        thread_local SlotCollector from;  // reused: cloning is hot and slots are small
+        thread_local SlotCollector to;
+        from.slots.clear();
+        to.slots.clear();
         info->serializeComponent(const_cast<Component&>(original), from);
         info->serializeComponent(*copy, to);
         const std::size_t n = std::min(from.slots.size(), to.slots.size());
@@ -116,22 +118,27 @@ Ref<Component> CopyContentComponent(const Component& original) {
     }
     cloneContext.map[&original] = copy.Get();
     cloneContext.copies.push_back({copy, info});
-    if (ContentState* content = CurrentContent()) content->Track(copy);
     return copy;
 }
 
 void NoteClonedObject(const SceneObject& original, SceneObject& copy) { cloneContext.map[&original] = &copy; }
 
 void FinishContentClone() {
-    CloneContext context = std::move(cloneContext);
-    cloneContext = CloneContext{};
+    CloneContext context;
+    std::swap(context, cloneContext);
     auto visit = [&context](const Slot& slot) { Remap(slot, context.map); };
+    thread_local SlotCollector slots;
     for (const CopiedComponent& c : context.copies) {
         if (c.type->serializeComponent == nullptr) continue;
-        SlotCollector slots;
+        slots.slots.clear();
         c.type->serializeComponent(*c.copy, slots);
         for (const auto& s : slots.slots) ForEachReference(s.slot, visit);
     }
+}
+
+void NoteDestroyedComponent(Component& component) {
+    if (ComponentRegistry::Of(component) == nullptr) return;
+    if (ContentState* content = CurrentContent()) content->Track(Ref<Component>(&component));
 }
 
 void ReleaseContentReferences(Component& component) {

@@ -18,6 +18,11 @@ void NoteClonedObject(const SceneObject& original, SceneObject& copy);
 /// Remaps references and event bindings of the copies made since Begin.
 void FinishContentClone();
 
+/// Called when a component is destroyed: a content component's references and bindings are
+/// emptied at the next scene change or when the client ends (not at once: a late reply may
+/// still read them), so cycles between destroyed components are freed.
+void NoteDestroyedComponent(Component& component);
+
 /// Empties the references and bindings a content component holds, so cycles between
 /// destroyed components are freed.
 void ReleaseContentReferences(Component& component);

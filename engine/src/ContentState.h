@@ -81,13 +81,13 @@ struct ContentState {
     std::shared_ptr<AssetCache> builtin = std::make_shared<AssetCache>();
     std::vector<Ref<Bundle>> bundles;  // open bundles, in the order they opened
     std::vector<Ref<BundleOpenOperation>> openings;  // stepped once per frame
-    std::vector<Ref<Component>> tracked;  // built from content; references released once destroyed
+    std::vector<Ref<Component>> tracked;  // destroyed content components; references released later
     std::size_t pruneCursor = 0;
     bool tagsLoaded = false;
 
     void Track(const Ref<Component>& component) { tracked.push_back(component); }
-    /// Frees tracked components nobody else holds; `all` also empties the references of every
-    /// destroyed one (at a scene change), which frees cycles between them.
+    /// Frees tracked components nobody else holds; `all` (at a scene change) first empties the
+    /// references of every tracked one, which frees cycles between them.
     void Prune(bool all);
 };
 

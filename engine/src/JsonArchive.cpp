@@ -473,7 +473,10 @@ void ReadValue(const base::Json& j, const Slot& s, const ReadContext& c, const s
                                     glm::angleAxis(r.z, glm::vec3(0, 0, 1));
                 *static_cast<glm::quat*>(s.field) = q;
             } else if (ReadFloats(j, v, 4, strict)) {
-                *static_cast<glm::quat*>(s.field) = glm::normalize(glm::quat(v[3], v[0], v[1], v[2]));
+                const glm::quat q(v[3], v[0], v[1], v[2]);
+                // a unit quaternion is kept exactly, so values read back as written
+                const float length = glm::length(q);
+                *static_cast<glm::quat*>(s.field) = std::fabs(length - 1.0f) < 1e-5f || length == 0.0f ? q : q / length;
             } else {
                 Mismatch(c, path, "Euler degrees [x, y, z] or a quaternion [x, y, z, w]", j);
             }

@@ -137,6 +137,7 @@ void Lifecycle::DestroyObjectNow(SceneObject& object) {
             if (c->created_) CallDestroyed(*c);
             StopRoutinesOf(*c);  // routines started by OnDestroyed end too
             c->MarkDestroyed();
+            NoteDestroyedComponent(*c);  // content references are released later, freeing cycles
         }
     }
     SceneObject* parent = object.parent_;
@@ -168,6 +169,7 @@ void Lifecycle::RemoveComponentNow(Component& c) {
     if (c.created_) CallDestroyed(c);
     StopRoutinesOf(c);
     c.MarkDestroyed();
+    NoteDestroyedComponent(c);
     if (owner != nullptr && c.owner_ == owner) {
         std::erase_if(owner->components_, [&](const Ref<Component>& x) { return x.Get() == &c; });
     }

@@ -9,6 +9,7 @@
 #include <base/Log.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace engine::detail {
@@ -71,7 +72,12 @@ std::optional<glm::quat> EulerOrQuaternion(const base::Json& j) {
         return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
                glm::angleAxis(r.z, glm::vec3(0, 0, 1));
     }
-    if (j.size() == 4) return glm::normalize(glm::quat(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
+    if (j.size() == 4) {
+        const glm::quat q(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+        const float length = glm::length(q);
+        if (length == 0.0f) return std::nullopt;
+        return std::fabs(length - 1.0f) < 1e-5f ? q : q / length;
+    }
     return std::nullopt;
 }
 
@@ -191,9 +197,7 @@ bool ContentBuilder::Validate() {
         for (std::size_t i = 0; i < objects_.size(); ++i) ReadObjectFields(i);
     }
     if (!errors_.empty()) {
-        failed_ = true;
-        objects_.clear();
-        fixups_.clear();
+        Abort();  // components read so far may refer to each other; let them go
         return false;
     }
     return true;
@@ -540,7 +544,6 @@ void ContentBuilder::ApplyProps(SceneObject& object, const Props& p) {
 }
 
 void ContentBuilder::BuildObject(PObject& o) {
-    ContentState* content = CurrentContent();
     const Ref<SceneObject> parent = o.parent >= 0 ? objects_[static_cast<std::size_t>(o.parent)].built : Ref<SceneObject>();
     if (o.tpl) {
         if (parent.IsNull() && staging_.IsNull()) staging_ = SceneObject::CreateIn("(staging)", target_);
@@ -558,7 +561,6 @@ void ContentBuilder::BuildObject(PObject& o) {
                 if (c.instance) {
                     if (c.enabled) c.instance->SetEnabled(*c.enabled);
                     at->AttachComponent(c.instance);
-                    if (content != nullptr) content->Track(c.instance);
                 } else if (c.overrideOf < at->Components().size()) {
                     const Ref<Component> existing = at->Components()[c.overrideOf];
                     ReadComponent(c, existing, true, 0);
@@ -581,7 +583,6 @@ void ContentBuilder::BuildObject(PObject& o) {
     for (PComponent& c : o.components) {
         if (c.enabled) c.instance->SetEnabled(*c.enabled);
         object->AttachComponent(c.instance);
-        if (content != nullptr) content->Track(c.instance);
     }
     ApplyProps(*object, props);
     o.built = object;
@@ -669,6 +670,11 @@ void ContentBuilder::Abort() {
     for (PObject& o : objects_) {
         for (PComponent& c : o.components) {
             if (c.instance) ReleaseContentReferences(*c.instance);
+        }
+        for (POverride& ov : o.overrides) {
+            for (PComponent& c : ov.components) {
+                if (c.instance) ReleaseContentReferences(*c.instance);
+            }
         }
     }
     objects_.clear();

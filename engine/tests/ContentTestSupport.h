@@ -43,6 +43,45 @@ private:
     std::vector<Key> keys_;
 };
 
+struct ColorKey {
+    Tint color;
+    float time = 0;
+};
+struct AlphaKey {
+    float alpha = 1, time = 0;
+};
+enum class FadeMode { Blend, Fixed };
+class Fade {
+public:
+    Fade() = default;
+    Fade(std::vector<ColorKey> c, std::vector<AlphaKey> a, FadeMode m) : colors_(std::move(c)), alphas_(std::move(a)), mode_(m) {}
+    [[nodiscard]] const std::vector<ColorKey>& ColorKeys() const { return colors_; }
+    [[nodiscard]] const std::vector<AlphaKey>& AlphaKeys() const { return alphas_; }
+    [[nodiscard]] FadeMode Mode() const { return mode_; }
+    [[nodiscard]] Tint Evaluate(float) const { return {}; }
+
+private:
+    std::vector<ColorKey> colors_;
+    std::vector<AlphaKey> alphas_;
+    FadeMode mode_ = FadeMode::Blend;
+};
+
+/// A record of the value kinds that look like engine types.
+struct Look {
+    Tint tint;
+    Curve curve;
+    Fade fade;
+    glm::quat spin{1, 0, 0, 0};
+    glm::vec4 plane{0, 0, 0, 0};
+    void Serialize(engine::Archive& a) {
+        a.Field("tint", tint);
+        a.Field("curve", curve);
+        a.Field("fade", fade);
+        a.Field("spin", spin);
+        a.Field("plane", plane);
+    }
+};
+
 /// Every hook and method call of test components, as "object.What", in call order.
 inline std::vector<std::string>& Calls() {
     thread_local std::vector<std::string> calls;
@@ -58,8 +97,19 @@ struct Stats {
     }
 };
 
+/// A record with an event of its own, kept in lists (as generator points are).
+struct Trigger {
+    std::string id;
+    engine::ContentEvent<> onFire;
+    void Serialize(engine::Archive& a) {
+        a.Field("id", id);
+        a.Field("onFire", onFire);
+    }
+};
+
 class Mover : public engine::Component {
 public:
+    std::vector<Trigger> triggers;
     float speed = 1.5f;
     int count = 0;
     std::int64_t big = 0;
@@ -118,6 +168,7 @@ public:
         a.Field("others", others);
         a.Field("onHit", onHit);
         a.Field("onDone", onDone);
+        a.Field("triggers", triggers);
         a.Method("Hit", &Mover::Hit);
         a.Method("Ping", &Mover::Ping);
         a.Method("SetLabel", &Mover::SetLabel);

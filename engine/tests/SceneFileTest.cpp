@@ -226,3 +226,24 @@ TEST_F(SceneFile, PlaceholderTypesKeepTheirFieldsAsData) {
 }
 
 }  // namespace
+
+namespace {
+
+class SceneFileCycles : public ContentTest {};
+
+TEST_F(SceneFileCycles, AFailedFileWithComponentsReferringToEachOtherLeavesNothingBehind) {
+    // a and b refer to each other, then the last object fails: the validated components are
+    // let go without a leak (the sanitizer build checks) and without a hook
+    folder.Scene("Cycle", R"({"format": "scene/1", "objects": [
+        {"id": "a", "components": [{"type": "Mover", "fields": {"buddy": "#b/Mover",
+            "onDone": [{"target": "#b", "type": "Mover", "method": "Ping"}]}}]},
+        {"id": "b", "components": [{"type": "Mover", "fields": {"buddy": "#a/Mover"}}]},
+        {"id": "c", "components": [{"type": "Mover", "fields": {"speed": "fast"}}]} ]})");
+    base::LogCapture log;
+    EXPECT_FALSE(engine::Scenes::Load("Cycle"));
+    EXPECT_TRUE(log.Contains("objects[2].components[0].fields.speed: expected a number"));
+    Frame();
+    EXPECT_TRUE(engine::AllObjects().empty());
+}
+
+}  // namespace

@@ -147,13 +147,14 @@ struct MethodDecl {
 template <class T>
 concept ArchiveRecord = std::is_class_v<T> && requires(T& t, Archive& a) { t.Serialize(a); };
 
-/// Colours are any struct of four floats named r, g, b, a (the engine's `Color`).
+/// Colours are any struct of four floating-point members named r, g, b, a (the engine's
+/// `Color`); 8-bit colours are not declarable, since content writes components in 0..1.
 template <class T>
 concept ArchiveColor = requires(T c) {
-    { c.r } -> std::convertible_to<float>;
-    { c.g } -> std::convertible_to<float>;
-    { c.b } -> std::convertible_to<float>;
-    { c.a } -> std::convertible_to<float>;
+    requires std::floating_point<std::remove_cvref_t<decltype(c.r)>>;
+    requires std::floating_point<std::remove_cvref_t<decltype(c.g)>>;
+    requires std::floating_point<std::remove_cvref_t<decltype(c.b)>>;
+    requires std::floating_point<std::remove_cvref_t<decltype(c.a)>>;
 } && !ArchiveRecord<T>;
 
 /// Curves: a type with `Keys()` of keyframes {time, value, inTangent, outTangent} that can be
