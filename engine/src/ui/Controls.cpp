@@ -3,6 +3,7 @@
 #include <engine/Clock.h>
 #include <engine/SceneObject.h>
 #include <engine/ui/Canvas.h>
+#include <engine/ui/LayoutComponents.h>
 
 #include <algorithm>
 
@@ -158,13 +159,14 @@ bool TextField::HandlesPointer(PointerEvent event) const {
 }
 
 void TextField::OnPointer(PointerEvent event, const PointerData&) {
-    if (event == PointerEvent::Click) Activate();
+    if (event == PointerEvent::Select || event == PointerEvent::Click) Activate();
     if (event == PointerEvent::Deselect) Deactivate();
 }
 
 // ---- ScrollView -------------------------------------------------------------------------
 
 void ScrollView::ForceLayout() {
+    if (content) ui::ForceLayout(content->Owner());
     if (auto own = Get<Rect>()) model.viewportSize = own->Size();
     if (content) model.contentSize = content->Size();
     PlaceContent();

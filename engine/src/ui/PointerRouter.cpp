@@ -53,9 +53,9 @@ void PointerRouter::Press(int pointerId, glm::vec2 position, std::uint64_t hitOb
     p.data.dragging = false;
     Hover(p, hitObject);
 
-    // A press on something that is not selectable drops the selection.
+    // A press selects what it lands on when that is selectable, and drops the selection when not.
     const std::uint64_t selectable = hitObject != 0 && lookup_ ? lookup_(hitObject, PointerEvent::Select) : 0;
-    if (selectable != selected_) Select(0);
+    if (selectable != selected_) Select(selectable);
 
     std::uint64_t press = hitObject != 0 && lookup_ ? lookup_(hitObject, PointerEvent::Down) : 0;
     if (press != 0) {

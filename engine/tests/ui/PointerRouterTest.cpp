@@ -17,8 +17,7 @@ protected:
     std::map<std::uint64_t, std::uint64_t> parent_{{2, 1}, {3, 2}};
     std::map<std::uint64_t, std::set<PointerEvent>> handles_{
         {1, {PointerEvent::Drag, PointerEvent::Down}},
-        {2, {PointerEvent::Down, PointerEvent::Up, PointerEvent::Click, PointerEvent::Enter, PointerEvent::Exit,
-             PointerEvent::Select}},
+        {2, {PointerEvent::Down, PointerEvent::Up, PointerEvent::Click, PointerEvent::Enter, PointerEvent::Exit}},
         {4, {PointerEvent::Click, PointerEvent::Select, PointerEvent::Deselect}},
     };
     std::vector<std::string> log_;
@@ -88,13 +87,23 @@ TEST_F(PointerTest, APressElsewhereDropsTheSelection) {
     EXPECT_FALSE(router_.State(1).has_value());
 }
 
+TEST_F(PointerTest, APressOnASelectableSelectsIt) {
+    router_.Press(0, {300, 300}, 4, 0.0f);
+    EXPECT_EQ(router_.Selected(), 4u);
+    router_.Release(0, {300, 300}, 4, 0.1f);
+    router_.Press(0, {10, 10}, 3, 0.5f);  // the button is not selectable
+    EXPECT_EQ(router_.Selected(), 0u);
+    EXPECT_EQ(log_, (std::vector<std::string>{"Select 4", "Click 4 x1", "Enter 2", "Deselect 4", "Down 2",
+                                              "InitializeDrag 1"}));
+}
+
 TEST_F(PointerTest, FingersAreIndependent) {
     router_.Press(0, {10, 10}, 3, 0.0f);
     router_.Press(1, {300, 300}, 4, 0.0f);
     router_.Release(1, {300, 300}, 4, 0.1f);
     router_.Release(0, {10, 10}, 3, 0.1f);
-    EXPECT_EQ(log_, (std::vector<std::string>{"Enter 2", "Down 2", "InitializeDrag 1", "Click 4 x1", "Up 2",
-                                              "Click 2 x1"}));
+    EXPECT_EQ(log_, (std::vector<std::string>{"Enter 2", "Down 2", "InitializeDrag 1", "Select 4", "Click 4 x1",
+                                              "Up 2", "Click 2 x1"}));
 }
 
 }  // namespace

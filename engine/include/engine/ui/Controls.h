@@ -159,7 +159,8 @@ public:
     void SetHorizontalNormalizedPosition(float x) { SetNormalizedPosition({x, model.NormalizedPosition().y}); }
     [[nodiscard]] glm::vec2 Velocity() const noexcept { return model.velocity; }
     void SetVelocity(glm::vec2 v) noexcept { model.velocity = v; }
-    /// Re-reads the viewport and content sizes now (after children changed).
+    /// Lays the content out now and re-reads the viewport and content sizes (after children
+    /// changed), so that a following "scroll to the bottom" lands on the real bottom.
     void ForceLayout();
     [[nodiscard]] bool IsDragging() const noexcept { return dragging_; }
 

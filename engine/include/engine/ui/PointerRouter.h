@@ -32,7 +32,8 @@ struct PointerData {
 /// Routes pointer presses, releases and moves to element ids, with the rules of a finger on a
 /// screen: the press goes to the element under the pointer that handles presses (or clicks),
 /// a click needs the release over the same element, a move beyond the drag threshold starts a
-/// drag and cancels the click, and a press elsewhere drops the selection. Element trees are
+/// drag and cancels the click, and a press selects what it lands on (nothing, when that is not
+/// selectable). Element trees are
 /// not known here: the caller says which element handles an event for a hit object (itself or
 /// its nearest ancestor that handles it) and delivers the events. Ids are instance ids; 0 is
 /// "none". One router per client; not thread-safe. Handlers may call `Select` while an event
