@@ -6,6 +6,8 @@
 #include <base/Json.h>
 #include <engine/Random.h>
 
+#include <glm/vec3.hpp>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -134,6 +136,12 @@ public:
     /// More minerals first ("MineralPointIds" length, else "Extra"."MineralPointCount"), then
     /// as ComparisonDeathMatchData.
     [[nodiscard]] static int ComparisonMineralHuntData(const base::Json& a, const base::Json& b);
+
+    // ---- Geometry ---------------------------------------------------------------------------
+    /// `count` points of a quadratic arc from `start` to `end`, bowed sideways (across the
+    /// forward axis) by `height`; the first point is the start, the last the end. A count
+    /// below 2 is raised to 2.
+    [[nodiscard]] static std::vector<glm::vec3> GetArcPath(glm::vec3 start, glm::vec3 end, float height, int count);
 
 private:
     static void LogNoMember(std::string_view text);

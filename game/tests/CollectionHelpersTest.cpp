@@ -98,3 +98,21 @@ TEST(ScoreOrders, DeathMatchAndMineralHunt) {
     EXPECT_GT(ExtentionMethods::ComparisonMineralHuntData(withCount(1, 0), withCount(4, 0)), 0);
     EXPECT_LT(ExtentionMethods::ComparisonMineralHuntData(withCount(4, 1), withCount(4, 2)), 0);
 }
+
+TEST(Geometry, ArcPathRunsFromStartToEndAndBowsSideways) {
+    const glm::vec3 start(0, 0, 0);
+    const glm::vec3 end(10, 0, 0);
+    const auto two = ExtentionMethods::GetArcPath(start, end, 3, 2);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0], start);
+    EXPECT_EQ(two[1], end);
+    const auto five = ExtentionMethods::GetArcPath(start, end, 4, 5);
+    ASSERT_EQ(five.size(), 5u);
+    // side = normalise(cross((5,0,0) - (10,0,0), (0,0,1))) = (0,1,0); control = (5,4,0); the
+    // middle point of the curve is halfway to the control point.
+    EXPECT_NEAR(five[2].x, 5.0f, 1e-5f);
+    EXPECT_NEAR(five[2].y, 2.0f, 1e-5f);
+    // Along the forward axis there is no side: a straight line.
+    const auto straight = ExtentionMethods::GetArcPath(glm::vec3(0), glm::vec3(0, 0, 8), 5, 3);
+    EXPECT_EQ(straight[1], glm::vec3(0, 0, 4));
+}

@@ -125,8 +125,10 @@ TEST(GameManager, DerivedMembers) {
 }
 
 TEST(GameManager, AppVersionMajor) {
-    for (const auto& [version, major] : std::vector<std::pair<std::string, std::string>>{
+    for (const auto& pair : std::vector<std::pair<std::string, std::string>>{
              {"1.4.12", "1.4"}, {"7", "7"}, {"2.0", "2"}}) {
+        const std::string version = pair.first;
+        const std::string major = pair.second;
         gt::TempFolder data;
         gt::TestContent content;
         std::thread client([&] {
