@@ -1,15 +1,137 @@
+// squadfall: the game client. Starts a client, loads the first scene and runs frames, either a
+// fixed number on a manual clock (`--frames N`, for scripts and tests) or in real time.
 #include <base/Log.h>
+#include <engine/Client.h>
+#include <engine/Scene.h>
+#include <engine/SceneObject.h>
 
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
 
-int main(int argc, char** argv) {
+namespace {
+
+constexpr double targetFrameRate = 60.0;
+std::atomic<bool> stopRequested{false};
+
+extern "C" void OnStopSignal(int) { stopRequested.store(true); }
+
+struct Options {
+    bool showVersion = false;
+    bool showHelp = false;
+    long long frames = -1;  // -1: real time until stopped
+};
+
+void PrintUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: squadfall [--frames N] [--version] [--help]\n"
+                 "  --frames N   run N frames on a manual clock at %g frames per second, then exit\n"
+                 "               (without it the client runs in real time until SIGINT or SIGTERM)\n"
+                 "  --version    print the version and exit\n",
+                 targetFrameRate);
+}
+
+// Parses the command line; answers false, after saying why, on anything it does not know.
+bool Parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("squadfall %s\n", SF_VERSION);
-            return 0;
+        const std::string_view arg = argv[i];
+        if (arg == "--version") {
+            options.showVersion = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.showHelp = true;
+        } else if (arg == "--frames") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "squadfall: --frames needs a number\n");
+                return false;
+            }
+            const std::string_view value = argv[++i];
+            long long frames = -1;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), frames);
+            if (error != std::errc() || end != value.data() + value.size() || frames < 0) {
+                std::fprintf(stderr, "squadfall: --frames needs a whole number of 0 or more, not \"%.*s\"\n",
+                             static_cast<int>(value.size()), value.data());
+                return false;
+            }
+            options.frames = frames;
+        } else {
+            std::fprintf(stderr, "squadfall: unknown option \"%.*s\"\n", static_cast<int>(arg.size()), arg.data());
+            return false;
         }
     }
-    std::printf("squadfall %s\nusage: squadfall --version\n", SF_VERSION);
+    return true;
+}
+
+int Run(const Options& options) {
+    const bool manual = options.frames >= 0;
+    std::shared_ptr<engine::TimeSource> time;
+    if (manual) {
+        time = std::make_shared<engine::ManualTimeSource>();
+    } else {
+        time = std::make_shared<engine::SteadyTimeSource>();
+    }
+    engine::Client client(engine::Client::Options{time, "squadfall"});
+    if (!client.IsInstalled()) return 1;
+
+    // The first scene; the content loader fills it once scenes come from files.
+    client.ActivateScene(client.CreateScene("FirstScene", 0));
+
+    const double frameSeconds = 1.0 / targetFrameRate;
+    long long frames = 0;
+    if (manual) {
+        for (; frames < options.frames; ++frames) client.Advance(frameSeconds);
+    } else {
+        std::signal(SIGINT, OnStopSignal);
+        std::signal(SIGTERM, OnStopSignal);
+        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(frameSeconds));
+        auto next = std::chrono::steady_clock::now();
+        while (!stopRequested.load()) {
+            client.RunFrame();
+            ++frames;
+            next += period;
+            const auto now = std::chrono::steady_clock::now();
+            if (next < now) next = now;  // a slow frame does not make the next ones hurry
+            std::this_thread::sleep_until(next);
+        }
+        client.RaiseAppQuit();
+    }
+
+    const engine::Clock& clock = client.GetClock();
+    std::printf("squadfall %s: %lld frames, %.3f s of game time, %.3f s of real time, scene \"%s\", %zu objects, "
+                "%zu routines\n",
+                SF_VERSION, frames, clock.Time(), clock.RealTime(), client.ActiveScene()->Name().c_str(),
+                engine::AllObjects().size(), client.RunningRoutineCount());
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!Parse(argc, argv, options)) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    if (options.showVersion) {
+        std::printf("squadfall %s\n", SF_VERSION);
+        return 0;
+    }
+    if (options.showHelp) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    try {
+        return Run(options);
+    } catch (const std::exception& e) {
+        base::Log::Exception("app", std::string("squadfall stopped: ") + e.what());
+    } catch (...) {
+        base::Log::Exception("app", "squadfall stopped on an unknown exception");
+    }
+    return 1;
 }

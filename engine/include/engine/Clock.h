@@ -1,0 +1,99 @@
+#pragma once
+
+#include <engine/fwd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+namespace engine {
+
+/// Where a client reads the passing of real time. Thread-safe: one source may drive several
+/// clients in lockstep.
+class TimeSource {
+public:
+    virtual ~TimeSource() = default;
+    /// Time since some fixed start; never goes back.
+    [[nodiscard]] virtual std::chrono::nanoseconds Now() const = 0;
+};
+
+/// Time that moves only when told; for tests and for `--frames` runs.
+class ManualTimeSource final : public TimeSource {
+public:
+    [[nodiscard]] std::chrono::nanoseconds Now() const override {
+        return std::chrono::nanoseconds(now_.load(std::memory_order_acquire));
+    }
+    /// Moves time forward; a negative step is ignored.
+    void Advance(std::chrono::nanoseconds step) noexcept;
+    void AdvanceSeconds(double seconds) noexcept;
+
+private:
+    std::atomic<std::int64_t> now_{0};
+};
+
+/// The machine's steady clock, counted from the source's creation.
+class SteadyTimeSource final : public TimeSource {
+public:
+    SteadyTimeSource() : start_(std::chrono::steady_clock::now()) {}
+    [[nodiscard]] std::chrono::nanoseconds Now() const override {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_);
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+/// A client's game clock, advanced once per frame. Values are seconds as doubles, so game
+/// arithmetic reads as written. Inside `OnFixedStep`, `Delta()` is `FixedStep()` and `Time()`
+/// the fixed-step time.
+class Clock final {
+public:
+    /// Scaled seconds of this frame: elapsed real time times `Scale()`, capped at `MaxDelta()`.
+    [[nodiscard]] double Delta() const noexcept { return inFixedStep_ ? fixedStep_ : delta_; }
+    /// Unscaled seconds of this frame, capped at `MaxDelta()`.
+    [[nodiscard]] double UnscaledDelta() const noexcept { return inFixedStep_ ? fixedStep_ : unscaledDelta_; }
+    /// Scaled seconds since the client started (the sum of `Delta()`).
+    [[nodiscard]] double Time() const noexcept { return inFixedStep_ ? fixedTime_ : time_; }
+    [[nodiscard]] double UnscaledTime() const noexcept { return unscaledTime_; }
+    /// Real seconds since the client started, uncapped and unscaled.
+    [[nodiscard]] double RealTime() const noexcept { return realTime_; }
+    /// Scaled seconds covered by fixed steps so far.
+    [[nodiscard]] double FixedTime() const noexcept { return fixedTime_; }
+    [[nodiscard]] double Scale() const noexcept { return scale_; }
+    [[nodiscard]] double FixedStep() const noexcept { return fixedStep_; }
+    [[nodiscard]] double MaxDelta() const noexcept { return maxDelta_; }
+    /// Most fixed steps run in one frame; time beyond them is dropped.
+    [[nodiscard]] int MaxFixedSteps() const noexcept { return maxFixedSteps_; }
+    /// Frames begun so far; 1 during the first frame.
+    [[nodiscard]] std::uint64_t Frame() const noexcept { return frame_; }
+    [[nodiscard]] bool InFixedStep() const noexcept { return inFixedStep_; }
+
+    /// A negative scale is refused with a warning; 0 pauses scaled time.
+    void SetScale(double scale);
+    /// Must be positive; a bad value is refused with a warning.
+    void SetFixedStep(double seconds);
+    void SetMaxDelta(double seconds);
+    void SetMaxFixedSteps(int steps);
+
+    /// This thread's client clock (a default clock when the thread runs no client).
+    [[nodiscard]] static Clock& Current() noexcept;
+
+private:
+    friend class detail::FrameRunner;
+
+    double delta_ = 0;
+    double unscaledDelta_ = 0;
+    double time_ = 0;
+    double unscaledTime_ = 0;
+    double realTime_ = 0;
+    double fixedTime_ = 0;
+    double accumulator_ = 0;
+    double scale_ = 1;
+    double fixedStep_ = 0.02;
+    double maxDelta_ = 1.0 / 3.0;
+    int maxFixedSteps_ = 5;
+    std::uint64_t frame_ = 0;
+    bool inFixedStep_ = false;
+};
+
+}  // namespace engine

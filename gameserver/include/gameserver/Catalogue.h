@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gameserver {
+
+/// Item kinds as the client numbers them.
+enum class AssetType : int {
+    DPImage2D = 0, DPBorder2d = 1, Character3D = 2, WeaponSkin = 3, Cloth_HeadGear = 4,
+    Cloth_Suit = 5, Cloth_Shirt = 6, Cloth_Pant = 7, Cloth_Gloves = 8, Weapon = 9,
+};
+
+/// Who may wear a clothing item; an agent's gender is Male or Female.
+enum class Gender : int { Both = 0, Male = 1, Female = 2 };
+
+enum class WeaponKind : int { Primary = 0, Secondary = 1 };
+
+/// The fields of one item the server needs; prices and flags come from the assets table.
+struct CatalogueItem {
+    std::string assetId;
+    AssetType type = AssetType::DPImage2D;
+    Gender gender = Gender::Both;                 ///< agents: their gender; clothes: who may wear them
+    std::vector<std::string> defaultClothes;      ///< agents: head gear, suit, shirt, pant, glove ids
+    int weaponId = -1;                            ///< weapons and weapon skins
+    WeaponKind weaponKind = WeaponKind::Primary;  ///< weapons
+};
+
+struct XpLevelRow {
+    std::int64_t totalRequiredXP = 0;
+    std::vector<std::string> rewardsAssetsIds;
+    std::int64_t rewardsGoldCoin = 0;
+    std::int64_t rewardsSpaceCoin = 0;
+};
+
+struct ChestRow {
+    int goldCoinPriority = 0;
+    std::int64_t goldCoinMin = 0;
+    std::int64_t goldCoinMax = 0;
+    int assetItemsPriority = 0;
+    std::vector<std::string> assetItems;
+};
+
+/// The game's catalogue as the server reads it. Immutable once loaded, so the logic strand
+/// and the storage worker may read it at the same time.
+class Catalogue {
+public:
+    virtual ~Catalogue() = default;
+    [[nodiscard]] virtual const CatalogueItem* Find(std::string_view assetId) const = 0;
+    [[nodiscard]] virtual const std::vector<CatalogueItem>& Items() const = 0;
+    /// Rows of levels 1, 2, ...; levels past the table repeat the last row's requirement.
+    [[nodiscard]] virtual const std::vector<XpLevelRow>& XpLevels() const = 0;
+    /// Chest odds by ChestType: Common, Uncommon, Epic, Legendary.
+    [[nodiscard]] virtual const std::vector<ChestRow>& Chests() const = 0;
+    [[nodiscard]] virtual const std::string& DefaultAgentId() const = 0;
+    [[nodiscard]] virtual const std::vector<std::string>& WelcomeAssetIds() const = 0;
+    [[nodiscard]] virtual std::int64_t WelcomeGold() const = 0;
+    [[nodiscard]] virtual int StoryLevelCount() const = 0;
+    [[nodiscard]] virtual int TeamMapCount() const = 0;
+    [[nodiscard]] virtual int SurvivalMapCount() const = 0;
+};
+
+/// Reads a catalogue JSON file (the server's export of the client's catalogue). Content is
+/// read strictly: on any error the result is empty and `error` names the file and field.
+[[nodiscard]] std::unique_ptr<Catalogue> LoadCatalogueFile(const std::string& path, std::string& error);
+/// The same from JSON text (tests, tools).
+[[nodiscard]] std::unique_ptr<Catalogue> ParseCatalogue(std::string_view text, std::string& error);
+
+/// True for the clothing slots (head gear to gloves).
+[[nodiscard]] constexpr bool IsClothing(AssetType type) noexcept {
+    return type >= AssetType::Cloth_HeadGear && type <= AssetType::Cloth_Gloves;
+}
+
+}  // namespace gameserver

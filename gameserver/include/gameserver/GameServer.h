@@ -1,0 +1,95 @@
+#pragma once
+
+#include <gameserver/Catalogue.h>
+#include <gameserver/Clock.h>
+#include <gameserver/Reply.h>
+#include <gameserver/Settings.h>
+
+#include <base/Executor.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gameserver {
+
+/// A socket connection as the transport numbers it; never reused within a run.
+enum class ConnectionId : std::uint64_t {};
+
+/// Where a user is, for the push rules: friends' status, party status, which pushes go out.
+enum class Presence { Offline, Hub, Queued, InMatch, AfterMatch };
+
+/// What the core asks of the socket transport. Called on the logic strand; the transport
+/// envelopes `data` (enciphered, pure-ASCII JSON) and queues it on that connection in order.
+class PushSink {
+public:
+    virtual ~PushSink() = default;
+    virtual void Push(ConnectionId connection, std::string_view event, const Json& data) = 0;
+    /// Closes a connection (its device logged out); the transport then calls OnDisconnect.
+    virtual void Disconnect(ConnectionId connection) = 0;
+};
+
+/// Called exactly once per request, on the logic strand, with the reply to acknowledge.
+using ReplyHandler = std::function<void(Reply)>;
+
+/// The transport-independent game server: the edges of every domain behind one entry per
+/// transport. Every member must be called on the logic strand (the executor given to
+/// Create); storage runs on a worker thread and its results come back through that executor.
+/// Replies are never lost: every Handle* calls its handler once, with 500 on internal errors.
+class GameServer final {
+public:
+    struct Options {
+        ServerSettings settings;
+        std::shared_ptr<base::Executor> logic;             ///< the logic strand
+        std::shared_ptr<PushSink> pushes;                  ///< may be null (no socket transport)
+        std::shared_ptr<const Catalogue> catalogue;        ///< null: loaded from settings.catalogueFile
+        std::shared_ptr<const Clock> clock;                ///< null: the system clock
+    };
+    /// Opens and migrates the database under data_dir, seeds the documents from
+    /// content_dir on first start. Null with `error` set when that fails.
+    [[nodiscard]] static std::unique_ptr<GameServer> Create(Options options, std::string& error);
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    // ---- web service ----
+    /// True for the paths this server answers; other paths get HTTP 404 from the transport.
+    [[nodiscard]] bool IsWebPath(std::string_view path) const;
+    /// Constant-time comparison of the "APIKEY" header with K (HTTP 401 when false).
+    [[nodiscard]] bool ApiKeyMatches(std::string_view header) const;
+    /// The same for "X-Api-Key" of bundle downloads and B.
+    [[nodiscard]] bool BundleKeyMatches(std::string_view header) const;
+    /// One POST: `payload` is the deciphered "Data" (nullopt when the body or envelope did
+    /// not decode: answered 400). `address` is the peer's IP for rate limits.
+    void HandleWeb(std::string_view path, std::optional<Json> payload, std::string_view address, ReplyHandler done);
+
+    // ---- socket session ----
+    void OnConnect(ConnectionId connection, std::string_view address);
+    void OnDisconnect(ConnectionId connection);
+    /// One client event with acknowledgement; `payload` as for HandleWeb.
+    void HandleSocket(ConnectionId connection, std::string_view event, std::optional<Json> payload,
+                      ReplyHandler done);
+
+    // ---- timers and state ----
+    /// The 1 s step: presence grace periods, document change broadcasts. Tests call it directly.
+    void Tick();
+    [[nodiscard]] std::optional<std::string> UserOf(ConnectionId connection) const;
+    [[nodiscard]] Presence PresenceOf(std::string_view userId) const;
+    [[nodiscard]] const ServerSettings& Settings() const;
+    /// Blocks until queued background jobs (password hashing, then storage) have run; their
+    /// results are then queued on the strand. For tests and benchmarks that drive the strand.
+    void WaitForStorage();
+    /// Finishes queued storage jobs and stops the worker; later requests answer 503.
+    void Shutdown();
+
+    struct State;
+
+private:
+    explicit GameServer(std::shared_ptr<State> state);
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace gameserver

@@ -1,0 +1,287 @@
+#include <gameserver/GameServer.h>
+
+#include "State.h"
+#include "Wire.h"
+#include "accounts/Passwords.h"
+#include "documents/Documents.h"
+
+#include <base/Log.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+#include <set>
+
+namespace gameserver {
+namespace {
+
+constexpr const char* Context = "gameserver";
+
+const std::set<std::string, std::less<>>& SignInPaths() {
+    static const std::set<std::string, std::less<>> paths = {"auth/login", "auth/register", "auth/email/validate",
+                                                             "auth/password/email", "auth/password/reset"};
+    return paths;
+}
+
+void LogRequest(std::string_view channel, std::string_view name, const Identity& identity, const Reply& reply) {
+    // Ids only: payloads can hold passwords and the log must never carry them.
+    std::string line = std::string(channel) + " " + std::string(name) + " user=" +
+                       (identity.userId.empty() ? "-" : identity.userId) + " -> " + std::to_string(reply.statusCode);
+    if (reply.statusCode >= 500) base::Log::Error(Context, line);
+    else base::Log::Info(Context, line);
+}
+
+Identity IdentityOf(const Json& payload) {
+    return Identity{wire::Text(payload, "UserId").value_or(""), wire::Text(payload, "DeviceId").value_or("")};
+}
+
+}  // namespace
+
+Json Reply::ToJson() const {
+    Json out = Json::object();
+    out["StatusCode"] = statusCode;
+    out["Message"] = message;
+    out["Content"] = content;
+    return out;
+}
+
+Reply Reply::Success(std::string message, Json content) {
+    return Reply{status::Ok, std::move(message), std::move(content)};
+}
+
+Reply Reply::Failure(std::int64_t code, std::string message) {
+    return Reply{code, std::move(message), Json::object()};
+}
+
+std::int64_t Env::Now() const {
+    return std::chrono::duration_cast<std::chrono::seconds>(clock->Now().time_since_epoch()).count();
+}
+
+std::string Env::DayOf(std::int64_t unixSeconds) const {
+    return wire::IsoUtc(unixSeconds - static_cast<std::int64_t>(settings.dayStartUtcOffsetMinutes) * 60).substr(0, 10);
+}
+
+void GameServer::State::Push(ConnectionId connection, std::string_view event, const Json& data) {
+    if (pushes) pushes->Push(connection, event, data);
+}
+
+void GameServer::State::RunStorage(std::function<Outcome(storage::Database&, const Env&)> job,
+                                   std::function<void(State&, Outcome)> then) {
+    if (shutDown || !storage) {
+        then(*this, Outcome::Fail(status::Maintenance, "The server is shutting down. Please try again soon."));
+        return;
+    }
+    std::weak_ptr<State> weak = weak_from_this();
+    std::shared_ptr<const Env> environment = env;
+    storage->Run<Outcome>(
+        [job = std::move(job), environment](storage::Database& db) { return job(db, *environment); },
+        Outcome::Fail(status::Internal, InternalErrorText), logic,
+        [weak, then = std::move(then)](Outcome outcome) {
+            if (auto self = weak.lock()) then(*self, std::move(outcome));
+        });
+}
+
+void GameServer::State::RunStorage(std::function<Outcome(storage::Database&, const Env&)> job, Done done) {
+    RunStorage(std::move(job), [done = std::move(done)](State&, Outcome outcome) { done(std::move(outcome)); });
+}
+
+GameServer::GameServer(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+GameServer::~GameServer() { Shutdown(); }
+
+std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& error) {
+    if (auto errors = ValidateSettings(options.settings); !errors.empty()) {
+        error = errors.front();
+        return nullptr;
+    }
+    if (!options.logic) {
+        error = "no logic executor";
+        return nullptr;
+    }
+    if (!options.catalogue) {
+        std::unique_ptr<Catalogue> loaded = LoadCatalogueFile(options.settings.catalogueFile, error);
+        if (!loaded) return nullptr;
+        options.catalogue = std::move(loaded);
+    }
+    if (!options.clock) options.clock = std::make_shared<SystemClock>();
+
+    auto state = std::make_shared<State>();
+    auto env = std::make_shared<Env>();
+    env->settings = options.settings;
+    env->catalogue = options.catalogue;
+    env->clock = options.clock;
+    state->env = env;
+    state->logic = std::move(options.logic);
+    state->pushes = std::move(options.pushes);
+    const ServerSettings& s = env->settings;
+    state->signIn = RateLimiter(s.signInRequestsPerMinute, s.signInRequestsPerMinute / 60.0);
+
+    std::error_code ec;
+    std::filesystem::create_directories(s.dataDir, ec);
+    if (ec) {
+        error = "data_dir: cannot create " + s.dataDir + ": " + ec.message();
+        return nullptr;
+    }
+    try {
+        state->storage = std::make_unique<storage::StorageWorker>(s.dataDir + "/squadfall.db");
+    } catch (const std::exception& failure) {
+        error = std::string("data_dir: ") + failure.what();
+        return nullptr;
+    }
+    std::string seedError;
+    std::int64_t version = 0;
+    state->storage->Post([&](storage::Database& db) {
+        seedError = documents::SeedDocuments(db, s.contentDir, env->Now());
+        version = documents::DocumentsVersion(db);
+    });
+    state->storage->WaitIdle();
+    state->cpu = std::make_unique<CpuPool>(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u));
+    if (!seedError.empty()) {
+        error = "content_dir: " + seedError;
+        return nullptr;
+    }
+    state->documentsVersion = version;
+
+    RegisterAccounts(*state);
+    RegisterProfile(*state);
+    RegisterEconomy(*state);
+    RegisterNews(*state);
+    RegisterDocuments(*state);
+    RegisterSupport(*state);
+    RegisterRelay(*state);
+    base::Log::Info(Context, "storage ready in " + s.dataDir + " (schema version " +
+                                 std::to_string(storage::LatestSchemaVersion()) + ")");
+    return std::unique_ptr<GameServer>(new GameServer(std::move(state)));
+}
+
+bool GameServer::IsWebPath(std::string_view path) const { return state_->web.contains(path); }
+
+bool GameServer::ApiKeyMatches(std::string_view header) const {
+    return accounts::SecretEquals(header, state_->env->settings.apiKey);
+}
+
+bool GameServer::BundleKeyMatches(std::string_view header) const {
+    return accounts::SecretEquals(header, state_->env->settings.bundleApiKey);
+}
+
+void GameServer::HandleWeb(std::string_view path, std::optional<Json> payload, std::string_view address,
+                           ReplyHandler done) {
+    State& s = *state_;
+    const std::string name(path);
+    auto finish = [name, done = std::move(done)](const Identity& identity, Reply reply) {
+        LogRequest("web", name, identity, reply);
+        done(std::move(reply));
+    };
+    auto handler = s.web.find(path);
+    if (handler == s.web.end()) return finish({}, Reply::Failure(status::NotFound, "Unknown request"));
+    if (!payload || !payload->is_object()) return finish({}, Reply::Failure(status::BadRequest, "Bad request"));
+    if (SignInPaths().contains(path) && !s.signIn.Allow(std::string(address), s.Now())) {
+        return finish({}, Reply::Failure(status::TooManyRequests, "Too many attempts. Please wait a minute."));
+    }
+    Request request{std::nullopt, std::string(address), IdentityOf(*payload), std::move(*payload)};
+    const Identity identity = request.identity;
+    handler->second(s, std::move(request),
+                    [identity, finish = std::move(finish)](Outcome outcome) { finish(identity, std::move(outcome.reply)); });
+}
+
+void GameServer::OnConnect(ConnectionId connection, std::string_view address) {
+    const double rate = state_->env->settings.socketRequestsPerSecond;
+    state_->sessions.Open(connection, std::string(address), TokenBucket(rate, rate));
+}
+
+void GameServer::OnDisconnect(ConnectionId connection) { state_->sessions.Close(connection, state_->Now()); }
+
+void GameServer::HandleSocket(ConnectionId connection, std::string_view event, std::optional<Json> payload,
+                              ReplyHandler done) {
+    State& s = *state_;
+    const std::string name(event);
+    auto finish = [name, done = std::move(done)](const Identity& identity, Reply reply) {
+        LogRequest("socket", name, identity, reply);
+        done(std::move(reply));
+    };
+    Sessions::Connection* own = s.sessions.Find(connection);
+    if (own == nullptr) return finish({}, Reply::Failure(status::BadRequest, "Bad request"));
+    if (!own->requests.Take(s.Now())) {
+        return finish({}, Reply::Failure(status::TooManyRequests, "Too many requests. Please slow down."));
+    }
+    auto handler = s.socket.find(event);
+    if (handler == s.socket.end()) return finish({}, Reply::Failure(status::NotFound, "Unknown request"));
+    if (!payload || !payload->is_object()) return finish({}, Reply::Failure(status::BadRequest, "Bad request"));
+    Request request{connection, own->address, IdentityOf(*payload), std::move(*payload)};
+    const Identity identity = request.identity;
+    // A bound connection speaks for its user only.
+    if (own->userId && *own->userId != identity.userId) {
+        return finish(identity, Reply::Failure(status::Unauthorised, SessionExpired));
+    }
+    // A report names its actor; it may only be the sender.
+    if (request.payload.contains("ActionUserId") && wire::Text(request.payload, "ActionUserId") != identity.userId) {
+        return finish(identity, Reply::Failure(status::Forbidden, "Not allowed"));
+    }
+    std::weak_ptr<State> weak = state_;
+    handler->second(s, std::move(request),
+                    [weak, connection, identity, finish = std::move(finish)](Outcome outcome) {
+                        auto self = weak.lock();
+                        if (self && outcome.actor) {
+                            // Requests flushed before "LOGIN" after a reconnect bind the connection too.
+                            Sessions::Connection* conn = self->sessions.Find(connection);
+                            if (conn != nullptr && conn->userId != outcome.actor) {
+                                auto displaced = self->sessions.Bind(connection, *outcome.actor, identity.deviceId);
+                                if (displaced && displaced->otherDevice) {
+                                    Json data = Json::object();
+                                    data["StatusCode"] = status::Unauthorised;
+                                    data["Message"] = "Your account was signed in on another device.";
+                                    self->Push(displaced->connection, "ON_UNAUTHORISED_LOGIN", data);
+                                }
+                            }
+                        }
+                        finish(identity, std::move(outcome.reply));
+                    });
+}
+
+void GameServer::Tick() {
+    State& s = *state_;
+    s.sessions.Step(s.Now());
+    // Changes made by the operator's admin command reach the clients as ON_UPDATE_SETTING.
+    s.RunStorage(
+        [](storage::Database& db, const Env&) {
+            Outcome outcome = Outcome::Of(Reply::Success());
+            outcome.effects["version"] = documents::DocumentsVersion(db);
+            return outcome;
+        },
+        [](State& self, Outcome outcome) {
+            if (!outcome.reply.IsOk()) return;
+            const std::int64_t version = outcome.effects.value("version", std::int64_t{0});
+            if (version == self.documentsVersion) return;
+            self.documentsVersion = version;
+            for (ConnectionId connection : self.sessions.BoundConnections()) {
+                self.Push(connection, "ON_UPDATE_SETTING", Json::object());
+            }
+        });
+}
+
+std::optional<std::string> GameServer::UserOf(ConnectionId connection) const {
+    const Sessions::Connection* own = state_->sessions.Find(connection);
+    if (own == nullptr) return std::nullopt;
+    return own->userId;
+}
+
+Presence GameServer::PresenceOf(std::string_view userId) const {
+    return state_->sessions.PresenceOf(std::string(userId), state_->Now());
+}
+
+const ServerSettings& GameServer::Settings() const { return state_->env->settings; }
+
+void GameServer::WaitForStorage() {
+    if (state_->cpu) state_->cpu->WaitIdle();
+    if (state_->storage) state_->storage->WaitIdle();
+}
+
+void GameServer::Shutdown() {
+    if (state_->shutDown) return;
+    state_->shutDown = true;
+    if (state_->cpu) state_->cpu->Stop();
+    if (state_->storage) state_->storage->Stop();
+    base::Log::Info(Context, "storage stopped");
+}
+
+}  // namespace gameserver

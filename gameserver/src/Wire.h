@@ -1,0 +1,33 @@
+#pragma once
+
+#include <gameserver/Reply.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gameserver::wire {
+
+/// Lenient readers of request fields: the client writes enums as numbers (names accepted),
+/// ids as strings; numbers sent as text are accepted too. Missing or ill-typed gives nullopt.
+[[nodiscard]] std::optional<std::string> Text(const Json& payload, std::string_view key);
+[[nodiscard]] std::optional<std::int64_t> Integer(const Json& payload, std::string_view key);
+[[nodiscard]] std::optional<bool> Bool(const Json& payload, std::string_view key);
+/// A text value of any JSON scalar (ids that arrive as numbers keep their digits).
+[[nodiscard]] std::string TextOf(const Json& value);
+
+/// Trims ASCII white space at both ends.
+[[nodiscard]] std::string Trim(std::string_view text);
+/// Characters (UTF-8 code points) of a text.
+[[nodiscard]] std::size_t CodePoints(std::string_view text);
+/// Lower-cased, trimmed e-mail address.
+[[nodiscard]] std::string NormaliseEmail(std::string_view email);
+/// A plausible address: one "@", a non-empty local part, a dotted domain, no blanks.
+[[nodiscard]] bool IsValidEmail(std::string_view email);
+
+/// Unix seconds and the ISO 8601 UTC text "yyyy-MM-ddTHH:mm:ssZ".
+[[nodiscard]] std::string IsoUtc(std::int64_t unixSeconds);
+[[nodiscard]] std::optional<std::int64_t> ParseIsoUtc(std::string_view text);
+
+}  // namespace gameserver::wire

@@ -1,0 +1,99 @@
+#include "accounts/AccountStore.h"
+
+#include "accounts/Passwords.h"
+
+namespace gameserver::accounts {
+namespace {
+
+constexpr const char* Columns =
+    "user_id, login_type, email, COALESCE(password_hash, ''), social_id, name, profile_image_type, profile_image, "
+    "profile_frame, is_ads_free, is_developer, gold, space, active_device_id, email_reward_state, last_ads_grant_at";
+
+Account Read(const storage::Statement& row) {
+    Account a;
+    a.userId = row.Text(0);
+    a.loginType = static_cast<LoginType>(row.Int(1));
+    if (!row.IsNull(2)) a.email = row.Text(2);
+    a.passwordHash = row.Text(3);
+    a.socialId = row.Text(4);
+    a.name = row.Text(5);
+    a.profileImageType = static_cast<int>(row.Int(6));
+    a.profileImage = row.Text(7);
+    a.profileFrame = row.Text(8);
+    a.isAdsFree = row.Int(9) != 0;
+    a.isDeveloper = row.Int(10) != 0;
+    a.gold = row.Int(11);
+    a.space = row.Int(12);
+    if (!row.IsNull(13)) a.activeDevice = row.Text(13);
+    a.emailReward = static_cast<EmailReward>(row.Int(14));
+    if (!row.IsNull(15)) a.lastAdsGrantAt = row.Int(15);
+    return a;
+}
+
+std::optional<Account> One(storage::Statement& query) {
+    if (!query.Step()) return std::nullopt;
+    return Read(query);
+}
+
+}  // namespace
+
+std::optional<Account> Load(storage::Database& db, const std::string& userId) {
+    storage::Statement query(db, std::string("SELECT ") + Columns +
+                                     " FROM accounts WHERE user_id = ?1 AND deleted_at IS NULL");
+    query.Bind(1, userId);
+    return One(query);
+}
+
+std::optional<Account> Authenticate(storage::Database& db, const Identity& identity) {
+    if (identity.userId.empty() || identity.deviceId.empty()) return std::nullopt;
+    auto account = Load(db, identity.userId);
+    if (!account || !account->activeDevice || !SecretEquals(*account->activeDevice, identity.deviceId)) {
+        return std::nullopt;
+    }
+    return account;
+}
+
+std::optional<Account> FindGuest(storage::Database& db, const std::string& socialId) {
+    return FindSocial(db, LoginType::Guest, socialId);
+}
+
+std::optional<Account> FindByEmail(storage::Database& db, const std::string& normalisedEmail) {
+    storage::Statement query(db, std::string("SELECT ") + Columns +
+                                     " FROM accounts WHERE email = ?1 AND deleted_at IS NULL");
+    query.Bind(1, normalisedEmail);
+    return One(query);
+}
+
+std::optional<Account> FindSocial(storage::Database& db, LoginType type, const std::string& socialId) {
+    storage::Statement query(db, std::string("SELECT ") + Columns +
+                                     " FROM accounts WHERE login_type = ?1 AND social_id = ?2 AND deleted_at IS NULL"
+                                     " ORDER BY created_at LIMIT 1");
+    query.Bind(1, static_cast<int>(type)).Bind(2, socialId);
+    return One(query);
+}
+
+std::string NewUserId(storage::Database& db) {
+    for (;;) {
+        std::string digits = RandomDigits(10);
+        digits[0] = static_cast<char>('1' + (digits[0] - '0') % 8);
+        storage::Statement query(db, "SELECT 1 FROM accounts WHERE user_id = ?1");
+        query.Bind(1, digits);
+        if (!query.Step()) return digits;
+    }
+}
+
+Json LoginContent(const Account& a) {
+    Json content = Json::object();
+    content["UserId"] = a.userId;
+    content["Name"] = a.name;
+    content["Email"] = a.email.value_or("");
+    content["SocialId"] = a.socialId;
+    content["LoginType"] = static_cast<int>(a.loginType);
+    content["ProfileImageType"] = a.profileImageType;
+    content["ProfileImage"] = a.profileImage;
+    content["ProfileImageFrame"] = a.profileFrame;
+    content["IsAdsFree"] = a.isAdsFree ? 1 : 0;
+    return content;
+}
+
+}  // namespace gameserver::accounts

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "State.h"
+#include "storage/Database.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace gameserver::accounts {
+
+enum class LoginType : int { Guest = 0, Facebook = 1, EmailPass = 2, Apple = 3 };
+enum class EmailReward : int { None = 0, Available = 1, Granted = 2 };
+
+struct Account {
+    std::string userId;
+    LoginType loginType = LoginType::Guest;
+    std::optional<std::string> email;
+    std::string passwordHash;
+    std::string socialId;
+    std::string name;
+    int profileImageType = 0;
+    std::string profileImage;
+    std::string profileFrame;
+    bool isAdsFree = false;
+    bool isDeveloper = false;
+    std::int64_t gold = 0;
+    std::int64_t space = 0;
+    std::optional<std::string> activeDevice;
+    EmailReward emailReward = EmailReward::None;
+    std::optional<std::int64_t> lastAdsGrantAt;
+};
+
+/// A live (not deleted) account.
+[[nodiscard]] std::optional<Account> Load(storage::Database& db, const std::string& userId);
+/// The account when `identity` names a live account whose active device is the sender's.
+[[nodiscard]] std::optional<Account> Authenticate(storage::Database& db, const Identity& identity);
+[[nodiscard]] std::optional<Account> FindGuest(storage::Database& db, const std::string& socialId);
+[[nodiscard]] std::optional<Account> FindByEmail(storage::Database& db, const std::string& normalisedEmail);
+[[nodiscard]] std::optional<Account> FindSocial(storage::Database& db, LoginType type, const std::string& socialId);
+/// A fresh id: 10 digits, first 1-8 (bots use 9), unused.
+[[nodiscard]] std::string NewUserId(storage::Database& db);
+/// The "auth/login" reply content.
+[[nodiscard]] Json LoginContent(const Account& account);
+
+}  // namespace gameserver::accounts

@@ -1,0 +1,548 @@
+// Edges of the accounts domain: sign-in, sign-up, passwords, log-out and deletion. Each
+// decodes and validates on the logic strand, then runs one storage transaction that
+// authenticates and applies the change; follow-ups (pushes, unbinding) run on the strand.
+#include "State.h"
+#include "Wire.h"
+#include "accounts/AccountStore.h"
+#include "accounts/Passwords.h"
+#include "documents/Documents.h"
+#include "economy/Ledger.h"
+#include "profile/Look.h"
+#include "profile/Snapshot.h"
+
+#include <base/Log.h>
+
+namespace gameserver {
+namespace {
+
+using accounts::Account;
+using accounts::LoginType;
+using storage::Database;
+
+constexpr const char* Context = "gameserver.accounts";
+constexpr std::size_t MinPassword = 6;
+constexpr std::int64_t ResetCodeSeconds = 15 * 60;
+constexpr int ResetCodeAttempts = 5;
+
+Outcome Unauthorised() { return Outcome::Fail(status::Unauthorised, SessionExpired); }
+
+std::optional<LoginType> LoginTypeOf(const Json& payload) {
+    if (payload.contains("LoginType") && payload["LoginType"].is_string()) {
+        const std::string name = payload["LoginType"].get<std::string>();
+        if (name == "Guest") return LoginType::Guest;
+        if (name == "Facebook") return LoginType::Facebook;
+        if (name == "EmailPass") return LoginType::EmailPass;
+        if (name == "Apple") return LoginType::Apple;
+    }
+    const auto value = wire::Integer(payload, "LoginType");
+    if (!value || *value < 0 || *value > 3) return std::nullopt;
+    return static_cast<LoginType>(*value);
+}
+
+std::string ResetCodeHash(const std::string& email, const std::string& code) {
+    return accounts::Sha256Hex(email + "\n" + code);
+}
+
+/// Tells the connection bound on another device that it lost the account, and unbinds it.
+void DisplaceOtherDevice(GameServer::State& state, const std::string& userId, const std::string& deviceId) {
+    auto connection = state.sessions.ConnectionOf(userId);
+    if (!connection) return;
+    Sessions::Connection* bound = state.sessions.Find(*connection);
+    if (bound == nullptr || bound->deviceId == deviceId) return;
+    Json data = Json::object();
+    data["StatusCode"] = status::Unauthorised;
+    data["Message"] = "Your account was signed in on another device.";
+    state.Push(*connection, "ON_UNAUTHORISED_LOGIN", data);
+    state.sessions.Unbind(*connection, state.Now());
+}
+
+void DisconnectDevice(GameServer::State& state, const std::string& userId, const std::string& deviceId) {
+    auto connection = state.sessions.ConnectionOf(userId);
+    if (!connection) return;
+    Sessions::Connection* bound = state.sessions.Find(*connection);
+    if (bound == nullptr || (!deviceId.empty() && bound->deviceId != deviceId)) return;
+    state.sessions.Unbind(*connection, state.Now());
+    if (state.pushes) state.pushes->Disconnect(*connection);
+}
+
+void SetActiveDevice(Database& db, const Env& env, const std::string& userId, const Json& p) {
+    storage::Statement update(db,
+                              "UPDATE accounts SET active_device_id = ?2, notification_id = ?3, app_version = ?4, "
+                              "last_login_at = ?5 WHERE user_id = ?1");
+    update.Bind(1, userId)
+        .Bind(2, wire::Text(p, "DeviceId").value_or(""))
+        .Bind(3, wire::Text(p, "NotificationId").value_or(""))
+        .Bind(4, wire::Text(p, "AppVersion").value_or(""))
+        .Bind(5, env.Now())
+        .Run();
+}
+
+Outcome SignedIn(const Account& account, const std::string& deviceId, Reply reply) {
+    Outcome outcome = Outcome::Of(std::move(reply));
+    outcome.actor = account.userId;
+    outcome.effects["deviceId"] = deviceId;
+    return outcome;
+}
+
+// ---- auth/login ----
+Outcome Login(Database& db, const Env& env, const Json& p) {
+    const auto type = LoginTypeOf(p);
+    const std::string deviceId = wire::Text(p, "DeviceId").value_or("");
+    if (!type || deviceId.empty()) return Outcome::Fail(status::BadRequest, "Bad request");
+    storage::Transaction transaction(db);
+    std::optional<Account> account;
+    switch (*type) {
+    case LoginType::Guest: {
+        const std::string socialId = wire::Text(p, "SocialId").value_or("");
+        if (socialId.empty()) return Outcome::Fail(status::BadRequest, "Bad request");
+        account = accounts::FindGuest(db, socialId);
+        const std::string userId = wire::Text(p, "UserId").value_or("-1");
+        if (account && userId != "-1" && !userId.empty() && account->userId != userId) account.reset();
+        break;
+    }
+    case LoginType::EmailPass:
+        return Outcome::Fail(status::Internal, InternalErrorText);  // handled by LoginLookup
+    case LoginType::Facebook:
+    case LoginType::Apple: {
+        if (!env.settings.socialLogin) return Outcome::Fail(status::Forbidden, "This sign-in method is not available");
+        const std::string socialId = wire::Text(p, "SocialId").value_or("");
+        if (socialId.empty()) return Outcome::Fail(status::BadRequest, "Bad request");
+        account = accounts::FindSocial(db, *type, socialId);
+        break;
+    }
+    }
+    if (!account) return Outcome::Fail(status::NoAccount, "No account found");
+    SetActiveDevice(db, env, account->userId, p);
+    transaction.Commit();
+    return SignedIn(*account, deviceId, Reply::Success("Login successful.", accounts::LoginContent(*account)));
+}
+
+constexpr const char* WrongPassword = "Invalid e-mail or password";
+
+/// E-mail sign-in, first step: the account and its stored hash (checked off the worker).
+Outcome LoginLookup(Database& db, const std::string& email) {
+    auto account = accounts::FindByEmail(db, email);
+    if (!account) return Outcome::Fail(status::NoAccount, "No account found");
+    if (account->loginType != LoginType::EmailPass) return Outcome::Fail(status::BadRequest, WrongPassword);
+    Outcome outcome = Outcome::Of(Reply::Success());
+    outcome.effects["userId"] = account->userId;
+    outcome.effects["hash"] = account->passwordHash;
+    return outcome;
+}
+
+/// E-mail sign-in, last step: the password matched the hash read before, unless it changed since.
+Outcome LoginFinish(Database& db, const Env& env, const Json& p, const std::string& userId, const std::string& hash) {
+    storage::Transaction transaction(db);
+    auto account = accounts::Load(db, userId);
+    if (!account || account->passwordHash != hash) return Outcome::Fail(status::BadRequest, WrongPassword);
+    SetActiveDevice(db, env, account->userId, p);
+    transaction.Commit();
+    return SignedIn(*account, wire::Text(p, "DeviceId").value_or(""),
+                    Reply::Success("Login successful.", accounts::LoginContent(*account)));
+}
+
+// ---- auth/register ----
+Outcome Register(Database& db, const Env& env, const Json& p, const std::string& newHash) {
+    const std::string name = wire::Trim(wire::Text(p, "Name").value_or(""));
+    if (wire::CodePoints(name) < 3) return Outcome::Fail(status::BadRequest, "Enter Minimum 3 characters.");
+    if (wire::CodePoints(name) > 25) return Outcome::Fail(status::BadRequest, "Name cannot exceed 25 characters.");
+    const auto type = LoginTypeOf(p);
+    const std::string deviceId = wire::Text(p, "DeviceId").value_or("");
+    if (!type || deviceId.empty()) return Outcome::Fail(status::BadRequest, "Bad request");
+    const std::string socialId = wire::Text(p, "SocialId").value_or("");
+    const std::string password = wire::Text(p, "Password").value_or("");
+    std::optional<std::string> email;
+    std::string passwordHash;
+
+    storage::Transaction transaction(db);
+    switch (*type) {
+    case LoginType::Guest:
+        if (socialId.empty()) return Outcome::Fail(status::BadRequest, "Bad request");
+        if (accounts::FindGuest(db, socialId)) return Outcome::Fail(status::Conflict, "Account already exists");
+        break;
+    case LoginType::EmailPass:
+        email = wire::NormaliseEmail(wire::Text(p, "Email").value_or(""));
+        if (!wire::IsValidEmail(*email)) return Outcome::Fail(status::BadRequest, "Enter Valid Email");
+        if (password.size() < MinPassword) return Outcome::Fail(status::BadRequest, "Enter Valid Password");
+        if (accounts::FindByEmail(db, *email)) return Outcome::Fail(status::Conflict, "Email already registered");
+        if (newHash.empty()) return Outcome::Fail(status::Internal, InternalErrorText);
+        passwordHash = newHash;
+        break;
+    case LoginType::Facebook:
+    case LoginType::Apple:
+        if (!env.settings.socialLogin) return Outcome::Fail(status::Forbidden, "This sign-in method is not available");
+        if (socialId.empty()) return Outcome::Fail(status::BadRequest, "Bad request");
+        if (accounts::FindSocial(db, *type, socialId)) return Outcome::Fail(status::Conflict, "Account already exists");
+        break;
+    }
+    const auto imageType = wire::Integer(p, "ProfileImageType").value_or(0);
+    const std::string image = wire::Text(p, "ProfileImage").value_or("");
+    const std::string frame = wire::Text(p, "ProfileImageFrame").value_or("");
+    auto freeOfType = [&](const std::string& id, AssetType kind) {
+        const auto row = documents::FindAsset(db, id);
+        return row && row->isFree && row->isActive && row->assetType == static_cast<int>(kind);
+    };
+    const bool facebookPicture = imageType == 1 && *type == LoginType::Facebook;
+    if (!facebookPicture && (imageType != 0 || !freeOfType(image, AssetType::DPImage2D))) {
+        return Outcome::Fail(status::BadRequest, "Choose a free profile picture");
+    }
+    if (!freeOfType(frame, AssetType::DPBorder2d)) return Outcome::Fail(status::BadRequest, "Choose a free profile frame");
+
+    const Catalogue& catalogue = *env.catalogue;
+    // What a new account may wear: free items, the welcome reward, the default agent's outfit.
+    std::vector<std::string> granted = catalogue.WelcomeAssetIds();
+    if (const CatalogueItem* agent = catalogue.Find(catalogue.DefaultAgentId())) {
+        granted.push_back(agent->assetId);
+        for (const auto& cloth : agent->defaultClothes) {
+            if (!cloth.empty()) granted.push_back(cloth);
+        }
+    }
+    auto usable = [&](const std::string& id) {
+        if (std::find(granted.begin(), granted.end(), id) != granted.end()) return true;
+        const auto row = documents::FindAsset(db, id);
+        return row && row->isFree && row->isActive;
+    };
+    // A new account's look has exactly the eleven keys: the sent values where valid, else defaults.
+    Json look = profile::DefaultLook(catalogue);
+    if (p.contains("PlayerData") && p["PlayerData"].is_object()) {
+        Json overlay = look;
+        for (const auto& [key, value] : p["PlayerData"].items()) {
+            if (overlay.contains(key)) overlay[key] = value;
+        }
+        if (auto repaired = profile::RepairLook(overlay, catalogue, usable)) look = std::move(*repaired);
+    }
+    if (look.contains("currentXP")) look["currentXP"] = 0;  // a new account has played nothing
+    if (look.contains("currentXPLevelNo")) look["currentXPLevelNo"] = 1;
+
+    const std::string userId = accounts::NewUserId(db);
+    const std::int64_t now = env.Now();
+    storage::Statement insert(db,
+                              "INSERT INTO accounts (user_id, login_type, email, password_hash, social_id, name, "
+                              "profile_image_type, profile_image, profile_frame, created_at) "
+                              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    insert.Bind(1, userId).Bind(2, static_cast<int>(*type)).Bind(3, email);
+    if (passwordHash.empty()) insert.BindNull(4);
+    else insert.Bind(4, passwordHash);
+    insert.Bind(5, socialId).Bind(6, name).Bind(7, imageType).Bind(8, image).Bind(9, frame).Bind(10, now).Run();
+    economy::ChangeCoins(db, userId, env.settings.startGold, env.settings.startSpace, "StartBalance", "", now);
+    for (const auto& id : granted) {
+        const auto row = documents::FindAsset(db, id);
+        if (row && row->isFree) continue;  // free items need no grant
+        economy::GrantAsset(db, userId, id, "WelcomeReward", "", now);
+    }
+    economy::ChangeCoins(db, userId, catalogue.WelcomeGold(), 0, "WelcomeReward", "", now);
+    profile::CreateProfileRows(db, userId, look);
+    SetActiveDevice(db, env, userId, p);
+    transaction.Commit();
+    base::Log::Info(Context, "registered user " + userId);
+    Json content = Json::object();
+    content["UserId"] = userId;
+    Account account;
+    account.userId = userId;
+    return SignedIn(account, deviceId, Reply::Success("Registration successful.", std::move(content)));
+}
+
+// ---- auth/email/validate ----
+Outcome ValidateEmail(Database& db, const Json& p) {
+    const std::string email = wire::NormaliseEmail(wire::Text(p, "Email").value_or(""));
+    if (!wire::IsValidEmail(email)) return Outcome::Fail(status::BadRequest, "Enter Valid Email");
+    if (accounts::FindByEmail(db, email)) return Outcome::Fail(status::Conflict, "Email already registered");
+    return Outcome::Of(Reply::Success("Email is available."));
+}
+
+// ---- auth/password/email ----
+Outcome SendResetCode(Database& db, const Env& env, const std::string& email) {
+    storage::Transaction transaction(db);
+    auto account = accounts::FindByEmail(db, email);
+    // The same answer for every well-formed address, so the reply reveals no accounts.
+    if (account && account->loginType == LoginType::EmailPass) {
+        const std::string code = accounts::RandomDigits(6);
+        const std::int64_t now = env.Now();
+        storage::Statement store(db,
+                                 "INSERT INTO password_resets (email, code_hash, expires_at, attempts) "
+                                 "VALUES (?1, ?2, ?3, 0) ON CONFLICT (email) DO UPDATE SET "
+                                 "code_hash = excluded.code_hash, expires_at = excluded.expires_at, attempts = 0");
+        store.Bind(1, email).Bind(2, ResetCodeHash(email, code)).Bind(3, now + ResetCodeSeconds).Run();
+        storage::Statement mail(db,
+                                "INSERT INTO mail_outbox (to_address, subject, body, created_at) VALUES (?1, ?2, ?3, ?4)");
+        mail.Bind(1, email)
+            .Bind(2, "Your Squadfall verification code")
+            .Bind(3, "Hello " + account->name + ",\n\nyour verification code is " + code +
+                         ". It is valid for 15 minutes.\n\nIf you did not ask for it, ignore this mail.")
+            .Bind(4, now)
+            .Run();
+    }
+    transaction.Commit();
+    return Outcome::Of(Reply::Success("A verification code was sent to your e-mail."));
+}
+
+// ---- auth/password/reset ----
+Outcome ResetPassword(Database& db, const Env& env, const Json& p, const std::string& newHash) {
+    const std::string email = wire::NormaliseEmail(wire::Text(p, "Email").value_or(""));
+    const std::string code = wire::Trim(wire::Text(p, "VerificationCode").value_or(""));
+    const std::string password = wire::Text(p, "Password").value_or("");
+    if (password.size() < MinPassword) return Outcome::Fail(status::BadRequest, "Enter Valid Password");
+    storage::Transaction transaction(db);
+    storage::Statement q(db, "SELECT code_hash, expires_at, attempts FROM password_resets WHERE email = ?1");
+    q.Bind(1, email);
+    const Outcome invalid = Outcome::Fail(status::BadRequest, "Invalid or expired code");
+    if (!q.Step()) return invalid;
+    const std::string hash = q.Text(0);
+    const std::int64_t expiresAt = q.Int(1);
+    const std::int64_t attempts = q.Int(2);
+    if (expiresAt <= env.Now() || attempts >= ResetCodeAttempts) return invalid;
+    if (!accounts::SecretEquals(hash, ResetCodeHash(email, code))) {
+        storage::Statement count(db, "UPDATE password_resets SET attempts = attempts + 1 WHERE email = ?1");
+        count.Bind(1, email).Run();
+        transaction.Commit();
+        return invalid;
+    }
+    auto account = accounts::FindByEmail(db, email);
+    if (!account) return invalid;
+    storage::Statement update(db, "UPDATE accounts SET password_hash = ?2 WHERE user_id = ?1");
+    update.Bind(1, account->userId).Bind(2, newHash).Run();
+    storage::Statement used(db, "DELETE FROM password_resets WHERE email = ?1");
+    used.Bind(1, email).Run();
+    transaction.Commit();
+    return Outcome::Of(Reply::Success("Password changed. Please log in."));
+}
+
+// ---- auth/convert/account ----
+Outcome ConvertAccount(Database& db, const Env& env, const Identity& identity, const Json& p,
+                       const std::string& newHash) {
+    const std::string email = wire::NormaliseEmail(wire::Text(p, "Email").value_or(""));
+    const std::string password = wire::Text(p, "Password").value_or("");
+    storage::Transaction transaction(db);
+    auto account = accounts::Authenticate(db, identity);
+    if (!account) return Unauthorised();
+    if (account->loginType != LoginType::Guest) {
+        return Outcome::Fail(status::Conflict, "This account is already connected");
+    }
+    if (!wire::IsValidEmail(email)) return Outcome::Fail(status::BadRequest, "Enter Valid Email");
+    if (password.size() < MinPassword) return Outcome::Fail(status::BadRequest, "Enter Valid Password");
+    if (accounts::FindByEmail(db, email)) return Outcome::Fail(status::Conflict, "Email already registered");
+    storage::Statement update(db,
+                              "UPDATE accounts SET login_type = ?2, email = ?3, password_hash = ?4, "
+                              "email_reward_state = ?5 WHERE user_id = ?1");
+    update.Bind(1, account->userId)
+        .Bind(2, static_cast<int>(LoginType::EmailPass))
+        .Bind(3, email)
+        .Bind(4, newHash)
+        .Bind(5, static_cast<int>(account->emailReward == accounts::EmailReward::Granted
+                                      ? accounts::EmailReward::Granted
+                                      : accounts::EmailReward::Available))
+        .Run();
+    SetActiveDevice(db, env, account->userId, p);
+    transaction.Commit();
+    return SignedIn(*account, identity.deviceId, Reply::Success("Account connected."));
+}
+
+// ---- auth/password/change ----
+/// First step: the account's stored hash, for the check off the worker.
+Outcome PasswordOf(Database& db, const Identity& identity) {
+    auto account = accounts::Authenticate(db, identity);
+    if (!account) return Unauthorised();
+    Outcome outcome = Outcome::Of(Reply::Success());
+    outcome.actor = account->userId;
+    if (account->loginType != LoginType::EmailPass) {
+        outcome.reply = Reply::Failure(status::Forbidden, "This account has no password");
+        return outcome;
+    }
+    outcome.effects["hash"] = account->passwordHash;
+    return outcome;
+}
+
+/// Last step: store the new hash, unless the session or the password changed meanwhile.
+Outcome ChangePassword(Database& db, const Identity& identity, const std::string& oldHash, const std::string& newHash) {
+    storage::Transaction transaction(db);
+    auto account = accounts::Authenticate(db, identity);
+    if (!account) return Unauthorised();
+    if (account->passwordHash != oldHash) return Outcome::Fail(status::BadRequest, "Current password is wrong");
+    storage::Statement update(db, "UPDATE accounts SET password_hash = ?2 WHERE user_id = ?1");
+    update.Bind(1, account->userId).Bind(2, newHash).Run();
+    transaction.Commit();
+    Outcome outcome = Outcome::Of(Reply::Success("Password changed."));
+    outcome.actor = account->userId;
+    return outcome;
+}
+
+// ---- auth/logout ----
+Outcome Logout(Database& db, const Identity& identity) {
+    storage::Transaction transaction(db);
+    auto account = accounts::Authenticate(db, identity);
+    Outcome outcome = Outcome::Of(Reply::Success("Logged out."));
+    if (account) {
+        // Only the active device can end the session; a stale device's log-out changes nothing.
+        storage::Statement update(db,
+                                  "UPDATE accounts SET active_device_id = NULL, notification_id = '' WHERE user_id = ?1");
+        update.Bind(1, account->userId).Run();
+        outcome.effects["userId"] = account->userId;
+    }
+    transaction.Commit();
+    return outcome;
+}
+
+// ---- users/account/delete ----
+Outcome DeleteAccount(Database& db, const Env& env, const Identity& identity) {
+    storage::Transaction transaction(db);
+    auto account = accounts::Authenticate(db, identity);
+    if (!account) return Unauthorised();
+    // The row stays (ledgers refer to it) but nothing identifies the player any more.
+    storage::Statement update(db,
+                              "UPDATE accounts SET deleted_at = ?2, email = NULL, password_hash = NULL, social_id = '', "
+                              "name = 'Deleted', active_device_id = NULL, notification_id = '' WHERE user_id = ?1");
+    update.Bind(1, account->userId).Bind(2, env.Now()).Run();
+    storage::Statement friends(db, "DELETE FROM friendships WHERE user_a = ?1 OR user_b = ?1");
+    friends.Bind(1, account->userId).Run();
+    storage::Statement resets(db, "DELETE FROM password_resets WHERE email = ?1");
+    resets.Bind(1, account->email.value_or("")).Run();
+    transaction.Commit();
+    base::Log::Info(Context, "deleted user " + account->userId);
+    Outcome outcome = Outcome::Of(Reply::Success("Account deleted."));
+    outcome.effects["userId"] = account->userId;
+    return outcome;
+}
+
+/// Runs a sign-in job; on success the device becomes the active one, so a socket bound on
+/// another device loses the account.
+void RunSignIn(GameServer::State& state, std::function<Outcome(Database&, const Env&)> job, Done done) {
+    state.RunStorage(std::move(job), [done = std::move(done)](GameServer::State& self, Outcome outcome) {
+        if (outcome.reply.IsOk() && outcome.actor) {
+            DisplaceOtherDevice(self, *outcome.actor, outcome.effects.value("deviceId", std::string()));
+        }
+        done(std::move(outcome));
+    });
+}
+
+/// Hashes a new password on the CPU pool, then runs the storage job `make(hash)` builds.
+void HashThen(GameServer::State& state, const std::string& password,
+              std::function<std::function<Outcome(Database&, const Env&)>(const std::string&)> make, Done done,
+              bool signsIn) {
+    const int iterations = state.env->settings.passwordIterations;
+    state.RunCpu<std::string>([password, iterations] { return accounts::HashPassword(password, iterations); },
+                              std::string(), [make = std::move(make), done = std::move(done), signsIn](
+                                                 GameServer::State& self, std::string hash) mutable {
+        if (hash.empty()) return done(Outcome::Fail(status::Internal, InternalErrorText));
+        if (signsIn) RunSignIn(self, make(hash), std::move(done));
+        else self.RunStorage(make(hash), std::move(done));
+    });
+}
+
+}  // namespace
+
+void RegisterAccounts(GameServer::State& state) {
+    state.web["auth/login"] = [](GameServer::State& s, Request r, Done done) {
+        if (LoginTypeOf(r.payload) != LoginType::EmailPass) {
+            RunSignIn(s, [p = r.payload](Database& db, const Env& env) { return Login(db, env, p); }, std::move(done));
+            return;
+        }
+        const std::string email = wire::NormaliseEmail(wire::Text(r.payload, "Email").value_or(""));
+        if (!wire::IsValidEmail(email)) return done(Outcome::Fail(status::BadRequest, "Enter Valid Email"));
+        if (wire::Text(r.payload, "DeviceId").value_or("").empty()) return done(Outcome::Fail(status::BadRequest, "Bad request"));
+        // Look up, check the password on the CPU pool, then sign in: the slow hash never
+        // holds up the storage worker.
+        s.RunStorage([email](Database& db, const Env&) { return LoginLookup(db, email); },
+                     [p = r.payload, done = std::move(done)](GameServer::State& self, Outcome found) mutable {
+            if (!found.reply.IsOk()) return done(std::move(found));
+            const std::string userId = found.effects["userId"];
+            const std::string hash = found.effects["hash"];
+            self.RunCpu<bool>([password = wire::Text(p, "Password").value_or(""), hash] {
+                return accounts::VerifyPassword(password, hash);
+            }, false, [p, userId, hash, done = std::move(done)](GameServer::State& me, bool matches) mutable {
+                if (!matches) return done(Outcome::Fail(status::BadRequest, WrongPassword));
+                RunSignIn(me, [p, userId, hash](Database& db, const Env& env) {
+                    return LoginFinish(db, env, p, userId, hash);
+                }, std::move(done));
+            });
+        });
+    };
+    state.web["auth/register"] = [](GameServer::State& s, Request r, Done done) {
+        if (LoginTypeOf(r.payload) != LoginType::EmailPass) {
+            RunSignIn(s, [p = r.payload](Database& db, const Env& env) { return Register(db, env, p, ""); },
+                      std::move(done));
+            return;
+        }
+        const std::string password = wire::Text(r.payload, "Password").value_or("");
+        if (!wire::IsValidEmail(wire::Text(r.payload, "Email").value_or(""))) {
+            return done(Outcome::Fail(status::BadRequest, "Enter Valid Email"));
+        }
+        if (password.size() < MinPassword) return done(Outcome::Fail(status::BadRequest, "Enter Valid Password"));
+        HashThen(s, password, [p = r.payload](const std::string& hash) {
+            return [p, hash](Database& db, const Env& env) { return Register(db, env, p, hash); };
+        }, std::move(done), true);
+    };
+    state.web["auth/email/validate"] = [](GameServer::State& s, Request r, Done done) {
+        s.RunStorage([p = r.payload](Database& db, const Env&) { return ValidateEmail(db, p); }, std::move(done));
+    };
+    state.web["auth/password/email"] = [](GameServer::State& s, Request r, Done done) {
+        const std::string email = wire::NormaliseEmail(wire::Text(r.payload, "Email").value_or(""));
+        if (!wire::IsValidEmail(email)) return done(Outcome::Fail(status::BadRequest, "Enter Valid Email"));
+        if (!s.passwordMail.Allow(email, s.Now())) {
+            return done(Outcome::Fail(status::TooManyRequests, "Too many requests. Please try again later."));
+        }
+        s.RunStorage([email](Database& db, const Env& env) { return SendResetCode(db, env, email); }, std::move(done));
+    };
+    state.web["auth/password/reset"] = [](GameServer::State& s, Request r, Done done) {
+        const std::string password = wire::Text(r.payload, "Password").value_or("");
+        if (password.size() < MinPassword) return done(Outcome::Fail(status::BadRequest, "Enter Valid Password"));
+        HashThen(s, password, [p = r.payload](const std::string& hash) {
+            return [p, hash](Database& db, const Env& env) { return ResetPassword(db, env, p, hash); };
+        }, std::move(done), false);
+    };
+    state.web["auth/convert/account"] = [](GameServer::State& s, Request r, Done done) {
+        const std::string password = wire::Text(r.payload, "Password").value_or("");
+        if (password.size() < MinPassword) {
+            // Refused before hashing; the session is still checked so a stale device hears 401.
+            s.RunStorage([identity = r.identity](Database& db, const Env&) {
+                if (!accounts::Authenticate(db, identity)) return Unauthorised();
+                return Outcome::Fail(status::BadRequest, "Enter Valid Password");
+            }, std::move(done));
+            return;
+        }
+        HashThen(s, password, [identity = r.identity, p = r.payload](const std::string& hash) {
+            return [identity, p, hash](Database& db, const Env& env) { return ConvertAccount(db, env, identity, p, hash); };
+        }, std::move(done), true);
+    };
+    state.web["auth/password/change"] = [](GameServer::State& s, Request r, Done done) {
+        s.RunStorage([identity = r.identity](Database& db, const Env&) { return PasswordOf(db, identity); },
+                     [identity = r.identity, p = r.payload, done = std::move(done)](GameServer::State& self,
+                                                                                     Outcome found) mutable {
+            if (!found.reply.IsOk()) return done(std::move(found));
+            const std::string oldHash = found.effects["hash"];
+            struct Checked {
+                int verdict = 0;  // 0 failed, 1 wrong current password, 2 too short, 3 ok
+                std::string newHash;
+            };
+            const int iterations = self.env->settings.passwordIterations;
+            self.RunCpu<Checked>([current = wire::Text(p, "CurrentPassword").value_or(""),
+                                  next = wire::Text(p, "NewPassword").value_or(""), oldHash, iterations] {
+                if (!accounts::VerifyPassword(current, oldHash)) return Checked{1, {}};
+                if (next.size() < MinPassword) return Checked{2, {}};
+                return Checked{3, accounts::HashPassword(next, iterations)};
+            }, Checked{}, [identity, oldHash, done = std::move(done)](GameServer::State& me, Checked checked) mutable {
+                if (checked.verdict == 1) return done(Outcome::Fail(status::BadRequest, "Current password is wrong"));
+                if (checked.verdict == 2) return done(Outcome::Fail(status::BadRequest, "Enter Valid Password"));
+                if (checked.verdict != 3) return done(Outcome::Fail(status::Internal, InternalErrorText));
+                me.RunStorage([identity, oldHash, hash = checked.newHash](Database& db, const Env&) {
+                    return ChangePassword(db, identity, oldHash, hash);
+                }, std::move(done));
+            });
+        });
+    };
+    state.web["auth/logout"] = [](GameServer::State& s, Request r, Done done) {
+        s.RunStorage([identity = r.identity](Database& db, const Env&) { return Logout(db, identity); },
+                     [identity = r.identity, done = std::move(done)](GameServer::State& self, Outcome outcome) {
+                         if (outcome.effects.contains("userId")) DisconnectDevice(self, identity.userId, identity.deviceId);
+                         done(std::move(outcome));
+                     });
+    };
+    state.web["users/account/delete"] = [](GameServer::State& s, Request r, Done done) {
+        s.RunStorage([identity = r.identity](Database& db, const Env& env) { return DeleteAccount(db, env, identity); },
+                     [identity = r.identity, done = std::move(done)](GameServer::State& self, Outcome outcome) {
+                         if (outcome.effects.contains("userId")) DisconnectDevice(self, identity.userId, "");
+                         done(std::move(outcome));
+                     });
+    };
+}
+
+}  // namespace gameserver

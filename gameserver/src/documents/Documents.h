@@ -1,0 +1,50 @@
+#pragma once
+
+#include "State.h"
+#include "storage/Database.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gameserver::documents {
+
+/// AssetPriceOption as the client numbers it.
+enum class BuyThrough : int { Both = 0, SpaceCoins = 1, GoldCoins = 2, None = 3 };
+
+/// One row of the server's assets table: the commercial side of a catalogue item.
+struct AssetRow {
+    std::string slug;
+    int assetType = 0;
+    std::string name;
+    std::int64_t priceSpace = 0;
+    std::int64_t priceGold = 0;
+    std::int64_t adsToWatch = 0;
+    std::int64_t duplicateRefund = 0;
+    BuyThrough buyThrough = BuyThrough::None;
+    bool isFree = false;
+    bool isActive = true;
+    std::int64_t updatedAt = 0;
+};
+
+[[nodiscard]] std::optional<AssetRow> FindAsset(storage::Database& db, const std::string& slug);
+[[nodiscard]] std::vector<AssetRow> AllAssets(storage::Database& db);
+/// The stored settings document (an empty object before seeding).
+[[nodiscard]] Json LoadSettingsDocument(storage::Database& db);
+/// Checks a settings document before it is stored or served; empty when valid.
+[[nodiscard]] std::string ValidateSettingsDocument(const Json& document);
+/// Stores a validated document (replacing the old one).
+void StoreSettingsDocument(storage::Database& db, const Json& document, std::int64_t now);
+/// Reads an assets seed file's rows into the table (insert or replace by slug).
+[[nodiscard]] std::string ImportAssets(storage::Database& db, const Json& seed, std::int64_t now);
+/// Seeds settings and assets from `contentDir` when the tables are empty. Empty on success.
+[[nodiscard]] std::string SeedDocuments(storage::Database& db, const std::string& contentDir, std::int64_t now);
+/// A number that changes whenever the settings document or the asset table changes.
+[[nodiscard]] std::int64_t DocumentsVersion(storage::Database& db);
+
+/// Maintenance state kept in the database, so the operator's command reaches a running server.
+[[nodiscard]] bool MaintenanceOn(storage::Database& db);
+void SetMaintenance(storage::Database& db, bool on, const std::string& message);
+[[nodiscard]] std::string MaintenanceMessage(storage::Database& db, const std::string& fallback);
+
+}  // namespace gameserver::documents

@@ -1,0 +1,199 @@
+// Edges of the profile domain: the session's LOGIN and GET_PROFILE, the look upload, the
+// installed-content report and the web profile editor.
+#include "State.h"
+#include "Wire.h"
+#include "accounts/AccountStore.h"
+#include "documents/Documents.h"
+#include "economy/DailyRewards.h"
+#include "profile/Look.h"
+#include "profile/Snapshot.h"
+
+namespace gameserver {
+namespace {
+
+using storage::Database;
+
+Outcome Unauthorised() { return Outcome::Fail(status::Unauthorised, SessionExpired); }
+
+Outcome Authenticated(Reply reply, const std::string& userId) {
+    Outcome outcome = Outcome::Of(std::move(reply));
+    outcome.actor = userId;
+    return outcome;
+}
+
+/// LOGIN and GET_PROFILE share everything but the push-token update and the presence step.
+Outcome ProfileReply(Database& db, const Env& env, const Identity& identity, const Json& payload, bool isLogin) {
+    if (documents::MaintenanceOn(db)) {
+        return Outcome::Fail(status::Maintenance, documents::MaintenanceMessage(db, env.settings.maintenanceMessage));
+    }
+    storage::Transaction transaction(db);
+    auto account = accounts::Authenticate(db, identity);
+    if (!account) return Unauthorised();
+    if (isLogin) {
+        storage::Statement update(db,
+                                  "UPDATE accounts SET notification_id = ?2, app_version = ?3, last_login_at = ?4 "
+                                  "WHERE user_id = ?1");
+        update.Bind(1, account->userId)
+            .Bind(2, wire::Text(payload, "NotificationId").value_or(""))
+            .Bind(3, wire::Text(payload, "AppVersion").value_or(""))
+            .Bind(4, env.Now())
+            .Run();
+    }
+    const Json days = economy::AdvanceDailyRewards(db, env, account->userId);
+    Json snapshot = profile::BuildSnapshot(db, env, *account, days);
+    transaction.Commit();
+    return Authenticated(Reply::Success("Success", std::move(snapshot)), account->userId);
+}
+
+void HandleProfile(GameServer::State& state, Request request, Done done, bool isLogin) {
+    state.RunStorage(
+        [identity = request.identity, payload = request.payload, isLogin](Database& db, const Env& env) {
+            return ProfileReply(db, env, identity, payload, isLogin);
+        },
+        [done = std::move(done)](GameServer::State& self, Outcome outcome) {
+            // Back in the hub (after a match the client asks for its profile again).
+            if (outcome.actor) self.sessions.SetPresence(*outcome.actor, Presence::Hub);
+            done(std::move(outcome));
+        });
+}
+
+Outcome UpdateUserData(Database& db, const Env& env, const Identity& identity, const Json& look) {
+    storage::Transaction transaction(db);
+    auto account = accounts::Authenticate(db, identity);
+    if (!account) return Unauthorised();
+    const std::string& userId = account->userId;
+    auto repaired = profile::RepairLook(look, *env.catalogue, [&](const std::string& id) {
+        return profile::IsUsable(db, userId, id);
+    });
+    if (!repaired) return Outcome::Fail(status::BadRequest, "Invalid player data");
+
+    std::int64_t storedTotal = 0, allowance = 0;
+    {
+        storage::Statement q(db, "SELECT xp_total, xp_allowance FROM player_data WHERE user_id = ?1");
+        q.Bind(1, userId);
+        if (q.Step()) {
+            storedTotal = q.Int(0);
+            allowance = q.Int(1);
+        }
+    }
+    std::int64_t newTotal = storedTotal;
+    if (repaired->contains("currentXPLevelNo") && repaired->contains("currentXP")) {
+        newTotal = profile::TotalXp(*env.catalogue, wire::Integer(*repaired, "currentXPLevelNo").value_or(1),
+                                    wire::Integer(*repaired, "currentXP").value_or(0));
+        const bool exempt = env.settings.xpValidation == "off" || env.settings.developerMode || account->isDeveloper;
+        if (!exempt && newTotal > storedTotal + allowance) {
+            // More XP than play can have earned: keep what is allowed, never more.
+            newTotal = storedTotal + allowance;
+            const auto [level, xp] = profile::LevelOf(*env.catalogue, newTotal);
+            (*repaired)["currentXPLevelNo"] = level;
+            (*repaired)["currentXP"] = xp;
+        }
+        if (!exempt && newTotal > storedTotal) allowance -= newTotal - storedTotal;
+    }
+    storage::Statement store(db,
+                             "INSERT INTO player_data (user_id, look, xp_total, xp_allowance) VALUES (?1, ?2, ?3, ?4) "
+                             "ON CONFLICT (user_id) DO UPDATE SET look = excluded.look, xp_total = excluded.xp_total, "
+                             "xp_allowance = excluded.xp_allowance");
+    store.Bind(1, userId).Bind(2, repaired->dump()).Bind(3, newTotal).Bind(4, std::max<std::int64_t>(0, allowance)).Run();
+    transaction.Commit();
+    return Authenticated(Reply::Success("Player data updated."), userId);
+}
+
+Json IntArray(const Json& payload, const char* key, std::int64_t limit) {
+    Json out = Json::array();
+    if (!payload.contains(key) || !payload[key].is_array()) return out;
+    for (const auto& value : payload[key]) {
+        if (value.is_number_integer() && value.get<std::int64_t>() >= 0 && value.get<std::int64_t>() < limit &&
+            out.size() < 1000) {
+            out.push_back(value.get<std::int64_t>());
+        }
+    }
+    return out;
+}
+
+Outcome UpdateProfile(Database& db, const Env&, const Identity& identity, const Json& p) {
+    const std::string name = wire::Trim(wire::Text(p, "Name").value_or(""));
+    if (wire::CodePoints(name) < 3) return Outcome::Fail(status::BadRequest, "Enter Minimum 3 characters.");
+    if (wire::CodePoints(name) > 25) return Outcome::Fail(status::BadRequest, "Name cannot exceed 25 characters.");
+    const auto imageType = wire::Integer(p, "ProfileImageType").value_or(0);
+    const std::string image = wire::Text(p, "ProfileImage").value_or("");
+    const std::string frame = wire::Text(p, "ProfileImageFrame").value_or("");
+    storage::Transaction transaction(db);
+    auto account = accounts::Authenticate(db, identity);
+    if (!account) return Unauthorised();
+    auto isKind = [&](const std::string& id, int type) {
+        const auto row = documents::FindAsset(db, id);
+        return row && row->assetType == type && profile::IsUsable(db, account->userId, id);
+    };
+    if (imageType == 1) {
+        if (account->loginType != accounts::LoginType::Facebook) {
+            return Outcome::Fail(status::BadRequest, "This picture is not available");
+        }
+    } else if (imageType != 0 || !isKind(image, static_cast<int>(AssetType::DPImage2D))) {
+        return Outcome::Fail(status::Forbidden, "You don't own this profile picture");
+    }
+    if (!isKind(frame, static_cast<int>(AssetType::DPBorder2d))) {
+        return Outcome::Fail(status::Forbidden, "You don't own this profile frame");
+    }
+    storage::Statement update(db,
+                              "UPDATE accounts SET name = ?2, profile_image_type = ?3, profile_image = ?4, "
+                              "profile_frame = ?5 WHERE user_id = ?1");
+    update.Bind(1, account->userId).Bind(2, name).Bind(3, imageType).Bind(4, image).Bind(5, frame).Run();
+    transaction.Commit();
+    return Authenticated(Reply::Success("Profile updated."), account->userId);
+}
+
+}  // namespace
+
+void RegisterProfile(GameServer::State& state) {
+    state.socket["LOGIN"] = [](GameServer::State& s, Request r, Done done) { HandleProfile(s, std::move(r), std::move(done), true); };
+    state.socket["GET_PROFILE"] = [](GameServer::State& s, Request r, Done done) {
+        HandleProfile(s, std::move(r), std::move(done), false);
+    };
+    state.web["users/profile"] = state.socket["GET_PROFILE"];
+    state.socket["UPDATE_USER_DATA"] = [](GameServer::State& s, Request r, Done done) {
+        s.RunStorage(
+            [identity = r.identity, look = r.payload.value("PlayerData", Json())](Database& db, const Env& env) {
+                return UpdateUserData(db, env, identity, look);
+            },
+            std::move(done));
+    };
+    state.socket["UPDATE_DOWNLOAD_LEVELS"] = [](GameServer::State& s, Request r, Done done) {
+        s.RunStorage(
+            [identity = r.identity, p = r.payload](Database& db, const Env& env) {
+                storage::Transaction transaction(db);
+                auto account = accounts::Authenticate(db, identity);
+                if (!account) return Unauthorised();
+                const auto& catalogue = *env.catalogue;
+                storage::Statement store(db,
+                                         "INSERT INTO installed_content (user_id, human_levels, team_maps, survival_maps) "
+                                         "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (user_id) DO UPDATE SET "
+                                         "human_levels = excluded.human_levels, team_maps = excluded.team_maps, "
+                                         "survival_maps = excluded.survival_maps");
+                store.Bind(1, account->userId)
+                    .Bind(2, IntArray(p, "HumanLevels", catalogue.StoryLevelCount() + 1).dump())
+                    .Bind(3, IntArray(p, "DeathMatchMaps", catalogue.TeamMapCount()).dump())
+                    .Bind(4, IntArray(p, "SurvivalModeMaps", catalogue.SurvivalMapCount()).dump())
+                    .Run();
+                transaction.Commit();
+                return Authenticated(Reply::Success(), account->userId);
+            },
+            std::move(done));
+    };
+    state.socket["UPDATE_STATE"] = [](GameServer::State& s, Request r, Done done) {
+        s.RunStorage(
+            [identity = r.identity](Database& db, const Env&) {
+                auto account = accounts::Authenticate(db, identity);
+                if (!account) return Unauthorised();
+                return Authenticated(Reply::Success(), account->userId);
+            },
+            std::move(done));
+    };
+    state.web["users/update/profile"] = [](GameServer::State& s, Request r, Done done) {
+        s.RunStorage([identity = r.identity, p = r.payload](Database& db, const Env& env) {
+            return UpdateProfile(db, env, identity, p);
+        }, std::move(done));
+    };
+}
+
+}  // namespace gameserver

@@ -1,0 +1,101 @@
+// The message relay: chat lines, emotes and room invitations, delivered with the sender's
+// real identity to the sender too (the client shows its own lines only when they come back).
+#include "State.h"
+#include "Wire.h"
+#include "accounts/AccountStore.h"
+#include "relay/RelayRules.h"
+
+#include <set>
+
+namespace gameserver {
+namespace {
+
+using storage::Database;
+
+constexpr int Blocked = 3;
+constexpr int Accepted = 1;
+
+Outcome Prepare(Database& db, const Identity& identity) {
+    auto account = accounts::Authenticate(db, identity);
+    if (!account) return Outcome::Fail(status::Unauthorised, SessionExpired);
+    Outcome outcome = Outcome::Of(Reply::Success("Message sent."));
+    outcome.actor = account->userId;
+    Json sender = Json::object();
+    sender["name"] = account->name;
+    sender["imageType"] = account->profileImageType;
+    sender["image"] = account->profileImage;
+    sender["frame"] = account->profileFrame;
+    sender["socialId"] = account->socialId;
+    outcome.effects["sender"] = std::move(sender);
+    Json friends = Json::array();
+    Json blocked = Json::array();
+    storage::Statement q(db,
+                         "SELECT CASE WHEN user_a = ?1 THEN user_b ELSE user_a END, status FROM friendships "
+                         "WHERE (user_a = ?1 OR user_b = ?1) AND status IN (?2, ?3)");
+    q.Bind(1, account->userId).Bind(2, Accepted).Bind(3, Blocked);
+    while (q.Step()) (q.Int(1) == Blocked ? blocked : friends).push_back(q.Text(0));
+    outcome.effects["friends"] = std::move(friends);
+    outcome.effects["blocked"] = std::move(blocked);
+    return outcome;
+}
+
+void Deliver(GameServer::State& state, const relay::RelayRequest& request, Outcome& outcome,
+             std::optional<ConnectionId> own) {
+    const std::string userId = *outcome.actor;
+    const Json& s = outcome.effects["sender"];
+    relay::Sender sender{userId, s.value("name", std::string()), s.value("imageType", 0), s.value("image", std::string()),
+                         s.value("frame", std::string()), s.value("socialId", std::string())};
+    std::set<std::string> friends, blocked;
+    for (const auto& id : outcome.effects["friends"]) friends.insert(id.get<std::string>());
+    for (const auto& id : outcome.effects["blocked"]) blocked.insert(id.get<std::string>());
+
+    std::set<ConnectionId> targets;
+    if (auto mine = state.sessions.ConnectionOf(userId)) targets.insert(*mine);
+    else if (own) targets.insert(*own);
+    switch (request.sendTo) {
+    case relay::SendTo::ToAllPartyPlayer:
+        break;  // every user is alone in its party until parties land
+    case relay::SendTo::ToAllPlayers:
+        for (ConnectionId connection : state.sessions.BoundConnections()) {
+            const Sessions::Connection* bound = state.sessions.Find(connection);
+            if (bound != nullptr && bound->userId && !blocked.contains(*bound->userId)) targets.insert(connection);
+        }
+        break;
+    case relay::SendTo::ToUserIds:
+        for (const auto& target : request.sendToUsers) {
+            if (!friends.contains(target) || blocked.contains(target)) continue;
+            if (auto connection = state.sessions.ConnectionOf(target)) targets.insert(*connection);
+        }
+        break;
+    }
+    const Json delivery = relay::BuildDelivery(request, sender);
+    for (ConnectionId connection : targets) state.Push(connection, "ON_RECEIVE_MESSAGE", delivery);
+}
+
+}  // namespace
+
+void RegisterRelay(GameServer::State& state) {
+    state.socket["SEND_MESSAGE"] = [](GameServer::State& s, Request r, Done done) {
+        std::string error;
+        auto parsed = relay::ParseRelay(r.payload, error);
+        if (!parsed) return done(Outcome::Fail(status::BadRequest, error));
+        auto request = std::make_shared<relay::RelayRequest>(std::move(*parsed));
+        s.RunStorage([identity = r.identity](Database& db, const Env&) { return Prepare(db, identity); },
+        [request, own = r.connection, done = std::move(done)](GameServer::State& self, Outcome outcome) {
+            if (outcome.reply.IsOk() && outcome.actor) {
+                const TimePoint now = self.Now();
+                // Both limits are checked so a burst uses up the minute's budget as well.
+                const bool second = self.relayPerSecond.Allow(*outcome.actor, now);
+                const bool minute = second && self.relayPerMinute.Allow(*outcome.actor, now);
+                if (!second || !minute) {
+                    outcome.reply = Reply::Failure(status::TooManyRequests, "You are sending messages too fast.");
+                } else {
+                    Deliver(self, *request, outcome, own);
+                }
+            }
+            done(std::move(outcome));
+        });
+    };
+}
+
+}  // namespace gameserver

@@ -1,0 +1,195 @@
+#include "ServerFixture.h"
+
+#include <gameserver/Admin.h>
+
+namespace gameserver::test {
+namespace {
+
+class Accounts : public ServerFixture {};
+
+Json EmailRegister(const std::string& email, const std::string& password, const std::string& device) {
+    Json p = ServerFixture::GuestRegister(device, "Mailer");
+    p["Email"] = email;
+    p["Password"] = password;
+    p["LoginType"] = 2;
+    p["SocialId"] = "";
+    return p;
+}
+
+Json EmailLogin(const std::string& email, const std::string& password, const std::string& device) {
+    Json p = ServerFixture::GuestLogin(device);
+    p["Email"] = email;
+    p["Password"] = password;
+    p["LoginType"] = 2;
+    p["SocialId"] = "";
+    return p;
+}
+
+TEST_F(Accounts, GuestIsUnknownThenRegisteredThenLogsIn) {
+    EXPECT_EQ(Web("auth/login", GuestLogin("dev_A")).statusCode, 201);
+    const std::string userId = RegisterGuest("dev_A");
+    ASSERT_EQ(userId.size(), 10u);
+    EXPECT_TRUE(userId[0] >= '1' && userId[0] <= '8');
+    const Reply login = Web("auth/login", GuestLogin("dev_A"));
+    ASSERT_EQ(login.statusCode, 200) << login.message;
+    const char* keys[] = {"UserId", "Name", "Email", "SocialId", "LoginType", "ProfileImageType", "ProfileImage",
+                          "ProfileImageFrame", "IsAdsFree"};
+    for (const char* key : keys) EXPECT_TRUE(login.content.contains(key)) << key;
+    EXPECT_EQ(login.content["UserId"], userId);
+    EXPECT_TRUE(login.content["UserId"].is_string());
+    EXPECT_EQ(login.content["LoginType"], 0);
+    EXPECT_EQ(login.content["IsAdsFree"], 0);
+    // A second guest registration for the same device is refused, not duplicated.
+    EXPECT_EQ(Web("auth/register", GuestRegister("dev_A")).statusCode, 409);
+}
+
+TEST_F(Accounts, NewAccountHasWelcomeRewardAndLedgerMatchingBalance) {
+    const std::string userId = RegisterGuest("dev_A");
+    EXPECT_EQ(GoldOf(userId), 100);
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT SUM(delta_gold) FROM coin_ledger WHERE user_id = '" + userId + "'"), "100");
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT COUNT(*) FROM owned_assets WHERE user_id = '" + userId + "'"), "4");
+}
+
+TEST_F(Accounts, RegistrationValidatesItsFields) {
+    struct Case {
+        const char* what;
+        std::function<void(Json&)> edit;
+        std::int64_t code;
+    };
+    const Case cases[] = {
+        {"short name", [](Json& p) { p["Name"] = "  ab  "; }, 400},
+        {"long name", [](Json& p) { p["Name"] = std::string(26, 'x'); }, 400},
+        {"paid picture", [](Json& p) { p["ProfileImage"] = "profileImage2"; }, 400},
+        {"unknown frame", [](Json& p) { p["ProfileImageFrame"] = "nope"; }, 400},
+        {"no social id", [](Json& p) { p["SocialId"] = ""; }, 400},
+        {"social sign-in off", [](Json& p) { p["LoginType"] = 1; }, 403},
+        {"bad login type", [](Json& p) { p["LoginType"] = 9; }, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json p = GuestRegister("dev_V");
+        c.edit(p);
+        EXPECT_EQ(Web("auth/register", p).statusCode, c.code);
+    }
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT COUNT(*) FROM accounts"), "0");
+}
+
+TEST_F(Accounts, RegisteredLookKeepsItsKeysAndDropsUnownedItems) {
+    Json p = GuestRegister("dev_L");
+    p["PlayerData"] = Json{{"currentPlayerId", "Male_1"},  {"currentHeadGearId", "Head_4"}, {"currentSuitId", ""},
+                           {"currentShirtId", "Shirt_0"},  {"currentPantId", "Pant_0"},     {"currentGloveId", ""},
+                           {"currentXP", 5000},            {"currentXPLevelNo", 9},
+                           {"storyModeWeapon", {{"primaryWeaponId", 2}, {"secondaryWeaponId", 0}}},
+                           {"deathMatchWeapon", {{"primaryWeaponId", 0}, {"secondaryWeaponId", 1}}},
+                           {"WeaponSkinData", {{"1", "Skin_M416_1"}, {"0", ""}}}};
+    const std::string userId = Web("auth/register", p).content.value("UserId", "");
+    ASSERT_FALSE(userId.empty());
+    const Json look = Json::parse(Scalar(dir_.Path(), "SELECT look FROM player_data WHERE user_id = '" + userId + "'"));
+    EXPECT_EQ(look.size(), 11u);
+    EXPECT_EQ(look["currentPlayerId"], "Male_0");       // a paid agent is not handed out at sign-up
+    EXPECT_EQ(look["currentHeadGearId"], "");           // not owned
+    EXPECT_EQ(look["currentShirtId"], "Shirt_0");       // welcome item
+    EXPECT_EQ(look["currentXP"], 0);
+    EXPECT_EQ(look["currentXPLevelNo"], 1);
+    EXPECT_EQ(look["storyModeWeapon"]["primaryWeaponId"], 2);
+    EXPECT_EQ(look["deathMatchWeapon"]["primaryWeaponId"], 1);  // a pistol is no primary: default loadout
+    EXPECT_EQ(look["WeaponSkinData"]["1"], "");
+}
+
+TEST_F(Accounts, EmailAccountRegistersLogsInAndRefusesWrongPasswords) {
+    EXPECT_EQ(Web("auth/email/validate", Json{{"Email", "Ann@Example.com"}}).statusCode, 200);
+    EXPECT_EQ(Web("auth/email/validate", Json{{"Email", "not-an-address"}}).statusCode, 400);
+    EXPECT_EQ(Web("auth/register", EmailRegister("Ann@Example.com", "12345", "dev_E")).statusCode, 400);
+    ASSERT_EQ(Web("auth/register", EmailRegister("Ann@Example.com", "123456", "dev_E")).statusCode, 200);
+    EXPECT_EQ(Web("auth/email/validate", Json{{"Email", "ann@example.com"}}).statusCode, 409);
+    EXPECT_EQ(Web("auth/register", EmailRegister("ann@example.com", "abcdef", "dev_F")).statusCode, 409);
+    EXPECT_EQ(Web("auth/login", EmailLogin("ANN@example.com", "123456", "dev_E")).statusCode, 200);
+    EXPECT_EQ(Web("auth/login", EmailLogin("ann@example.com", "wrong1", "dev_E")).statusCode, 400);
+    EXPECT_EQ(Web("auth/login", EmailLogin("bob@example.com", "123456", "dev_E")).statusCode, 201);
+    // The stored hash is salted and slow, never the password.
+    const std::string hash = Scalar(dir_.Path(), "SELECT password_hash FROM accounts WHERE email = 'ann@example.com'");
+    EXPECT_EQ(hash.rfind("pbkdf2-sha256$1000$", 0), 0u) << hash;
+    EXPECT_EQ(hash.find("123456"), std::string::npos);
+}
+
+TEST_F(Accounts, ResetCodeGoesToTheOutboxAndChangesThePassword) {
+    ASSERT_EQ(Web("auth/register", EmailRegister("cat@example.com", "oldpass", "dev_C")).statusCode, 200);
+    EXPECT_EQ(Web("auth/password/email", Json{{"Email", "cat@example.com"}}).statusCode, 200);
+    EXPECT_EQ(Web("auth/password/email", Json{{"Email", "nobody@example.com"}}).statusCode, 200);  // reveals nothing
+    const auto outbox = admin::ListOutbox(dir_.Path(), 10);
+    ASSERT_TRUE(outbox.ok);
+    EXPECT_EQ(outbox.output.find("nobody@example.com"), std::string::npos);
+    const std::string body = Scalar(dir_.Path(), "SELECT body FROM mail_outbox WHERE to_address = 'cat@example.com'");
+    const auto at = body.find("code is ");
+    ASSERT_NE(at, std::string::npos) << body;
+    const std::string code = body.substr(at + 8, 6);
+    const std::string wrong = code == "000000" ? "111111" : "000000";
+    auto reset = [&](const std::string& c, const std::string& password) {
+        return Web("auth/password/reset", Json{{"Email", "cat@example.com"}, {"VerificationCode", c}, {"Password", password}});
+    };
+    EXPECT_EQ(reset(wrong, "newpass").statusCode, 400);
+    EXPECT_EQ(reset(code, "short").statusCode, 400);
+    const Reply ok = reset(code, "newpass");
+    EXPECT_EQ(ok.statusCode, 200);
+    EXPECT_EQ(ok.message, "Password changed. Please log in.");
+    EXPECT_EQ(reset(code, "again12").statusCode, 400);  // a code works once
+    EXPECT_EQ(Web("auth/login", EmailLogin("cat@example.com", "newpass", "dev_C")).statusCode, 200);
+    EXPECT_EQ(Web("auth/login", EmailLogin("cat@example.com", "oldpass", "dev_C")).statusCode, 400);
+}
+
+TEST_F(Accounts, ResetCodeExpiresAndMailsAreRateLimited) {
+    ASSERT_EQ(Web("auth/register", EmailRegister("dan@example.com", "oldpass", "dev_D")).statusCode, 200);
+    EXPECT_EQ(Web("auth/password/email", Json{{"Email", "dan@example.com"}}).statusCode, 200);
+    const std::string body = Scalar(dir_.Path(), "SELECT body FROM mail_outbox ORDER BY id DESC LIMIT 1");
+    const std::string code = body.substr(body.find("code is ") + 8, 6);
+    clock_->Advance(std::chrono::minutes(16));
+    EXPECT_EQ(Web("auth/password/reset", Json{{"Email", "dan@example.com"}, {"VerificationCode", code},
+                                              {"Password", "newpass"}}).statusCode, 400);
+    EXPECT_EQ(Web("auth/password/email", Json{{"Email", "dan@example.com"}}).statusCode, 200);
+    EXPECT_EQ(Web("auth/password/email", Json{{"Email", "dan@example.com"}}).statusCode, 200);
+    EXPECT_EQ(Web("auth/password/email", Json{{"Email", "dan@example.com"}}).statusCode, 200);
+    EXPECT_EQ(Web("auth/password/email", Json{{"Email", "dan@example.com"}}).statusCode, 429);  // 4th in 15 min
+}
+
+TEST_F(Accounts, GuestConvertsToEmailAndChangesPassword) {
+    const std::string userId = RegisterGuest("dev_G");
+    Json convert{{"UserId", userId}, {"Email", "gus@example.com"}, {"Password", "secret1"}, {"LoginType", 2},
+                 {"DeviceType", 0}, {"DeviceId", "dev_G"}, {"NotificationId", "t"}, {"AppVersion", "1.4.12"}};
+    ASSERT_EQ(Web("auth/convert/account", convert).statusCode, 200);
+    EXPECT_EQ(Web("auth/convert/account", convert).statusCode, 409);
+    EXPECT_EQ(Web("auth/login", EmailLogin("gus@example.com", "secret1", "dev_G")).content.value("UserId", ""), userId);
+    Json change{{"UserId", userId}, {"DeviceId", "dev_G"}, {"CurrentPassword", "nope12"}, {"NewPassword", "secret2"}};
+    EXPECT_EQ(Web("auth/password/change", change).statusCode, 400);
+    change["CurrentPassword"] = "secret1";
+    EXPECT_EQ(Web("auth/password/change", change).statusCode, 200);
+    EXPECT_EQ(Web("auth/login", EmailLogin("gus@example.com", "secret2", "dev_G")).statusCode, 200);
+}
+
+TEST_F(Accounts, LogoutEndsTheSessionAndDeletionForgetsTheAccount) {
+    const std::string userId = RegisterGuest("dev_O");
+    const ConnectionId connection{1};
+    ASSERT_EQ(Login(connection, userId, "dev_O").statusCode, 200);
+    Json logout{{"UserId", userId}, {"DeviceType", 0}, {"DeviceId", "dev_O"}, {"NotificationId", "t"}, {"AppVersion", "1"}};
+    EXPECT_EQ(Web("auth/logout", logout).statusCode, 200);
+    ASSERT_EQ(pushes_->disconnected.size(), 1u);
+    EXPECT_EQ(pushes_->disconnected[0], connection);
+    server_->OnDisconnect(connection);
+    server_->OnConnect(ConnectionId{2}, "127.0.0.1");
+    EXPECT_EQ(Socket(ConnectionId{2}, "GET_PROFILE", Json::object(), userId, "dev_O").statusCode, 401);
+    // Signing in again works; deleting the account then frees its device for a new guest.
+    ASSERT_EQ(Web("auth/login", GuestLogin("dev_O")).statusCode, 200);
+    EXPECT_EQ(Web("users/account/delete", logout).statusCode, 200);
+    EXPECT_EQ(Web("auth/login", GuestLogin("dev_O")).statusCode, 201);
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT name FROM accounts WHERE user_id = '" + userId + "'"), "Deleted");
+}
+
+TEST_F(Accounts, SignInPathsAreRateLimitedPerAddress) {
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Web("auth/login", GuestLogin("dev_R"), "10.0.0.1").statusCode, 201);
+    EXPECT_EQ(Web("auth/login", GuestLogin("dev_R"), "10.0.0.1").statusCode, 429);
+    EXPECT_EQ(Web("auth/login", GuestLogin("dev_R"), "10.0.0.2").statusCode, 201);
+    clock_->Advance(std::chrono::seconds(6));
+    EXPECT_EQ(Web("auth/login", GuestLogin("dev_R"), "10.0.0.1").statusCode, 201);
+}
+
+}  // namespace
+}  // namespace gameserver::test

@@ -1,0 +1,154 @@
+#include "ServerFixture.h"
+
+#include <gameserver/Catalogue.h>
+#include <gameserver/Settings.h>
+
+#include <fstream>
+
+namespace gameserver::test {
+namespace {
+
+TEST(Settings, DefaultsAreValidAndWarnAboutDevelopmentKeys) {
+    const SettingsResult result = LoadSettings({}, {});
+    ASSERT_TRUE(result.settings) << (result.errors.empty() ? "" : result.errors[0]);
+    EXPECT_EQ(result.settings->port, 8470);
+    EXPECT_EQ(result.settings->listenAddress, "127.0.0.1");
+    ASSERT_EQ(result.warnings.size(), 2u);
+    EXPECT_NE(result.warnings[0].find("api_key"), std::string::npos);
+    for (const auto& warning : result.warnings) {
+        EXPECT_EQ(warning.find(ServerSettings{}.apiKey), std::string::npos) << "a warning shows the key";
+    }
+}
+
+TEST(Settings, FileThenEnvironmentThenFlagsWin) {
+    TempDir dir;
+    const std::string path = dir.Path() + "/server.json";
+    std::ofstream(path) << R"({"port": 9000, "data_dir": "/tmp/from-file", "bot_names": ["A", "B"], "api_key": "file-key",
+                              "bundle_api_key": "file-bundle", "developer_mode": true})";
+    const SettingsResult result = LoadSettings({"--config", path, "--port=9002", "--email-reward-gold", "5"},
+                                               {{"SQUADFALL_PORT", "9001"}, {"SQUADFALL_DATA_DIR", "/tmp/from-env"}});
+    ASSERT_TRUE(result.settings) << (result.errors.empty() ? "" : result.errors[0]);
+    EXPECT_EQ(result.settings->port, 9002);
+    EXPECT_EQ(result.settings->dataDir, "/tmp/from-env");
+    EXPECT_EQ(result.settings->botNames, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(result.settings->emailRewardGold, 5);
+    EXPECT_TRUE(result.settings->developerMode);
+    ASSERT_EQ(result.warnings.size(), 1u);  // only developer mode: both keys were set
+}
+
+TEST(Settings, BadValuesNameTheirParameter) {
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        const char* names;
+    };
+    const Case cases[] = {
+        {{"--port", "70000"}, {}, "port"},
+        {{"--port", "eighty"}, {}, "port"},
+        {{"--xp-validation", "maybe"}, {}, "xp_validation"},
+        {{"--no-such-option", "1"}, {}, "--no-such-option"},
+        {{"--port"}, {}, "--port"},
+        {{}, {{"SQUADFALL_DEVELOPER_MODE", "sometimes"}}, "developer_mode"},
+        {{"--api-key", "k\xc3\xa9y"}, {}, "api_key"},
+        {{"--config", "/no/such/file.json"}, {}, "config"},
+        {{"--password-iterations", "10"}, {}, "password_iterations"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names);
+        const SettingsResult result = LoadSettings(c.args, c.env);
+        EXPECT_FALSE(result.settings);
+        ASSERT_FALSE(result.errors.empty());
+        EXPECT_NE(result.errors[0].find(c.names), std::string::npos) << result.errors[0];
+    }
+}
+
+TEST(Settings, HelpListsEveryKeyAndNoSecret) {
+    const SettingsResult result = LoadSettings({"--help"}, {});
+    EXPECT_TRUE(result.helpRequested);
+    const std::string help = HelpText();
+    for (const char* key : {"--port", "--data-dir", "--api-key", "--bundle-api-key", "--xp-validation", "--social-login",
+                            "--mineral-points", "--partial-match-after", "--survival-max-seconds", "--max-damage-per-hit",
+                            "--story-gold-max-per-level", "--email-reward-gold", "--ads-unlocks-per-day",
+                            "--room-ads-per-day", "--bot-lobby-rewards", "--day-start-utc-offset", "--bot-names",
+                            "--start-gold", "--developer-mode", "SQUADFALL_PORT", "admin grant", "list-outbox"}) {
+        EXPECT_NE(help.find(key), std::string::npos) << key;
+    }
+    EXPECT_EQ(help.find(ServerSettings{}.apiKey), std::string::npos);
+    EXPECT_EQ(help.find(ServerSettings{}.bundleApiKey), std::string::npos);
+}
+
+TEST(Settings, PositionalWordsAreLeftForTheSubCommand) {
+    const SettingsResult result = LoadSettings({"--data-dir", "/tmp/x", "admin", "grant", "123", "--gold", "5"}, {});
+    ASSERT_TRUE(result.settings);
+    EXPECT_EQ(result.settings->dataDir, "/tmp/x");
+    EXPECT_EQ(result.rest, (std::vector<std::string>{"admin", "grant", "123", "--gold", "5"}));
+}
+
+TEST(Catalogue, LoadsTheFixture) {
+    std::string error;
+    auto catalogue = LoadCatalogueFile(std::string(SF_SOURCE_DIR) + "/gameserver/tests/data/catalogue.json", error);
+    ASSERT_TRUE(catalogue) << error;
+    EXPECT_EQ(catalogue->DefaultAgentId(), "Male_0");
+    ASSERT_NE(catalogue->Find("Male_0"), nullptr);
+    EXPECT_EQ(catalogue->Find("Male_0")->defaultClothes[0], "Head_1");
+    EXPECT_EQ(catalogue->Find("Weapon_P9")->weaponKind, WeaponKind::Secondary);
+    EXPECT_EQ(catalogue->Chests().size(), 4u);
+    EXPECT_EQ(catalogue->WelcomeGold(), 100);
+    EXPECT_EQ(catalogue->Find("nothing"), nullptr);
+}
+
+TEST(Catalogue, BrokenFilesNameTheField) {
+    struct Case {
+        const char* text;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"[]", "$"},
+        {R"({"Items": 3})", "$.Items"},
+        {R"({"Items": [{"AssetId": "a"}]})", "$.Items[0].AssetType"},
+        {R"({"Items": [{"AssetId": "a", "AssetType": 12}]})", "$.Items[0].AssetType"},
+        {R"({"Items": [{"AssetId": "a", "AssetType": 9}]})", "$.Items[0].WeaponId"},
+        {R"({"Items": [{"AssetId": "a", "AssetType": 0}, {"AssetId": "a", "AssetType": 0}]})", "$.Items[1].AssetId"},
+        {R"({"Items": [], "XpLevels": []})", "$.XpLevels"},
+        {R"({"Items": [], "XpLevels": [{"totalRequiredXP": 10}], "Chests": []})", "$.Chests"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        EXPECT_FALSE(ParseCatalogue(c.text, error));
+        EXPECT_EQ(error.rfind(c.where, 0), 0u) << error;
+    }
+}
+
+class Documents : public ServerFixture {};
+
+TEST_F(Documents, SettingsAndAssetsAreServedFromTheSeedFiles) {
+    const Reply settings = Web("settings", Json{{"DeviceType", 0}, {"AppVersion", "1.4.12"}, {"RequiredAssets", false}});
+    ASSERT_EQ(settings.statusCode, 200);
+    EXPECT_EQ(settings.content["DeathMatchMaximumMembers"], 2);
+    EXPECT_TRUE(settings.content["AssetLastUpdatedAt"].is_string());
+    EXPECT_EQ(settings.content["AssetPacks"]["Short"][0]["AssetPackId"], "pack_starter");
+    const Reply assets = Web("assets", Json{{"DeviceType", 0}, {"AppVersion", "1.4.12"}});
+    ASSERT_EQ(assets.statusCode, 200);
+    EXPECT_EQ(assets.content["LastUpdatedAt"], settings.content["AssetLastUpdatedAt"]);
+    ASSERT_FALSE(assets.content["Assets"].empty());
+    for (const auto& row : assets.content["Assets"]) {
+        for (const char* key : {"AssetId", "AssetName", "AssetType", "PriceInSpaceCoins", "PriceInGoldCoins",
+                                "AdsToWatchForReward", "GoldCoinsRewardForDuplicate", "BuyThrough", "IsFree", "IsActive"}) {
+            EXPECT_TRUE(row.contains(key)) << key;
+        }
+        EXPECT_TRUE(row["IsFree"].is_number_integer());  // a JSON true would read as false on the client
+        EXPECT_TRUE(row["AssetType"].is_number_integer());
+    }
+    EXPECT_EQ(Web("checknetwork", Json::object()).statusCode, 200);
+}
+
+TEST_F(Documents, ExpiredPacksAreNotServed) {
+    clock_->Advance(std::chrono::hours(24 * 365 * 5));  // past the packs' end time
+    const Reply settings = Web("settings", Json::object());
+    EXPECT_TRUE(settings.content["AssetPacks"]["Short"].empty());
+    EXPECT_TRUE(settings.content["AssetPacks"]["Long"].empty());
+}
+
+}  // namespace
+}  // namespace gameserver::test
