@@ -2,10 +2,14 @@
 
 #include <game/core/LevelScript/GameData.h>
 #include <game/core/LevelScript/PlayerLevelXPInfo.h>
+#include <game/home/HomeScene/HomeScene.h>
+#include <game/server/DevTestObject.h>
 #include <game/server/ServerManager/ServerManager.h>
 
 #include <base/Log.h>
 #include <engine/App.h>
+#include <engine/Client.h>
+#include <engine/SceneObject.h>
 #include <engine/Device.h>
 #include <engine/Files.h>
 #include <engine/Preferences.h>
@@ -256,10 +260,11 @@ bool GameManager::isDeveloper() { return developerSwitch; }
 
 void GameManager::isDeveloper(bool value) {
     developerSwitch = value;
-    const std::vector<std::function<void(bool)>> listeners = onDeveloperChanged;  // listeners may unregister
-    for (const auto& listener : listeners) {
-        if (listener) listener(value);
+    if (engine::Client::Current() == nullptr) return;  // no scenes on this thread
+    for (const engine::Ref<DevTestObject>& object : engine::FindObjectsOfType<DevTestObject>(true)) {
+        if (object) object->UpdateObject(value);
     }
+    if (const engine::Ref<HomeScene> hub = HomeScene::instance) hub->UpdateUI();
 }
 
 // ---- Analytics, crash keys, feedback ------------------------------------------------------

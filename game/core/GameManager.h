@@ -334,12 +334,11 @@ public:
     [[nodiscard]] static std::string PrivacyPolicyURL();
     [[nodiscard]] static std::string TermsConditionURL();
 
-    /// The developer switch (not stored). Setting it stores the value and refreshes what
-    /// reads it (the hub, developer objects) once those are present.
+    /// The developer switch (not stored). Setting it stores the value, then shows or hides
+    /// every developer object of the loaded scenes (active or not) and refreshes the hub
+    /// when it is open.
     [[nodiscard]] static bool isDeveloper();
     static void isDeveloper(bool value);
-    /// Called after the switch changed; the hub and the developer objects register here.
-    static inline thread_local std::vector<std::function<void(bool)>> onDeveloperChanged;
 
     // ---- Analytics, crash keys, feedback --------------------------------------------------
     /// True while the cloud services' start-up check runs; cloud calls are then queued.
