@@ -5,6 +5,8 @@
 
 #include <base/Envelope.h>
 #include <base/Log.h>
+#include <engine/SceneObject.h>
+#include <engine/Transform.h>
 
 #include <algorithm>
 #include <charconv>
@@ -361,6 +363,18 @@ std::vector<glm::vec3> ExtentionMethods::GetArcPath(glm::vec3 start, glm::vec3 e
     points.front() = start;
     points.back() = end;
     return points;
+}
+
+void ExtentionMethods::DestroyAllChild(const engine::Transform* transform) {
+    if (transform == nullptr) return;
+    const std::vector<engine::Ref<engine::SceneObject>> children = transform->Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) engine::Destroy(*it);
+}
+
+void ExtentionMethods::DestroyImidateAllChild(const engine::Transform* transform) {
+    if (transform == nullptr) return;
+    const std::vector<engine::Ref<engine::SceneObject>> children = transform->Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) engine::DestroyNow(*it);
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 
 #include <base/Json.h>
 #include <engine/Random.h>
+#include <engine/fwd.h>
 
 #include <glm/vec3.hpp>
 
@@ -136,6 +137,13 @@ public:
     /// More minerals first ("MineralPointIds" length, else "Extra"."MineralPointCount"), then
     /// as ComparisonDeathMatchData.
     [[nodiscard]] static int ComparisonMineralHuntData(const base::Json& a, const base::Json& b);
+
+    // ---- Scene ------------------------------------------------------------------------------
+    /// Destroys every child object of `transform`, last child first, at the end of the frame;
+    /// nothing for none or a transform without children.
+    static void DestroyAllChild(const engine::Transform* transform);
+    /// The same, destroying each child at once.
+    static void DestroyImidateAllChild(const engine::Transform* transform);
 
     // ---- Geometry ---------------------------------------------------------------------------
     /// `count` points of a quadratic arc from `start` to `end`, bowed sideways (across the

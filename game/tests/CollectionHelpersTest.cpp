@@ -3,12 +3,16 @@
 #include <game/core/LevelScript/AssetItemInfo.h>
 
 #include <base/Log.h>
+#include <engine/Client.h>
 #include <engine/Random.h>
+#include <engine/SceneObject.h>
+#include <engine/Transform.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <thread>
 #include <vector>
 
 using game::ExtentionMethods;
@@ -115,4 +119,23 @@ TEST(Geometry, ArcPathRunsFromStartToEndAndBowsSideways) {
     // Along the forward axis there is no side: a straight line.
     const auto straight = ExtentionMethods::GetArcPath(glm::vec3(0), glm::vec3(0, 0, 8), 5, 3);
     EXPECT_EQ(straight[1], glm::vec3(0, 0, 4));
+}
+
+TEST(SceneHelpers, DestroyAllChildAtTheEndOfTheFrameOrAtOnce) {
+    std::thread thread([] {
+        engine::Client client;
+        ExtentionMethods::DestroyAllChild(nullptr);
+        auto parent = engine::SceneObject::Create("List");
+        ExtentionMethods::DestroyAllChild(&parent->GetTransform());  // no children: nothing
+        for (int i = 0; i < 3; ++i) (void)engine::SceneObject::Create("Row" + std::to_string(i), parent);
+        ExtentionMethods::DestroyAllChild(&parent->GetTransform());
+        EXPECT_EQ(parent->GetTransform().ChildCount(), 3u);  // still there until the frame ends
+        client.Advance(0.016);
+        EXPECT_EQ(parent->GetTransform().ChildCount(), 0u);
+        for (int i = 0; i < 2; ++i) (void)engine::SceneObject::Create("Row" + std::to_string(i), parent);
+        ExtentionMethods::DestroyImidateAllChild(&parent->GetTransform());
+        EXPECT_EQ(parent->GetTransform().ChildCount(), 0u);
+        EXPECT_TRUE(parent);
+    });
+    thread.join();
 }
