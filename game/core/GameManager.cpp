@@ -232,6 +232,19 @@ ChangebleValue<float>& GameManager::CameraSpeedAcceleration() {
 
 // ---- Derived ------------------------------------------------------------------------------
 
+std::string GameManager::RoomSceneName() {
+    const GameData& data = GameData::intance();
+    if (currentGameMode() == GameMode::StoryMode) {
+        if (const std::shared_ptr<Level> level = data.currentStoryLevel()) return level->levelScene;
+    } else if (isCurrentGameTeamDeathMatch()) {
+        if (const DeathMatchMap* map = data.currentDeathMatchMap()) return map->mapScene;
+    } else if (const DeathMatchMap* map = data.currentSurvivalModeMap()) {
+        return map->mapScene;
+    }
+    base::Log::Error(kContext, "the catalogue has no level or map for the chosen mode");
+    return {};
+}
+
 PlayerLevelXPInfo GameManager::currentXPLevelInfo() { return GameData::intance().GetPlayerLevelXPInfo(currentXPLevelNo); }
 
 std::string GameManager::AppVersion() { return engine::App::Version(); }

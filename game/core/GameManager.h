@@ -320,6 +320,9 @@ public:
     static constexpr std::string_view LoadingMessage3StartWebSocket = "Connecting to live operations feed...";
 
     // ---- Derived --------------------------------------------------------------------------
+    /// The scene of the next match: the story level's scene in StoryMode, the team map's in
+    /// the team modes, else the survival map's; "" (logged) when the catalogue has none.
+    [[nodiscard]] static std::string RoomSceneName();
     /// The XP level row of `currentXPLevelNo` (see GameData::GetPlayerLevelXPInfo).
     [[nodiscard]] static PlayerLevelXPInfo currentXPLevelInfo();
     /// Always 0, the device type code the server knows.

@@ -236,3 +236,29 @@ TEST(WorldRecords, MapsFollowTheDeveloperSwitch) {
         EXPECT_EQ(chest.goldCoinMax, 10);
     });
 }
+
+TEST(GameData, RoomSceneNameFollowsTheMode) {
+    AsClient([] {
+        GameData& data = gt::MakeTestCatalogue();
+        base::LogCapture capture;
+        EXPECT_EQ(GameManager::RoomSceneName(), "");  // no story levels yet
+        data.humanLevels = {std::make_shared<game::Level>(game::Level{"Tutorial", "Level_0"}),
+                            std::make_shared<game::Level>(game::Level{"Docks", "Level_1"})};
+        data.deathMatchMaps.resize(2);
+        data.deathMatchMaps[1].mapScene = "Team_1";
+        data.survivalModeMaps.resize(1);
+        data.survivalModeMaps[0].mapScene = "Island";
+        GameManager::StoryModeHumanLevelIndex = 7;  // clamped to the last level
+        GameManager::DeathMatchMapIndex = 1;
+        struct Case { game::GameMode mode; std::string_view scene; };
+        constexpr Case cases[] = {{game::GameMode::StoryMode, "Level_1"}, {game::GameMode::DeathMatch, "Team_1"},
+                                  {game::GameMode::MineralHuntMode, "Team_1"}, {game::GameMode::SurvivalMode, "Island"}};
+        for (const Case& c : cases) {
+            GameManager::currentGameMode(c.mode);
+            EXPECT_EQ(GameManager::RoomSceneName(), c.scene);
+        }
+        const auto withAgent = data.players[1]->GetDefaultClothListWithPlayerInfo();
+        ASSERT_EQ(withAgent.size(), 3u);
+        EXPECT_EQ(withAgent.back().get(), data.players[1].get());
+    });
+}

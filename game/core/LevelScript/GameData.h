@@ -3,6 +3,7 @@
 #include <game/core/LevelScript/AssetItemInfo.h>
 #include <game/core/LevelScript/PlayerLevelXPInfo.h>
 #include <game/core/LevelScript/WorldRecords.h>
+#include <game/match/Level.h>
 
 #include <base/Json.h>
 
@@ -35,6 +36,7 @@ public:
     /// Makes `catalogue` the one `intance` answers on this thread.
     static void Register(std::shared_ptr<GameData> catalogue);
 
+    std::vector<std::shared_ptr<Level>> humanLevels;
     std::vector<std::shared_ptr<ProfileImageInfo>> profileImages;
     std::vector<std::shared_ptr<ProfileFrameInfo>> profileFrames;
     std::vector<std::shared_ptr<WeaponSkinInfo>> weaponSkinInfos;
@@ -62,6 +64,11 @@ public:
     [[nodiscard]] std::shared_ptr<DBPlayerInfo> GetPlayerInfoById(std::string_view id) const;
     [[nodiscard]] std::shared_ptr<DBPlayerInfo> currentPlayerInfo() const;
     [[nodiscard]] std::shared_ptr<WeaponInfo> GetWeaponInfo(WeaponIdName id) const;
+    /// The chosen story level, team map and survival map, their indices clamped into the
+    /// lists; none for an empty list. Valid until the list changes.
+    [[nodiscard]] std::shared_ptr<Level> currentStoryLevel() const;
+    [[nodiscard]] const DeathMatchMap* currentDeathMatchMap() const;
+    [[nodiscard]] const DeathMatchMap* currentSurvivalModeMap() const;
     [[nodiscard]] std::optional<ItemListEntry> GetItem(int id) const;
 
     // ---- XP ---------------------------------------------------------------------------------
