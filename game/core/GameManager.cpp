@@ -255,15 +255,26 @@ std::string GameManager::AppVersionMajor() {
     return point == std::string::npos ? version : version.substr(0, point);
 }
 
+// A link whose base is not configured reads empty rather than as a bare path.
 std::string GameManager::storeURL() {
-    return BuildSetting("storeDetailsURL") + "?id=" + engine::App::Identifier();
+    const std::string base = BuildSetting("storeDetailsURL");
+    return base.empty() ? std::string() : base + "?id=" + engine::App::Identifier();
 }
 
-std::string GameManager::inviteURL() { return BuildSetting("inviteBaseURL") + "?i="; }
+std::string GameManager::inviteURL() {
+    const std::string base = BuildSetting("inviteBaseURL");
+    return base.empty() ? std::string() : base + "?i=";
+}
 
-std::string GameManager::PrivacyPolicyURL() { return BuildSetting("companySiteURL") + "/privacy-policy"; }
+std::string GameManager::PrivacyPolicyURL() {
+    const std::string site = BuildSetting("companySiteURL");
+    return site.empty() ? std::string() : site + "/privacy-policy";
+}
 
-std::string GameManager::TermsConditionURL() { return BuildSetting("companySiteURL") + "/terms-condition"; }
+std::string GameManager::TermsConditionURL() {
+    const std::string site = BuildSetting("companySiteURL");
+    return site.empty() ? std::string() : site + "/terms-condition";
+}
 
 namespace {
 thread_local bool developerSwitch = false;

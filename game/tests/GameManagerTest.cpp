@@ -3,6 +3,7 @@
 #include <base/Log.h>
 #include <engine/App.h>
 #include <engine/Device.h>
+#include <engine/Files.h>
 #include <engine/Preferences.h>
 #include <services/Records.h>
 #include <services/Services.h>
@@ -263,5 +264,25 @@ TEST(GameManager, VibrationFollowsItsSwitch) {
         GameManager::isVibrate(false);
         GameManager::VibrateDevice();
         EXPECT_EQ(engine::Device::VibrationCount(), 1);
+    });
+}
+
+TEST(GameManager, LinksComeFromTheBuildSettings) {
+    gt::TempFolder data;
+    gt::TestContent content;
+    gt::RunClient(data.Path(), content.Path(), [] {
+        EXPECT_EQ(GameManager::storeURL(), "");  // not configured
+        EXPECT_EQ(GameManager::PrivacyPolicyURL(), "");
+    });
+    (void)engine::Files::WriteAllText(content.Path() / "Resources/BuildSettings.json",
+                                      base::json::Dump(base::Json{{"encryptionSalt", gt::kTestSalt},
+                                                                  {"storeDetailsURL", "https://store.example/details"},
+                                                                  {"inviteBaseURL", "https://example.com/invite"},
+                                                                  {"companySiteURL", "https://example.com"}}));
+    gt::RunClient(data.Path(), content.Path(), [] {
+        EXPECT_EQ(GameManager::storeURL(), "https://store.example/details?id=" + engine::App::Identifier());
+        EXPECT_EQ(GameManager::inviteURL(), "https://example.com/invite?i=");
+        EXPECT_EQ(GameManager::PrivacyPolicyURL(), "https://example.com/privacy-policy");
+        EXPECT_EQ(GameManager::TermsConditionURL(), "https://example.com/terms-condition");
     });
 }
