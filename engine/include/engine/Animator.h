@@ -1,0 +1,235 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+/// The fixed name → hash of animator states and parameters (32-bit FNV-1a, read as signed).
+/// The same on every machine and build, so hashes may be stored and sent.
+[[nodiscard]] constexpr std::int32_t AnimatorHash(std::string_view name) noexcept {
+    std::uint32_t h = 2166136261u;
+    for (const char c : name) {
+        h ^= static_cast<std::uint8_t>(c);
+        h *= 16777619u;
+    }
+    return static_cast<std::int32_t>(h);
+}
+
+/// `AnimatorHash("Reload")`, written out so a change of the function cannot pass unnoticed.
+inline constexpr std::int32_t kReloadHash = 440640172;
+static_assert(AnimatorHash("Reload") == kReloadHash);
+
+// ---------------------------------------------------------------------------------------------
+// Controllers as data
+
+enum class AnimatorParameterType { Float, Int, Bool, Trigger };
+
+struct AnimatorParameter {
+    std::string name;
+    AnimatorParameterType type = AnimatorParameterType::Float;
+    float defaultFloat = 0.0f;
+    int defaultInt = 0;
+    bool defaultBool = false;
+};
+
+enum class AnimatorConditionMode {
+    If,        ///< bool or trigger set
+    IfNot,     ///< bool clear
+    Greater,   ///< float or int above the threshold
+    Less,      ///< float or int below the threshold
+    Equals,    ///< int equal to the threshold
+    NotEqual,  ///< int not equal to the threshold
+};
+
+struct AnimatorCondition {
+    std::string parameter;
+    AnimatorConditionMode mode = AnimatorConditionMode::If;
+    float threshold = 0.0f;
+};
+
+/// A transition from a state (or from any state) to `destination`. It fires when every
+/// condition holds and, with `hasExitTime`, once the source has reached `exitTime` (normalised).
+/// A transition with neither conditions nor an exit time never fires.
+struct AnimatorTransition {
+    std::string destination;
+    std::vector<AnimatorCondition> conditions;
+    bool hasExitTime = false;
+    float exitTime = 1.0f;
+    bool fixedDuration = true;  ///< `duration` in seconds; otherwise in lengths of the source state
+    float duration = 0.0f;
+    float offset = 0.0f;  ///< normalised time at which the destination starts
+};
+
+/// An event at a normalised time of a state's clip; the receiver gets it by method name.
+struct AnimationEvent {
+    float time = 0.0f;
+    std::string method;
+    std::string stringParameter;
+    float floatParameter = 0.0f;
+    int intParameter = 0;
+};
+
+struct AnimatorState {
+    std::string name;
+    float length = 1.0f;  ///< seconds of the clip at speed 1
+    float speed = 1.0f;
+    bool loop = true;
+    std::vector<AnimatorTransition> transitions;  ///< tried in order
+    std::vector<AnimationEvent> events;
+};
+
+struct AnimatorLayer {
+    std::string name;
+    float weight = 1.0f;
+    std::string defaultState;  ///< empty: the first state
+    std::vector<AnimatorState> states;
+    std::vector<AnimatorTransition> anyState;  ///< tried before the current state's own
+};
+
+/// A whole controller. Parameters keep their declaration order.
+struct AnimatorController {
+    std::string name;
+    std::vector<AnimatorParameter> parameters;
+    std::vector<AnimatorLayer> layers;
+    /// Humanoid bone name → the name of the scene object that plays it, in file order.
+    std::vector<std::pair<std::string, std::string>> humanBones;
+
+    /// Reads a controller from JSON content, strictly: an unknown field, a wrong type, a
+    /// transition to an unknown state or a condition on an unknown parameter fails with a
+    /// message naming the JSON path in `error`.
+    [[nodiscard]] static std::optional<AnimatorController> FromJson(std::string_view text, std::string* error = nullptr);
+};
+
+// ---------------------------------------------------------------------------------------------
+// Runtime
+
+enum class AnimatorCullingMode { AlwaysAnimate, CullUpdateTransforms, CullCompletely };
+
+/// What a layer plays. Invalid (`IsValid()` false) when the layer has no such state.
+struct AnimatorStateInfo {
+    std::string name;
+    std::int32_t nameHash = 0;
+    float normalizedTime = 0.0f;  ///< grows past 1 as the state repeats or holds its end
+    float length = 0.0f;
+    float speed = 1.0f;
+    bool loop = false;
+
+    [[nodiscard]] bool IsValid() const noexcept { return !name.empty(); }
+    [[nodiscard]] bool IsName(std::string_view n) const noexcept { return name == n; }
+};
+
+/// Plays a controller: parameters, states per layer, transitions and cross-fades, events.
+/// State and timing only. Calls on unknown parameters, states or layers log a warning and do
+/// nothing. `Update` is called once per frame in the animator phase.
+class AnimatorRuntime final {
+public:
+    using EventReceiver = std::function<void(const AnimationEvent&)>;
+
+    AnimatorRuntime() = default;
+    explicit AnimatorRuntime(std::shared_ptr<const AnimatorController> controller);
+
+    /// Replaces the controller; parameters go back to their defaults, layers to their default states.
+    void SetController(std::shared_ptr<const AnimatorController> controller);
+    [[nodiscard]] const AnimatorController* Controller() const noexcept { return controller_.get(); }
+    [[nodiscard]] const std::shared_ptr<const AnimatorController>& ControllerShared() const noexcept { return controller_; }
+
+    void SetFloat(std::string_view name, float value);
+    void SetFloat(std::int32_t hash, float value);
+    [[nodiscard]] float GetFloat(std::string_view name) const;
+    void SetInt(std::string_view name, int value);
+    void SetInt(std::int32_t hash, int value);
+    [[nodiscard]] int GetInt(std::string_view name) const;
+    void SetBool(std::string_view name, bool value);
+    void SetBool(std::int32_t hash, bool value);
+    /// A bool's value; a trigger reads true while set and not yet used by a transition.
+    [[nodiscard]] bool GetBool(std::string_view name) const;
+    void SetTrigger(std::string_view name);
+    void SetTrigger(std::int32_t hash);
+    void ResetTrigger(std::string_view name);
+    void ResetTrigger(std::int32_t hash);
+    [[nodiscard]] bool HasParameter(std::string_view name) const;
+
+    /// Jumps to `state` at `normalizedTime` at once, ending any cross-fade. `layer` -1: every
+    /// layer that has the state.
+    void Play(std::string_view state, int layer = -1, float normalizedTime = 0.0f);
+    void Play(std::int32_t stateHash, int layer = -1, float normalizedTime = 0.0f);
+    /// Blends to `state` over `normalizedDuration` lengths of the current state.
+    void CrossFade(std::string_view state, float normalizedDuration, int layer = -1, float normalizedOffset = 0.0f);
+    /// Blends to `state` over `seconds`.
+    void CrossFadeInFixedTime(std::string_view state, float seconds, int layer = -1, float normalizedOffset = 0.0f);
+
+    /// Advances every layer by `delta` seconds times `Speed()`, fires transitions and events.
+    void Update(float delta);
+
+    [[nodiscard]] AnimatorStateInfo CurrentState(int layer) const;
+    /// The state being blended to; invalid outside a cross-fade.
+    [[nodiscard]] AnimatorStateInfo NextState(int layer) const;
+    [[nodiscard]] bool IsInTransition(int layer) const;
+
+    [[nodiscard]] int LayerCount() const noexcept { return static_cast<int>(layers_.size()); }
+    /// The index of a layer by name; -1 when there is none.
+    [[nodiscard]] int LayerIndex(std::string_view name) const;
+    [[nodiscard]] float LayerWeight(int layer) const;
+    void SetLayerWeight(int layer, float weight);
+
+    [[nodiscard]] float Speed() const noexcept { return speed_; }
+    void SetSpeed(float speed) noexcept { speed_ = speed; }
+    [[nodiscard]] AnimatorCullingMode CullingMode() const noexcept { return culling_; }
+    void SetCullingMode(AnimatorCullingMode mode) noexcept { culling_ = mode; }
+
+    /// Receives animation events, in time order within a frame. The receiver may call back into
+    /// this runtime; a state change it makes applies to the rest of the frame.
+    void SetEventReceiver(EventReceiver receiver) { receiver_ = std::move(receiver); }
+
+    /// The scene object name mapped to a humanoid bone; none when unmapped.
+    [[nodiscard]] std::optional<std::string> HumanBone(std::string_view bone) const;
+
+private:
+    struct Playback {
+        int state = -1;
+        float time = 0.0f;  // normalised
+        bool fresh = true;  // events at exactly `time` have not fired yet
+    };
+    struct LayerRun {
+        Playback current;
+        Playback next;
+        float blendElapsed = 0.0f;
+        float blendDuration = 0.0f;  // seconds; next.state >= 0 while blending
+        float weight = 1.0f;
+    };
+    struct ParameterValue {
+        float f = 0.0f;
+        int i = 0;
+        bool b = false;
+    };
+
+    [[nodiscard]] int FindParameter(std::string_view name, AnimatorParameterType type) const;
+    [[nodiscard]] int FindParameter(std::int32_t hash, AnimatorParameterType type) const;
+    [[nodiscard]] int FindState(int layer, std::string_view name) const;
+    [[nodiscard]] int FindState(int layer, std::int32_t hash) const;
+    [[nodiscard]] bool ConditionsHold(const AnimatorTransition& t) const;
+    void ConsumeTriggers(const AnimatorTransition& t);
+    void StartTransition(int layer, const AnimatorTransition& t, int destination);
+    void BeginFade(int layer, int state, float seconds, float normalizedOffset);
+    void Advance(int layer, Playback& play, float dt);
+    [[nodiscard]] AnimatorStateInfo Info(int layer, const Playback& play) const;
+    [[nodiscard]] std::vector<int> TargetLayers(int layer) const;
+    void Warn(std::string_view what, std::string_view name) const;
+
+    std::shared_ptr<const AnimatorController> controller_;
+    std::vector<ParameterValue> values_;
+    std::vector<LayerRun> layers_;
+    EventReceiver receiver_;
+    std::uint64_t epoch_ = 0;  // bumped by SetController: layer references go stale
+    float speed_ = 1.0f;
+    AnimatorCullingMode culling_ = AnimatorCullingMode::AlwaysAnimate;
+};
+
+}  // namespace engine

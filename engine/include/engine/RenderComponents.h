@@ -1,0 +1,50 @@
+#pragma once
+
+#include <engine/CameraModel.h>
+#include <engine/Component.h>
+#include <engine/Material.h>
+
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+/// What draws an object: its materials (shared, or its own copies on demand) and bounds. The
+/// component's enabled flag is the renderer's. Nothing is drawn.
+class Renderer final : public Component {
+public:
+    [[nodiscard]] RendererState& State() noexcept { return state_; }
+    [[nodiscard]] const std::vector<std::shared_ptr<Material>>& SharedMaterials() const noexcept {
+        return state_.SharedMaterials();
+    }
+    void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
+        state_.SetSharedMaterials(std::move(materials));
+    }
+    [[nodiscard]] std::shared_ptr<Material> SharedMaterial() const { return state_.SharedMaterial(); }
+    /// This renderer's own copies, made at the first call.
+    [[nodiscard]] const std::vector<std::shared_ptr<Material>>& Materials() { return state_.Materials(); }
+    [[nodiscard]] std::shared_ptr<Material> OwnMaterial() { return state_.OwnMaterial(); }
+    [[nodiscard]] const Bounds& GetBounds() const noexcept { return state_.GetBounds(); }
+    void SetBounds(const Bounds& bounds) noexcept { state_.SetBounds(bounds); }
+
+private:
+    RendererState state_;
+};
+
+/// A camera: its projection, placed where its object is.
+class Camera final : public Component {
+public:
+    /// The projection settings; position and rotation follow the object.
+    CameraModel model;
+
+    /// The model with the object's world position and rotation.
+    [[nodiscard]] CameraModel Placed() const;
+    [[nodiscard]] glm::vec3 WorldToScreenPoint(glm::vec3 world) const { return Placed().WorldToScreenPoint(world); }
+    [[nodiscard]] glm::vec3 ScreenToWorldPoint(glm::vec3 screen) const { return Placed().ScreenToWorldPoint(screen); }
+    [[nodiscard]] Ray ScreenPointToRay(glm::vec2 screen) const { return Placed().ScreenPointToRay(screen); }
+
+    /// The first active, enabled camera on an object tagged "MainCamera"; empty when none.
+    [[nodiscard]] static Ref<Camera> Main();
+};
+
+}  // namespace engine

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <engine/Color.h>
+#include <engine/Component.h>
+#include <engine/Texture.h>
+#include <engine/ui/TextLayout.h>
+
+#include <glm/vec4.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ui {
+
+/// Something drawn on a canvas: a colour and whether it takes pointer hits. A fully
+/// transparent graphic still takes hits while it is a hit target.
+class Graphic : public engine::Component {
+public:
+    [[nodiscard]] engine::Color GetColor() const noexcept { return color_; }
+    void SetColor(engine::Color color) noexcept { color_ = color; }
+    [[nodiscard]] bool IsHitTarget() const noexcept { return hitTarget_; }
+    void SetHitTarget(bool on) noexcept { hitTarget_ = on; }
+    /// Its colour's alpha times the alpha of the groups above it.
+    [[nodiscard]] float VisibleAlpha() const;
+
+protected:
+    Graphic() = default;
+    Graphic(const Graphic&) = default;
+
+private:
+    engine::Color color_ = engine::Color::White();
+    bool hitTarget_ = true;
+};
+
+/// A sprite, tinted, optionally filled partly (progress bars, cool-downs).
+class Image final : public Graphic {
+public:
+    enum class FillMethod { Horizontal, Vertical, Radial90, Radial180, Radial360 };
+    enum class Type { Simple, Sliced, Tiled, Filled };
+
+    [[nodiscard]] const std::shared_ptr<const engine::Sprite>& GetSprite() const noexcept { return sprite_; }
+    void SetSprite(std::shared_ptr<const engine::Sprite> sprite) { sprite_ = std::move(sprite); }
+    Type type = Type::Simple;
+    FillMethod fillMethod = FillMethod::Horizontal;
+    [[nodiscard]] float FillAmount() const noexcept { return fillAmount_; }
+    /// Clamped to [0, 1].
+    void SetFillAmount(float amount) noexcept;
+    bool preserveAspect = false;
+
+private:
+    std::shared_ptr<const engine::Sprite> sprite_;
+    float fillAmount_ = 1.0f;
+};
+
+/// A texture shown through a UV rectangle (tiling and scrolling patterns).
+class RawImage final : public Graphic {
+public:
+    [[nodiscard]] const std::shared_ptr<engine::Texture>& GetTexture() const noexcept { return texture_; }
+    void SetTexture(std::shared_ptr<engine::Texture> texture) { texture_ = std::move(texture); }
+    /// x, y, width, height in UV units; (0, 0, 1, 1) shows the texture once.
+    [[nodiscard]] glm::vec4 UvRect() const noexcept { return uvRect_; }
+    void SetUvRect(glm::vec4 uv) noexcept { uvRect_ = uv; }
+
+private:
+    std::shared_ptr<engine::Texture> texture_;
+    glm::vec4 uvRect_{0.0f, 0.0f, 1.0f, 1.0f};
+};
+
+/// A text label, plain or rich (inline sprites, links), measured with fixed metrics.
+class Label final : public Graphic {
+public:
+    [[nodiscard]] const std::string& Text() const noexcept { return model_.Text(); }
+    void SetText(std::string text) { model_.SetText(std::move(text)); }
+    /// What a person reads: tags removed, sprites as "[name]".
+    [[nodiscard]] const std::string& ReadableText() const noexcept { return model_.Parsed().readable; }
+    [[nodiscard]] float FontSize() const noexcept { return model_.Style().fontSize; }
+    void SetFontSize(float size);
+    [[nodiscard]] TextAnchor Alignment() const noexcept { return model_.Style().alignment; }
+    void SetAlignment(TextAnchor alignment);
+    [[nodiscard]] bool RichText() const noexcept { return model_.Style().richText; }
+    void SetRichText(bool on);
+
+    [[nodiscard]] float PreferredWidth() const { return model_.PreferredWidth(); }
+    [[nodiscard]] float PreferredHeight() const { return model_.PreferredHeight(); }
+    /// The id of the link under a screen point; none when there is no link there.
+    [[nodiscard]] std::optional<std::string> LinkAtScreenPoint(glm::vec2 screen) const;
+    [[nodiscard]] const LabelModel& Model() const noexcept { return model_; }
+
+private:
+    LabelModel model_;
+};
+
+}  // namespace ui

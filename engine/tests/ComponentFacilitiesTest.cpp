@@ -1,0 +1,122 @@
+#include <engine/AnimatorComponent.h>
+#include <engine/Client.h>
+#include <engine/Methods.h>
+#include <engine/RenderComponents.h>
+#include <engine/SceneObject.h>
+#include <engine/SoundComponents.h>
+#include <engine/TagsAndLayers.h>
+#include <engine/Transform.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+// Receives animation events by method name, as game components do.
+class Footsteps final : public Component {
+public:
+    std::vector<std::string> heard;
+    void Footstep(int foot) { heard.push_back("Footstep " + std::to_string(foot)); }
+    void ReloadDone() { heard.push_back("ReloadDone"); }
+};
+
+std::shared_ptr<const AnimatorController> Walker() {
+    static const auto controller = [] {
+        std::string error;
+        auto c = AnimatorController::FromJson(R"({
+          "name": "Walker",
+          "parameters": [{"name": "Reload", "type": "Trigger"}],
+          "layers": [{"name": "Base", "states": [
+            {"name": "Walk", "length": 1.0, "events": [{"time": 0.5, "method": "Footstep", "int": 2}],
+             "transitions": [{"to": "Reload", "hasExitTime": true, "exitTime": 0.9, "duration": 0.25,
+                              "conditions": [{"parameter": "Reload"}]}]},
+            {"name": "Reload", "length": 0.5, "loop": false,
+             "events": [{"time": 1.0, "method": "ReloadDone"}]}]}]})",
+                                              &error);
+        EXPECT_TRUE(c) << error;
+        return std::make_shared<const AnimatorController>(c.value_or(AnimatorController{}));
+    }();
+    return controller;
+}
+
+TEST(AnimatorComponent, PlaysInTheFrameAndCallsEventMethodsByName) {
+    Methods::Register<Footsteps, int>("Footstep", &Footsteps::Footstep);
+    Methods::Register<Footsteps>("ReloadDone", &Footsteps::ReloadDone);
+    Client client;
+    auto soldier = SceneObject::Create("Soldier");
+    auto steps = soldier->AddComponent<Footsteps>();
+    auto animator = soldier->AddComponent<Animator>();
+    animator->SetController(Walker());
+    animator->SetTrigger("Reload");
+    std::vector<std::string> states;
+    for (int i = 0; i < 14; ++i) {
+        client.Advance(0.125);
+        states.push_back(animator->CurrentState(0).name + (animator->IsInTransition(0) ? ">" : ""));
+    }
+    EXPECT_EQ(states[6], "Walk");
+    EXPECT_EQ(states[7], "Walk>");
+    EXPECT_EQ(states[9], "Reload");
+    EXPECT_EQ(steps->heard, (std::vector<std::string>{"Footstep 2", "ReloadDone"}));
+    animator->SetEnabled(false);
+    const float held = animator->CurrentState(0).normalizedTime;
+    client.Advance(0.125);
+    EXPECT_FLOAT_EQ(animator->CurrentState(0).normalizedTime, held);
+}
+
+TEST(SoundComponents, SourcesPlayOnTheRealClockAndAreRecorded) {
+    Client client;
+    auto clip = std::make_shared<const SoundClip>(SoundClip{"Click", 0.2f});
+    auto o = SceneObject::Create("Speaker");
+    auto source = o->AddComponent<SoundSource>();
+    source->SetClip(clip);
+    source->Play();
+    client.GetClock().SetScale(0.0);  // sound keeps real time
+    client.Advance(0.1);
+    EXPECT_TRUE(source->IsPlaying());
+    client.Advance(0.15);
+    EXPECT_FALSE(source->IsPlaying());
+    SoundSource::PlayClipAtPoint(clip, {1, 2, 3});
+    EXPECT_EQ(SoundSystem::Current().TemporaryCount(), 1u);
+    client.Advance(0.25);
+    EXPECT_EQ(SoundSystem::Current().TemporaryCount(), 0u);
+    SoundListener::SetPaused(true);
+    EXPECT_TRUE(SoundListener::IsPaused());
+    const auto plays = SoundSystem::Current().Plays();
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[0].source, static_cast<std::uint64_t>(source->Id()));
+    EXPECT_EQ(plays[1].position, glm::vec3(1, 2, 3));
+}
+
+TEST(SoundComponents, EachClientHasItsOwnSoundSystem) {
+    auto clip = std::make_shared<const SoundClip>(SoundClip{"Click", 0.2f});
+    {
+        Client client;
+        SoundSource::PlayClipAtPoint(clip, {0, 0, 0});
+        EXPECT_EQ(SoundSystem::Current().Plays().size(), 1u);
+    }
+    Client next;
+    EXPECT_TRUE(SoundSystem::Current().Plays().empty());
+}
+
+TEST(RenderComponents, CameraFollowsItsObjectAndMainCameraIsFound) {
+    Client client;
+    client.GetTags().Define("MainCamera");
+    auto o = SceneObject::Create("Camera");
+    o->SetTag("MainCamera");
+    auto camera = o->AddComponent<Camera>();
+    o->GetTransform().SetPosition({0, 0, -10});
+    EXPECT_EQ(Camera::Main(), camera);
+    const glm::vec3 p = camera->WorldToScreenPoint({0, 0, 0});
+    EXPECT_NEAR(p.x, 960.0f, 1e-3f);
+    EXPECT_NEAR(p.z, 10.0f, 1e-4f);
+    auto r = o->AddComponent<Renderer>();
+    r->SetSharedMaterials({std::make_shared<Material>("Arrow")});
+    EXPECT_EQ(r->OwnMaterial()->Name(), "Arrow (Instance)");
+}
+
+}  // namespace
+}  // namespace engine
