@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   build-essential cmake ninja-build ccache clang libclang-rt-14-dev pkg-config
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libboost-dev libsqlite3-dev sqlite3
-  libhowardhinnant-date-dev libmsgpack-cxx-dev libzip-dev libpng-dev libjpeg-dev libglm-dev
+  libhowardhinnant-date-dev libmsgpack-cxx-dev libzip-dev zipcmp zipmerge ziptool libpng-dev libjpeg-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev tzdata ca-certificates
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

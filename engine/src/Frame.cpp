@@ -38,11 +38,13 @@ void FrameRunner::RunSystems(ClientState& s, FramePhase phase) {
     for (SystemId id : ids) {
         auto it = std::find_if(s.systems.begin(), s.systems.end(), [id](const auto& x) { return x.id == id; });
         if (it == s.systems.end() || !it->run) continue;
+        // Copies: the system may add or remove systems, which moves the list under `it`.
         const std::function<void()> run = it->run;
+        const std::string name = it->name;
         try {
             run();
         } catch (const std::exception& e) {
-            base::Log::Exception("engine.frame", "system \"" + it->name + "\" failed: " + e.what());
+            base::Log::Exception("engine.frame", "system \"" + name + "\" failed: " + e.what());
         } catch (...) {
             base::Log::Exception("engine.frame", "system failed with an unknown exception");
         }

@@ -5,9 +5,12 @@
 
 #include <base/Envelope.h>
 #include <base/Log.h>
+#include <engine/SceneObject.h>
+#include <engine/Transform.h>
 
 #include <algorithm>
 #include <charconv>
+#include <glm/geometric.hpp>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -339,6 +342,39 @@ int ExtentionMethods::ComparisonMineralHuntData(const base::Json& a, const base:
     const int minerals = Descending(Minerals(a, asIds), Minerals(b, asIds));
     if (minerals != 0) return minerals;
     return ComparisonDeathMatchData(a, b);
+}
+
+std::vector<glm::vec3> ExtentionMethods::GetArcPath(glm::vec3 start, glm::vec3 end, float height, int count) {
+    count = std::max(count, 2);  // one point cannot hold both ends
+    const glm::vec3 mid = (start + end) * 0.5f;
+    glm::vec3 side = glm::cross(mid - end, glm::vec3(0, 0, 1));
+    const float length = glm::length(side);
+    side = length > 1e-5f ? side / length : glm::vec3(0);
+    const glm::vec3 control = mid + side * height;
+    std::vector<glm::vec3> points;
+    points.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const float t = std::clamp(static_cast<float>(i) / static_cast<float>(count - 1), 0.0f, 1.0f);
+        const glm::vec3 a = start + (control - start) * t;
+        const glm::vec3 b = control + (end - control) * t;
+        points.push_back(a + (b - a) * t);
+    }
+    // The ends are exact, whatever the rounding of the curve.
+    points.front() = start;
+    points.back() = end;
+    return points;
+}
+
+void ExtentionMethods::DestroyAllChild(const engine::Transform* transform) {
+    if (transform == nullptr) return;
+    const std::vector<engine::Ref<engine::SceneObject>> children = transform->Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) engine::Destroy(*it);
+}
+
+void ExtentionMethods::DestroyImidateAllChild(const engine::Transform* transform) {
+    if (transform == nullptr) return;
+    const std::vector<engine::Ref<engine::SceneObject>> children = transform->Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) engine::DestroyNow(*it);
 }
 
 }  // namespace game

@@ -5,6 +5,9 @@
 
 #include <base/Json.h>
 #include <engine/Random.h>
+#include <engine/fwd.h>
+
+#include <glm/vec3.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -134,6 +137,19 @@ public:
     /// More minerals first ("MineralPointIds" length, else "Extra"."MineralPointCount"), then
     /// as ComparisonDeathMatchData.
     [[nodiscard]] static int ComparisonMineralHuntData(const base::Json& a, const base::Json& b);
+
+    // ---- Scene ------------------------------------------------------------------------------
+    /// Destroys every child object of `transform`, last child first, at the end of the frame;
+    /// nothing for none or a transform without children.
+    static void DestroyAllChild(const engine::Transform* transform);
+    /// The same, destroying each child at once.
+    static void DestroyImidateAllChild(const engine::Transform* transform);
+
+    // ---- Geometry ---------------------------------------------------------------------------
+    /// `count` points of a quadratic arc from `start` to `end`, bowed sideways (across the
+    /// forward axis) by `height`; the first point is the start, the last the end. A count
+    /// below 2 is raised to 2.
+    [[nodiscard]] static std::vector<glm::vec3> GetArcPath(glm::vec3 start, glm::vec3 end, float height, int count);
 
 private:
     static void LogNoMember(std::string_view text);

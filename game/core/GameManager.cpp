@@ -2,10 +2,14 @@
 
 #include <game/core/LevelScript/GameData.h>
 #include <game/core/LevelScript/PlayerLevelXPInfo.h>
+#include <game/home/HomeScene/HomeScene.h>
+#include <game/server/DevTestObject.h>
 #include <game/server/ServerManager/ServerManager.h>
 
 #include <base/Log.h>
 #include <engine/App.h>
+#include <engine/Client.h>
+#include <engine/SceneObject.h>
 #include <engine/Device.h>
 #include <engine/Files.h>
 #include <engine/Preferences.h>
@@ -228,6 +232,19 @@ ChangebleValue<float>& GameManager::CameraSpeedAcceleration() {
 
 // ---- Derived ------------------------------------------------------------------------------
 
+std::string GameManager::RoomSceneName() {
+    const GameData& data = GameData::intance();
+    if (currentGameMode() == GameMode::StoryMode) {
+        if (const std::shared_ptr<Level> level = data.currentStoryLevel()) return level->levelScene;
+    } else if (isCurrentGameTeamDeathMatch()) {
+        if (const DeathMatchMap* map = data.currentDeathMatchMap()) return map->mapScene;
+    } else if (const DeathMatchMap* map = data.currentSurvivalModeMap()) {
+        return map->mapScene;
+    }
+    base::Log::Error(kContext, "the catalogue has no level or map for the chosen mode");
+    return {};
+}
+
 PlayerLevelXPInfo GameManager::currentXPLevelInfo() { return GameData::intance().GetPlayerLevelXPInfo(currentXPLevelNo); }
 
 std::string GameManager::AppVersion() { return engine::App::Version(); }
@@ -238,15 +255,26 @@ std::string GameManager::AppVersionMajor() {
     return point == std::string::npos ? version : version.substr(0, point);
 }
 
+// A link whose base is not configured reads empty rather than as a bare path.
 std::string GameManager::storeURL() {
-    return BuildSetting("storeDetailsURL") + "?id=" + engine::App::Identifier();
+    const std::string base = BuildSetting("storeDetailsURL");
+    return base.empty() ? std::string() : base + "?id=" + engine::App::Identifier();
 }
 
-std::string GameManager::inviteURL() { return BuildSetting("inviteBaseURL") + "?i="; }
+std::string GameManager::inviteURL() {
+    const std::string base = BuildSetting("inviteBaseURL");
+    return base.empty() ? std::string() : base + "?i=";
+}
 
-std::string GameManager::PrivacyPolicyURL() { return BuildSetting("companySiteURL") + "/privacy-policy"; }
+std::string GameManager::PrivacyPolicyURL() {
+    const std::string site = BuildSetting("companySiteURL");
+    return site.empty() ? std::string() : site + "/privacy-policy";
+}
 
-std::string GameManager::TermsConditionURL() { return BuildSetting("companySiteURL") + "/terms-condition"; }
+std::string GameManager::TermsConditionURL() {
+    const std::string site = BuildSetting("companySiteURL");
+    return site.empty() ? std::string() : site + "/terms-condition";
+}
 
 namespace {
 thread_local bool developerSwitch = false;
@@ -256,10 +284,11 @@ bool GameManager::isDeveloper() { return developerSwitch; }
 
 void GameManager::isDeveloper(bool value) {
     developerSwitch = value;
-    const std::vector<std::function<void(bool)>> listeners = onDeveloperChanged;  // listeners may unregister
-    for (const auto& listener : listeners) {
-        if (listener) listener(value);
+    if (engine::Client::Current() == nullptr) return;  // no scenes on this thread
+    for (const engine::Ref<DevTestObject>& object : engine::FindObjectsOfType<DevTestObject>(true)) {
+        if (object) object->UpdateObject(value);
     }
+    if (const engine::Ref<HomeScene> hub = HomeScene::instance) hub->UpdateUI();
 }
 
 // ---- Analytics, crash keys, feedback ------------------------------------------------------

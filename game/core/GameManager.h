@@ -320,6 +320,9 @@ public:
     static constexpr std::string_view LoadingMessage3StartWebSocket = "Connecting to live operations feed...";
 
     // ---- Derived --------------------------------------------------------------------------
+    /// The scene of the next match: the story level's scene in StoryMode, the team map's in
+    /// the team modes, else the survival map's; "" (logged) when the catalogue has none.
+    [[nodiscard]] static std::string RoomSceneName();
     /// The XP level row of `currentXPLevelNo` (see GameData::GetPlayerLevelXPInfo).
     [[nodiscard]] static PlayerLevelXPInfo currentXPLevelInfo();
     /// Always 0, the device type code the server knows.
@@ -334,12 +337,11 @@ public:
     [[nodiscard]] static std::string PrivacyPolicyURL();
     [[nodiscard]] static std::string TermsConditionURL();
 
-    /// The developer switch (not stored). Setting it stores the value and refreshes what
-    /// reads it (the hub, developer objects) once those are present.
+    /// The developer switch (not stored). Setting it stores the value, then shows or hides
+    /// every developer object of the loaded scenes (active or not) and refreshes the hub
+    /// when it is open.
     [[nodiscard]] static bool isDeveloper();
     static void isDeveloper(bool value);
-    /// Called after the switch changed; the hub and the developer objects register here.
-    static inline thread_local std::vector<std::function<void(bool)>> onDeveloperChanged;
 
     // ---- Analytics, crash keys, feedback --------------------------------------------------
     /// True while the cloud services' start-up check runs; cloud calls are then queued.

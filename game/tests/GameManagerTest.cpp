@@ -3,6 +3,7 @@
 #include <base/Log.h>
 #include <engine/App.h>
 #include <engine/Device.h>
+#include <engine/Files.h>
 #include <engine/Preferences.h>
 #include <services/Records.h>
 #include <services/Services.h>
@@ -125,8 +126,10 @@ TEST(GameManager, DerivedMembers) {
 }
 
 TEST(GameManager, AppVersionMajor) {
-    for (const auto& [version, major] : std::vector<std::pair<std::string, std::string>>{
+    for (const auto& pair : std::vector<std::pair<std::string, std::string>>{
              {"1.4.12", "1.4"}, {"7", "7"}, {"2.0", "2"}}) {
+        const std::string version = pair.first;
+        const std::string major = pair.second;
         gt::TempFolder data;
         gt::TestContent content;
         std::thread client([&] {
@@ -261,5 +264,25 @@ TEST(GameManager, VibrationFollowsItsSwitch) {
         GameManager::isVibrate(false);
         GameManager::VibrateDevice();
         EXPECT_EQ(engine::Device::VibrationCount(), 1);
+    });
+}
+
+TEST(GameManager, LinksComeFromTheBuildSettings) {
+    gt::TempFolder data;
+    gt::TestContent content;
+    gt::RunClient(data.Path(), content.Path(), [] {
+        EXPECT_EQ(GameManager::storeURL(), "");  // not configured
+        EXPECT_EQ(GameManager::PrivacyPolicyURL(), "");
+    });
+    (void)engine::Files::WriteAllText(content.Path() / "Resources/BuildSettings.json",
+                                      base::json::Dump(base::Json{{"encryptionSalt", gt::kTestSalt},
+                                                                  {"storeDetailsURL", "https://store.example/details"},
+                                                                  {"inviteBaseURL", "https://example.com/invite"},
+                                                                  {"companySiteURL", "https://example.com"}}));
+    gt::RunClient(data.Path(), content.Path(), [] {
+        EXPECT_EQ(GameManager::storeURL(), "https://store.example/details?id=" + engine::App::Identifier());
+        EXPECT_EQ(GameManager::inviteURL(), "https://example.com/invite?i=");
+        EXPECT_EQ(GameManager::PrivacyPolicyURL(), "https://example.com/privacy-policy");
+        EXPECT_EQ(GameManager::TermsConditionURL(), "https://example.com/terms-condition");
     });
 }

@@ -1,5 +1,6 @@
 #include <services/Analytics.h>
 
+#include <services/Cloud.h>
 #include <services/Records.h>
 
 namespace services {
@@ -16,6 +17,13 @@ void LocalProductAnalytics::Track(std::string_view eventName, const TextPairs& p
 
 void LocalProductAnalytics::SetPeopleProperties(const TextPairs& properties) {
     Records::Append(kRecords, {{"call", "SetPeopleProperties"}, {"properties", ToJson(properties)}});
+}
+
+void LocalGameAnalytics::RequestTrackingAuthorization(std::function<void(TrackingAuthorization)> done) {
+    Records::Append(kRecords, {{"call", "RequestTrackingAuthorization"}});
+    PostToMainLoop([done = std::move(done)] {
+        if (done) done(TrackingAuthorization::Authorized);
+    });
 }
 
 void LocalGameAnalytics::Initialize() {

@@ -162,6 +162,13 @@ std::vector<std::shared_ptr<AssetItemInfo>> DBPlayerInfo::GetDefaultClothList() 
     return clothes;
 }
 
+std::vector<std::shared_ptr<AssetItemInfo>> DBPlayerInfo::GetDefaultClothListWithPlayerInfo() const {
+    std::vector<std::shared_ptr<AssetItemInfo>> list = GetDefaultClothList();
+    // The catalogue's own record, so what is granted or unlocked is the shared object.
+    if (auto self = GameData::intance().GetAssetItemInfo(AssetId)) list.push_back(std::move(self));
+    return list;
+}
+
 bool ClothInfo::canFitWithPlayer(const DBPlayerInfo& player) const {
     switch (clothAllowedType) {
         case ClothAllowedType::Both: return true;

@@ -164,6 +164,8 @@ public:
 
     /// The records of the non-empty default clothes, head gear to glove.
     [[nodiscard]] std::vector<std::shared_ptr<AssetItemInfo>> GetDefaultClothList() const;
+    /// GetDefaultClothList with the agent's own catalogue record last.
+    [[nodiscard]] std::vector<std::shared_ptr<AssetItemInfo>> GetDefaultClothListWithPlayerInfo() const;
     [[nodiscard]] std::string GetPreviewSpritePath() const override { return previewPlayer2dPath; }
 };
 

@@ -98,6 +98,29 @@ std::shared_ptr<WeaponInfo> GameData::GetWeaponInfo(WeaponIdName id) const {
     return nullptr;
 }
 
+std::shared_ptr<Level> GameData::currentStoryLevel() const {
+    return ExtentionMethods::GetClamp(humanLevels, GameManager::StoryModeHumanLevelIndex);
+}
+
+namespace {
+
+const DeathMatchMap* ClampedMap(const std::vector<DeathMatchMap>& maps, std::int64_t index) {
+    if (maps.empty()) return nullptr;
+    const int narrowed = static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(index)));
+    const int last = static_cast<int>(maps.size()) - 1;
+    return &maps[static_cast<std::size_t>(std::clamp(narrowed, 0, last))];
+}
+
+}  // namespace
+
+const DeathMatchMap* GameData::currentDeathMatchMap() const {
+    return ClampedMap(deathMatchMaps, GameManager::DeathMatchMapIndex);
+}
+
+const DeathMatchMap* GameData::currentSurvivalModeMap() const {
+    return ClampedMap(survivalModeMaps, GameManager::SurvivalModeMapIndex);
+}
+
 std::optional<ItemListEntry> GameData::GetItem(int id) const {
     for (const ItemListEntry& entry : itemListData) {
         if (entry.id == id) return entry;

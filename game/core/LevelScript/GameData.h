@@ -3,8 +3,7 @@
 #include <game/core/LevelScript/AssetItemInfo.h>
 #include <game/core/LevelScript/PlayerLevelXPInfo.h>
 #include <game/core/LevelScript/WorldRecords.h>
-
-#include <game/match/LevelScript/Level.h>
+#include <game/match/Level.h>
 
 #include <base/Json.h>
 #include <engine/Color.h>
@@ -47,7 +46,6 @@ public:
 
     // ---- Catalogue content (loaded with the catalogue) --------------------------------------
     bool unlockAllLevels = false;
-    std::vector<Level> humanLevels;
     std::string blueTeamSignMaterialPath;
     std::string redTeamSignMaterialPath;
     std::string BotPlayerDeathMatchFsm = "MyFSMBehaviours/FSM_Shooter_Bot_Mutliplayer";
@@ -68,11 +66,6 @@ public:
     engine::Color highlightOutlineColor = engine::Color::White();
     float highlightOutlineWidth = 0.01F;
 
-    /// The story level, death-match map and survival map of the current indexes, clamped into
-    /// their lists; nothing for an empty list.
-    [[nodiscard]] std::optional<Level> currentStoryLevel() const;
-    [[nodiscard]] std::optional<DeathMatchMap> currentDeathMatchMap() const;
-    [[nodiscard]] std::optional<DeathMatchMap> currentSurvivalModeMap() const;
     /// A uniformly picked enemy or hostage; nothing (logged) for an empty list.
     [[nodiscard]] std::optional<EnemyInfo> GetRandomEnemy() const;
     [[nodiscard]] std::optional<HostageInfo> GetRandomHostage() const;
@@ -89,6 +82,7 @@ public:
     void UpdatePrice();
     void printLevelKillData() const;
 
+    std::vector<std::shared_ptr<Level>> humanLevels;
     std::vector<std::shared_ptr<ProfileImageInfo>> profileImages;
     std::vector<std::shared_ptr<ProfileFrameInfo>> profileFrames;
     std::vector<std::shared_ptr<WeaponSkinInfo>> weaponSkinInfos;
@@ -116,6 +110,11 @@ public:
     [[nodiscard]] std::shared_ptr<DBPlayerInfo> GetPlayerInfoById(std::string_view id) const;
     [[nodiscard]] std::shared_ptr<DBPlayerInfo> currentPlayerInfo() const;
     [[nodiscard]] std::shared_ptr<WeaponInfo> GetWeaponInfo(WeaponIdName id) const;
+    /// The chosen story level, team map and survival map, their indices clamped into the
+    /// lists; none for an empty list. Valid until the list changes.
+    [[nodiscard]] std::shared_ptr<Level> currentStoryLevel() const;
+    [[nodiscard]] const DeathMatchMap* currentDeathMatchMap() const;
+    [[nodiscard]] const DeathMatchMap* currentSurvivalModeMap() const;
     [[nodiscard]] std::optional<ItemListEntry> GetItem(int id) const;
 
     // ---- XP ---------------------------------------------------------------------------------

@@ -42,6 +42,22 @@ std::vector<T> Values(const std::vector<ContentRecord<T>>& records) {
 }  // namespace
 
 template <>
+void ContentRecord<MissionInfo>::Serialize(engine::Archive& a) {
+    a.Field("missionName", value.missionName);
+}
+
+template <>
+void ContentRecord<Level>::Serialize(engine::Archive& a) {
+    a.Field("levelName", value.levelName);
+    a.Field("levelScene", value.levelScene);
+    // The list is read through records of its own and copied back, declared once per pass.
+    std::vector<ContentRecord<MissionInfo>> missions;
+    for (const MissionInfo& mission : value.missions) missions.push_back({mission});
+    a.Field("missions", missions);
+    value.missions = Values(missions);
+}
+
+template <>
 void ContentRecord<DeathMatchMap>::Serialize(engine::Archive& a) {
     a.Field("mapId", value.mapId);
     a.Field("mapName", value.mapName);
@@ -260,7 +276,7 @@ void GameDataAsset::Serialize(engine::Archive& a) {
 std::shared_ptr<GameData> GameDataAsset::Build() const {
     auto data = std::make_shared<GameData>();
     data->unlockAllLevels = unlockAllLevels;
-    data->humanLevels = humanLevels;
+    data->humanLevels = Shared(humanLevels);
     data->deathMatchMaps = Values(deathMatchMaps);
     data->survivalModeMaps = Values(survivalModeMaps);
     data->blueTeamSignMaterialPath = blueTeamSignMaterialPath;

@@ -40,7 +40,7 @@ public:
 class GameDataAsset final : public engine::DataAsset {
 public:
     bool unlockAllLevels = false;
-    std::vector<Level> humanLevels;
+    std::vector<ContentRecord<Level>> humanLevels;
     std::vector<ContentRecord<DeathMatchMap>> deathMatchMaps;
     std::vector<ContentRecord<DeathMatchMap>> survivalModeMaps;
     std::string blueTeamSignMaterialPath;

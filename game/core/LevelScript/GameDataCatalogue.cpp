@@ -40,21 +40,6 @@ void GameData::Reset() {
     fromResource = nullptr;
 }
 
-std::optional<Level> GameData::currentStoryLevel() const {
-    if (humanLevels.empty()) return std::nullopt;
-    return ExtentionMethods::GetClamp(humanLevels, GameManager::StoryModeHumanLevelIndex);
-}
-
-std::optional<DeathMatchMap> GameData::currentDeathMatchMap() const {
-    if (deathMatchMaps.empty()) return std::nullopt;
-    return ExtentionMethods::GetClamp(deathMatchMaps, GameManager::DeathMatchMapIndex);
-}
-
-std::optional<DeathMatchMap> GameData::currentSurvivalModeMap() const {
-    if (survivalModeMaps.empty()) return std::nullopt;
-    return ExtentionMethods::GetClamp(survivalModeMaps, GameManager::SurvivalModeMapIndex);
-}
-
 std::optional<EnemyInfo> GameData::GetRandomEnemy() const {
     if (enemyList.empty()) {
         base::Log::Warning(kContext, "GetRandomEnemy: the enemy list is empty");
@@ -161,9 +146,10 @@ void GameData::UpdatePrice() {
 }
 
 void GameData::printLevelKillData() const {
-    for (const Level& level : humanLevels) {
-        for (const MissionInfo& mission : level.missions) {
-            base::Log::Info(kContext, "Level " + level.levelName + " : " + mission.missionName);
+    for (const std::shared_ptr<Level>& level : humanLevels) {
+        if (!level) continue;
+        for (const MissionInfo& mission : level->missions) {
+            base::Log::Info(kContext, "Level " + level->levelName + " : " + mission.missionName);
         }
     }
 }

@@ -23,10 +23,15 @@ public:
     virtual void SetPeopleProperties(const TextPairs& properties) = 0;
 };
 
+/// The answers of the platform's tracking-authorisation request.
+enum class TrackingAuthorization { NotDetermined, Restricted, Denied, Authorized };
+
 /// The game-analytics service: design events with custom fields, and a custom user id.
 class GameAnalytics {
 public:
     virtual ~GameAnalytics() = default;
+    /// Asks the platform whether tracking is allowed; `done` runs on the main loop.
+    virtual void RequestTrackingAuthorization(std::function<void(TrackingAuthorization)> done) = 0;
     virtual void Initialize() = 0;
     [[nodiscard]] virtual bool IsInitialized() const = 0;
     /// `customFields` is a JSON object; it is not merged with any global fields.
@@ -81,6 +86,8 @@ public:
 class LocalGameAnalytics final : public GameAnalytics {
 public:
     static constexpr std::string_view kRecords = "game-analytics.jsonl";
+    /// Answers Authorized.
+    void RequestTrackingAuthorization(std::function<void(TrackingAuthorization)> done) override;
     void Initialize() override;
     [[nodiscard]] bool IsInitialized() const override { return initialized_; }
     void DesignEvent(std::string_view eventName, const base::Json& customFields) override;
