@@ -206,6 +206,20 @@ TEST(AnimGroupMovePopup, OpensAfterTheLongestItemDelayAndItemsFinishOnTheGameClo
     EXPECT_TRUE(f.popup->isOpen);
 }
 
+TEST(AnimGroupMovePopup, ItemsMoveOnTheGameClockWhileThePopupRunsOnRealTime) {
+    GroupFixture f;  // the game clock is paused
+    f.c.RunFor(0.1);
+    f.popup->Open();
+    f.c.RunFor(1.0);
+    EXPECT_TRUE(f.popup->isOpen);
+    ExpectEvents(f.c.events, {{"Hub open", 650}});
+    EXPECT_EQ(f.targets[0]->GetTransform().LocalPosition(), glm::vec3(0, -10, 0));  // still where it was put closed
+    f.c.client.GetClock().SetScale(1.0);
+    f.c.RunFor(1.0);
+    EXPECT_EQ(f.targets[0]->GetTransform().LocalPosition(), glm::vec3(0, 10, 0));
+    EXPECT_EQ(f.c.events.size(), 4U);
+}
+
 TEST(AnimGroupMovePopup, AReversalLetsBothTimersEnd) {
     GroupFixture f;
     for (game::AnimMoveItem& item : f.popup->items) item.delayTime = 0;

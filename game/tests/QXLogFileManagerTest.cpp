@@ -294,6 +294,25 @@ TEST(QXLogFileManager, ChunkedExportWaitsForTheDrainAndTextsWaitForTheExport) {
     });
 }
 
+TEST(QXLogFileManager, QueuesWhileDisabledAndWritesOnceEnabledAgain) {
+    OnOwnThread([] {
+        LogClient log;
+        log.Drain();
+        const std::string before = ReadText(log.Current());
+        log.manager->SetEnabled(false);
+        base::Log::Info("test", "first");
+        base::Log::Info("test", "second");
+        log.Frames(5);
+        EXPECT_EQ(log.manager->pendingLogs.size(), 2U);
+        EXPECT_EQ(ReadText(log.Current()), before);
+        log.manager->SetEnabled(true);
+        base::Log::Info("test", "third");
+        log.Drain();
+        EXPECT_EQ(ReadText(log.Current()), before + "\n02_05_09_042 PM : first\n\n02_05_09_042 PM : second\n"
+                                                    "\n02_05_09_042 PM : third\n");
+    });
+}
+
 TEST(QXLogFileManager, TakesLinesFromThreadsWorkingForTheClient) {
     OnOwnThread([] {
         LogClient log;
