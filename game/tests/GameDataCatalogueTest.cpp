@@ -5,7 +5,9 @@
 #include <game/core/LevelScript/GameDataComponent.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 
+#include <base/Clock.h>
 #include <base/Json.h>
+#include <base/TimeZone.h>
 #include <base/Log.h>
 #include <engine/App.h>
 #include <engine/Builtin.h>
@@ -26,6 +28,11 @@ using game::GameData;
 namespace gt = game::test;
 
 namespace {
+
+void OnOwnThread(const std::function<void()>& body) {
+    std::thread thread(body);
+    thread.join();
+}
 
 const std::string kContent = std::string(SF_SOURCE_DIR) + "/content";
 
@@ -257,6 +264,35 @@ TEST(GameData, LockingAndTheDeveloperPriceRules) {
         EXPECT_TRUE(capture.Contains("Failed to load JSON file!", base::LogLevel::Error));
         data.printLevelKillData();
         EXPECT_TRUE(capture.Contains("Level Level 1 : Kill 5 enemies"));
+    });
+}
+
+TEST(GameData, WritesSqlOfItemsForTheMaintainers) {
+    OnOwnThread([] {
+        base::ScopedWallClock clock(std::make_shared<base::ManualWallClock>(
+            base::TimeZone::Utc().ToUtc(*base::MakeLocalTime(2026, 5, 17, 15, 30))));
+        base::ScopedTimeZone zone(base::TimeZone::Utc());
+        game::ClothInfo cloth;
+        cloth.AssetId = "HeadGear_9";
+        cloth.AssetName = "O'Neil Cap";
+        cloth.AssetType = game::AssetType::Cloth_HeadGear;
+        cloth.PriceInGoldCoins = 750;
+        cloth.GoldCoinsRewardForDuplicate = 375;
+        cloth.AdsToWatchForReward = 15;
+        cloth.BuyThrough = game::AssetPriceOption::GoldCoins;
+        EXPECT_EQ(GameData::GetSQLInsertStringOfAsset(cloth),
+                  "(4, 'O''Neil Cap', 'HeadGear_9', 0, 750, 15, 375, NULL, 2, 0, 1, '2026-05-17 00:00:00', "
+                  "'2026-05-17 00:00:00'),\n");
+        EXPECT_EQ(cloth.GetSQLUpdateString(),
+                  "UPDATE assets SET name = 'O''Neil Cap', price_in_space_coins = 0, price_in_gold_coins = 750, "
+                  "ads_to_watch_for_reward = 15, gold_coins_reward_for_duplicate = 375, buy_through = 2, is_free = 0, "
+                  "is_active = 1, updated_at = '2026-05-17 00:00:00' WHERE slug = 'HeadGear_9';");
+        for (const std::string_view none : {"none", " NONE ", "", "   "}) {
+            game::ClothInfo blank = cloth;
+            blank.AssetName = std::string(none);
+            EXPECT_EQ(GameData::GetSQLInsertStringOfAsset(blank), "") << "[" << none << "]";
+            EXPECT_EQ(blank.GetSQLUpdateString(), "") << "[" << none << "]";
+        }
     });
 }
 

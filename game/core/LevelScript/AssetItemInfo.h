@@ -105,6 +105,12 @@ public:
     void UpdateByJson(const base::Json& row);
     /// A non-free item loses its unlock and its ads count; a free one is left as it is.
     void ResetAndLock();
+    /// One value tuple of a new row of the server's `assets` table, text values as escaped SQL
+    /// literals and the creation and update times today at 00:00:00 (developer tool).
+    [[nodiscard]] std::string GetSQLInsertValue() const;
+    /// One SQL update of the `assets` row whose slug is this id; "" when the id or the name is
+    /// "none" (any case) or blank (developer tool).
+    [[nodiscard]] std::string GetSQLUpdateString() const;
     /// The sprite path that stands for the item in lists; "" for the base record.
     [[nodiscard]] virtual std::string GetPreviewSpritePath() const { return {}; }
 };

@@ -81,6 +81,12 @@ public:
     /// Applies the text resource "assetDataJson" (rows of prices and names).
     void UpdatePrice();
     void printLevelKillData() const;
+    /// `GetSQLInsertValue` of the record and ",\n"; "" when its id or name is "none" (any case)
+    /// or blank.
+    [[nodiscard]] static std::string GetSQLInsertStringOfAsset(const AssetItemInfo& record);
+    /// Kept for the catalogue's maintainers; they print nothing.
+    void PrintSQLInsertString() const {}
+    void PrintSQLUpdateString() const {}
 
     std::vector<std::shared_ptr<Level>> humanLevels;
     std::vector<std::shared_ptr<ProfileImageInfo>> profileImages;
