@@ -85,6 +85,16 @@ void AnimMenu::OnStart() {
     popup->onClose.AddListener(engine::Ref<AnimMenu>(this), &AnimMenu::CloseMenuOnly);
 }
 
+void AnimMenu::OnDestroyed() {
+    if (!popup.IsNull()) {  // also when the popup's object is gone: its events still hold us
+        popup->onOpen.RemoveListener(engine::Ref<AnimMenu>(this), &AnimMenu::OpenMenuOnly);
+        popup->onClose.RemoveListener(engine::Ref<AnimMenu>(this), &AnimMenu::CloseMenuOnly);
+    }
+    if (blocker) engine::DestroyNow(blocker);
+    blocker = {};
+    popup = {};
+}
+
 void AnimMenu::Serialize(engine::Archive& archive) {
     archive.Field("popup", popup);
     archive.Field("blocker", blocker);

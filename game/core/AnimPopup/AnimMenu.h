@@ -34,6 +34,8 @@ public:
 
 protected:
     void OnStart() override;
+    /// Lets go of the popup's events and the blocker, which hold this menu in turn.
+    void OnDestroyed() override;
 };
 
 }  // namespace game

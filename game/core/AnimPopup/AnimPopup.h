@@ -8,7 +8,7 @@
 #include <memory>
 
 namespace engine {
-class SoundClip;
+struct SoundClip;
 }
 
 namespace game {
