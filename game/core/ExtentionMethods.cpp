@@ -5,7 +5,12 @@
 
 #include <base/Envelope.h>
 #include <base/Log.h>
+#include <engine/Display.h>
 #include <engine/SceneObject.h>
+#include <engine/Tweens.h>
+#include <engine/ui/Canvas.h>
+#include <engine/ui/Controls.h>
+#include <engine/ui/Graphic.h>
 #include <engine/Transform.h>
 
 #include <algorithm>
@@ -375,6 +380,129 @@ void ExtentionMethods::DestroyImidateAllChild(const engine::Transform* transform
     if (transform == nullptr) return;
     const std::vector<engine::Ref<engine::SceneObject>> children = transform->Children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) engine::DestroyNow(*it);
+}
+
+namespace {
+
+std::vector<engine::Ref<ui::Graphic>> ActiveGraphics(const engine::Ref<engine::SceneObject>& object) {
+    std::vector<engine::Ref<ui::Graphic>> graphics;
+    if (!object) return graphics;
+    for (const engine::Ref<ui::Graphic>& graphic : object->FindAllInChildren<ui::Graphic>(false)) {
+        if (graphic) graphics.push_back(graphic);
+    }
+    return graphics;
+}
+
+}  // namespace
+
+void ExtentionMethods::SetUIAlpha(const engine::Ref<engine::SceneObject>& object, float alpha, bool withChildren) {
+    if (!object) return;
+    if (withChildren) {
+        for (const engine::Ref<ui::Graphic>& graphic : ActiveGraphics(object)) {
+            graphic->SetColor(graphic->GetColor().WithAlpha(alpha));
+        }
+        return;
+    }
+    if (const engine::Ref<ui::Graphic> graphic = object->Get<ui::Graphic>()) {
+        graphic->SetColor(graphic->GetColor().WithAlpha(alpha));
+    }
+}
+
+std::optional<engine::TweenSpec> ExtentionMethods::UIAlphaTween(const engine::Ref<engine::SceneObject>& object,
+                                                                float alpha, float duration, bool withChildren) {
+    if (!object) return std::nullopt;
+    if (withChildren) {
+        std::vector<std::pair<engine::Ref<ui::Graphic>, float>> starts;
+        for (const engine::Ref<ui::Graphic>& graphic : ActiveGraphics(object)) starts.emplace_back(graphic, graphic->GetColor().a);
+        if (starts.empty()) return std::nullopt;
+        return engine::Tweens::Value(object, 0.0f, 1.0f, duration, [starts, alpha](float t) {
+            t = std::clamp(t, 0.0f, 1.0f);
+            for (const auto& [graphic, start] : starts) {
+                if (graphic) graphic->SetColor(graphic->GetColor().WithAlpha(start + t * (alpha - start)));
+            }
+        });
+    }
+    const engine::Ref<ui::Graphic> graphic = object->Get<ui::Graphic>();
+    if (!graphic) return std::nullopt;
+    return engine::Tweens::Value(object, graphic->GetColor().a, alpha, duration, [graphic](float a) {
+        if (graphic) graphic->SetColor(graphic->GetColor().WithAlpha(a));
+    });
+}
+
+std::optional<engine::TweenSpec> ExtentionMethods::UIColorTween(const engine::Ref<engine::SceneObject>& object,
+                                                                engine::Color color, float duration) {
+    if (!object) return std::nullopt;
+    const engine::Ref<ui::Graphic> graphic = object->Get<ui::Graphic>();
+    if (!graphic) return std::nullopt;
+    return engine::Tweens::ColorTo(graphic, color, duration);
+}
+
+engine::TweenSpec ExtentionMethods::SetValueWithAnim(const engine::Ref<ui::Slider>& slider, float value, float duration) {
+    const float from = slider ? slider->Value() : value;
+    const engine::Ref<engine::SceneObject> owner = slider ? slider->Owner() : engine::Ref<engine::SceneObject>();
+    return engine::Tweens::Value(owner, from, value, duration, [slider](float v) {
+        if (slider) slider->SetValue(v);
+    });
+}
+
+glm::vec4 ExtentionMethods::getWorldRect(const engine::Ref<ui::Rect>& rect) {
+    if (!rect) return glm::vec4(0);
+    const engine::Transform& transform = rect->GetTransform();
+    const glm::vec3 position = transform.Position();
+    const glm::vec3 scale = transform.LossyScale();
+    const glm::vec2 size = rect->Size();
+    const glm::vec2 pivot = rect->Pivot();
+    const float width = size.x * scale.x;
+    const float height = size.y * scale.y;
+    return {position.x - width * pivot.x, static_cast<float>(engine::Display::Height()) - position.y - height * (1.0f - pivot.y),
+            width, height};
+}
+
+std::shared_ptr<engine::Texture> ExtentionMethods::CropCenterSqure(const engine::Texture& texture) {
+    const int side = std::min(texture.Width(), texture.Height());
+    const int x = (texture.Width() - side) / 2;
+    const int y = (texture.Height() - side) / 2;
+    auto square = std::make_shared<engine::Texture>(side, side);
+    square->SetPixels(0, 0, side, side, texture.GetPixels(x, y, side, side));
+    square->Apply();
+    return square;
+}
+
+std::optional<engine::Sprite> ExtentionMethods::ToSprite(std::shared_ptr<engine::Texture> texture) {
+    if (!texture) return std::nullopt;
+    return engine::Sprite::FromTexture(std::move(texture));
+}
+
+std::shared_ptr<engine::Texture> ExtentionMethods::AlphaBlend(std::span<const std::shared_ptr<engine::Texture>> layers) {
+    if (layers.empty() || !layers.front()) return nullptr;
+    const std::shared_ptr<engine::Texture>& result = layers.front();
+    for (std::size_t i = 1; i < layers.size(); ++i) {
+        const std::shared_ptr<engine::Texture>& layer = layers[i];
+        if (!layer || layer->Width() != result->Width() || layer->Height() != result->Height()) {
+            base::Log::Error(kContext, "AlphaBlend: layer " + std::to_string(i) + " is missing or of another size; skipped");
+            continue;
+        }
+        std::vector<engine::Color32> pixels(result->Pixels().begin(), result->Pixels().end());
+        const std::span<const engine::Color32> over = layer->Pixels();
+        for (std::size_t p = 0; p < pixels.size(); ++p) {
+            const float c = over[p].a / 255.0f;
+            const float d = pixels[p].a / 255.0f;
+            const float a = c + d * (1.0f - c);
+            if (a <= 0.0f) {
+                pixels[p] = engine::Color32{0, 0, 0, 0};
+                continue;
+            }
+            const auto mix = [&](std::uint8_t top, std::uint8_t bottom) {
+                const float value = (top * c + bottom * d * (1.0f - c)) / a;
+                return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+            };
+            pixels[p] = engine::Color32{mix(over[p].r, pixels[p].r), mix(over[p].g, pixels[p].g), mix(over[p].b, pixels[p].b),
+                                        static_cast<std::uint8_t>(std::clamp(std::lround(a * 255.0f), 0L, 255L))};
+        }
+        result->SetPixels(0, 0, result->Width(), result->Height(), pixels);
+        result->Apply();
+    }
+    return result;
 }
 
 }  // namespace game

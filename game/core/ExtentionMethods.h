@@ -4,10 +4,24 @@
 #include <game/core/LevelScript/WorldRecords.h>
 
 #include <base/Json.h>
+#include <engine/Color.h>
 #include <engine/Random.h>
+#include <engine/Ref.h>
+#include <engine/Texture.h>
+#include <engine/Tween.h>
 #include <engine/fwd.h>
 
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <memory>
+#include <span>
+
+namespace ui {
+class Graphic;
+class Rect;
+class Slider;
+}  // namespace ui
 
 #include <chrono>
 #include <cstdint>
@@ -144,6 +158,36 @@ public:
     static void DestroyAllChild(const engine::Transform* transform);
     /// The same, destroying each child at once.
     static void DestroyImidateAllChild(const engine::Transform* transform);
+
+    // ---- UI ---------------------------------------------------------------------------------
+    // The tween helpers answer a tween not started yet, so callers can chain options (ease,
+    // delay, completion) before they start it with engine::Tweens::Start.
+
+    /// Sets the alpha of the object's UI graphic, or with `withChildren` of every active
+    /// graphic of the object and its children, keeping their colours.
+    static void SetUIAlpha(const engine::Ref<engine::SceneObject>& object, float alpha, bool withChildren);
+    /// Fades to `alpha` over `duration`: with children every active graphic from its own
+    /// start alpha; else the object's graphic. None when there is no graphic.
+    [[nodiscard]] static std::optional<engine::TweenSpec> UIAlphaTween(const engine::Ref<engine::SceneObject>& object,
+                                                                       float alpha, float duration, bool withChildren);
+    /// Tweens the object's graphic to `color`; none without a graphic.
+    [[nodiscard]] static std::optional<engine::TweenSpec> UIColorTween(const engine::Ref<engine::SceneObject>& object,
+                                                                       engine::Color color, float duration);
+    /// Tweens the slider's value from its current value to `value`.
+    [[nodiscard]] static engine::TweenSpec SetValueWithAnim(const engine::Ref<ui::Slider>& slider, float value,
+                                                            float duration);
+    /// The rectangle on the screen: x, y of its top left corner (y counted from the top of the
+    /// screen), width and height, all with the element's world scale.
+    [[nodiscard]] static glm::vec4 getWorldRect(const engine::Ref<ui::Rect>& rect);
+
+    // ---- Textures -----------------------------------------------------------------------------
+    /// A new texture holding the largest centred square of `texture`.
+    [[nodiscard]] static std::shared_ptr<engine::Texture> CropCenterSqure(const engine::Texture& texture);
+    /// A sprite over the whole texture, pivot at the centre; none for no texture.
+    [[nodiscard]] static std::optional<engine::Sprite> ToSprite(std::shared_ptr<engine::Texture> texture);
+    /// Composites later layers over earlier ones into the first layer and answers it. Layers
+    /// of another size than the first are skipped (logged); none for no layers.
+    static std::shared_ptr<engine::Texture> AlphaBlend(std::span<const std::shared_ptr<engine::Texture>> layers);
 
     // ---- Geometry ---------------------------------------------------------------------------
     /// `count` points of a quadratic arc from `start` to `end`, bowed sideways (across the

@@ -10,6 +10,7 @@
 #include <engine/App.h>
 #include <engine/Client.h>
 #include <engine/SceneObject.h>
+#include <engine/SoundComponents.h>
 #include <engine/Device.h>
 #include <engine/Files.h>
 #include <engine/Preferences.h>
@@ -350,6 +351,26 @@ void GameManager::SetCrashCustomKey(std::string_view key, std::string_view value
     CallCloud([key = std::string(key), value = std::string(value)] {
         services::Services::Crash().SetCustomKey(key, value);
     });
+}
+
+void GameManager::PlaySFXSound(const std::shared_ptr<const engine::SoundClip>& clip, float volume) {
+    if (!isSfxEffects()) return;
+    if (!clip) {
+        base::Log::Info(kContext, "Audioclip null");
+        return;
+    }
+    const engine::Ref<engine::SceneObject> holder = engine::SceneObject::Create("One shot audio");
+    if (!holder) return;
+    if (const engine::Ref<engine::SoundSource> source = holder->AddComponent<engine::SoundSource>()) {
+        source->PlayOneShot(clip, volume);
+    }
+    engine::Destroy(holder, clip->length);
+}
+
+void GameManager::PlaySFXSoundAtPos(const std::shared_ptr<const engine::SoundClip>& clip, glm::vec3 position,
+                                    float volume) {
+    if (!isSfxEffects() || !clip) return;
+    engine::SoundSource::PlayClipAtPoint(clip, position, volume);
 }
 
 void GameManager::VibrateDevice() {

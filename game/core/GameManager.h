@@ -5,10 +5,14 @@
 #include <game/core/SecureEncryptor.h>
 
 #include <base/Json.h>
+#include <engine/Sound.h>
+
+#include <glm/vec3.hpp>
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -359,6 +363,11 @@ public:
     static void SetAnalyticsUserID();
     /// Queued while the check runs; independent of the analytics switch.
     static void SetCrashCustomKey(std::string_view key, std::string_view value);
+    /// Plays `clip` once, not positioned, through a temporary source removed after the clip;
+    /// only with sound effects on; an absent clip logs "Audioclip null".
+    static void PlaySFXSound(const std::shared_ptr<const engine::SoundClip>& clip, float volume);
+    /// Plays `clip` once at a world point, with sound effects on; an absent clip is ignored.
+    static void PlaySFXSoundAtPos(const std::shared_ptr<const engine::SoundClip>& clip, glm::vec3 position, float volume);
     /// The device's short vibration, when `isVibrate`.
     static void VibrateDevice();
     /// "{k=v, k2=v2}".
