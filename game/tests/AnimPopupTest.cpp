@@ -6,16 +6,21 @@
 #include <game/core/AnimPopup/AnimPopupManager.h>
 #include <game/core/AnimPopup/AnimScalePopup.h>
 
+#include <game/core/GameManager.h>
+
 #include <base/Log.h>
 #include <engine/Client.h>
 #include <engine/InputSystem.h>
 #include <engine/Scene.h>
 #include <engine/SceneObject.h>
+#include <engine/Sound.h>
 #include <engine/Transform.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>
 #include <engine/ui/Pointer.h>
+
+#include "TestClient.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +132,29 @@ TEST(AnimPopup, AReversedCanvasGroupPopupRaisesOnlyTheLastDirection) {
     ExpectEvents(c.events, {{"Shop close", 500}});
     EXPECT_FLOAT_EQ(group->Alpha(), 0.0F);
     EXPECT_TRUE(c.Stack().empty());
+}
+
+TEST(AnimPopup, PlaysItsClipsAsSoundEffectsOnlyWhileTheyAreOn) {
+    game::test::TestContent content;
+    game::test::TempFolder data;
+    game::test::RunClient(data.Path(), content.Path(), [] {
+        PopupClient c;
+        Ref<AnimPopup> popup = c.Popup<AnimPopup>("Settings");
+        popup->OpenPopupClip = std::make_shared<engine::SoundClip>(engine::SoundClip{"PopupOpen", 0.2F});
+        c.RunFor(0.1);
+        engine::SoundSystem::Current().ClearPlays();
+        popup->Open();
+        c.RunFor(0.4);
+        popup->Close();  // no close clip: skipped
+        c.RunFor(0.4);
+        ASSERT_EQ(engine::SoundSystem::Current().Plays().size(), 1U);
+        EXPECT_EQ(engine::SoundSystem::Current().Plays()[0].clip, "PopupOpen");
+        game::GameManager::isSfxEffects(false);
+        popup->Open();
+        c.RunFor(0.4);
+        EXPECT_EQ(engine::SoundSystem::Current().Plays().size(), 1U);
+        EXPECT_TRUE(popup->isOpen);
+    });
 }
 
 TEST(AnimPopup, SnappingACanvasGroupPopupOpenShowsItFully) {

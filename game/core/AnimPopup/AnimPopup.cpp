@@ -3,7 +3,6 @@
 #include <game/core/AnimPopup/AnimPopupManager.h>
 #include <game/core/GameManager.h>
 
-#include <engine/SoundComponents.h>
 #include <engine/Tweens.h>
 
 namespace game {
@@ -19,9 +18,8 @@ void AnimPopup::Close() {
 }
 
 void AnimPopup::PlayPopupClip(const std::shared_ptr<const engine::SoundClip>& clip) {
-    // A sound effect at full volume, silent while the player has switched effects off.
-    if (!clip || !GameManager::isSfxEffects()) return;
-    engine::SoundSource::PlayClipAtPoint(clip, glm::vec3{0.0F}, 1.0F);
+    // A missing clip is skipped; the game's sound effects are silent while switched off.
+    if (clip) GameManager::PlaySFXSound(clip, 1.0F);
 }
 
 bool AnimPopup::isPlaying() const { return engine::Tweens::IsTweening(Owner()); }
