@@ -3,6 +3,7 @@
 #include <game/core/LevelScript/GameData.h>
 #include <game/core/LevelScript/GameDataAsset.h>
 #include <game/core/LevelScript/GameDataComponent.h>
+#include <game/core/QXLogFileManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 
 #include <base/Clock.h>
@@ -12,7 +13,9 @@
 #include <engine/App.h>
 #include <engine/Builtin.h>
 #include <engine/Client.h>
+#include <engine/Scene.h>
 #include <engine/SceneObject.h>
+#include <engine/Scenes.h>
 
 #include "TestClient.h"
 
@@ -167,6 +170,27 @@ TEST(GameDataComponent, WithoutABundleManagerKeepsTheCatalogueItemList) {
         (void)RunUntil(client, [] { return false; }, 10);
         EXPECT_FALSE(first->IsItemListLoaded());
         EXPECT_TRUE(GameData::intance().itemListData.empty());
+    });
+}
+
+TEST(FirstScene, CreatesThePersistentGameState) {
+    RunOnContent([](engine::Client& client) {
+        ASSERT_TRUE(engine::Scenes::Load(0));
+        client.Advance(1.0 / 60.0);
+        EXPECT_EQ(client.ActiveScene()->Name(), "Splash");
+        const Ref<game::QXLogFileManager> log = game::QXLogFileManager::Instance();
+        ASSERT_TRUE(log);
+        ASSERT_TRUE(GameData::IsRegistered());
+        ASSERT_TRUE(game::AssetBundleManager::intance());
+        // All three live in the persistent scene, so they outlast the first scene.
+        EXPECT_EQ(log->Owner()->GetScene(), client.PersistentScene());
+        (void)RunUntil(client, [] { return !GameData::intance().itemListData.empty(); }, 10);
+        EXPECT_EQ(GameData::intance().itemListData.size(), 19U);
+        client.ActivateScene(client.CreateScene("HomeScene", 1));
+        client.Advance(1.0 / 60.0);
+        EXPECT_TRUE(game::QXLogFileManager::Instance());
+        EXPECT_TRUE(GameData::IsRegistered());
+        EXPECT_EQ(game::DescribeCatalogueCounts(GameData::intance()).rfind("catalogue: 4 agents, 4 avatars", 0), 0U);
     });
 }
 
