@@ -402,7 +402,7 @@ public:
                 serverOffset = serverNow - Seconds(Now());
                 hasOffset = true;
                 connectDeadline.reset();
-                state = ClientState::ConnectedToMaster;
+                if (state == ClientState::Connecting) state = ClientState::ConnectedToMaster;
                 nextPing = Now();
                 base::Log::Info(kLog, "connected to the room service in region " + region);
                 Fire([](RoomCallbacks& t) { t.OnConnectedToMaster(); });
