@@ -788,12 +788,22 @@ struct Relay::State {
         return peer.chatUserId.empty() ? peer.identity.userId : peer.chatUserId;
     }
 
-    /// The live room whose data channel `name` is ("<room>_data"), if any.
-    Room* DataChannelRoom(const std::string& scope, std::string_view name) {
+    /// The live room whose data channel `name` is ("<room>_data"), if any. Chat connects with
+    /// its own app id, so the room is found by name among the rooms the user is in; `exists`
+    /// tells whether a room of that name lives at all.
+    Room* DataChannelRoom(const Peer& peer, std::string_view name, bool& exists) {
         constexpr std::string_view suffix = "_data";
+        exists = false;
         if (name.size() <= suffix.size() || !name.ends_with(suffix)) return nullptr;
-        auto it = rooms.find(RoomKey(scope, name.substr(0, name.size() - suffix.size())));
-        return it != rooms.end() ? it->second.get() : nullptr;
+        const std::string_view roomName = name.substr(0, name.size() - suffix.size());
+        for (auto& [key, room] : rooms) {
+            if (room->name != roomName) continue;
+            exists = true;
+            for (const auto& [actor, p] : room->players) {
+                if (!p.inactive && p.identity.userId == peer.identity.userId) return room.get();
+            }
+        }
+        return nullptr;
     }
 
     void OnChatSubscribe(Peer& peer, const Frame& f) {
@@ -806,13 +816,12 @@ struct Relay::State {
         for (std::size_t i = 0; i < names.size(); ++i) {
             const std::string& name = names[i];
             bool ok = !name.empty() && name.size() <= 128;
-            Room* room = ok ? DataChannelRoom(peer.scope, name) : nullptr;
-            if (ok && room != nullptr) {
+            bool roomExists = false;
+            Room* room = ok ? DataChannelRoom(peer, name, roomExists) : nullptr;
+            if (ok && room == nullptr && roomExists) {
                 // a room's data channel is for that room's members only
-                ok = std::any_of(room->players.begin(), room->players.end(), [&](const auto& entry) {
-                    return !entry.second.inactive && entry.second.identity.userId == peer.identity.userId;
-                });
-                if (!ok) Refuse(peer, f.op, "not a member of the room of channel " + name);
+                ok = false;
+                Refuse(peer, f.op, "not a member of the room of channel " + name);
             }
             net::room::TextArray users;
             if (ok) {
