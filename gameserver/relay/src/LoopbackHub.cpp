@@ -58,6 +58,7 @@ public:
         std::lock_guard lock(hub_->mutex);
         if (closed_) return;
         closed_ = true;
+        listener_.reset();
         if (link_) {
             link_->Silence();
             hub_->relay.Detach(peer_);

@@ -21,7 +21,10 @@ public:
     }
     void OnClosed(net::room::DisconnectCause, std::string) override { closed = true; }
 
-    void Send(Op op, ObjectArray fields) { transport->Send(net::room::WriteFrame(op, std::move(fields))); }
+    void Send(Op op, ObjectArray fields) { SendBytes(net::room::WriteFrame(op, std::move(fields))); }
+    void SendBytes(base::Bytes bytes) {
+        if (auto t = transport.lock()) t->Send(std::move(bytes));
+    }
 
     [[nodiscard]] std::vector<std::string> Refusals() const {
         std::vector<std::string> out;
@@ -37,15 +40,16 @@ public:
         return false;
     }
 
-    std::shared_ptr<net::room::Transport> transport;
+    std::weak_ptr<net::room::Transport> transport;  // the world owns it: it holds this listener
     std::vector<net::room::Frame> frames;
     bool closed = false;
 };
 
 std::shared_ptr<RawPeer> Raw(RoomWorld& w, const std::string& user) {
     auto peer = std::make_shared<RawPeer>();
-    peer->transport = w.hub.MakeTransport();
-    peer->transport->Open(peer);
+    w.rawTransports.push_back(w.hub.MakeTransport());
+    peer->transport = w.rawTransports.back();
+    w.rawTransports.back()->Open(peer);
     peer->Send(Op::Hello, {Value("squadfall"), Value("1.0"), Value("eu"), Value("token-" + user), Value(user), Value("")});
     return peer;
 }
@@ -108,9 +112,9 @@ TEST(RelayChecks, RefusedOperationsGetARefusalToTheSenderOnly) {
         {"unknown call target",
          [&] { raw->Send(Op::Rpc, {Value(2001), Value("X"), Value(std::uint8_t{9}), Value(ObjectArray{}), Value(1.0)}); },
          "unknown target"},
-        {"malformed frame", [&] { raw->transport->Send(base::Bytes{0x93, 0xc1, 0x00}); }, "malformed frame"},
+        {"malformed frame", [&] { raw->SendBytes(base::Bytes{0x93, 0xc1, 0x00}); }, "malformed frame"},
         {"frame of the wrong shape", [&] { raw->Send(Op::Kick, {Value("one")}); }, "malformed frame: Kick: field 0"},
-        {"oversize frame", [&] { raw->transport->Send(oversize); }, "over the limit"},
+        {"oversize frame", [&] { raw->SendBytes(oversize); }, "over the limit"},
         {"a relay-only operation", [&] { raw->Send(Op::Welcome, {Value("x"), Value(1.0), Value("eu")}); },
          "not an operation clients send"},
     };
@@ -207,15 +211,17 @@ TEST(RelayChecks, SilentAndUnauthenticatedPeersAreDropped) {
     base::LogCapture capture;
     RoomWorld w;
     auto bad = std::make_shared<RawPeer>();
-    bad->transport = w.hub.MakeTransport();
-    bad->transport->Open(bad);
+    w.rawTransports.push_back(w.hub.MakeTransport());
+    bad->transport = w.rawTransports.back();
+    w.rawTransports.back()->Open(bad);
     bad->Send(Op::Hello, {Value("squadfall"), Value("1.0"), Value("eu"), Value("stolen"), Value("x"), Value("")});
     EXPECT_TRUE(bad->Got(Op::Rejected));
     EXPECT_TRUE(bad->closed);
 
     auto quiet = std::make_shared<RawPeer>();
-    quiet->transport = w.hub.MakeTransport();
-    quiet->transport->Open(quiet);
+    w.rawTransports.push_back(w.hub.MakeTransport());
+    quiet->transport = w.rawTransports.back();
+    w.rawTransports.back()->Open(quiet);
     quiet->Send(Op::Ping, {Value(1.0)});
     EXPECT_EQ(quiet->Refusals(), std::vector<std::string>{"say hello first"});
     w.clock->Advance(std::chrono::seconds(11));

@@ -190,6 +190,8 @@ public:
     std::shared_ptr<FakeAuthenticator> auth;
     LoopbackHub hub;
     std::vector<std::unique_ptr<TestClient>> clients;
+    /// Transports of raw test peers, kept here so a peer and its transport do not own each other.
+    std::vector<std::shared_ptr<net::room::Transport>> rawTransports;
 };
 
 }  // namespace relay::test
