@@ -1,5 +1,6 @@
 #include "support/RoomWorld.h"
 
+#include <base/Executor.h>
 #include <base/Log.h>
 
 #include <gtest/gtest.h>
@@ -443,6 +444,111 @@ TEST(RoomService, ServerTimeIsSharedSmoothedAndNeverGoesBack) {
     EXPECT_NEAR(a->ServerTime(), relay, 0.15);
     EXPECT_GT(a->RoundTripMs(), 150);
     EXPECT_LT(a->RoundTripMs(), 400);
+}
+
+TEST(RoomService, LeavingAsInactiveKeepsTheSeatAndObjectsForARejoin) {
+    RoomWorld w;
+    TestClient& a = w.Connected("a");
+    TestClient& b = w.Connected("b");
+    RoomOptions options;
+    options.playerTtlMs = 10'000;
+    CreateAndWait(w, a, "seats", options);
+    JoinAndWait(w, b, "seats");
+    ASSERT_TRUE(b->Instantiate(ViewAt(2001, "Players/Hero"), false));
+    b->FlushOutgoing();
+    w.Pump(2);
+    ASSERT_TRUE(b->LeaveRoom(true));
+    ASSERT_TRUE(w.PumpUntil([&] { return a.log->Has("player left 2"); }));
+    ASSERT_TRUE(a->FindPlayer(2).has_value());
+    EXPECT_TRUE(a->FindPlayer(2)->inactive);
+    EXPECT_FALSE(a.log->Has("destroy 2001"));  // kept while the seat is kept
+    JoinAndWait(w, b, "seats");
+    EXPECT_EQ(b->LocalPlayer().actorNumber, 2);
+    w.Pump(2);
+    EXPECT_TRUE(b.log->Has("instantiate 2001 Players/Hero owner 2"));
+
+    // a seat not taken back in time goes, with its objects
+    ASSERT_TRUE(b->LeaveRoom(true));
+    w.Pump(220);  // 11 s
+    EXPECT_TRUE(a.log->Has("destroy 2001"));
+    EXPECT_FALSE(a->FindPlayer(2).has_value());
+}
+
+TEST(RoomService, ClosedRoomsRefuseJoinsAndHiddenRoomsLeaveTheLobby) {
+    RoomWorld w;
+    TestClient& a = w.Connected("a");
+    TestClient& b = w.Connected("b");
+    TestClient& l = w.Connected("l");
+    RoomOptions options;
+    options.maxPlayers = 2;
+    CreateAndWait(w, a, "flags", options);
+    ASSERT_TRUE(l->JoinLobby());
+    ASSERT_TRUE(w.PumpUntil([&] { return l->RoomList().size() == 1; }));
+
+    ASSERT_TRUE(a->SetRoomOpen(false));
+    a->FlushOutgoing();
+    w.Pump(2);
+    EXPECT_FALSE(a->CurrentRoom()->open);
+    ASSERT_TRUE(b->JoinRoom("flags"));
+    ASSERT_TRUE(w.PumpUntil([&] { return b.log->Has("join failed " + std::to_string(rc::RoomClosed)); }));
+    ASSERT_TRUE(a->SetRoomOpen(true));
+    a->FlushOutgoing();
+    w.Pump(2);
+    JoinAndWait(w, b, "flags");
+    TestClient& c = w.Connected("c");
+    ASSERT_TRUE(c->JoinRoom("flags"));
+    ASSERT_TRUE(w.PumpUntil([&] { return c.log->Has("join failed " + std::to_string(rc::RoomFull)); }));
+    ASSERT_TRUE(c->CreateRoom("flags", {}));
+    ASSERT_TRUE(w.PumpUntil([&] { return c.log->Has("create failed " + std::to_string(rc::RoomAlreadyExists)); }));
+
+    ASSERT_TRUE(a->SetRoomVisible(false));
+    ASSERT_TRUE(w.PumpUntil([&] { return l->RoomList().empty(); }));
+    // the player list reads the same, in actor order, everywhere
+    std::vector<std::int32_t> atA, atB;
+    for (const auto& p : a->Players()) atA.push_back(p.actorNumber);
+    for (const auto& p : b->Players()) atB.push_back(p.actorNumber);
+    EXPECT_EQ(atA, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(atA, atB);
+}
+
+TEST(RoomService, WithAnExecutorReportsArriveOnlyThroughIt) {
+    RoomWorld w;
+    auto executor = std::make_shared<base::QueueExecutor>();
+    TestClient& a = w.Add("a");
+    net::room::RoomClientOptions options;
+    options.transports = w.hub.Factory();
+    options.clock = w.clock;
+    options.executor = executor;
+    a.client = std::make_unique<net::room::RoomClient>(options);
+    a.client->AddCallbackTarget(a.log);
+    ASSERT_TRUE(a->Connect({"squadfall", "1.0", "eu", "token-a", "a"}));
+    w.Pump(3);
+    EXPECT_FALSE(a->IsConnected());  // the welcome waits on the executor
+    EXPECT_TRUE(a.log->Lines().empty());
+    for (int i = 0; i < 5 && !a->IsConnected(); ++i) {
+        executor->Drain();
+        w.Pump();
+    }
+    EXPECT_TRUE(a->IsConnected());
+    EXPECT_TRUE(a.log->Has("connected"));
+}
+
+TEST(RoomService, AnUnansweredJoinFailsAfterItsTimeOut) {
+    RoomWorld w;
+    TestClient& a = w.Add("a");
+    net::room::RoomClientOptions options;
+    options.transports = w.hub.Factory();
+    options.clock = w.clock;
+    options.operationTimeout = std::chrono::milliseconds(2'000);
+    a.client = std::make_unique<net::room::RoomClient>(options);
+    a.client->AddCallbackTarget(a.log);
+    ASSERT_TRUE(a->Connect({"squadfall", "1.0", "eu", "token-a", "a"}));
+    ASSERT_TRUE(w.PumpUntil([&] { return a->IsConnected(); }));
+    // everything a sends now takes longer than the time-out to arrive
+    a->SetDelayInjection({std::chrono::milliseconds(0), std::chrono::milliseconds(5'000), std::chrono::milliseconds(0), 0});
+    ASSERT_TRUE(a->JoinRoom("nowhere"));
+    ASSERT_TRUE(w.PumpUntil([&] { return a.log->Has("join failed " + std::to_string(rc::TimedOut)); }, 60));
+    EXPECT_EQ(a->State(), net::room::ClientState::ConnectedToMaster);
 }
 
 }  // namespace
