@@ -430,8 +430,10 @@ struct Relay::State {
         room->open = OptionOr<bool>(o, net::room::OptionKey::Open, true);
         room->publishUserIds = OptionOr<bool>(o, net::room::OptionKey::PublishUserIds, false);
         room->cleanupOnLeave = OptionOr<bool>(o, net::room::OptionKey::CleanupOnLeave, true);
-        room->emptyTtlMs = std::max(0, OptionOr<std::int32_t>(o, net::room::OptionKey::EmptyRoomTtlMs, 0));
-        room->playerTtlMs = std::max(0, OptionOr<std::int32_t>(o, net::room::OptionKey::PlayerTtlMs, 0));
+        room->emptyTtlMs = std::clamp(OptionOr<std::int32_t>(o, net::room::OptionKey::EmptyRoomTtlMs, 0), 0,
+                                      static_cast<std::int32_t>(settings.maxEmptyRoomTtl.count()));
+        room->playerTtlMs = std::clamp(OptionOr<std::int32_t>(o, net::room::OptionKey::PlayerTtlMs, 0), 0,
+                                       static_cast<std::int32_t>(settings.maxPlayerTtl.count()));
         if (const Value* keys = Find(o, net::room::OptionKey::LobbyProperties)) {
             if (const auto* texts = keys->As<net::room::TextArray>()) room->lobbyKeys.insert(texts->begin(), texts->end());
         }
@@ -515,6 +517,13 @@ struct Relay::State {
 
     bool IsMaster(const Room& room, const Peer& peer) const { return room.master == peer.actor; }
 
+    /// Whether applying `changes` keeps the key count within bounds.
+    bool FitsAfter(const Properties& current, const Dictionary& changes) const {
+        std::size_t added = 0;
+        for (const auto& [k, v] : changes) added += (!v.IsNull() && !current.contains(k)) ? 1 : 0;
+        return current.size() + added <= settings.maxPropertiesKept;
+    }
+
     void OnSetRoomProperties(Peer& peer, const Frame& f) {
         Room* room = nullptr;
         if (!RequireRoom(peer, f, room)) return;
@@ -526,6 +535,7 @@ struct Relay::State {
             }
             if (!IsMaster(*room, peer) && v.IsNull()) return Refuse(peer, f.op, "only the master may remove properties");
         }
+        if (!FitsAfter(room->properties, changes)) return Refuse(peer, f.op, "the room holds too many properties");
         bool lobbyChange = false;
         for (const auto& [k, v] : changes) {
             if (v.IsNull()) {
@@ -534,9 +544,6 @@ struct Relay::State {
                 room->properties[k] = v;
             }
             lobbyChange = lobbyChange || room->lobbyKeys.contains(k);
-        }
-        if (room->properties.size() > settings.maxPropertiesPerSet * 4) {
-            base::Log::Warning(kLog, "room " + room->name + " holds many properties");
         }
         Broadcast(*room, Encode(Op::RoomPropertiesChanged, {f.fields[0], Value(peer.actor)}));
         if (lobbyChange) NotifyLobby(*room, false);
@@ -548,6 +555,7 @@ struct Relay::State {
         const Dictionary& changes = *f.fields[0].As<Dictionary>();
         if (changes.size() > settings.maxPropertiesPerSet) return Refuse(peer, f.op, "too many properties");
         Player& player = room->players.at(peer.actor);
+        if (!FitsAfter(player.properties, changes)) return Refuse(peer, f.op, "the player holds too many properties");
         ApplyPlayerProperties(peer, player.properties, changes);
         Dictionary applied;
         for (const auto& [k, v] : changes) {
@@ -816,6 +824,10 @@ struct Relay::State {
         for (std::size_t i = 0; i < names.size(); ++i) {
             const std::string& name = names[i];
             bool ok = !name.empty() && name.size() <= 128;
+            if (ok && peer.channels.size() >= settings.maxChannelsPerPeer && !peer.channels.contains(peer.scope + '\n' + name)) {
+                ok = false;
+                Refuse(peer, f.op, "subscribed to too many channels");
+            }
             bool roomExists = false;
             Room* room = ok ? DataChannelRoom(peer, name, roomExists) : nullptr;
             if (ok && room == nullptr && roomExists) {
@@ -866,7 +878,7 @@ struct Relay::State {
         }
     }
 
-    void Unsubscribe(Peer& peer, const std::string& key, bool tell) {
+    void Unsubscribe(Peer& peer, const std::string& key) {
         peer.channels.erase(key);
         auto it = channels.find(key);
         if (it == channels.end()) return;
@@ -879,13 +891,12 @@ struct Relay::State {
             const auto bytes = Encode(Op::ChatUserUnsubscribed, {Value(c.name), Value(user)});
             for (auto& [pid, u] : c.subscribers) SendBytes(peers.at(pid), bytes);
         }
-        (void)tell;
         if (c.subscribers.empty() && c.roomSession == 0) channels.erase(it);
     }
 
     void OnChatUnsubscribe(Peer& peer, const Frame& f) {
         const auto& names = *f.fields[0].As<net::room::TextArray>();
-        for (const std::string& name : names) Unsubscribe(peer, peer.scope + '\n' + name, true);
+        for (const std::string& name : names) Unsubscribe(peer, peer.scope + '\n' + name);
         Send(peer, Op::ChatUnsubscribed, {f.fields[0]});
     }
 
@@ -973,7 +984,7 @@ struct Relay::State {
         Peer& peer = it->second;
         if (!peer.roomKey.empty()) Leave(peer, true, "disconnected");
         const std::set<std::string> subscribed = peer.channels;
-        for (const std::string& c : subscribed) Unsubscribe(peer, c, false);
+        for (const std::string& c : subscribed) Unsubscribe(peer, c);
         std::shared_ptr<PeerLink> link = std::move(peer.link);
         peers.erase(it);
         if (closeLink && link) link->Close();

@@ -551,5 +551,29 @@ TEST(RoomService, AnUnansweredJoinFailsAfterItsTimeOut) {
     EXPECT_EQ(a->State(), net::room::ClientState::ConnectedToMaster);
 }
 
+TEST(RoomService, PausedDispatchKeepsAJoinAndItsCacheInOrder) {
+    RoomWorld w;
+    TestClient& a = w.Connected("a");
+    TestClient& b = w.Connected("b");
+    CreateAndWait(w, a, "paused");
+    ASSERT_TRUE(a->Instantiate(ViewAt(1001, "Players/Hero"), false));
+    ASSERT_TRUE(a->Rpc(1001, "RPC_OpenParachute", Target::OthersBuffered, {}));
+    a->FlushOutgoing();
+    w.Pump(2);
+    b->SetDispatchPaused(true);
+    ASSERT_TRUE(b->JoinRoom("paused"));
+    w.Pump(5);
+    EXPECT_FALSE(b->InRoom());
+    EXPECT_FALSE(b.log->Has("joined"));
+    b->SetDispatchPaused(false);
+    w.Pump(2);
+    std::vector<std::string> seen;
+    for (const auto& l : b.log->Lines()) {
+        if (l == "joined" || l.starts_with("instantiate") || l.starts_with("call")) seen.push_back(l);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"joined", "instantiate 1001 Players/Hero owner 1",
+                                              "call RPC_OpenParachute on 1001 from 1"}));
+}
+
 }  // namespace
 }  // namespace relay::test

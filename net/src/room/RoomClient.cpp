@@ -249,7 +249,7 @@ public:
         master = 0;
         views.clear();
         lastStreamTime.clear();
-        held.clear();
+        // held frames stay: what follows a join or a leave in the queue must still be delivered
         loadingLevel = false;
         loadProgress = 1.0f;
         leaveDeadline.reset();
@@ -261,6 +261,7 @@ public:
         transport.reset();
         ++generation;
         outbox.clear();
+        held.clear();
         ClearRoom();
         lobbyRooms.clear();
         roomList.clear();

@@ -40,7 +40,14 @@ struct RelaySettings {
     std::size_t maxBufferedPerView = 256;
     std::size_t maxCacheEntriesPerRoom = 8192;
     std::size_t maxPropertiesPerSet = 256;
+    /// Keys a room, or a player, may hold in all.
+    std::size_t maxPropertiesKept = 1024;
     std::size_t maxPlayersPerRoom = 64;
+    /// Upper bounds on the times to live a creator may ask for, so rooms cannot pile up.
+    std::chrono::milliseconds maxEmptyRoomTtl{300'000};
+    std::chrono::milliseconds maxPlayerTtl{300'000};
+    /// Channels one connection may be subscribed to at once.
+    std::size_t maxChannelsPerPeer = 64;
     /// Messages kept per chat channel for later subscribers.
     std::size_t chatHistory = 100;
     std::size_t streamBacklogBytes = 256 * 1024;
