@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace relay::test {
 namespace {
 
@@ -230,6 +232,52 @@ TEST(RelayChecks, SilentAndUnauthenticatedPeersAreDropped) {
     std::size_t peers = 1;
     w.hub.WithRelay([&](Relay& r) { peers = r.PeerCount(); });
     EXPECT_EQ(peers, 0u);
+}
+
+TEST(RelayChecks, MutatedFramesNeverCrashTheRelayAndHonestClientsGoOn) {
+    base::LogCapture capture;  // thousands of refusals are expected here
+    RoomWorld w;
+    TestClient& a = w.Connected("a");
+    ASSERT_TRUE(a->CreateRoom("fuzzed", {}));
+    ASSERT_TRUE(w.PumpUntil([&] { return a->InRoom(); }));
+    auto raw = Raw(w, "m");
+    raw->Send(Op::JoinRoom, {Value("fuzzed"), Value(""), Value(Dictionary{}), Value("m")});
+    ASSERT_TRUE(raw->Got(Op::Joined));
+    const net::room::Vector3 at{1, 2, 3};
+    const std::vector<base::Bytes> seeds = {
+        net::room::WriteFrame(Op::Instantiate, {Value(2001), Value("Players/Hero"), Value(at), Value(net::room::Quaternion{}),
+                                                Value(std::uint8_t{0}), Value(ObjectArray{Value("m")}), Value(false)}),
+        net::room::WriteFrame(Op::Rpc, {Value(2001), Value("SetTriggers"), Value(std::uint8_t{4}),
+                                        Value(ObjectArray{Value(net::room::IntArray{1, 2})}), Value(1.0)}),
+        net::room::WriteFrame(Op::RaiseEvent, {Value(std::uint8_t{1}), Value(ObjectArray{Value(true), Value("m")}),
+                                               Value(std::uint8_t{0}), Value(std::uint8_t{1}), Value(true)}),
+        net::room::WriteFrame(Op::Stream, {Value(2001), Value(std::uint8_t{0}), Value(ObjectArray{Value(at)}), Value(2.0)}),
+        net::room::WriteFrame(Op::SetPlayerProperties, {Value(Dictionary{{"TeamId", Value(std::int64_t{3})}})}),
+        net::room::WriteFrame(Op::ChatSubscribe, {Value(net::room::TextArray{"fuzzed_data"}), Value(-1), Value(true)}),
+        net::room::WriteFrame(Op::ChatPublish, {Value("fuzzed_data"), Value("hello")}),
+        net::room::WriteFrame(Op::Destroy, {Value(2001)}),
+    };
+    std::mt19937 random(1234);
+    for (int i = 0; i < 20'000; ++i) {
+        base::Bytes frame = seeds[random() % seeds.size()];
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            switch (random() % 3) {
+                case 0: frame[random() % frame.size()] = static_cast<std::uint8_t>(random()); break;
+                case 1: frame.resize(random() % (frame.size() + 1)); break;
+                default: frame.insert(frame.begin() + static_cast<long>(random() % (frame.size() + 1)),
+                                      static_cast<std::uint8_t>(random()));
+            }
+            if (frame.empty()) frame.push_back(0x90);
+        }
+        raw->SendBytes(frame);
+        if (i % 1000 == 0) w.Pump();
+    }
+    raw->frames.clear();
+    // the relay still serves both the mutating peer and an honest client
+    ASSERT_TRUE(a->RaiseEvent(4, Value(ObjectArray{Value(true)}), net::room::Receivers::All, net::room::EventCache::None));
+    ASSERT_TRUE(w.PumpUntil([&] { return a.log->Has("event 4 from 1 object[](1)"); }));
+    EXPECT_TRUE(raw->Got(Op::EventRaised));
 }
 
 }  // namespace
