@@ -868,7 +868,10 @@ RoomClient::RoomClient(RoomClientOptions options) : impl_(std::make_shared<Impl>
 }
 
 RoomClient::~RoomClient() {
-    impl_->inbox->wake = nullptr;
+    {
+        std::lock_guard lock(impl_->inbox->mutex);  // transports may still be pushing from their threads
+        impl_->inbox->wake = nullptr;
+    }
     impl_->Teardown();
 }
 
