@@ -75,7 +75,7 @@ std::string HttpServerRequest::Query(std::string_view name) const {
     return it == query.end() ? std::string() : it->second;
 }
 
-HttpServerRequest ToHttpRequest(const http::request<http::string_body>& request, std::string remoteAddress) {
+HttpServerRequest ToHttpServerRequest(const http::request<http::string_body>& request, std::string remoteAddress) {
     HttpServerRequest out;
     out.method = std::string(request.method_string());
     out.target = std::string(request.target());
@@ -321,7 +321,7 @@ public:
             return;
         }
         auto request = parser_->release();
-        const HttpServerRequest view = ToHttpRequest(request, remote_);
+        const HttpServerRequest view = ToHttpServerRequest(request, remote_);
         const auto route = listener_->Find(view.path);
         if (route && route->upgrade && boost::beast::websocket::is_upgrade(request)) {
             stream_.expires_never();
@@ -342,9 +342,8 @@ public:
 
     void Respond(const HttpHandler& handler, HttpServerRequest view, unsigned version, bool keepAlive) {
         // Answers 500 when the handler drops every copy of the responder without answering.
-        // Holds the session: while a handler answers later, no read or write keeps it alive.
         struct Pending {
-            std::shared_ptr<HttpSession> session;
+            std::weak_ptr<HttpSession> session;
             unsigned version;
             bool keepAlive;
             std::atomic<bool> done{false};
@@ -352,7 +351,7 @@ public:
                 if (done.exchange(true)) {
                     return;
                 }
-                if (auto self = std::move(session)) {
+                if (auto self = session.lock()) {
                     asio::post(self->stream_.get_executor(),
                                [self, response = std::move(response), v = version, k = keepAlive] {
                                    self->Write(response, v, k);
@@ -366,7 +365,7 @@ public:
             }
         };
         auto pending = std::make_shared<Pending>();
-        pending->session = shared_from_this();
+        pending->session = weak_from_this();
         pending->version = version;
         pending->keepAlive = keepAlive;
         try {

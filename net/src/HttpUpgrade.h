@@ -16,7 +16,7 @@ struct WebSocketUpgrade::Impl {
 };
 
 /// Fills our request view from Beast's.
-HttpServerRequest ToHttpRequest(const boost::beast::http::request<boost::beast::http::string_body>& request,
+HttpServerRequest ToHttpServerRequest(const boost::beast::http::request<boost::beast::http::string_body>& request,
                           std::string remoteAddress);
 
 boost::beast::http::response<boost::beast::http::string_body> ToBeastResponse(const HttpResponse& response,
