@@ -342,8 +342,9 @@ public:
 
     void Respond(const HttpHandler& handler, HttpServerRequest view, unsigned version, bool keepAlive) {
         // Answers 500 when the handler drops every copy of the responder without answering.
+        // Holds the session: while a handler answers later, no read or write keeps it alive.
         struct Pending {
-            std::weak_ptr<HttpSession> session;
+            std::shared_ptr<HttpSession> session;
             unsigned version;
             bool keepAlive;
             std::atomic<bool> done{false};
@@ -351,7 +352,7 @@ public:
                 if (done.exchange(true)) {
                     return;
                 }
-                if (auto self = session.lock()) {
+                if (auto self = std::move(session)) {
                     asio::post(self->stream_.get_executor(),
                                [self, response = std::move(response), v = version, k = keepAlive] {
                                    self->Write(response, v, k);
@@ -365,7 +366,7 @@ public:
             }
         };
         auto pending = std::make_shared<Pending>();
-        pending->session = weak_from_this();
+        pending->session = shared_from_this();
         pending->version = version;
         pending->keepAlive = keepAlive;
         try {
