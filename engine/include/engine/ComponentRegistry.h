@@ -61,6 +61,9 @@ struct TypeInfo {
     void (*serializeComponent)(Component&, Archive&) = nullptr;
     void (*serializeAsset)(DataAsset&, Archive&) = nullptr;
     bool (*isComponent)(const Component&) = nullptr;  ///< true for this type and types derived from it
+    /// The type's `OnFieldsRead()`, when it has one: run after content wrote its fields (a
+    /// load, an override, a clone) so that it can re-establish what the fields imply.
+    void (*fieldsRead)(Component&) = nullptr;
     std::vector<std::string> fields;                 ///< in declaration order
     std::vector<Method> methods;
 
@@ -94,6 +97,9 @@ public:
         info.makeComponent = [] { return Ref<Component>(new T()); };
         info.serializeComponent = [](Component& c, Archive& a) { static_cast<T&>(c).Serialize(a); };
         info.isComponent = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+        if constexpr (requires(T& t) { t.OnFieldsRead(); }) {
+            info.fieldsRead = [](Component& c) { static_cast<T&>(c).OnFieldsRead(); };
+        }
         detail::RegisterType(std::move(info), [](Archive& a) {
             Ref<T> sample(new T());
             sample->Serialize(a);
