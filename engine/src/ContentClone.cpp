@@ -116,6 +116,7 @@ Ref<Component> CopyContentComponent(const Component& original) {
             if (from.slots[i].slot.kind == to.slots[i].slot.kind) CopySlot(to.slots[i].slot, from.slots[i].slot);
         }
         if (info->fieldsRead != nullptr) info->fieldsRead(*copy);
+        if (info->clonedFrom != nullptr) info->clonedFrom(*copy, original);
     }
     cloneContext.map[&original] = copy.Get();
     cloneContext.copies.push_back({copy, info});

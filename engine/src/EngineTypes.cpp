@@ -49,6 +49,10 @@ void SoundSource::OnFieldsRead() {
     }
 }
 
+void SoundSource::OnClonedFrom(const SoundSource& original) {
+    if (!clipAsset_ && original.state_.Clip()) state_.SetClip(original.state_.Clip());
+}
+
 void SoundListener::Serialize(Archive& a) {
     a.Method("SetVolume", &SoundListener::BoundSetVolume);
     a.Method("SetPaused", &SoundListener::BoundSetPaused);
@@ -73,6 +77,14 @@ void Animator::OnFieldsRead() {
     if (controllerAsset_ && wanted != runtime_.ControllerShared()) {
         const float speed = runtime_.speed_;
         runtime_.SetController(wanted);
+        runtime_.speed_ = speed;
+    }
+}
+
+void Animator::OnClonedFrom(const Animator& original) {
+    if (original.runtime_.ControllerShared() != runtime_.ControllerShared()) {
+        const float speed = runtime_.speed_;
+        runtime_.SetController(original.runtime_.ControllerShared());
         runtime_.speed_ = speed;
     }
 }

@@ -59,6 +59,7 @@ public:
     [[nodiscard]] const Ref<AnimatorControllerAsset>& ControllerSource() const noexcept { return controllerAsset_; }
     void Serialize(Archive& a);
     void OnFieldsRead();
+    void OnClonedFrom(const Animator& original);
 
 protected:
     void OnCreate() override;

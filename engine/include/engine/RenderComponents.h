@@ -67,6 +67,7 @@ public:
 
     void Serialize(Archive& a);
     void OnFieldsRead();
+    void OnClonedFrom(const Renderer& original) { state_ = original.state_; }
 
 private:
     RendererState state_;
@@ -89,6 +90,7 @@ public:
     [[nodiscard]] static Ref<Camera> Main();
 
     void Serialize(Archive& a);
+    void OnClonedFrom(const Camera& original) { model = original.model; }
 };
 
 }  // namespace engine

@@ -46,6 +46,7 @@ public:
     [[nodiscard]] const Ref<AudioClipAsset>& ClipSource() const noexcept { return clipAsset_; }
     void Serialize(Archive& a);
     void OnFieldsRead();
+    void OnClonedFrom(const SoundSource& original);
 
 protected:
     void OnCreate() override;

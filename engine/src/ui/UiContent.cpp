@@ -237,6 +237,12 @@ void ScrollView::OnFieldsRead() {
     p.y = std::isfinite(p.y) ? std::clamp(p.y, 0.0f, 1.0f) : 1.0f;
 }
 
+void ScrollView::OnClonedFrom(const ScrollView& original) {
+    model.viewportSize = original.model.viewportSize;
+    model.contentSize = original.model.contentSize;
+    model.velocity = original.model.velocity;
+}
+
 // ---- layout -----------------------------------------------------------------------------
 
 void LayoutElement::Serialize(engine::Archive& a) {

@@ -285,4 +285,85 @@ TEST_F(UiContentTest, ABrokenControllerOrWidgetFieldIsReportedWithItsPath) {
     EXPECT_NE(all.find("Button has no method \"Explode\""), std::string::npos) << all;
 }
 
+TEST_F(UiContentTest, TheSampleMenuOfTheRepositoryWorksAsAuthored) {
+    engine::SetContentRoot(std::string(SF_SOURCE_DIR) + "/content");
+    const Ref<SceneObject> menu = engine::Clone(engine::Builtin::Load<SceneObject>("UI/SampleMenu"));
+    ASSERT_TRUE(menu);
+    menu->SetName("Menu");
+    Frame();
+    EXPECT_FALSE(Find("Menu/Popup"));
+    ASSERT_TRUE(ui::Pointer::Click("Menu/OpenButton"));
+    ASSERT_TRUE(Find("Menu/Popup"));
+    Frame();  // the popup's layout places its children at the end of the frame
+    const Ref<ui::Slider> volume = Find("Menu/Popup/Volume")->Get<ui::Slider>();
+    EXPECT_FLOAT_EQ(volume->Value(), 7.0f);
+    ASSERT_TRUE(ui::Pointer::Click("Menu/Popup/Hard"));
+    EXPECT_TRUE(volume->Interactable());  // passed on: Hard is on
+    ASSERT_TRUE(ui::Pointer::Click("Menu/Popup/Easy"));
+    EXPECT_FALSE(volume->Interactable());
+    const Ref<ui::TextField> name = Find("Menu/Popup/PlayerName")->Get<ui::TextField>();
+    name->Activate();
+    name->TypeText("ada lovelace");
+    name->Deactivate();
+    EXPECT_EQ(Find("Menu/Popup/Greeting")->Get<ui::Label>()->Text(), "Ada Lovelace");
+    EXPECT_EQ(ui::DumpUI(),
+              "Canvas Menu [order 0]\n"
+              "  Button OpenButton\n"
+              "    Label Text \"Options\"\n"
+              "  Button Blocker [order 29999]\n"
+              "  Canvas Popup [order 30000]\n"
+              "    Toggle Easy [on]\n"
+              "    Toggle Hard [off]\n"
+              "    Slider Volume [value 7, disabled]\n"
+              "    TextField PlayerName \"Ada Lovelace\"\n"
+              "    Label Greeting \"Ada Lovelace\"\n");
+    ui::Pointer::Click({100, 100});  // outside the popup: the blocker closes it
+    EXPECT_FALSE(Find("Menu/Popup"));
+    EXPECT_FALSE(Find("Menu/Blocker"));
+}
+
+TEST_F(UiContentTest, RenderersNamingOneMaterialAssetShareIt) {
+    engine::Shaders::Register("Unlit/Color", 2450);
+    folder.Write("Resources/Materials/Red.asset.json", R"({ "format": "asset/1", "type": "Material", "fields": {
+      "name": "Red", "shader": "Unlit/Color", "colors": [ { "name": "_Color", "value": [1, 0, 0, 1] } ],
+      "floats": [ { "name": "_Glossiness", "value": 0.25 } ] } })");
+    folder.Write("Resources/Templates/Crate.template.json", R"({ "format": "template/1", "root": { "id": "crate",
+      "components": [ { "type": "Renderer", "fields": { "materials": ["res:Materials/Red"] } },
+                      { "type": "Camera", "fields": { "fov": 40, "orthographic": true } } ] } })");
+    const Ref<SceneObject> tpl = engine::Builtin::Load<SceneObject>("Templates/Crate");
+    ASSERT_TRUE(tpl);
+    const Ref<SceneObject> one = engine::Clone(tpl);
+    const Ref<SceneObject> two = engine::Clone(tpl);
+    const std::shared_ptr<engine::Material> shared = one->Get<engine::Renderer>()->SharedMaterial();
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared, two->Get<engine::Renderer>()->SharedMaterial());
+    EXPECT_EQ(shared->Name(), "Red");
+    EXPECT_EQ(shared->RenderQueue(), 2450);
+    EXPECT_EQ(shared->MainColor(), (engine::Color{1, 0, 0, 1}));
+    EXPECT_FLOAT_EQ(shared->GetFloat("_Glossiness"), 0.25f);
+    EXPECT_NE(one->Get<engine::Renderer>()->OwnMaterial(), shared);  // its own copy on demand
+    EXPECT_FLOAT_EQ(two->Get<engine::Camera>()->model.fieldOfView, 40.0f);
+    EXPECT_TRUE(two->Get<engine::Camera>()->model.orthographic);
+}
+
+TEST_F(UiContentTest, ClonesOfObjectsBuiltInCodeKeepWhatCodeSet) {
+    const Ref<SceneObject> panel = SceneObject::Create("Panel");
+    panel->AddComponent<ui::Rect>()->SetSizeDelta({300, 40});
+    auto sprite = std::make_shared<engine::Sprite>();
+    sprite->name = "Coin";
+    panel->AddComponent<ui::Image>()->SetSprite(sprite);
+    auto clip = std::make_shared<const engine::SoundClip>(engine::SoundClip{"Ding", 0.25f});
+    panel->AddComponent<engine::SoundSource>()->SetClip(clip);
+    auto controller = engine::AnimatorController::FromJson(
+        R"({"name": "Blink", "layers": [{"name": "Base", "states": [{"name": "On"}]}]})");
+    ASSERT_TRUE(controller);
+    const auto shared = std::make_shared<const engine::AnimatorController>(std::move(*controller));
+    panel->AddComponent<engine::Animator>()->SetController(shared);
+    const Ref<SceneObject> copy = engine::Clone(panel);
+    EXPECT_EQ(copy->Get<ui::Rect>()->SizeDelta(), glm::vec2(300, 40));
+    EXPECT_EQ(copy->Get<ui::Image>()->GetSprite(), sprite);
+    EXPECT_EQ(copy->Get<engine::SoundSource>()->Clip(), clip);
+    EXPECT_EQ(copy->Get<engine::Animator>()->Runtime().ControllerShared(), shared);
+}
+
 }  // namespace

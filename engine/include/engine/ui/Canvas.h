@@ -53,6 +53,7 @@ public:
     [[nodiscard]] glm::vec2 ScreenToLocal(glm::vec2 screen) const;
 
     void Serialize(engine::Archive& a);
+    void OnClonedFrom(const Rect& original) { spec_ = original.spec_; }
 
 private:
     RectSpec spec_;

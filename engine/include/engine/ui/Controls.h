@@ -189,6 +189,7 @@ public:
 
     void Serialize(engine::Archive& a);
     void OnFieldsRead();
+    void OnClonedFrom(const ScrollView& original);
 
 protected:
     void OnLateFrame() override;

@@ -56,6 +56,7 @@ public:
 
     void Serialize(engine::Archive& a);
     void OnFieldsRead();
+    void OnClonedFrom(const Image& original) { sprite_ = original.sprite_; }
 
 private:
     std::shared_ptr<const engine::Sprite> sprite_;
@@ -73,6 +74,7 @@ public:
     void SetUvRect(glm::vec4 uv) noexcept { uvRect_ = uv; }
 
     void Serialize(engine::Archive& a);
+    void OnClonedFrom(const RawImage& original) { texture_ = original.texture_; }
 
 private:
     std::shared_ptr<engine::Texture> texture_;
