@@ -366,4 +366,23 @@ TEST_F(UiContentTest, ClonesOfObjectsBuiltInCodeKeepWhatCodeSet) {
     EXPECT_EQ(copy->Get<engine::Animator>()->Runtime().ControllerShared(), shared);
 }
 
+TEST_F(UiContentTest, OverridesOfAPlacedUiTemplateKeepTheWidgetsRules) {
+    folder.Write("Resources/UI/Menu.template.json", R"({ "format": "template/1", "root": { "id": "menu", "name": "Menu",
+      "components": [ { "type": "Rect" } ],
+      "children": [ { "id": "title", "name": "Title",
+                      "components": [ { "type": "Rect" }, { "type": "Label", "fields": { "text": "Menu" } } ] },
+                    { "id": "count", "name": "Count",
+                      "components": [ { "type": "Rect" }, { "type": "Slider", "fields": { "maxValue": 5 } } ] } ] } })");
+    folder.Scene("Hub", R"({ "format": "scene/1", "objects": [
+      { "id": "m", "template": "UI/Menu", "name": "HubMenu",
+        "overrides": { "title": { "components": [ { "type": "Label", "fields": { "text": "<b>Hub</b>" } } ] },
+                       "count": { "components": [ { "type": "Slider", "fields": { "value": 9 } } ] } } } ] })");
+    ASSERT_TRUE(engine::Scenes::Load("Hub"));
+    Frame();
+    const Ref<SceneObject> menu = Find("HubMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->GetTransform().Child(0)->Get<ui::Label>()->ReadableText(), "Hub");
+    EXPECT_FLOAT_EQ(menu->GetTransform().Child(1)->Get<ui::Slider>()->Value(), 5.0f);
+}
+
 }  // namespace
