@@ -6,6 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
 jobs=$(nproc)
+export SF_REQUIRE_PEERS=1  # interop tests fail, not skip, when the npm peers are missing
 status=0
 
 run_suite() {

@@ -1,5 +1,9 @@
 // squadfall: the game client. Starts a client, loads the first scene and runs frames, either a
 // fixed number on a manual clock (`--frames N`, for scripts and tests) or in real time.
+#include <game/GameTypes.h>
+#include <game/core/LevelScript/GameData.h>
+#include <game/core/LevelScript/GameDataAsset.h>
+
 #include <base/Log.h>
 #include <engine/App.h>
 #include <engine/Builtin.h>
@@ -90,10 +94,15 @@ bool Parse(int argc, char** argv, Options& options) {
 
 int CheckContentCommand() {
     const std::string folder = engine::App::ContentFolder().string();
+    engine::Client client;  // the catalogue checks load data assets
     const engine::ContentCheckReport report = engine::CheckContent(folder);
     for (const engine::ContentError& e : report.errors) std::printf("error: %s\n", e.Text().c_str());
-    std::printf("check-content: %s: %zu files, %zu errors\n", folder.c_str(), report.files, report.errors.size());
-    return report.Ok() ? 0 : 1;
+    // What the game needs of its catalogue beyond the form of its files.
+    const std::vector<std::string> catalogue = game::CheckCatalogueContent();
+    for (const std::string& problem : catalogue) std::printf("error: catalogue: %s\n", problem.c_str());
+    const std::size_t errors = report.errors.size() + catalogue.size();
+    std::printf("check-content: %s: %zu files, %zu errors\n", folder.c_str(), report.files, errors);
+    return errors == 0 ? 0 : 1;
 }
 
 int Run(const Options& options) {
@@ -107,7 +116,8 @@ int Run(const Options& options) {
     engine::Client client(engine::Client::Options{time, "squadfall"});
     if (!client.IsInstalled()) return 1;
 
-    // The first scene of the build's list; it is activated in the first frame.
+    // The first scene of the build's list; it is activated in the first frame. Its start-up
+    // object carries the persistent game state (log file, bundle gate, catalogue).
     if (engine::Scenes::BuildList().empty() || !engine::Scenes::Load(0)) {
         base::Log::Error("app", "no first scene in " + engine::ContentRoot() + "/scenes/index.json; running an empty scene");
         client.ActivateScene(client.CreateScene("FirstScene", 0));
@@ -134,6 +144,7 @@ int Run(const Options& options) {
         client.RaiseAppQuit();
     }
 
+    std::printf("%s\n", game::DescribeCatalogueCounts(game::GameData::intance()).c_str());
     const engine::Clock& clock = client.GetClock();
     std::printf("squadfall %s: %lld frames, %.3f s of game time, %.3f s of real time, scene \"%s\", %zu objects, "
                 "%zu routines\n",
@@ -159,6 +170,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     options.app.version = SF_VERSION;
+    game::RegisterGameTypes();
     try {
         engine::App::Start(options.app);
         if (options.checkContent) return CheckContentCommand();

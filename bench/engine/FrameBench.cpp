@@ -54,4 +54,3 @@ BENCHMARK(FrameWithRoutinesResumedEveryFrame)->Arg(10'000)->Unit(benchmark::kMil
 
 }  // namespace
 
-BENCHMARK_MAIN();

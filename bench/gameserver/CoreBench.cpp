@@ -145,4 +145,3 @@ BENCHMARK(Purchases)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -34,6 +34,7 @@ const std::vector<Field>& Fields() {
         {"data_dir", &ServerSettings::dataDir, "folder of the SQLite database (created when missing)"},
         {"content_dir", &ServerSettings::contentDir, "folder of the seed documents settings.json and assets.json"},
         {"catalogue_file", &ServerSettings::catalogueFile, "the item catalogue shared with the client (JSON)"},
+        {"bundles_dir", &ServerSettings::bundlesDir, "folder of the packed bundles (<id>.zip) the bundle store serves; empty: the build's bundle folder"},
         {"developer_mode", &ServerSettings::developerMode, "allow developer grants for every account"},
         {"social_login", &ServerSettings::socialLogin, "accept Facebook and Apple sign-ins (their ids cannot be verified)"},
         {"xp_validation", &ServerSettings::xpValidation, "XP uploads: clamp (to what play allows) or off"},

@@ -24,6 +24,7 @@ struct ServerSettings {
     std::string dataDir = "squadfall-data";
     std::string contentDir = "content/server";                ///< seed documents
     std::string catalogueFile = "content/Resources/ServerCatalogue.json";
+    std::string bundlesDir;                                   ///< empty: the build's bundle folder
     // Server-only rules.
     bool developerMode = false;
     bool socialLogin = false;

@@ -1,0 +1,44 @@
+#include <game/GameTypes.h>
+
+#include <game/core/AnimPopup/AnimCanvasGroupPopup.h>
+#include <game/core/AnimPopup/AnimGroupMovePopup.h>
+#include <game/core/AnimPopup/AnimMenu.h>
+#include <game/core/AnimPopup/AnimMovePopup.h>
+#include <game/core/AnimPopup/AnimPopup.h>
+#include <game/core/AnimPopup/AnimPopupManager.h>
+#include <game/core/AnimPopup/AnimScalePopup.h>
+#include <game/core/LevelScript/GameDataAsset.h>
+#include <game/core/LevelScript/GameDataComponent.h>
+#include <game/core/QXLogFileManager.h>
+#include <game/server/AssetBundleManager/AssetBundleManager.h>
+#include <game/server/Demo.h>
+#include <game/server/DevTestObject.h>
+
+#include <engine/ComponentRegistry.h>
+
+#include <mutex>
+
+namespace game {
+
+void RegisterGameTypes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using engine::ComponentRegistry;
+        ComponentRegistry::Register<QXLogFileManager>("QXLogFileManager");
+        ComponentRegistry::Register<DevTestObject>("DevTestObject");
+        ComponentRegistry::Register<Demo>("Demo");
+        ComponentRegistry::Register<AnimPopup>("AnimPopup");
+        ComponentRegistry::Register<AnimCanvasGroupPopup>("AnimCanvasGroupPopup");
+        ComponentRegistry::Register<AnimScalePopup>("AnimScalePopup");
+        ComponentRegistry::Register<AnimMovePopup>("AnimMovePopup");
+        ComponentRegistry::Register<AnimGroupMovePopup>("AnimGroupMovePopup");
+        ComponentRegistry::Register<AnimPopupManager>("AnimPopupManager");
+        ComponentRegistry::Register<AnimMenu>("AnimMenu");
+        ComponentRegistry::Register<AssetBundleManager>("AssetBundleManager");
+        ComponentRegistry::Register<GameDataComponent>("GameDataComponent");
+        ComponentRegistry::RegisterAsset<GameDataAsset>("GameData");
+        ComponentRegistry::RegisterAsset<ItemListData>("ItemListData");
+    });
+}
+
+}  // namespace game

@@ -1,0 +1,215 @@
+#pragma once
+
+#include <game/core/EnumNames.h>
+
+#include <base/Json.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace game {
+
+enum class AssetType {
+    DPImage2D = 0, DPBorder2d = 1, Character3D = 2, WeaponSkin = 3, Cloth_HeadGear = 4,
+    Cloth_Suit = 5, Cloth_Shirt = 6, Cloth_Pant = 7, Cloth_Gloves = 8, Weapon = 9,
+};
+enum class AssetPriceOption { Both = 0, SpaceCoins = 1, GoldCoins = 2, None = 3 };
+enum class WeaponType { PrimaryWeapon = 0, SecondaryWeapon = 1 };
+enum class WeaponIdName {
+    None = -1, Pistol = 0, M416 = 1, AKM = 2, Bucky = 3, Oprator = 5, DartGun = 7,
+    SPD = 20, P9 = 21, SPSMG9 = 26, CSRX300 = 28,
+};
+enum class ClothAllowedType { Female = 0, Male = 1, Both = 2 };
+enum class ClothRank { Common = 0, Rare = 1, Epic = 2 };
+enum class DBPlayerInfoGender { Female = 0, Male = 1 };
+
+template <> struct EnumTable<AssetType> {
+    static constexpr std::array<EnumMember<AssetType>, 10> members{{
+        {"DPImage2D", AssetType::DPImage2D}, {"DPBorder2d", AssetType::DPBorder2d},
+        {"Character3D", AssetType::Character3D}, {"WeaponSkin", AssetType::WeaponSkin},
+        {"Cloth_HeadGear", AssetType::Cloth_HeadGear}, {"Cloth_Suit", AssetType::Cloth_Suit},
+        {"Cloth_Shirt", AssetType::Cloth_Shirt}, {"Cloth_Pant", AssetType::Cloth_Pant},
+        {"Cloth_Gloves", AssetType::Cloth_Gloves}, {"Weapon", AssetType::Weapon}}};
+};
+template <> struct EnumTable<AssetPriceOption> {
+    static constexpr std::array<EnumMember<AssetPriceOption>, 4> members{{
+        {"Both", AssetPriceOption::Both}, {"SpaceCoins", AssetPriceOption::SpaceCoins},
+        {"GoldCoins", AssetPriceOption::GoldCoins}, {"None", AssetPriceOption::None}}};
+};
+template <> struct EnumTable<WeaponType> {
+    static constexpr std::array<EnumMember<WeaponType>, 2> members{{
+        {"PrimaryWeapon", WeaponType::PrimaryWeapon}, {"SecondaryWeapon", WeaponType::SecondaryWeapon}}};
+};
+template <> struct EnumTable<WeaponIdName> {
+    static constexpr std::array<EnumMember<WeaponIdName>, 11> members{{
+        {"None", WeaponIdName::None}, {"Pistol", WeaponIdName::Pistol}, {"M416", WeaponIdName::M416},
+        {"AKM", WeaponIdName::AKM}, {"Bucky", WeaponIdName::Bucky}, {"Oprator", WeaponIdName::Oprator},
+        {"DartGun", WeaponIdName::DartGun}, {"SPD", WeaponIdName::SPD}, {"P9", WeaponIdName::P9},
+        {"SPSMG9", WeaponIdName::SPSMG9}, {"CSRX300", WeaponIdName::CSRX300}}};
+};
+template <> struct EnumTable<ClothAllowedType> {
+    static constexpr std::array<EnumMember<ClothAllowedType>, 3> members{{
+        {"Female", ClothAllowedType::Female}, {"Male", ClothAllowedType::Male}, {"Both", ClothAllowedType::Both}}};
+};
+template <> struct EnumTable<ClothRank> {
+    static constexpr std::array<EnumMember<ClothRank>, 3> members{{
+        {"Common", ClothRank::Common}, {"Rare", ClothRank::Rare}, {"Epic", ClothRank::Epic}}};
+};
+template <> struct EnumTable<DBPlayerInfoGender> {
+    static constexpr std::array<EnumMember<DBPlayerInfoGender>, 2> members{{
+        {"Female", DBPlayerInfoGender::Female}, {"Male", DBPlayerInfoGender::Male}}};
+};
+
+/// The base record of everything a player can own or wear: price, unlock state and the
+/// rules every shop and outfit screen asks. Records belong to the catalogue; the run-time
+/// fields (`IsUnlock`, a weapon's `currentSkinId`) are written into the catalogue's objects.
+class AssetItemInfo {
+public:
+    AssetItemInfo() = default;
+    virtual ~AssetItemInfo() = default;
+    AssetItemInfo(const AssetItemInfo&) = default;
+    AssetItemInfo& operator=(const AssetItemInfo&) = default;
+
+    std::string AssetId;
+    std::string AssetName;
+    game::AssetType AssetType = game::AssetType::DPImage2D;
+    std::int64_t PriceInSpaceCoins = 0;
+    std::int64_t PriceInGoldCoins = 0;
+    std::int64_t GoldCoinsRewardForDuplicate = 0;
+    /// Rewarded ads that unlock the item; 0: ads cannot unlock it.
+    std::int64_t AdsToWatchForReward = 0;
+    AssetPriceOption BuyThrough = AssetPriceOption::SpaceCoins;
+    bool IsFree = false;
+    bool IsActive = true;
+    bool IsUnlock = false;
+    std::string UnlockDescription;
+    bool IsUnderDevelopment = false;
+
+    /// Active, or under development while the developer switch is on.
+    [[nodiscard]] bool canView() const;
+    [[nodiscard]] bool canUse() const;
+    [[nodiscard]] bool canUnlockByAds() const;
+    [[nodiscard]] bool canViewOnlyBuyableAndUnlock() const;
+    /// The gold price when bought with gold, else the space-coin price.
+    [[nodiscard]] std::int64_t CommanPrice() const;
+    /// The currency's icon tag, then the price as a whole number.
+    [[nodiscard]] std::string PriceText() const;
+    /// The plain preference "AdsWatchedForUnlock_" + AssetId (0 when absent); writing 0 or
+    /// less deletes it.
+    [[nodiscard]] int AdsWatchedForUnlock() const;
+    void AdsWatchedForUnlock(int value) const;
+    /// Applies one row of the server's price list. A type or currency that names no member
+    /// stops the update at that field (logged); earlier fields stay applied.
+    void UpdateByJson(const base::Json& row);
+    /// A non-free item loses its unlock and its ads count; a free one is left as it is.
+    void ResetAndLock();
+    /// One value tuple of a new row of the server's `assets` table, text values as escaped SQL
+    /// literals and the creation and update times today at 00:00:00 (developer tool).
+    [[nodiscard]] std::string GetSQLInsertValue() const;
+    /// One SQL update of the `assets` row whose slug is this id; "" when the id or the name is
+    /// "none" (any case) or blank (developer tool).
+    [[nodiscard]] std::string GetSQLUpdateString() const;
+    /// The sprite path that stands for the item in lists; "" for the base record.
+    [[nodiscard]] virtual std::string GetPreviewSpritePath() const { return {}; }
+};
+
+/// A loadout: a primary and a secondary weapon.
+struct WeaponSelectionInfo {
+    WeaponIdName primaryWeaponId = WeaponIdName::M416;
+    WeaponIdName secondaryWeaponId = WeaponIdName::Pistol;
+
+    /// {"primaryWeaponId":1,"secondaryWeaponId":0}: weapon ids as numbers.
+    [[nodiscard]] base::Json ToJson() const;
+    /// Reads that form; a missing or unknown id keeps its default (logged when unknown).
+    [[nodiscard]] static WeaponSelectionInfo FromJson(const base::Json& value);
+};
+
+class WeaponSkinInfo;
+
+class WeaponInfo final : public AssetItemInfo {
+public:
+    WeaponIdName weaponId = WeaponIdName::None;
+    WeaponType weaponType = WeaponType::PrimaryWeapon;
+    std::string weapon3dPreviewPrefab;
+    std::string weaponHoldingPrefab;
+    std::string aiWeaponObjectPrefabPath;
+    int ammoItemId = 0;
+    int ammoClipSize = 0;
+    /// The skin on this weapon; empty for the default skin. Run-time state.
+    std::string currentSkinId;
+    float damageValue = 0, rangeValue = 0, accuracyValue = 0, fireRateValue = 0, reloadSpeedValue = 0,
+          stabilityValue = 0;
+    std::string ammoClipMax;
+
+    /// The weapon id as decimal text ("1" for M416, "-1" for None).
+    [[nodiscard]] std::string weaponIdKey() const;
+    /// A new default-skin record for this weapon.
+    [[nodiscard]] std::shared_ptr<WeaponSkinInfo> defaultSkinInfo() const;
+    /// The default skin, then the catalogue's skins of this weapon; usable ones first.
+    [[nodiscard]] std::vector<std::shared_ptr<WeaponSkinInfo>> GetAllSkinOptions() const;
+    [[nodiscard]] std::shared_ptr<WeaponSkinInfo> GetCurrentSkinInfo() const;
+    /// The option named under `weaponIdKey` in a skin object, else the default skin.
+    [[nodiscard]] std::shared_ptr<WeaponSkinInfo> GetSkinInfo(const base::Json& weaponSkinData) const;
+    /// The icon path of the weapon's item-list entry.
+    [[nodiscard]] std::string GetPreviewSpritePath() const override;
+};
+
+class DBPlayerInfo final : public AssetItemInfo {
+public:
+    DBPlayerInfoGender gender = DBPlayerInfoGender::Female;
+    std::string playerPrefabPath;
+    std::string previewPlayer3dPath;
+    std::string botPlayerPrefabPath;
+    std::string taglineAudioClipPath;
+    std::string previewPlayer2dPath;
+    std::string defaultHeadGear, defaultSuit, defaultShirt, defaultPant, defaultGlove;
+    std::string defaultEmote;
+    std::string mvpEmote;
+
+    /// The records of the non-empty default clothes, head gear to glove.
+    [[nodiscard]] std::vector<std::shared_ptr<AssetItemInfo>> GetDefaultClothList() const;
+    /// GetDefaultClothList with the agent's own catalogue record last.
+    [[nodiscard]] std::vector<std::shared_ptr<AssetItemInfo>> GetDefaultClothListWithPlayerInfo() const;
+    [[nodiscard]] std::string GetPreviewSpritePath() const override { return previewPlayer2dPath; }
+};
+
+class ClothInfo final : public AssetItemInfo {
+public:
+    ClothAllowedType clothAllowedType = ClothAllowedType::Female;
+    ClothRank clothRank = ClothRank::Common;
+    std::string clothPreviewImagePath;
+    std::string cloth3DModelPath;
+    bool DisableHair = false;
+
+    [[nodiscard]] bool canFitWithPlayer(const DBPlayerInfo& player) const;
+    [[nodiscard]] std::string GetPreviewSpritePath() const override { return clothPreviewImagePath; }
+};
+
+class WeaponSkinInfo final : public AssetItemInfo {
+public:
+    WeaponIdName weaponId = WeaponIdName::M416;
+    std::string weapon3dPreviewImagePath;
+    std::string weapon3dObjectPath;
+
+    [[nodiscard]] std::string GetPreviewSpritePath() const override { return weapon3dPreviewImagePath; }
+};
+
+class ProfileImageInfo final : public AssetItemInfo {
+public:
+    std::string profileImagePath;
+    std::string profileImageObjectPath;
+
+    [[nodiscard]] std::string GetPreviewSpritePath() const override { return profileImagePath; }
+};
+
+class ProfileFrameInfo final : public AssetItemInfo {
+public:
+    std::string profileFramePath;
+    std::string profileFrameObjectPath;
+
+    [[nodiscard]] std::string GetPreviewSpritePath() const override { return profileFramePath; }
+};
+
+}  // namespace game

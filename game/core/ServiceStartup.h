@@ -1,0 +1,56 @@
+#pragma once
+
+#include <engine/Component.h>
+#include <engine/Ref.h>
+#include <services/Analytics.h>
+
+#include <base/Json.h>
+
+#include <string>
+#include <string_view>
+
+namespace game {
+
+/// Starts the social network's SDK once per run: the first instance initialises it (or
+/// reports an app activation when it already runs); later copies do nothing.
+class FBManger final : public engine::Component {
+public:
+    static inline thread_local engine::Ref<FBManger> intance;
+    /// Appended to social profile-picture addresses; nothing assigns it.
+    static inline thread_local std::string AppAccessToken;
+    static inline thread_local base::Json friendList = base::Json::object();
+
+    void InitFB();
+    void InitCallback();
+
+protected:
+    void OnCreate() override;
+    void OnDestroyed() override;
+};
+
+/// Starts the game-analytics service; on an iPhone after the tracking-authorisation answer.
+class AnalyticsInit final : public engine::Component {
+protected:
+    void OnStart() override;
+};
+
+/// The session recorder's listener: once the visitor is known, and only with analytics on,
+/// it sets the analytics user ids and records the dashboard address as a property and a key.
+class SessionRecordingListener final : public services::SessionRecorder::Listener {
+public:
+    void OnSessionReady(std::string_view sessionUrl) override;
+    void OnVisitorReady(std::string_view visitorUrl) override;
+};
+
+/// The sign-in of the Apple account type, which the game keeps but never performs.
+class AppleLogin final : public engine::Component {
+public:
+    static inline thread_local engine::Ref<AppleLogin> intance;
+    void Login() {}
+
+protected:
+    void OnStart() override;
+    void OnDestroyed() override;
+};
+
+}  // namespace game

@@ -1,0 +1,18 @@
+#include <game/server/DevTestObject.h>
+
+#include <game/core/GameManager.h>
+
+#include <engine/Archive.h>
+#include <engine/SceneObject.h>
+
+namespace game {
+
+void DevTestObject::UpdateObject(bool isDeveloper) {
+    if (engine::Ref<engine::SceneObject> owner = Owner()) owner->SetActive(isDeveloper == enableWhenIsDeveloper);
+}
+
+void DevTestObject::OnCreate() { UpdateObject(GameManager::isDeveloper()); }
+
+void DevTestObject::Serialize(engine::Archive& archive) { archive.Field("enableWhenIsDeveloper", enableWhenIsDeveloper); }
+
+}  // namespace game

@@ -1,0 +1,9 @@
+#include <game/server/KeyChainDeviceId.h>
+
+#include <engine/Device.h>
+
+namespace game {
+
+std::string KeyChainDeviceId::GetDeviceId() { return engine::Device::UniqueId(); }
+
+}  // namespace game

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <game/server/ServerManager/ServerDetail.h>
+
+#include <base/Base64.h>
+#include <base/Json.h>
+#include <engine/App.h>
+#include <engine/Files.h>
+#include <engine/Preferences.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace game::test {
+
+/// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder final {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "sf-game-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    [[nodiscard]] const std::filesystem::path& Path() const noexcept { return path_; }
+    [[nodiscard]] std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+/// The salt of the test content folders (any 50 hexadecimal characters do).
+inline constexpr std::string_view kTestSalt = "00112233445566778899aabbccddeeff001122334455667788";
+
+/// The shared golden vectors (tests/vectors/envelope.json).
+inline const base::Json& EnvelopeVectors() {
+    static const base::Json vectors = [] {
+        std::ifstream file(std::string(SF_SOURCE_DIR) + "/tests/vectors/envelope.json", std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return base::json::Parse(text.str());
+    }();
+    return vectors;
+}
+
+inline std::string GoldenKeyText() { return base::json::GetText(EnvelopeVectors(), "key_text"); }
+
+/// One server entry of a test content folder.
+struct TestServer {
+    std::string keyText = GoldenKeyText();
+    std::string bundleKeyText = "test-bundle-key";
+    bool isEncrepted = true;
+    bool enableAnalytics = true;
+    std::string baseUrl = "http://127.0.0.1:1/";
+};
+
+/// A content folder with Resources/ServerSetting.json (one server) and BuildSettings.json.
+class TestContent final {
+public:
+    explicit TestContent(const TestServer& server = {}) { Write(server); }
+    void Write(const TestServer& server) const {
+        std::filesystem::create_directories(folder_ / "Resources");
+        base::Json entry = {
+            {"serverName", "Test"},
+            {"serverBaseUrl", server.baseUrl},
+            {"socketServerURL", server.baseUrl},
+            {"isEncrepted", server.isEncrepted},
+            {"assetBundleUploadBaseURL", server.baseUrl},
+            {"enableAnalytics", server.enableAnalytics},
+            {"encryptionKeyData", base::Base64Encode(ServerDetail::EncryptStringToBytes(server.keyText, kTestSalt))},
+            {"assetBundleAPIKeyData",
+             base::Base64Encode(ServerDetail::EncryptStringToBytes(server.bundleKeyText, kTestSalt))},
+        };
+        base::Json document = {{"_currentServerIndex", 0}, {"serverList", base::Json::array({entry})}};
+        (void)engine::Files::WriteAllText(folder_ / "Resources/ServerSetting.json", base::json::Dump(document));
+        (void)engine::Files::WriteAllText(folder_ / "Resources/BuildSettings.json",
+                                          base::json::Dump(base::Json{{"encryptionSalt", kTestSalt}}));
+    }
+    [[nodiscard]] const std::filesystem::path& Path() const noexcept { return folder_.Path(); }
+
+private:
+    TempFolder folder_;
+};
+
+/// Runs `body` as one client: on a thread of its own (so every per-client value starts
+/// fresh), with the app started on `dataFolder` and `contentFolder`, stopped after.
+inline void RunClient(const std::filesystem::path& dataFolder, const std::filesystem::path& contentFolder,
+                      const std::function<void()>& body) {
+    std::thread client([&] {
+        engine::AppOptions options;
+        options.dataFolder = dataFolder;
+        options.contentFolder = contentFolder;
+        EXPECT_TRUE(engine::App::Start(options).Ok());
+        body();
+        engine::App::Stop();
+    });
+    client.join();
+}
+
+}  // namespace game::test

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <gameserver/Reply.h>
+
+#include <base/Envelope.h>
+#include <base/TextCipher.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// The wire forms the transport reads and writes around the core: form bodies, enciphered
+/// envelopes in, pure-ASCII enciphered envelopes out.
+namespace gameserver::transport {
+
+/// The value of one field of a URL-encoded form body ("+" and %XX decoded), or nullopt when
+/// the field is missing. The first occurrence wins.
+[[nodiscard]] std::optional<std::string> FormField(std::string_view body, std::string_view name);
+
+/// The "Data" text of a web form as an envelope text: Base64 never holds blanks, so a blank is
+/// a "+" that an encoder left unescaped and the form decoding turned into a space.
+[[nodiscard]] std::string RestorePlus(std::string text);
+
+/// Opens a request envelope ({"Data": "<Base64>"}) with the server's cipher. nullopt (with
+/// `why` set) when it is not an object with a "Data" text that deciphers to JSON.
+[[nodiscard]] std::optional<Json> OpenEnvelope(const Json& envelope, const base::TextCipher& cipher, std::string& why);
+
+/// {"Data": "<Base64 of the cipher of value's JSON text>"}, the JSON text written with every
+/// non-ASCII character as a \u escape.
+[[nodiscard]] Json SealEnvelope(const Json& value, const base::TextCipher& cipher);
+/// The same, as the JSON text of an HTTP body.
+[[nodiscard]] std::string SealEnvelopeText(const Json& value, const base::TextCipher& cipher);
+
+}  // namespace gameserver::transport

@@ -1,0 +1,162 @@
+#include "transport/SocketGateway.h"
+
+#include "transport/Envelopes.h"
+
+#include <base/Log.h>
+
+#include <array>
+#include <string_view>
+
+namespace gameserver::transport {
+namespace {
+
+constexpr std::string_view kLog = "gameserver.socket";
+
+/// Every event name the client knows. The Socket.IO layer delivers only named events, so each
+/// gets a handler: the core answers the ones it does not serve with 404 "Unknown request", and
+/// a request is never left without its acknowledgement.
+constexpr std::array<std::string_view, 58> kEventNames = {
+    "LOGIN", "GET_PROFILE", "ON_UNAUTHORISED_LOGIN", "GET_FRIEND_LIST", "INVITE_FRIEND_TO_PARTY",
+    "ON_PARTY_INVITATION", "JOIN_PARTY", "LEAVE_PARTY", "PROMOTE_TO_PARTY_HOST", "ON_PARTY_UPDATE_DATA",
+    "UPDATE_PARTY_DATA", "KICK_PLAYER_FROM_PARTY", "REQUEST_GAME", "CANCEL_GAME_REQUEST",
+    "UPDATE_MATCH_MATCHING_STATUS", "ON_MATCH_MATCHING_STATUS_CHANGE", "UPDATE_STATE", "REPORT_PLAYER_DEATH",
+    "REPORT_PLAYER_BIRTH", "ON_UPDATE_STATE", "REPORT_GAME_OVER", "FIND_FRIENDS", "SEND_FRIEND_REQUEST",
+    "RESPONSE_FRIEND_REQUEST", "ON_UPDATE_PROFILE", "UPDATE_DOWNLOAD_LEVELS", "UPDATE_USER_DATA", "SEND_MESSAGE",
+    "ON_RECEIVE_MESSAGE", "BUY_ASSET", "GIVE_REWARDS", "BUY_ASSET_PACK", "ON_UPDATE_SETTING",
+    "REPORT_HEALTH_CHANGE", "REPORT_HEALTH_DAMAGE", "ON_PLAYER_HEALTH_UPDATE", "REPORT_PLAYER_REVIVE",
+    "ON_UPDATE_GAME_REQUEST_GROUP", "UPDATE_MINERAL_POINTS", "COLLECT_MINERAL_POINT", "CUSTOM_ROOM_LIST",
+    "CUSTOM_ROOM_PUBLIC_LIST", "CUSTOM_ROOM_CREATE", "CUSTOM_ROOM_JOIN", "CUSTOM_ROOM_SWITCH_TEAM",
+    "CUSTOM_ROOM_LEAVE", "CUSTOM_ROOM_ON_UPDATE_DETAILS", "CUSTOM_ROOM_KICK_PLAYER", "CUSTOM_ROOM_ON_KICK_PLAYER",
+    "CUSTOM_ROOM_START_GAME", "CUSTOM_ROOM_GET", "CUSTOM_ROOM_DELETE", "REQUEST_GAME_WITH_BOT",
+    "CLAIM_DAILY_REWARDS", "REJOIN_GAME", "LEAVE_GAME", "GET_NEWS", "SEEN_USER_NEWS",
+};
+
+std::string ConnectionText(ConnectionId id) { return "connection " + std::to_string(static_cast<std::uint64_t>(id)); }
+
+}  // namespace
+
+SocketGateway::SocketGateway(std::shared_ptr<const base::TextCipher> cipher) : cipher_(std::move(cipher)) {}
+
+void SocketGateway::Attach(std::weak_ptr<GameServer> core) { core_ = std::move(core); }
+
+void SocketGateway::OnConnection(const net::SocketIoSocketPtr& socket) {
+    auto core = core_.lock();
+    if (!core) {
+        socket->Disconnect(true);
+        return;
+    }
+    const ConnectionId id{nextId_++};
+    auto session = std::make_shared<Session>();
+    session->id = id;
+    session->socket = socket;
+    sessions_.emplace(static_cast<std::uint64_t>(id), session);
+    const std::string& address = socket->Request().remoteAddress;
+    core->OnConnect(id, address);
+    base::Log::Info(kLog, ConnectionText(id) + " open from " + address);
+
+    std::weak_ptr<SocketGateway> weak = weak_from_this();
+    for (std::string_view name : kEventNames) {
+        socket->On(std::string(name), [weak, id, name = std::string(name)](const net::sio::Json& args,
+                                                                             const net::SocketIoAck& ack) {
+            if (auto self = weak.lock()) self->Enqueue(id, name, args, ack);
+        });
+    }
+    socket->OnDisconnect([weak, id](const std::string& reason) {
+        if (auto self = weak.lock()) self->OnClosed(id, reason);
+    });
+}
+
+void SocketGateway::Enqueue(ConnectionId id, std::string name, const net::sio::Json& args, const net::SocketIoAck& ack) {
+    const auto it = sessions_.find(static_cast<std::uint64_t>(id));
+    if (it == sessions_.end()) return;
+    const std::shared_ptr<Session> session = it->second;
+    if (session->queue.size() >= kMaxQueuedEvents) {
+        base::Log::Warning(kLog, ConnectionText(id) + " floods: \"" + name + "\" refused with 429");
+        Acknowledge(ack, Reply::Failure(status::TooManyRequests, "Too many requests. Please slow down."));
+        return;
+    }
+    session->queue.push_back(Event{std::move(name), args, ack});
+    Pump(session);
+}
+
+void SocketGateway::Pump(const std::shared_ptr<Session>& session) {
+    // A reply the core gives at once arrives while this loop is on the stack; the loop then
+    // takes the next event itself instead of recursing.
+    if (session->pumping) return;
+    session->pumping = true;
+    while (!session->busy && !session->queue.empty()) {
+        auto core = core_.lock();
+        if (!core) break;
+        Event event = std::move(session->queue.front());
+        session->queue.pop_front();
+        session->busy = true;
+
+        std::optional<Json> payload;
+        const net::sio::Json* first = event.args.is_array() && !event.args.empty() ? &event.args[0] : nullptr;
+        if (first == nullptr) {
+            base::Log::Warning(kLog, ConnectionText(session->id) + " sent \"" + event.name + "\" without a payload");
+        } else {
+            std::string why;
+            payload = OpenEnvelope(Json(*first), *cipher_, why);
+            if (!payload) {
+                base::Log::Warning(kLog, ConnectionText(session->id) + " sent \"" + event.name +
+                                             "\" with an undecodable envelope: " + why);
+            }
+        }
+        std::weak_ptr<SocketGateway> weak = weak_from_this();
+        std::weak_ptr<Session> weakSession = session;
+        try {
+            core->HandleSocket(session->id, event.name, std::move(payload),
+                               [weak, weakSession, ack = event.ack](Reply reply) {
+                                   auto self = weak.lock();
+                                   if (!self) return;
+                                   self->Acknowledge(ack, reply);
+                                   if (auto current = weakSession.lock()) {
+                                       current->busy = false;
+                                       self->Pump(current);
+                                   }
+                               });
+        } catch (const std::exception& failure) {
+            // The core answers its own failures; this only keeps one fault from stalling the
+            // connection's queue for ever.
+            base::Log::Exception(kLog, "\"" + event.name + "\" failed: " + failure.what());
+            Acknowledge(event.ack, Reply::Failure(status::Internal, "Something went wrong. Please try again."));
+            session->busy = false;
+        }
+    }
+    session->pumping = false;
+}
+
+void SocketGateway::Acknowledge(const net::SocketIoAck& ack, const Reply& reply) const {
+    if (ack.IsWanted()) ack(net::sio::Json(SealEnvelope(reply.ToJson(), *cipher_)));
+}
+
+void SocketGateway::OnClosed(ConnectionId id, const std::string& reason) {
+    const auto it = sessions_.find(static_cast<std::uint64_t>(id));
+    if (it == sessions_.end()) return;
+    const std::size_t dropped = it->second->queue.size();
+    sessions_.erase(it);
+    if (auto core = core_.lock()) core->OnDisconnect(id);
+    base::Log::Info(kLog, ConnectionText(id) + " closed (" + reason + ")" +
+                              (dropped > 0 ? ", " + std::to_string(dropped) + " queued events dropped" : ""));
+}
+
+void SocketGateway::Clear() {
+    for (auto& [id, session] : sessions_) session->queue.clear();
+    sessions_.clear();
+}
+
+void SocketGateway::Push(ConnectionId connection, std::string_view event, const Json& data) {
+    const auto it = sessions_.find(static_cast<std::uint64_t>(connection));
+    if (it == sessions_.end()) return;  // closed meanwhile: a push to a gone client is dropped
+    it->second->socket->Emit(std::string(event), net::sio::Json(SealEnvelope(data, *cipher_)));
+}
+
+void SocketGateway::Disconnect(ConnectionId connection) {
+    const auto it = sessions_.find(static_cast<std::uint64_t>(connection));
+    if (it == sessions_.end()) return;
+    // The socket layer reports the close back through OnDisconnect, which tells the core.
+    it->second->socket->Disconnect(true);
+}
+
+}  // namespace gameserver::transport

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <gameserver/GameServer.h>
+
+#include <net/SocketIoServer.h>
+
+#include <base/TextCipher.h>
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace gameserver::transport {
+
+/// The Socket.IO side of the server: numbers each connection, hands its events to the core one
+/// at a time in arrival order (the next starts once the previous is acknowledged), and sends
+/// the core's pushes enveloped on the right connection. Logic thread only.
+class SocketGateway final : public PushSink, public std::enable_shared_from_this<SocketGateway> {
+public:
+    /// Events queued behind the one in progress, at most, per connection; a flood above that
+    /// is answered 429 at once.
+    static constexpr std::size_t kMaxQueuedEvents = 256;
+
+    explicit SocketGateway(std::shared_ptr<const base::TextCipher> cipher);
+
+    /// The core to drive; set once before the first connection.
+    void Attach(std::weak_ptr<GameServer> core);
+    /// A client joined the default namespace.
+    void OnConnection(const net::SocketIoSocketPtr& socket);
+    /// Forgets every connection (the server is stopping); the core hears no more events.
+    void Clear();
+    [[nodiscard]] std::size_t ConnectionCount() const noexcept { return sessions_.size(); }
+
+    void Push(ConnectionId connection, std::string_view event, const Json& data) override;
+    void Disconnect(ConnectionId connection) override;
+
+private:
+    struct Event {
+        std::string name;
+        net::sio::Json args;
+        net::SocketIoAck ack;
+    };
+    struct Session {
+        ConnectionId id{};
+        net::SocketIoSocketPtr socket;
+        std::deque<Event> queue;
+        bool busy = false;     // an event is with the core
+        bool pumping = false;  // Pump is on the stack
+    };
+
+    void Enqueue(ConnectionId id, std::string name, const net::sio::Json& args, const net::SocketIoAck& ack);
+    void Pump(const std::shared_ptr<Session>& session);
+    void Acknowledge(const net::SocketIoAck& ack, const Reply& reply) const;
+    void OnClosed(ConnectionId id, const std::string& reason);
+
+    std::shared_ptr<const base::TextCipher> cipher_;
+    std::weak_ptr<GameServer> core_;
+    std::unordered_map<std::uint64_t, std::shared_ptr<Session>> sessions_;
+    std::uint64_t nextId_ = 1;
+};
+
+}  // namespace gameserver::transport

@@ -1,0 +1,386 @@
+#include "E2eSupport.h"
+
+#include <base/Envelope.h>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace e2e {
+namespace {
+
+// A peer that died must not take the test process with it when we write to its pipe.
+const bool kIgnoreSigpipe = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
+
+int StatusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
+
+}  // namespace
+
+// ---- WaitingExecutor -----------------------------------------------------------------------
+
+void WaitingExecutor::Post(base::Job job) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+bool WaitingExecutor::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (done()) return true;
+        base::Job job;
+        {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait_until(lock, deadline, [&] { return !jobs_.empty(); })) return done();
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
+// ---- ChildProcess --------------------------------------------------------------------------
+
+ChildProcess::~ChildProcess() { Kill(); }
+
+bool ChildProcess::Start(const std::vector<std::string>& argv, bool withInput) {
+    Kill();  // a restart reuses the object: the previous process is reaped first
+    status_.reset();
+    int output[2];
+    int input[2] = {-1, -1};
+    if (pipe(output) != 0) return false;
+    if (withInput && pipe(input) != 0) {
+        close(output[0]);
+        close(output[1]);
+        return false;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        dup2(output[1], STDERR_FILENO);
+        if (withInput) dup2(input[0], STDIN_FILENO);
+        close(output[0]);
+        close(output[1]);
+        if (withInput) {
+            close(input[0]);
+            close(input[1]);
+        }
+        std::vector<char*> raw;
+        for (const std::string& arg : argv) raw.push_back(const_cast<char*>(arg.c_str()));
+        raw.push_back(nullptr);
+        execvp(raw[0], raw.data());
+        _exit(127);
+    }
+    close(output[1]);
+    if (withInput) {
+        close(input[0]);
+        input_ = input[1];
+    }
+    if (pid_ < 0) {
+        close(output[0]);
+        return false;
+    }
+    reader_ = std::thread([this, fd = output[0]] { ReadLoop(fd); });
+    return true;
+}
+
+void ChildProcess::ReadLoop(int fd) {
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n <= 0) break;
+        std::lock_guard lock(mutex_);
+        partial_.append(chunk, static_cast<std::size_t>(n));
+        std::size_t newline;
+        while ((newline = partial_.find('\n')) != std::string::npos) {
+            lines_.push_back(partial_.substr(0, newline));
+            partial_.erase(0, newline + 1);
+        }
+        changed_.notify_all();
+    }
+    close(fd);
+    std::lock_guard lock(mutex_);
+    if (!partial_.empty()) lines_.push_back(std::move(partial_));
+    partial_.clear();
+    changed_.notify_all();
+}
+
+std::optional<std::string> ChildProcess::WaitForLine(const std::string& fragment, std::chrono::milliseconds limit,
+                                                     std::size_t from) {
+    std::unique_lock lock(mutex_);
+    std::optional<std::string> found;
+    changed_.wait_for(lock, limit, [&] {
+        for (std::size_t i = from; i < lines_.size(); ++i) {
+            if (lines_[i].find(fragment) != std::string::npos) {
+                found = lines_[i];
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+std::size_t ChildProcess::LineCount() {
+    std::lock_guard lock(mutex_);
+    return lines_.size();
+}
+
+std::string ChildProcess::Output() {
+    std::lock_guard lock(mutex_);
+    std::string out;
+    for (const auto& line : lines_) out += line + "\n";
+    return out + partial_;
+}
+
+bool ChildProcess::WriteLine(const std::string& line) {
+    if (input_ < 0) return false;
+    const std::string text = line + "\n";
+    return write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+void ChildProcess::Signal(int signal) {
+    if (pid_ > 0 && !status_) kill(pid_, signal);
+}
+
+std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds limit) {
+    if (status_) return status_;
+    if (pid_ <= 0) return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int raw = 0;
+        const pid_t done = waitpid(pid_, &raw, WNOHANG);
+        if (done == pid_) {
+            status_ = StatusOf(raw);
+            break;
+        }
+        if (done < 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        // Another process is involved: poll its end in short, bounded steps.
+        std::this_thread::sleep_for(10ms);
+    }
+    if (reader_.joinable()) reader_.join();
+    return status_;
+}
+
+void ChildProcess::Kill() {
+    if (pid_ > 0 && !status_) {
+        kill(pid_, SIGKILL);
+        int raw = 0;
+        waitpid(pid_, &raw, 0);
+        status_ = StatusOf(raw);
+    }
+    if (reader_.joinable()) reader_.join();
+    if (input_ >= 0) {
+        close(input_);
+        input_ = -1;
+    }
+}
+
+// ---- ServerProcess -------------------------------------------------------------------------
+
+ServerProcess::ServerProcess() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "sf-e2e-XXXXXX").string();
+    dataDir_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+ServerProcess::~ServerProcess() {
+    process_.Kill();
+    std::error_code ec;
+    if (!dataDir_.empty()) std::filesystem::remove_all(dataDir_, ec);
+}
+
+std::vector<std::string> ServerProcess::BaseArgs(const std::string& apiKey) const {
+    const std::string source = SF_SOURCE_DIR;
+    return {SF_SERVER_BIN,
+            "--data-dir", dataDir_,
+            "--content-dir", source + "/content/server",
+            "--catalogue-file", source + "/gameserver/tests/data/catalogue.json",
+            "--bundles-dir", dataDir_ + "/bundles",
+            "--api-key", apiKey,
+            "--bundle-api-key", kBundleKey,
+            "--password-iterations", "1000"};
+}
+
+bool ServerProcess::Start(const std::vector<std::string>& extra, const std::string& apiKey) {
+    apiKey_ = apiKey;
+    std::vector<std::string> args = BaseArgs(apiKey);
+    args.insert(args.end(), {"--port", "0"});
+    args.insert(args.end(), extra.begin(), extra.end());
+    const std::size_t from = process_.LineCount();
+    if (!process_.Start(args)) return false;
+    const auto line = process_.WaitForLine("listening on ", 20s, from);
+    if (!line) return false;
+    const auto colon = line->rfind(':');
+    port_ = colon == std::string::npos ? 0 : std::atoi(line->c_str() + colon + 1);
+    return port_ > 0;
+}
+
+std::pair<int, std::string> ServerProcess::Admin(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = BaseArgs(apiKey_);
+    argv.push_back("admin");
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess admin;
+    if (!admin.Start(argv)) return {-1, "cannot start"};
+    const std::optional<int> status = admin.WaitExit(20s);
+    return {status.value_or(-1), admin.Output()};
+}
+
+std::string ServerProcess::Scalar(const std::string& sql) const {
+    std::string value;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((dataDir_ + "/squadfall.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            value = text != nullptr ? text : "";
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// ---- GameClient ----------------------------------------------------------------------------
+
+std::int64_t WebReply::StatusCode() const { return base::json::GetInt64(response, "StatusCode", -1); }
+
+Json GuestRegistration(const std::string& deviceId, const std::string& name) {
+    return Json{{"Name", name},           {"Email", ""},
+                {"Password", ""},         {"LoginType", 0},
+                {"SocialId", deviceId},   {"ProfileImageType", 0},
+                {"ProfileImage", "profileImage0"}, {"ProfileImageFrame", "profileFrame0"},
+                {"DeviceType", 0},        {"DeviceId", deviceId},
+                {"NotificationId", "7hq2wkx9m"}, {"AppVersion", "1.4.12"},
+                {"PlayerData", Json::object()}};
+}
+
+GameClient::GameClient(net::IoThread& io, net::HttpClient& http, std::shared_ptr<WaitingExecutor> loop,
+                       const ServerProcess& server, std::string device)
+    : deviceId(std::move(device)),
+      http_(http),
+      loop_(std::move(loop)),
+      url_(server.Url()),
+      cipher_(server.ApiKey()),
+      apiKey_(server.ApiKey()) {
+    net::SocketIoClient::Options options;
+    options.reconnection = false;
+    options.rttProbeInterval = 0ms;
+    socket_ = std::make_unique<net::SocketIoClient>(io, url_, options, loop_);
+    for (const char* event : {"ON_UNAUTHORISED_LOGIN", "ON_UPDATE_PROFILE", "ON_RECEIVE_MESSAGE", "ON_UPDATE_SETTING"}) {
+        socket_->On(event, [this, event](const net::sio::Json& args, const net::SocketIoAck&) {
+            pushes.push_back(Push{event, args.is_array() && !args.empty() ? Open(Json(args[0])) : Json(), false});
+        });
+    }
+    socket_->On("disconnect", [this](const net::sio::Json& args, const net::SocketIoAck&) {
+        disconnects.push_back(args.is_array() && !args.empty() ? args[0].dump() : "");
+    });
+}
+
+GameClient::~GameClient() { socket_.reset(); }
+
+Json GameClient::Open(const Json& envelope) const {
+    base::EnvelopeContent opened = base::Envelope::UnwrapChecked(envelope, &cipher_);
+    return opened.Ok() ? opened.content : Json();
+}
+
+WebReply GameClient::Web(const std::string& path, const Json& payload) {
+    const Json envelope = base::Envelope::Wrap(payload, base::EnvelopeForm::Web, &cipher_);
+    return WebData(path, envelope["Data"].get<std::string>(), apiKey_);
+}
+
+WebReply GameClient::WebData(const std::string& path, const std::string& data, const std::string& apiKey) {
+    // Shared with the callback, which may outlive a wait that timed out.
+    auto answer = std::make_shared<std::optional<net::HttpResult>>();
+    http_.PostForm(url_ + "/api/" + path, {{"Data", data}}, {{"APIKEY", apiKey}}, loop_,
+                   [answer](net::HttpResult r) { *answer = std::move(r); });
+    loop_->RunUntil([&] { return answer->has_value(); }, 20s);
+    const std::optional<net::HttpResult>& result = *answer;
+    WebReply reply;
+    if (!result) return reply;
+    reply.httpStatus = result->status;
+    reply.body = result->body;
+    if (auto parsed = base::json::TryParse(result->body); parsed && parsed->is_object()) reply.response = Open(*parsed);
+    return reply;
+}
+
+std::string GameClient::RegisterGuest(const std::string& name) {
+    const WebReply reply = Web("auth/register", GuestRegistration(deviceId, name));
+    userId = base::json::GetText(base::json::GetObject(reply.response, "Content"), "UserId", "-1");
+    return userId;
+}
+
+bool GameClient::Connect() {
+    auto connected = std::make_shared<bool>(false);
+    const auto id =
+        socket_->On("connect", [connected](const net::sio::Json&, const net::SocketIoAck&) { *connected = true; });
+    socket_->Connect();
+    const bool ok = loop_->RunUntil([&] { return *connected; }, 10s);
+    socket_->Off("connect", id);
+    return ok;
+}
+
+void GameClient::EmitAsync(const std::string& event, Json payload) {
+    if (!payload.contains("UserId")) payload["UserId"] = userId;
+    if (!payload.contains("DeviceId")) payload["DeviceId"] = deviceId;
+    const Json envelope = base::Envelope::Wrap(payload, base::EnvelopeForm::Socket, &cipher_);
+    const std::size_t sequence = emitted_++;
+    socket_->Emit(event, net::sio::Json(envelope), [this, sequence](const net::SocketIoAckReply& reply) {
+        ackOrder.push_back(sequence);
+        acks.push_back(reply.ok && reply.args.is_array() && !reply.args.empty()
+                           ? Open(Json(reply.args[0]))
+                           : Json{{"StatusCode", -1}, {"Message", reply.error}});
+    });
+}
+
+Json GameClient::Emit(const std::string& event, Json payload) {
+    const std::size_t before = acks.size();
+    EmitAsync(event, std::move(payload));
+    loop_->RunUntil([&] { return acks.size() > before; }, 20s);
+    return acks.size() > before ? acks[before] : Json{{"StatusCode", -1}, {"Message", "no acknowledgement"}};
+}
+
+Json GameClient::EmitRaw(const std::string& event, const Json& argument) {
+    auto answer = std::make_shared<std::optional<Json>>();
+    socket_->Emit(event, net::sio::Json(argument), [this, answer](const net::SocketIoAckReply& reply) {
+        *answer = reply.ok && reply.args.is_array() && !reply.args.empty() ? Open(Json(reply.args[0])) : Json();
+    });
+    loop_->RunUntil([&] { return answer->has_value(); }, 20s);
+    return answer->value_or(Json());
+}
+
+Json GameClient::Login() {
+    return Emit("LOGIN", Json{{"DeviceType", 0}, {"NotificationId", "7hq2wkx9m"}, {"AppVersion", "1.4.12"},
+                              {"LastPlayedRoomId", "NONE"}});
+}
+
+std::optional<Json> GameClient::WaitForPush(const std::string& event, std::chrono::milliseconds limit) {
+    std::optional<Json> found;
+    loop_->RunUntil(
+        [&] {
+            for (Push& push : pushes) {
+                if (push.event == event && !push.taken) {
+                    push.taken = true;
+                    found = push.data;
+                    return true;
+                }
+            }
+            return false;
+        },
+        limit);
+    return found;
+}
+
+}  // namespace e2e
