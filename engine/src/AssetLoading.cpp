@@ -2,6 +2,7 @@
 #include "ContentState.h"
 #include "SceneBuilder.h"
 
+#include <engine/AnimatorComponent.h>
 #include <engine/Builtin.h>
 #include <engine/Client.h>
 #include <engine/ComponentRegistry.h>
@@ -217,6 +218,15 @@ Ref<RefCounted> ReadAsset(const SourceChain& chain, std::size_t from, const Cont
             if (auto* placeholder = dynamic_cast<PlaceholderAsset*>(asset.Get())) {
                 if (fields->is_object()) placeholder->SetFields(*fields);
                 else local.push_back({source.Label(file), "fields", "\"fields\" is an object"});
+            } else if (auto* controller = dynamic_cast<AnimatorControllerAsset*>(asset.Get())) {
+                // A controller document has a shape of its own; its reader checks it whole.
+                std::string problem;
+                std::optional<AnimatorController> read = AnimatorController::FromJson(fields->dump(), &problem);
+                if (read) {
+                    controller->controller = std::make_shared<const AnimatorController>(std::move(*read));
+                } else {
+                    local.push_back({source.Label(file), "fields", problem.empty() ? "not a valid animator controller" : problem});
+                }
             } else {
                 SourceChain rest(chain.begin() + static_cast<std::ptrdiff_t>(from), chain.end());
                 const AssetLoader loader = LoaderFor(rest, &local);

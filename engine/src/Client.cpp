@@ -1,4 +1,5 @@
 #include <engine/Client.h>
+#include <engine/EngineTypes.h>
 
 #include <engine/MainLoopExecutor.h>
 
@@ -79,6 +80,7 @@ std::string_view FramePhaseName(FramePhase phase) noexcept {
 Client::Client() : Client(Options{}) {}
 
 Client::Client(Options options) : state_(std::make_unique<detail::ClientState>()) {
+    RegisterEngineTypes();
     state_->client = this;
     state_->name = std::move(options.name);
     state_->timeSource = options.timeSource ? std::move(options.timeSource) : std::make_shared<ManualTimeSource>();

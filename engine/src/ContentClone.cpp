@@ -115,6 +115,8 @@ Ref<Component> CopyContentComponent(const Component& original) {
         for (std::size_t i = 0; i < n; ++i) {
             if (from.slots[i].slot.kind == to.slots[i].slot.kind) CopySlot(to.slots[i].slot, from.slots[i].slot);
         }
+        if (info->fieldsRead != nullptr) info->fieldsRead(*copy);
+        if (info->clonedFrom != nullptr) info->clonedFrom(*copy, original);
     }
     cloneContext.map[&original] = copy.Get();
     cloneContext.copies.push_back({copy, info});

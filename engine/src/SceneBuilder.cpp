@@ -463,6 +463,7 @@ void ContentBuilder::ReadComponent(PComponent& c, const Ref<Component>& target, 
     Component& component = *target;
     ReadFields(*c.fields, [type, &component](Archive& a) { type->serializeComponent(component, a); }, context,
                c.path + ".fields");
+    if (type->fieldsRead != nullptr) type->fieldsRead(component);
 }
 
 void ContentBuilder::ReadObjectFields(std::size_t index) {

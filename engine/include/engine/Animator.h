@@ -192,6 +192,7 @@ public:
     [[nodiscard]] std::optional<std::string> HumanBone(std::string_view bone) const;
 
 private:
+    friend class Animator;  // declares speed and culling as content fields
     struct Playback {
         int state = -1;
         float time = 0.0f;  // normalised

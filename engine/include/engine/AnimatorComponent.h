@@ -1,12 +1,25 @@
 #pragma once
 
 #include <engine/Animator.h>
+#include <engine/Archive.h>
+#include <engine/Asset.h>
 #include <engine/Component.h>
 
 #include <memory>
 #include <string_view>
 
 namespace engine {
+
+/// An animator controller as content: a data asset of type "AnimatorController" whose
+/// `fields` are the controller document `AnimatorController::FromJson` reads
+/// (`Resources/<path>.asset.json`), checked when it loads. One shared controller per path.
+class AnimatorControllerAsset final : public DataAsset {
+public:
+    std::shared_ptr<const AnimatorController> controller;
+
+    /// The controller's fields are read by `FromJson`, not declared one by one.
+    void Serialize(Archive&) {}
+};
 
 /// An animator on an object: plays a controller (`AnimatorRuntime`) in the frame's animation
 /// phase on the scaled clock while active and enabled. Animation events call the method of
@@ -42,6 +55,12 @@ public:
     [[nodiscard]] float Speed() const noexcept { return runtime_.Speed(); }
     void SetSpeed(float speed) noexcept { runtime_.SetSpeed(speed); }
 
+    /// The controller asset content named ("res:<path>"); empty when set in code.
+    [[nodiscard]] const Ref<AnimatorControllerAsset>& ControllerSource() const noexcept { return controllerAsset_; }
+    void Serialize(Archive& a);
+    void OnFieldsRead();
+    void OnClonedFrom(const Animator& original);
+
 protected:
     void OnCreate() override;
     void OnActivate() override;
@@ -49,7 +68,15 @@ protected:
 
 private:
     void Deliver(const AnimationEvent& event);
+    // One-argument forms for bindings, which pass texts as std::string.
+    void BoundSetTrigger(std::string name) { SetTrigger(name); }
+    void BoundResetTrigger(std::string name) { ResetTrigger(name); }
+    void BoundSetBoolOn(std::string name) { SetBool(name, true); }
+    void BoundSetBoolOff(std::string name) { SetBool(name, false); }
+    void BoundPlay(std::string state) { Play(state); }
+
     AnimatorRuntime runtime_;
+    Ref<AnimatorControllerAsset> controllerAsset_;
 };
 
 }  // namespace engine

@@ -61,6 +61,12 @@ struct TypeInfo {
     void (*serializeComponent)(Component&, Archive&) = nullptr;
     void (*serializeAsset)(DataAsset&, Archive&) = nullptr;
     bool (*isComponent)(const Component&) = nullptr;  ///< true for this type and types derived from it
+    /// The type's `OnFieldsRead()`, when it has one: run after content wrote its fields (a
+    /// load, an override, a clone) so that it can re-establish what the fields imply.
+    void (*fieldsRead)(Component&) = nullptr;
+    /// The type's `OnClonedFrom(const T& original)`, when it has one: run on a clone after its
+    /// fields were copied, to copy what content cannot declare (state set in code).
+    void (*clonedFrom)(Component& copy, const Component& original) = nullptr;
     std::vector<std::string> fields;                 ///< in declaration order
     std::vector<Method> methods;
 
@@ -94,6 +100,12 @@ public:
         info.makeComponent = [] { return Ref<Component>(new T()); };
         info.serializeComponent = [](Component& c, Archive& a) { static_cast<T&>(c).Serialize(a); };
         info.isComponent = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+        if constexpr (requires(T& t) { t.OnFieldsRead(); }) {
+            info.fieldsRead = [](Component& c) { static_cast<T&>(c).OnFieldsRead(); };
+        }
+        if constexpr (requires(T& t, const T& o) { t.OnClonedFrom(o); }) {
+            info.clonedFrom = [](Component& c, const Component& o) { static_cast<T&>(c).OnClonedFrom(static_cast<const T&>(o)); };
+        }
         detail::RegisterType(std::move(info), [](Archive& a) {
             Ref<T> sample(new T());
             sample->Serialize(a);

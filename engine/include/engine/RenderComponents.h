@@ -1,5 +1,7 @@
 #pragma once
 
+#include <engine/Archive.h>
+#include <engine/Asset.h>
 #include <engine/CameraModel.h>
 #include <engine/Component.h>
 #include <engine/Material.h>
@@ -8,6 +10,42 @@
 #include <vector>
 
 namespace engine {
+
+/// A material as content: a data asset of type "Material" (`Resources/<path>.asset.json`) with
+/// a name, a shader found by name (`Shaders::Find`), a render queue and named properties.
+/// Renderers that name the same asset share one `Material`.
+class MaterialAsset final : public DataAsset {
+public:
+    struct FloatProperty {
+        std::string name;
+        float value = 0.0f;
+        void Serialize(Archive& a);
+    };
+    struct ColorProperty {
+        std::string name;
+        Color value = Color::White();
+        void Serialize(Archive& a);
+    };
+    struct VectorProperty {
+        std::string name;
+        glm::vec4 value{0.0f};
+        void Serialize(Archive& a);
+    };
+
+    std::string name;
+    std::string shader;
+    int renderQueue = Material::kQueueFromShader;
+    std::vector<FloatProperty> floats;
+    std::vector<ColorProperty> colors;
+    std::vector<VectorProperty> vectors;
+
+    /// The material these fields describe, made at the first call and shared afterwards.
+    [[nodiscard]] const std::shared_ptr<Material>& Shared();
+    void Serialize(Archive& a);
+
+private:
+    std::shared_ptr<Material> material_;
+};
 
 /// What draws an object: its materials (shared, or its own copies on demand) and bounds. The
 /// component's enabled flag is the renderer's. Nothing is drawn.
@@ -27,8 +65,13 @@ public:
     [[nodiscard]] const Bounds& GetBounds() const noexcept { return state_.GetBounds(); }
     void SetBounds(const Bounds& bounds) noexcept { state_.SetBounds(bounds); }
 
+    void Serialize(Archive& a);
+    void OnFieldsRead();
+    void OnClonedFrom(const Renderer& original) { state_ = original.state_; }
+
 private:
     RendererState state_;
+    std::vector<Ref<MaterialAsset>> materialAssets_;
 };
 
 /// A camera: its projection, placed where its object is.
@@ -45,6 +88,9 @@ public:
 
     /// The first active, enabled camera on an object tagged "MainCamera"; empty when none.
     [[nodiscard]] static Ref<Camera> Main();
+
+    void Serialize(Archive& a);
+    void OnClonedFrom(const Camera& original) { model = original.model; }
 };
 
 }  // namespace engine

@@ -109,6 +109,7 @@ public:
     void Advance(float unscaledDelta);
 
 private:
+    friend class SoundSource;  // declares the settings as content fields
     std::shared_ptr<const SoundClip> clip_;
     std::vector<float> oneShots_;  // seconds left of each
     std::uint64_t id_ = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <engine/Archive.h>
+#include <engine/Asset.h>
 #include <engine/Component.h>
 #include <engine/Sound.h>
 
@@ -14,7 +16,8 @@ namespace engine {
 class SoundSource final : public Component {
 public:
     SoundSource() = default;
-    SoundSource(const SoundSource& other) : Component(other), playOnStart(other.playOnStart), state_(other.state_) {}
+    SoundSource(const SoundSource& other)
+        : Component(other), playOnStart(other.playOnStart), state_(other.state_), clipAsset_(other.clipAsset_) {}
 
     [[nodiscard]] SoundSourceState& State() noexcept { return state_; }
     [[nodiscard]] const SoundSourceState& State() const noexcept { return state_; }
@@ -39,6 +42,12 @@ public:
 
     bool playOnStart = false;
 
+    /// The clip asset content named ("res:<path>"); empty when the clip was set in code.
+    [[nodiscard]] const Ref<AudioClipAsset>& ClipSource() const noexcept { return clipAsset_; }
+    void Serialize(Archive& a);
+    void OnFieldsRead();
+    void OnClonedFrom(const SoundSource& original);
+
 protected:
     void OnCreate() override;
     void OnStart() override;
@@ -47,6 +56,7 @@ protected:
 
 private:
     SoundSourceState state_;
+    Ref<AudioClipAsset> clipAsset_;
 };
 
 /// The listener: the whole game's volume and pause.
@@ -56,6 +66,12 @@ public:
     static void SetVolume(float volume);
     [[nodiscard]] static bool IsPaused();
     static void SetPaused(bool paused);
+
+    void Serialize(Archive& a);
+
+private:
+    void BoundSetVolume(float volume) { SetVolume(volume); }
+    void BoundSetPaused(bool paused) { SetPaused(paused); }
 };
 
 }  // namespace engine

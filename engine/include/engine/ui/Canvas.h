@@ -1,5 +1,6 @@
 #pragma once
 
+#include <engine/Archive.h>
 #include <engine/Component.h>
 #include <engine/ui/HitTest.h>
 #include <engine/ui/RectLayout.h>
@@ -51,6 +52,9 @@ public:
     /// A screen point in its local space (relative to its pivot).
     [[nodiscard]] glm::vec2 ScreenToLocal(glm::vec2 screen) const;
 
+    void Serialize(engine::Archive& a);
+    void OnClonedFrom(const Rect& original) { spec_ = original.spec_; }
+
 private:
     RectSpec spec_;
 };
@@ -79,6 +83,8 @@ public:
 
     float scaleFactor = 1.0f;
 
+    void Serialize(engine::Archive& a);
+
 private:
     std::string sortingLayer_ = "Default";
     int sortingOrder_ = 0;
@@ -91,6 +97,8 @@ class HitTester final : public engine::Component {
 public:
     /// Graphics hidden by a not-hit-target flag are skipped anyway; this also skips reversed ones.
     bool ignoreReversedGraphics = true;
+
+    void Serialize(engine::Archive& a);
 };
 
 /// Alpha, interaction and hit blocking for an object and everything below it.
@@ -107,12 +115,16 @@ public:
 
     /// The combined effect of the enabled groups on `object` and above it.
     [[nodiscard]] static GroupEffect EffectOn(const engine::SceneObject& object);
+
+    void Serialize(engine::Archive& a);
 };
 
 /// Clips what lies below it to its rectangle, for drawing and for hits.
 class Mask final : public engine::Component {
 public:
     bool showMaskGraphic = true;
+
+    void Serialize(engine::Archive& a);
 };
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <engine/Archive.h>
 #include <engine/Component.h>
 #include <engine/Event.h>
 #include <engine/ui/PointerRouter.h>
@@ -33,6 +34,8 @@ public:
 protected:
     Selectable() = default;
     Selectable(const Selectable& other) : engine::Component(other), PointerHandler(), interactable_(other.interactable_) {}
+    /// Declares the fields and methods every control has; called first by each control's `Serialize`.
+    void SerializeSelectable(engine::Archive& a);
 
 private:
     bool interactable_ = true;
@@ -42,12 +45,14 @@ private:
 /// before listeners added by code (`engine::Event`).
 class Button final : public Selectable {
 public:
-    engine::Event<> onClick;
+    engine::ContentEvent<> onClick;
 
     /// Clicks it from code, as a person would (nothing when it is not interactable).
     void Press();
     [[nodiscard]] bool HandlesPointer(PointerEvent event) const override;
     void OnPointer(PointerEvent event, const PointerData& data) override;
+
+    void Serialize(engine::Archive& a);
 };
 
 class ToggleGroup;
@@ -56,7 +61,7 @@ class ToggleGroup;
 /// raised only when the value really changes.
 class Toggle final : public Selectable {
 public:
-    engine::Event<bool> onValueChanged;
+    engine::ContentEvent<bool> onValueChanged;
 
     [[nodiscard]] bool IsOn() const noexcept { return isOn_; }
     void SetIsOn(bool on);
@@ -68,7 +73,11 @@ public:
     [[nodiscard]] bool HandlesPointer(PointerEvent event) const override;
     void OnPointer(PointerEvent event, const PointerData& data) override;
 
+    void Serialize(engine::Archive& a);
+
 protected:
+    /// A toggle whose group was set in content joins it here, once it is in a scene.
+    void OnCreate() override;
     void OnDestroyed() override;
 
 private:
@@ -91,6 +100,8 @@ public:
     void SetAllTogglesOff(bool notify = true);
     [[nodiscard]] std::vector<engine::Ref<Toggle>> Toggles() const;
 
+    void Serialize(engine::Archive& a);
+
 protected:
     void OnDestroyed() override;
 
@@ -107,7 +118,7 @@ private:
 /// A slider; `onValueChanged` only on a real change.
 class Slider final : public Selectable {
 public:
-    engine::Event<float> onValueChanged;
+    engine::ContentEvent<float> onValueChanged;
     SliderModel model;
 
     [[nodiscard]] float Value() const noexcept { return model.Value(); }
@@ -116,14 +127,17 @@ public:
 
     [[nodiscard]] bool HandlesPointer(PointerEvent event) const override;
     void OnPointer(PointerEvent event, const PointerData& data) override;
+
+    void Serialize(engine::Archive& a);
+    void OnFieldsRead();
 };
 
 /// A single-line text field.
 class TextField final : public Selectable {
 public:
-    engine::Event<std::string> onValueChanged;
-    engine::Event<std::string> onEndEdit;
-    engine::Event<std::string> onSelect;
+    engine::ContentEvent<std::string> onValueChanged;
+    engine::ContentEvent<std::string> onEndEdit;
+    engine::ContentEvent<std::string> onSelect;
     TextFieldModel model;
 
     [[nodiscard]] const std::string& Text() const noexcept { return model.Text(); }
@@ -140,6 +154,12 @@ public:
 
     [[nodiscard]] bool HandlesPointer(PointerEvent event) const override;
     void OnPointer(PointerEvent event, const PointerData& data) override;
+
+    void Serialize(engine::Archive& a);
+    void OnFieldsRead();
+
+private:
+    void BoundSetText(std::string text) { SetText(text); }
 };
 
 class Rect;
@@ -147,7 +167,7 @@ class Rect;
 /// A scroll view over a content rectangle larger than its own.
 class ScrollView final : public engine::Component, public PointerHandler {
 public:
-    engine::Event<glm::vec2> onValueChanged;
+    engine::ContentEvent<glm::vec2> onValueChanged;
     engine::Ref<Rect> content;
     ScrollModel model;
     bool inertia = true;
@@ -166,6 +186,10 @@ public:
 
     [[nodiscard]] bool HandlesPointer(PointerEvent event) const override;
     void OnPointer(PointerEvent event, const PointerData& data) override;
+
+    void Serialize(engine::Archive& a);
+    void OnFieldsRead();
+    void OnClonedFrom(const ScrollView& original);
 
 protected:
     void OnLateFrame() override;

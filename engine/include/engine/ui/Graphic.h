@@ -1,5 +1,7 @@
 #pragma once
 
+#include <engine/Archive.h>
+#include <engine/Asset.h>
 #include <engine/Color.h>
 #include <engine/Component.h>
 #include <engine/Texture.h>
@@ -27,6 +29,8 @@ public:
 protected:
     Graphic() = default;
     Graphic(const Graphic&) = default;
+    /// Declares the fields every graphic has; called first by each graphic's `Serialize`.
+    void SerializeGraphic(engine::Archive& a);
 
 private:
     engine::Color color_ = engine::Color::White();
@@ -41,6 +45,8 @@ public:
 
     [[nodiscard]] const std::shared_ptr<const engine::Sprite>& GetSprite() const noexcept { return sprite_; }
     void SetSprite(std::shared_ptr<const engine::Sprite> sprite) { sprite_ = std::move(sprite); }
+    /// The sprite asset content named ("res:<path>"); empty when the sprite was set in code.
+    [[nodiscard]] const engine::Ref<engine::SpriteAsset>& SpriteSource() const noexcept { return spriteAsset_; }
     Type type = Type::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
     [[nodiscard]] float FillAmount() const noexcept { return fillAmount_; }
@@ -48,8 +54,13 @@ public:
     void SetFillAmount(float amount) noexcept;
     bool preserveAspect = false;
 
+    void Serialize(engine::Archive& a);
+    void OnFieldsRead();
+    void OnClonedFrom(const Image& original) { sprite_ = original.sprite_; }
+
 private:
     std::shared_ptr<const engine::Sprite> sprite_;
+    engine::Ref<engine::SpriteAsset> spriteAsset_;
     float fillAmount_ = 1.0f;
 };
 
@@ -61,6 +72,9 @@ public:
     /// x, y, width, height in UV units; (0, 0, 1, 1) shows the texture once.
     [[nodiscard]] glm::vec4 UvRect() const noexcept { return uvRect_; }
     void SetUvRect(glm::vec4 uv) noexcept { uvRect_ = uv; }
+
+    void Serialize(engine::Archive& a);
+    void OnClonedFrom(const RawImage& original) { texture_ = original.texture_; }
 
 private:
     std::shared_ptr<engine::Texture> texture_;
@@ -86,6 +100,9 @@ public:
     /// The id of the link under a screen point; none when there is no link there.
     [[nodiscard]] std::optional<std::string> LinkAtScreenPoint(glm::vec2 screen) const;
     [[nodiscard]] const LabelModel& Model() const noexcept { return model_; }
+
+    void Serialize(engine::Archive& a);
+    void OnFieldsRead();
 
 private:
     LabelModel model_;

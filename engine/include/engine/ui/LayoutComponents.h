@@ -1,5 +1,6 @@
 #pragma once
 
+#include <engine/Archive.h>
 #include <engine/Component.h>
 #include <engine/ui/LayoutGroup.h>
 
@@ -13,6 +14,8 @@ public:
     glm::vec2 minSize{-1.0f};        ///< -1: unset
     glm::vec2 preferredSize{-1.0f};  ///< -1: unset
     glm::vec2 flexibleSize{-1.0f};   ///< -1: unset
+
+    void Serialize(engine::Archive& a);
 };
 
 /// Places the active children of its object in a row or a column (`settings`) at the end of
@@ -24,6 +27,7 @@ public:
     bool fitContent = false;
 
     void Apply();
+    void Serialize(engine::Archive& a);
 
 protected:
     void OnLateFrame() override { Apply(); }
@@ -36,6 +40,7 @@ public:
     bool fitContent = false;
 
     void Apply();
+    void Serialize(engine::Archive& a);
 
 protected:
     void OnLateFrame() override { Apply(); }

@@ -16,6 +16,15 @@ struct Padding {
     float right = 0.0f;
     float top = 0.0f;
     float bottom = 0.0f;
+
+    /// Content declares padding as a nested record {left, right, top, bottom}.
+    template <class Archive>
+    void Serialize(Archive& a) {
+        a.Field("left", left);
+        a.Field("right", right);
+        a.Field("top", top);
+        a.Field("bottom", bottom);
+    }
 };
 
 /// What a child of a layout group asks for on each axis.

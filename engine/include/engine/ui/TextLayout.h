@@ -98,6 +98,7 @@ public:
     [[nodiscard]] std::optional<std::string> LinkAt(const Box& rect, glm::vec2 point) const;
 
 private:
+    friend class Label;  // declares the text and style as content fields
     std::string text_;
     TextStyle style_;
     ParsedText parsed_;

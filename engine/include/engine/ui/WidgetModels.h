@@ -69,6 +69,7 @@ public:
 
 private:
     [[nodiscard]] float Clamp(float v) const noexcept;
+    friend class Slider;  // declares the range and value as content fields
 
     float min_ = 0.0f;
     float max_ = 1.0f;
@@ -121,6 +122,7 @@ public:
     [[nodiscard]] static char32_t Validate(ContentType type, std::u32string_view text, std::size_t pos, char32_t c);
 
 private:
+    friend class TextField;  // declares the text and rules as content fields
     [[nodiscard]] std::u32string Decoded() const;
     void Store(const std::u32string& text);
 
@@ -158,6 +160,7 @@ public:
     void Coast(float dt, float decelerationRate = 0.135f) noexcept;
 
 private:
+    friend class ScrollView;  // declares the position as a content field
     glm::vec2 normalized_{0.0f, 1.0f};  // at the top left, where lists start
 };
 
