@@ -13,7 +13,7 @@
 namespace engine {
 
 /// Behaviour attached to a `SceneObject`. Derive from it and override the hooks you need;
-/// the engine calls them on the client's thread in the order ARCHITECTURE.md gives:
+/// the engine calls them on the client's thread in the frame's fixed order (src/Frame.cpp):
 /// `OnCreate` the first time the object is active in a loaded scene (enabled or not),
 /// `OnActivate`/`OnDeactivate` when "enabled and active in the hierarchy" turns on or off,
 /// `OnStart` once before the first `OnFrame`, `OnDestroyed` once if `OnCreate` ran.
