@@ -1,0 +1,283 @@
+// Emit-with-acknowledgement round trips of many clients against our Socket.IO server and, in the
+// same run, against the reference server script. Each client keeps one emit in flight. Prints
+// throughput and p99 latency of both and their ratios.
+#include <net/HttpListener.h>
+#include <net/IoThread.h>
+#include <net/SocketIoClient.h>
+#include <net/SocketIoServer.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using net::sio::Json;
+
+constexpr auto kWarmup = 500ms;
+constexpr auto kMeasure = 3s;
+constexpr int kClientThreads = 4;
+
+struct Figures {
+    double throughput = 0;  // acknowledged round trips per second
+    double p50Us = 0;
+    double p99Us = 0;
+    std::size_t failures = 0;
+};
+std::map<std::string, Figures> gFigures;
+
+/// The reference server as a child process; killed when destroyed.
+class NodeServer {
+public:
+    NodeServer() {
+        const std::string script = std::string(SF_SOURCE_DIR) + "/tests/peers/server.js";
+        if (!std::filesystem::exists(std::string(SF_SOURCE_DIR) + "/tests/peers/node_modules/socket.io")) {
+            return;
+        }
+        int out[2];
+        if (pipe(out) != 0) {
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            execlp("node", "node", script.c_str(), "0", nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        std::string text;
+        const auto deadline = Clock::now() + 10s;
+        while (Clock::now() < deadline && text.find('\n') == std::string::npos) {
+            pollfd fd{out[0], POLLIN, 0};
+            if (poll(&fd, 1, 100) > 0) {
+                char chunk[256];
+                const auto n = read(out[0], chunk, sizeof chunk);
+                if (n <= 0) {
+                    break;
+                }
+                text.append(chunk, static_cast<std::size_t>(n));
+            }
+        }
+        close(out[0]);
+        if (text.rfind("PORT ", 0) == 0) {
+            port_ = std::atoi(text.c_str() + 5);
+        }
+    }
+    ~NodeServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    [[nodiscard]] int Port() const noexcept { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+/// Our server with the game server's layout: connections spread over I/O threads (the first also
+/// accepts), handlers on one logic strand of its own.
+constexpr int kServerIoThreads = 3;
+
+struct OurServer {
+    net::IoThread io;
+    std::vector<std::unique_ptr<net::IoThread>> extra;
+    net::IoThread logic;
+    net::HttpListener listener{io};
+    std::unique_ptr<net::SocketIoServer> server;
+
+    OurServer() {
+        net::SocketIoServer::Options options;
+        options.handshakeBurst = 100000;
+        options.handshakesPerSecond = 100000;
+        std::vector<std::reference_wrapper<net::IoThread>> threads{io};
+        for (int i = 1; i < kServerIoThreads; ++i) {
+            extra.push_back(std::make_unique<net::IoThread>());
+            threads.emplace_back(*extra.back());
+        }
+        server = std::make_unique<net::SocketIoServer>(threads, logic.MakeExecutor(), options);
+        server->OnConnection([](const net::SocketIoSocketPtr& socket) {
+            socket->On("echo", [](const Json& args, const net::SocketIoAck& ack) { ack(args); });
+        });
+        server->Mount(listener);
+        if (!listener.Listen("127.0.0.1", 0)) {
+            std::fprintf(stderr, "bench: cannot listen\n");
+        }
+    }
+    ~OurServer() {
+        server->Stop();
+        listener.Stop();
+    }
+};
+
+struct Load {
+    std::vector<std::unique_ptr<net::IoThread>> threads;
+    std::vector<std::unique_ptr<net::SocketIoClient>> clients;
+    std::vector<std::vector<std::uint32_t>> latencies;
+    std::atomic<bool> measuring{false};
+    std::atomic<bool> stopping{false};
+    std::atomic<std::size_t> connected{0};
+    std::atomic<std::size_t> failures{0};
+    std::atomic<std::size_t> inFlight{0};
+    Json payload = Json::array({{{"Data", std::string(64, 'Q')}}});
+
+    void Fire(std::size_t i) {
+        if (stopping) {
+            return;
+        }
+        ++inFlight;
+        const auto start = Clock::now();
+        clients[i]->Emit("echo", payload, [this, i, start](const net::SocketIoAckReply& reply) {
+            --inFlight;
+            if (!reply.ok) {
+                ++failures;
+            } else if (measuring) {
+                latencies[i].push_back(static_cast<std::uint32_t>(
+                    std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count()));
+            }
+            Fire(i);
+        });
+    }
+};
+
+Figures Run(int port, std::size_t clientCount) {
+    Load load;
+    for (int t = 0; t < kClientThreads; ++t) {
+        load.threads.push_back(std::make_unique<net::IoThread>());
+    }
+    load.latencies.resize(clientCount);
+    const auto executor = std::make_shared<base::InlineExecutor>();
+    net::SocketIoClient::Options options;
+    options.rttProbeInterval = 0ms;
+    options.timeout = 20s;
+    options.ackTimeout = 20s;
+    for (std::size_t i = 0; i < clientCount; ++i) {
+        auto client = std::make_unique<net::SocketIoClient>(*load.threads[i % kClientThreads],
+                                                            "http://127.0.0.1:" + std::to_string(port), options,
+                                                            executor);
+        client->On("connect", [&load](const Json&, const net::SocketIoAck&) { ++load.connected; });
+        client->Connect();
+        load.clients.push_back(std::move(client));
+        if (i % 100 == 99) {
+            std::this_thread::sleep_for(20ms);  // pace the handshakes a little
+        }
+    }
+    const auto deadline = Clock::now() + 30s;
+    while (load.connected < clientCount && Clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    Figures figures;
+    if (load.connected < clientCount) {
+        std::fprintf(stderr, "bench: only %zu of %zu clients connected\n", load.connected.load(), clientCount);
+        return figures;
+    }
+    for (std::size_t i = 0; i < clientCount; ++i) {
+        load.Fire(i);
+    }
+    std::this_thread::sleep_for(kWarmup);
+    load.measuring = true;
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(kMeasure);
+    load.measuring = false;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    load.stopping = true;
+    const auto drain = Clock::now() + 10s;
+    while (load.inFlight > 0 && Clock::now() < drain) {
+        std::this_thread::sleep_for(5ms);
+    }
+    std::vector<std::uint32_t> all;
+    for (auto& samples : load.latencies) {
+        all.insert(all.end(), samples.begin(), samples.end());
+    }
+    load.clients.clear();
+    load.threads.clear();
+    if (all.empty()) {
+        return figures;
+    }
+    std::sort(all.begin(), all.end());
+    figures.throughput = static_cast<double>(all.size()) / seconds;
+    figures.p50Us = all[all.size() / 2];
+    figures.p99Us = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    figures.failures = load.failures;
+    return figures;
+}
+
+void Report(benchmark::State& state, const std::string& key, const Figures& figures) {
+    gFigures[key] = figures;
+    state.counters["round_trips_per_s"] = figures.throughput;
+    state.counters["p50_us"] = figures.p50Us;
+    state.counters["p99_us"] = figures.p99Us;
+    state.counters["failures"] = static_cast<double>(figures.failures);
+}
+
+void BM_OurServer(benchmark::State& state) {
+    const auto clients = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        OurServer server;
+        const auto figures = Run(server.listener.Port(), clients);
+        state.SetIterationTime(std::chrono::duration<double>(kMeasure).count());
+        Report(state, "ours/" + std::to_string(clients), figures);
+    }
+}
+
+void BM_ReferenceServer(benchmark::State& state) {
+    const auto clients = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        NodeServer server;
+        if (server.Port() == 0) {
+            state.SkipWithError("reference server unavailable (run scripts/setup.sh)");
+            return;
+        }
+        const auto figures = Run(server.Port(), clients);
+        state.SetIterationTime(std::chrono::duration<double>(kMeasure).count());
+        Report(state, "npm/" + std::to_string(clients), figures);
+    }
+}
+
+BENCHMARK(BM_OurServer)->Arg(100)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceServer)->Arg(100)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nour server: %d I/O threads and one logic thread; the reference server: one node process\n",
+                kServerIoThreads);
+    std::printf("%-8s %12s %14s %12s %14s %10s %12s\n", "clients", "ours rt/s", "npm rt/s", "ours p99", "npm p99",
+                "rt ratio", "p99 ratio");
+    for (const char* clients : {"100", "1000"}) {
+        const auto ours = gFigures.find(std::string("ours/") + clients);
+        const auto npm = gFigures.find(std::string("npm/") + clients);
+        if (ours == gFigures.end() || npm == gFigures.end() || npm->second.throughput == 0) {
+            continue;
+        }
+        std::printf("%-8s %12.0f %14.0f %10.0fus %12.0fus %9.2fx %11.2fx\n", clients, ours->second.throughput,
+                    npm->second.throughput, ours->second.p99Us, npm->second.p99Us,
+                    ours->second.throughput / npm->second.throughput,
+                    ours->second.p99Us > 0 ? npm->second.p99Us / ours->second.p99Us : 0.0);
+    }
+    return 0;
+}

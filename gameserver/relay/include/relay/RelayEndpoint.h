@@ -1,0 +1,42 @@
+#pragma once
+
+#include <relay/Relay.h>
+
+#include <net/WebSocket.h>
+#include <net/room/Clock.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace net {
+class HttpListener;
+class IoThread;
+}  // namespace net
+
+namespace relay {
+
+/// The relay served over WebSocket on an `HttpListener`: one binary message per frame. Every
+/// connection's events run in order on one strand of `io`; a lock also lets other threads step
+/// the relay. `io` must outlive the endpoint.
+class RelayEndpoint final {
+public:
+    RelayEndpoint(net::IoThread& io, RelaySettings settings, std::shared_ptr<Authenticator> authenticator,
+                  std::shared_ptr<const net::room::Clock> clock = nullptr, net::WebSocketOptions socket = {});
+    ~RelayEndpoint();
+    RelayEndpoint(const RelayEndpoint&) = delete;
+    RelayEndpoint& operator=(const RelayEndpoint&) = delete;
+
+    /// Serves WebSocket upgrades whose path starts with `path`.
+    void Mount(net::HttpListener& listener, std::string path = "/relay");
+    /// The relay's timers; the game server calls it from its tick (every 100 ms or so).
+    void Step();
+    void WithRelay(const std::function<void(Relay&)>& f);
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace relay

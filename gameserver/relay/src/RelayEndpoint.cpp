@@ -1,0 +1,107 @@
+#include <relay/RelayEndpoint.h>
+
+#include <net/HttpListener.h>
+#include <net/IoThread.h>
+
+#include <base/Log.h>
+
+#include <mutex>
+
+namespace relay {
+
+struct RelayEndpoint::Shared {
+    Shared(net::IoThread& io, RelaySettings settings, std::shared_ptr<Authenticator> auth,
+           std::shared_ptr<const net::room::Clock> clock, net::WebSocketOptions socket)
+        : io(io), relay(std::move(settings), std::move(auth), std::move(clock)), socket(std::move(socket)),
+          strand(io.MakeExecutor()) {}
+    net::IoThread& io;
+    std::mutex mutex;
+    Relay relay;
+    net::WebSocketOptions socket;
+    std::shared_ptr<base::Executor> strand;
+    bool stopped = false;
+};
+
+namespace {
+
+class SocketLink final : public PeerLink {
+public:
+    explicit SocketLink(std::shared_ptr<net::WebSocket> socket) : socket_(std::move(socket)) {}
+    void Send(std::shared_ptr<const base::Bytes> frame) override {
+        socket_->Send(std::string(frame->begin(), frame->end()), true);
+    }
+    void Close() override { socket_->Close(net::close_code::kPolicyViolation, "closed by the relay"); }
+
+private:
+    std::shared_ptr<net::WebSocket> socket_;
+};
+
+struct Connection {
+    Relay::PeerId id = 0;
+};
+
+}  // namespace
+
+RelayEndpoint::RelayEndpoint(net::IoThread& io, RelaySettings settings, std::shared_ptr<Authenticator> authenticator,
+                             std::shared_ptr<const net::room::Clock> clock, net::WebSocketOptions socket) {
+    // a frame may be as large as the decoder allows, and no larger
+    socket.maxMessageSize = settings.limits.maxFrameBytes;
+    shared_ = std::make_shared<Shared>(io, std::move(settings), std::move(authenticator), std::move(clock), std::move(socket));
+}
+
+RelayEndpoint::~RelayEndpoint() {
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopped = true;
+}
+
+void RelayEndpoint::Mount(net::HttpListener& listener, std::string path) {
+    std::weak_ptr<Shared> weak = shared_;
+    listener.RouteUpgrade(std::move(path), [weak](net::WebSocketUpgrade upgrade) {
+        auto shared = weak.lock();
+        if (!shared) return;  // dropping the upgrade closes the connection
+        auto connection = std::make_shared<Connection>();
+        net::WebSocket::Handlers handlers;
+        handlers.onMessage = [weak, connection](std::string message, bool binary) {
+            auto s = weak.lock();
+            if (!s) return;
+            std::lock_guard lock(s->mutex);
+            if (s->stopped || connection->id == 0) return;
+            if (!binary) message.insert(message.begin(), '\xc1');  // never valid MessagePack: refused as malformed
+            s->relay.Receive(connection->id, base::AsBytes(message));
+        };
+        handlers.onClose = [weak, connection](const net::WebSocketClosed&) {
+            auto s = weak.lock();
+            if (!s) return;
+            std::lock_guard lock(s->mutex);
+            if (connection->id != 0) s->relay.Detach(connection->id);
+            connection->id = 0;
+        };
+        net::WebSocket::Accept(shared->io, std::move(upgrade), shared->socket, shared->strand, std::move(handlers),
+                               [weak, connection](std::shared_ptr<net::WebSocket> socket, std::string error) {
+                                   auto s = weak.lock();
+                                   if (!s) return;
+                                   if (!socket) {
+                                       base::Log::Warning("relay", "a relay connection failed its handshake: " + error);
+                                       return;
+                                   }
+                                   std::lock_guard lock(s->mutex);
+                                   if (s->stopped) {
+                                       socket->Close(net::close_code::kGoingAway, "relay stopping");
+                                       return;
+                                   }
+                                   connection->id = s->relay.Attach(std::make_shared<SocketLink>(socket));
+                               });
+    });
+}
+
+void RelayEndpoint::Step() {
+    std::lock_guard lock(shared_->mutex);
+    if (!shared_->stopped) shared_->relay.Step();
+}
+
+void RelayEndpoint::WithRelay(const std::function<void(Relay&)>& f) {
+    std::lock_guard lock(shared_->mutex);
+    f(shared_->relay);
+}
+
+}  // namespace relay

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <relay/Relay.h>
+
+#include <net/room/Protocol.h>
+#include <net/room/Value.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace relay {
+
+using net::room::Dictionary;
+using net::room::ObjectArray;
+using net::room::Op;
+using net::room::Properties;
+using net::room::Quaternion;
+using net::room::Value;
+using net::room::Vector3;
+using Time = std::chrono::nanoseconds;
+using Actor = std::int32_t;
+
+struct Peer {
+    Relay::PeerId id = 0;
+    std::shared_ptr<PeerLink> link;
+    Time attachedAt{};
+    Time lastSeen{};
+    bool greeted = false;
+    Identity identity;
+    std::string scope;  // app id, version and region: clients meet only inside one scope
+    std::string region;
+    std::string nickname;
+    std::string chatUserId;  // set on chat connections
+    bool inLobby = false;
+    std::string roomKey;  // empty when not in a room
+    Actor actor = 0;
+    std::set<std::uint8_t> groups;
+    // latest waiting stream per view, kept while the link is backed up
+    std::map<std::int32_t, std::shared_ptr<const base::Bytes>> waitingStreams;
+    std::set<std::string> channels;
+};
+
+struct Player {
+    Actor actor = 0;
+    Relay::PeerId peer = 0;  // 0 while inactive
+    Identity identity;
+    std::string nickname;
+    Properties properties;
+    bool inactive = false;
+    Time inactiveSince{};
+};
+
+struct View {
+    std::int32_t id = 0;
+    Actor owner = 0;  // 0: the room, controlled by the master
+    Actor creator = 0;
+    std::string path;
+    Vector3 position;
+    Quaternion rotation;
+    std::uint8_t group = 0;
+    Value data;
+    std::uint64_t cacheSeq = 0;
+};
+
+struct CacheEntry {
+    enum class Kind { Instantiate, Call, Event } kind = Kind::Call;
+    Actor sender = 0;
+    std::int32_t viewId = 0;
+    std::string method;
+    std::uint8_t target = 0;
+    ObjectArray args;
+    double sentTime = 0;
+    std::uint8_t code = 0;
+    Value payload;
+    net::room::EventCache cache = net::room::EventCache::None;
+};
+
+struct Room {
+    std::string key;
+    std::string scope;
+    std::string name;
+    std::uint64_t session = 0;
+    std::int32_t maxPlayers = 0;
+    bool open = true;
+    bool visible = true;
+    bool publishUserIds = false;
+    bool cleanupOnLeave = true;
+    std::int32_t emptyTtlMs = 0;
+    std::int32_t playerTtlMs = 0;
+    std::set<std::string, std::less<>> lobbyKeys;
+    std::string secret;  // compared, never logged
+    Properties properties;
+    std::string level;
+    std::map<Actor, Player> players;
+    Actor nextActor = 1;
+    Actor master = 0;
+    std::map<std::int32_t, View> views;
+    std::map<std::uint64_t, CacheEntry> cache;  // one ordered log
+    std::uint64_t nextSeq = 1;
+    std::optional<Time> emptySince;
+    std::uint64_t createdOrder = 0;
+
+    [[nodiscard]] std::size_t ActiveCount() const {
+        std::size_t n = 0;
+        for (const auto& [actor, p] : players) n += p.inactive ? 0 : 1;
+        return n;
+    }
+};
+
+struct ChatMessage {
+    std::string sender;
+    Value message;
+};
+
+struct Channel {
+    std::string key;
+    std::string name;
+    std::uint64_t roomSession = 0;  // the room session whose data channel this is; 0 for free channels
+    bool publishSubscribers = true;
+    std::map<Relay::PeerId, std::string> subscribers;  // peer to chat user id, in peer order
+    std::deque<ChatMessage> history;
+};
+
+}  // namespace relay

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <base/Executor.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace net {
+
+class IoThread;
+class WebSocketUpgrade;
+
+/// Close codes this layer uses.
+namespace close_code {
+inline constexpr std::uint16_t kNormal = 1000;
+inline constexpr std::uint16_t kGoingAway = 1001;
+inline constexpr std::uint16_t kProtocolError = 1002;
+inline constexpr std::uint16_t kAbnormal = 1006;
+inline constexpr std::uint16_t kPolicyViolation = 1008;
+inline constexpr std::uint16_t kTooBig = 1009;
+}  // namespace close_code
+
+struct WebSocketOptions {
+    /// A larger incoming message fails the connection with close code 1009.
+    std::size_t maxMessageSize = 1000000;
+    std::chrono::milliseconds handshakeTimeout{10000};
+    /// With a non-zero value the peer is pinged after half of it without traffic, and the
+    /// connection closes when nothing arrives for the whole of it.
+    std::chrono::milliseconds idleTimeout{0};
+    /// A peer that lets more than this queue up unsent is too slow: the connection is closed.
+    std::size_t maxQueuedBytes = 16 * 1024 * 1024;
+    /// Client over TLS ("wss://", "https://"): certificates are always verified against the
+    /// system's trusted roots and the host name; this file (PEM) adds roots, e.g. a private CA.
+    std::string caFile;
+};
+
+struct WebSocketClosed {
+    std::uint16_t code = close_code::kAbnormal;
+    std::string reason;
+    /// True when the peers exchanged close frames.
+    bool clean = false;
+};
+
+/// A WebSocket connection, client or server side, with text and binary messages, automatic
+/// answers to pings, close codes and a message size limit. Handlers run through the executor
+/// given when it was made, in the order events happened; none runs after the close handler.
+/// `Send` and `Close` may be called from any thread. The connection lives while it is open or
+/// while someone holds it; the last holder gone closes it.
+class WebSocket final {
+public:
+    struct Handlers {
+        std::function<void(std::string message, bool binary)> onMessage;
+        std::function<void(const WebSocketClosed&)> onClose;
+    };
+    /// Either a connection or, when it is null, the reason it failed.
+    using OpenHandler = std::function<void(std::shared_ptr<WebSocket> socket, std::string error)>;
+
+    /// Connects to "ws://host:port/path?query", or over TLS to "wss://..." (also "http[s]://").
+    static void Connect(IoThread& io, std::string_view url, WebSocketOptions options,
+                        std::shared_ptr<base::Executor> executor, Handlers handlers, OpenHandler onOpen);
+    /// Completes the handshake of an upgrade request taken from an `HttpListener`.
+    static void Accept(IoThread& io, WebSocketUpgrade upgrade, WebSocketOptions options,
+                       std::shared_ptr<base::Executor> executor, Handlers handlers, OpenHandler onOpen);
+
+    ~WebSocket();
+    WebSocket(const WebSocket&) = delete;
+    WebSocket& operator=(const WebSocket&) = delete;
+
+    void Send(std::string message, bool binary = false);
+    /// For fan-out: one buffer shared by every recipient.
+    void Send(std::shared_ptr<const std::string> message, bool binary = false);
+    /// Sends what is queued, then the close frame. Later sends are dropped.
+    void Close(std::uint16_t code = close_code::kNormal, std::string reason = {});
+    /// Drops the connection at once, without a close handshake.
+    void Abort();
+    [[nodiscard]] const std::string& RemoteAddress() const noexcept;
+
+    class Impl;
+    explicit WebSocket(std::shared_ptr<Impl> impl);
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace net

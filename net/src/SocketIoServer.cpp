@@ -1,0 +1,898 @@
+#include <net/SocketIoServer.h>
+
+#include <net/EngineIoCodec.h>
+#include <net/IoThread.h>
+#include <net/WebSocket.h>
+
+#include <base/Log.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <openssl/rand.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace net {
+
+namespace asio = boost::asio;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::string_view kLog = "net.socketio.server";
+
+/// 20 characters of URL-safe base64 from 15 random bytes.
+std::string RandomId() {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    unsigned char bytes[15];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+        static std::atomic<std::uint64_t> counter{0};
+        const auto value = counter++ ^ static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
+        for (std::size_t i = 0; i < sizeof bytes; ++i) {
+            bytes[i] = static_cast<unsigned char>(value >> ((i % 8) * 8));
+        }
+    }
+    std::string out;
+    for (std::size_t i = 0; i < sizeof bytes; i += 3) {
+        const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+        out.push_back(kAlphabet[(v >> 18) & 63]);
+        out.push_back(kAlphabet[(v >> 12) & 63]);
+        out.push_back(kAlphabet[(v >> 6) & 63]);
+        out.push_back(kAlphabet[v & 63]);
+    }
+    return out;
+}
+
+HttpResponse EngineError(unsigned status, int code, std::string_view message) {
+    HttpResponse response;
+    response.status = status;
+    response.contentType = "application/json";
+    response.body = sio::DumpJson(sio::Json{{"code", code}, {"message", message}});
+    return response;
+}
+
+std::string NamespacePrefix(const std::string& nsp) { return nsp == "/" ? std::string() : nsp + ","; }
+
+struct EngineConn;
+class ServerSocket;
+
+}  // namespace
+
+struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core> {
+    Core(std::vector<std::reference_wrapper<IoThread>> ioThreads, std::shared_ptr<base::Executor> logicExecutor,
+         Options opts)
+        : threads(std::move(ioThreads)), logic(std::move(logicExecutor)), options(std::move(opts)) {
+        namespaces["/"];
+    }
+
+    /// Connections are spread over the I/O threads in turn.
+    IoThread& NextThread() { return threads[nextThread++ % threads.size()].get(); }
+
+    struct NamespaceConfig {
+        ConnectionHandler onConnection;
+        std::vector<Middleware> middlewares;
+    };
+    struct NamespaceState {
+        std::unordered_map<std::string, std::shared_ptr<ServerSocket>> sockets;
+        std::unordered_map<std::string, std::map<std::string, std::shared_ptr<ServerSocket>>> rooms;
+    };
+    struct Bucket {
+        double tokens = 0;
+        Clock::time_point last;
+    };
+
+    std::vector<std::reference_wrapper<IoThread>> threads;
+    std::atomic<std::size_t> nextThread{0};
+    std::shared_ptr<base::Executor> logic;
+    Options options;
+    std::atomic<bool> alive{true};
+    std::atomic<bool> stopped{false};
+    std::atomic<std::size_t> connectionCount{0};
+
+    std::mutex mutex;
+    std::map<std::string, NamespaceConfig> namespaces;
+
+    // Shared by the I/O threads: under `stateMutex`. Rooms are changed and read under it too, so a
+    // join made on the logic executor is seen by the room emit that follows it.
+    std::mutex stateMutex;
+    std::unordered_map<std::string, std::shared_ptr<EngineConn>> conns;
+    std::unordered_map<std::string, NamespaceState> nsStates;
+    std::unordered_map<std::string, Bucket> buckets;
+
+    void PostLogic(base::Job job) {
+        logic->Post([weak = weak_from_this(), job = std::move(job)] {
+            if (auto self = weak.lock(); self && self->alive) {
+                job();
+            }
+        });
+    }
+
+    bool AllowHandshake(const std::string& address);
+    void OnUpgrade(WebSocketUpgrade upgrade);
+    void OnFrame(const std::shared_ptr<EngineConn>& conn, const std::string& frame, bool binary);
+    void OnPacket(const std::shared_ptr<EngineConn>& conn, const std::string& text);
+    void OnConnect(const std::shared_ptr<EngineConn>& conn, sio::Packet& packet);
+    void FinishJoin(const std::shared_ptr<EngineConn>& conn, const std::shared_ptr<ServerSocket>& socket,
+                    std::optional<sio::Json> refusal);
+    void SchedulePing(const std::shared_ptr<EngineConn>& conn);
+    void CloseConn(const std::shared_ptr<EngineConn>& conn, const std::string& reason);
+    void RemoveSocket(const std::shared_ptr<ServerSocket>& socket, const std::string& reason);
+    void PostFarewell(const std::shared_ptr<ServerSocket>& socket, const std::string& reason);
+    void JoinRoom(const std::shared_ptr<ServerSocket>& socket, const std::string& room);
+    void LeaveRoom(const std::shared_ptr<ServerSocket>& socket, const std::string& room);
+    void LeaveRoomLocked(const std::shared_ptr<ServerSocket>& socket, const std::string& room);
+    void SendToMembers(const std::string& nsp, const std::string* room, const std::shared_ptr<const std::string>& text);
+};
+
+namespace {
+
+/// One Engine.IO session on one WebSocket.
+struct EngineConn : std::enable_shared_from_this<EngineConn> {
+    EngineConn(IoThread& io, std::string id, HttpServerRequest req)
+        : thread(io),
+          sid(std::move(id)),
+          request(std::make_shared<const HttpServerRequest>(std::move(req))),
+          pingTimer(io.Context()),
+          pongTimer(io.Context()),
+          connectTimer(io.Context()) {}
+
+    IoThread& thread;  // every handler of this connection runs here
+    std::string sid;
+    std::shared_ptr<const HttpServerRequest> request;
+    std::shared_ptr<WebSocket> ws;  // set once when open, never changed after
+    asio::steady_timer pingTimer;
+    asio::steady_timer pongTimer;
+    asio::steady_timer connectTimer;
+    bool closed = false;
+    std::string closeReason;
+    std::map<std::string, std::shared_ptr<ServerSocket>> sockets;
+    std::set<std::string> joining;
+
+    void Send(std::string text) {
+        if (ws) {
+            ws->Send(std::move(text));
+        }
+    }
+};
+
+class ServerSocket final : public SocketIoSocket, public std::enable_shared_from_this<ServerSocket> {
+public:
+    ServerSocket(std::weak_ptr<SocketIoServer::Core> core, const std::shared_ptr<EngineConn>& conn, std::string nsp,
+                 sio::Json auth)
+        : core_(std::move(core)),
+          conn_(conn),
+          context_(conn->thread.Context()),
+          request_(conn->request),
+          id_(RandomId()),
+          nsp_(std::move(nsp)),
+          auth_(auth.is_object() ? std::move(auth) : sio::Json::object()) {}
+
+    const std::string& Id() const noexcept override { return id_; }
+    const std::string& Namespace() const noexcept override { return nsp_; }
+    const sio::Json& Auth() const noexcept override { return auth_; }
+    const HttpServerRequest& Request() const noexcept override { return *request_; }
+    // True from the connection handler on (its CONNECT answer is queued first) until removal.
+    bool IsConnected() const noexcept override { return !removed_; }
+
+    void On(std::string event, Handler handler) override {
+        std::lock_guard lock(mutex_);
+        handlers_[std::move(event)] = std::move(handler);
+    }
+    void Off(const std::string& event) override {
+        std::lock_guard lock(mutex_);
+        handlers_.erase(event);
+    }
+    void OnDisconnect(std::function<void(const std::string&)> handler) override {
+        std::lock_guard lock(mutex_);
+        onDisconnect_ = std::move(handler);
+    }
+
+    void Emit(const std::string& event, const sio::Json& args) override {
+        if (removed_ || sio::IsReservedEventName(event)) {
+            return;
+        }
+        SendRaw("4" + sio::EncodeEvent(nsp_, event, args));
+    }
+
+    void Emit(const std::string& event, const sio::Json& args, SocketIoAckCallback callback,
+              std::optional<std::chrono::milliseconds> timeout) override {
+        const auto core = core_.lock();
+        if (!callback) {
+            Emit(event, args);
+            return;
+        }
+        if (!core) {
+            return;
+        }
+        const auto id = nextAckId_++;
+        {
+            std::lock_guard lock(mutex_);
+            acks_.emplace(id, std::move(callback));
+        }
+        auto text = "4" + sio::EncodeEvent(nsp_, event, args, id);
+        const auto wait = timeout.value_or(core->options.ackTimeout);
+        asio::post(context_, [self = shared_from_this(), text = std::move(text), id, wait]() mutable {
+            self->StartAck(id, wait, std::move(text));
+        });
+    }
+
+    void Join(const std::string& room) override {
+        if (auto core = core_.lock()) {
+            core->JoinRoom(shared_from_this(), room);
+        }
+    }
+    void Leave(const std::string& room) override {
+        if (auto core = core_.lock()) {
+            core->LeaveRoom(shared_from_this(), room);
+        }
+    }
+
+    void Disconnect(bool closeConnection) override {
+        auto core = core_.lock();
+        if (!core) {
+            return;
+        }
+        asio::post(context_, [core, self = shared_from_this(), closeConnection] {
+            if (!self->connected_) {
+                return;
+            }
+            sio::Packet leave;
+            leave.type = sio::PacketType::Disconnect;
+            leave.nsp = self->nsp_;
+            auto conn = self->conn_.lock();
+            if (conn) {
+                conn->Send("4" + sio::Encode(leave));
+            }
+            core->RemoveSocket(self, "server namespace disconnect");
+            if (closeConnection && conn) {
+                core->CloseConn(conn, "forced server close");
+            }
+        });
+    }
+
+    // --- used by the core -----------------------------------------------------------------
+
+    void SendRaw(std::string text) {
+        if (auto conn = conn_.lock()) {
+            conn->Send(std::move(text));
+        }
+    }
+
+    /// I/O thread.
+    void StartAck(std::uint64_t id, std::chrono::milliseconds wait, std::string text) {
+        auto core = core_.lock();
+        if (!core) {
+            return;
+        }
+        if (!connected_) {
+            ResolveAck(id, SocketIoAckReply{false, "disconnected", sio::Json::array()});
+            return;
+        }
+        auto timer = std::make_unique<asio::steady_timer>(context_);
+        timer->expires_after(wait);
+        timer->async_wait([weak = weak_from_this(), id](const boost::system::error_code& ec) {
+            if (auto self = weak.lock(); self && !ec && self->ackTimers_.erase(id) > 0) {
+                self->ResolveAck(id, SocketIoAckReply{false, "timeout", sio::Json::array()});
+            }
+        });
+        ackTimers_[id] = std::move(timer);
+        SendRaw(std::move(text));
+    }
+
+    /// I/O thread: the client answered.
+    void OnAck(std::uint64_t id, sio::Json args) {
+        if (ackTimers_.erase(id) > 0) {
+            ResolveAck(id, SocketIoAckReply{true, {}, std::move(args)});
+        }
+    }
+
+    void ResolveAck(std::uint64_t id, SocketIoAckReply reply) {
+        if (auto core = core_.lock()) {
+            core->PostLogic([self = shared_from_this(), id, reply = std::move(reply)] {
+                SocketIoAckCallback callback;
+                {
+                    std::lock_guard lock(self->mutex_);
+                    const auto it = self->acks_.find(id);
+                    if (it == self->acks_.end()) {
+                        return;
+                    }
+                    callback = std::move(it->second);
+                    self->acks_.erase(it);
+                }
+                callback(reply);
+            });
+        }
+    }
+
+    /// Logic executor.
+    void Dispatch(const std::string& event, const sio::Json& args, const SocketIoAck& ack) {
+        Handler handler;
+        {
+            std::lock_guard lock(mutex_);
+            const auto it = handlers_.find(event);
+            if (it == handlers_.end()) {
+                return;
+            }
+            handler = it->second;
+        }
+        try {
+            handler(args, ack);
+        } catch (const std::exception& e) {
+            base::Log::Exception(kLog, "handler of \"" + event + "\" failed: " + e.what());
+        }
+    }
+
+    /// Logic executor: the socket is gone; fail what waits and let go of the handlers.
+    void Disconnected(const std::string& reason) {
+        std::function<void(const std::string&)> onDisconnect;
+        std::unordered_map<std::uint64_t, SocketIoAckCallback> acks;
+        {
+            std::lock_guard lock(mutex_);
+            onDisconnect = std::move(onDisconnect_);
+            acks.swap(acks_);
+            handlers_.clear();
+        }
+        for (auto& [id, callback] : acks) {
+            callback(SocketIoAckReply{false, "disconnected: " + reason, sio::Json::array()});
+        }
+        if (onDisconnect) {
+            try {
+                onDisconnect(reason);
+            } catch (const std::exception& e) {
+                base::Log::Exception(kLog, std::string("disconnect handler failed: ") + e.what());
+            }
+        }
+    }
+
+    /// Drops handlers and pending callbacks without calling them.
+    void Release() {
+        std::map<std::string, Handler, std::less<>> handlers;
+        std::function<void(const std::string&)> onDisconnect;
+        std::unordered_map<std::uint64_t, SocketIoAckCallback> acks;
+        std::lock_guard lock(mutex_);
+        handlers.swap(handlers_);
+        onDisconnect.swap(onDisconnect_);
+        acks.swap(acks_);
+        // The locals die after the lock is released (declared before it).
+    }
+
+    std::weak_ptr<SocketIoServer::Core> core_;
+    std::weak_ptr<EngineConn> conn_;
+    asio::io_context& context_;  // the connection's I/O thread
+    std::shared_ptr<const HttpServerRequest> request_;
+    const std::string id_;
+    const std::string nsp_;
+    const sio::Json auth_;
+    std::atomic<bool> connected_{false};  // CONNECT answered; set on the connection's thread
+    std::atomic<bool> removed_{false};    // gone for good; set under the state mutex
+    std::atomic<std::uint64_t> nextAckId_{0};
+
+    std::mutex mutex_;
+    std::map<std::string, Handler, std::less<>> handlers_;
+    std::function<void(const std::string&)> onDisconnect_;
+    std::unordered_map<std::uint64_t, SocketIoAckCallback> acks_;
+
+    // Under the core's state mutex.
+    std::set<std::string> rooms_;
+    // The connection's I/O thread only.
+    std::unordered_map<std::uint64_t, std::unique_ptr<asio::steady_timer>> ackTimers_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+bool SocketIoServer::Core::AllowHandshake(const std::string& address) {
+    std::lock_guard lock(stateMutex);
+    const auto now = Clock::now();
+    if (buckets.size() > 10000) {
+        std::erase_if(buckets, [&](const auto& entry) { return now - entry.second.last > std::chrono::minutes(1); });
+    }
+    auto [it, inserted] = buckets.try_emplace(address, Bucket{options.handshakeBurst, now});
+    Bucket& bucket = it->second;
+    if (!inserted) {
+        const double elapsed = std::chrono::duration<double>(now - bucket.last).count();
+        bucket.tokens = std::min(options.handshakeBurst, bucket.tokens + elapsed * options.handshakesPerSecond);
+        bucket.last = now;
+    }
+    if (bucket.tokens < 1) {
+        return false;
+    }
+    bucket.tokens -= 1;
+    return true;
+}
+
+void SocketIoServer::Core::OnUpgrade(WebSocketUpgrade upgrade) {
+    const HttpServerRequest& request = upgrade.Request();
+    if (stopped) {
+        upgrade.Reject(EngineError(503, 4, "Server shutting down"));
+        return;
+    }
+    if (request.Query("transport") != "websocket") {
+        upgrade.Reject(EngineError(400, 0, "Transport unknown"));
+        return;
+    }
+    if (request.Query("EIO") != "4") {
+        upgrade.Reject(EngineError(400, 5, "Unsupported protocol version"));
+        return;
+    }
+    if (!request.Query("sid").empty()) {
+        // Sessions start on the WebSocket here; there is no polling session to upgrade.
+        upgrade.Reject(EngineError(400, 1, "Session ID unknown"));
+        return;
+    }
+    if (!AllowHandshake(request.remoteAddress)) {
+        base::Log::Warning(kLog, "too many handshakes from " + request.remoteAddress);
+        upgrade.Reject(EngineError(429, 4, "Too many handshakes"));
+        return;
+    }
+    IoThread& thread = NextThread();
+    auto conn = std::make_shared<EngineConn>(thread, RandomId(), request);
+    std::weak_ptr<EngineConn> weakConn = conn;
+    std::weak_ptr<Core> weakCore = weak_from_this();
+    WebSocketOptions wsOptions;
+    wsOptions.maxMessageSize = options.maxPayload;
+    WebSocket::Handlers handlers;
+    handlers.onMessage = [weakCore, weakConn](std::string message, bool binary) {
+        auto core = weakCore.lock();
+        auto conn = weakConn.lock();
+        if (core && conn) {
+            core->OnFrame(conn, message, binary);
+        }
+    };
+    handlers.onClose = [weakCore, weakConn](const WebSocketClosed& closed) {
+        auto core = weakCore.lock();
+        auto conn = weakConn.lock();
+        if (core && conn) {
+            if (closed.code == close_code::kTooBig) {
+                base::Log::Warning(kLog, "message above the payload limit from " + conn->request->remoteAddress);
+            }
+            core->CloseConn(conn, closed.code == close_code::kTooBig ? "transport error" : "transport close");
+        }
+    };
+    WebSocket::Accept(thread, std::move(upgrade), wsOptions, std::make_shared<base::InlineExecutor>(), std::move(handlers),
+                      [weakCore, conn](std::shared_ptr<WebSocket> ws, const std::string& error) {
+                          auto core = weakCore.lock();
+                          if (!ws || !core) {
+                              if (!error.empty()) {
+                                  base::Log::Warning(kLog, error);
+                              }
+                              return;
+                          }
+                          conn->ws = std::move(ws);
+                          {
+                              std::lock_guard lock(core->stateMutex);
+                              if (!core->stopped) {
+                                  core->conns[conn->sid] = conn;
+                                  ++core->connectionCount;
+                              }
+                          }
+                          if (core->stopped) {
+                              conn->ws->Close(close_code::kGoingAway, "server shutting down");
+                              return;
+                          }
+                          eio::Handshake handshake{conn->sid, {}, core->options.pingInterval,
+                                                   core->options.pingTimeout, core->options.maxPayload};
+                          conn->Send("0" + eio::EncodeHandshake(handshake));
+                          core->SchedulePing(conn);
+                          conn->connectTimer.expires_after(core->options.connectTimeout);
+                          conn->connectTimer.async_wait(
+                              [weakCore, weakConn = std::weak_ptr<EngineConn>(conn)](const boost::system::error_code& ec) {
+                                  auto core = weakCore.lock();
+                                  auto conn = weakConn.lock();
+                                  if (!ec && core && conn && conn->sockets.empty() && conn->joining.empty()) {
+                                      base::Log::Info(kLog, "no namespace joined in time: closing " + conn->sid);
+                                      core->CloseConn(conn, "connect timeout");
+                                  }
+                              });
+                      });
+}
+
+void SocketIoServer::Core::SchedulePing(const std::shared_ptr<EngineConn>& conn) {
+    std::weak_ptr<EngineConn> weakConn = conn;
+    std::weak_ptr<Core> weakCore = weak_from_this();
+    conn->pingTimer.expires_after(options.pingInterval);
+    conn->pingTimer.async_wait([weakCore, weakConn](const boost::system::error_code& ec) {
+        auto core = weakCore.lock();
+        auto conn = weakConn.lock();
+        if (ec || !core || !conn || conn->closed) {
+            return;
+        }
+        conn->Send("2");
+        conn->pongTimer.expires_after(core->options.pingTimeout);
+        conn->pongTimer.async_wait([weakCore, weakConn](const boost::system::error_code& ec) {
+            auto core = weakCore.lock();
+            auto conn = weakConn.lock();
+            if (!ec && core && conn) {
+                core->CloseConn(conn, "ping timeout");
+            }
+        });
+    });
+}
+
+void SocketIoServer::Core::OnFrame(const std::shared_ptr<EngineConn>& conn, const std::string& frame, bool binary) {
+    if (conn->closed) {
+        return;
+    }
+    std::string error;
+    const auto packet = eio::Decode(frame, binary, &error);
+    if (!packet) {
+        base::Log::Warning(kLog, "malformed packet from " + conn->request->remoteAddress + ": " + error);
+        CloseConn(conn, "parse error");
+        return;
+    }
+    switch (packet->type) {
+        case eio::PacketType::Pong:
+            conn->pongTimer.cancel();
+            SchedulePing(conn);
+            return;
+        case eio::PacketType::Ping:
+            base::Log::Warning(kLog, "invalid heartbeat direction from " + conn->request->remoteAddress);
+            CloseConn(conn, "transport error");
+            return;
+        case eio::PacketType::Close:
+            CloseConn(conn, "transport close");
+            return;
+        case eio::PacketType::Message:
+            if (packet->binary) {
+                base::Log::Warning(kLog, "binary packets are not supported: closing " + conn->sid);
+                CloseConn(conn, "parse error");
+                return;
+            }
+            OnPacket(conn, packet->data);
+            return;
+        default:
+            return;
+    }
+}
+
+void SocketIoServer::Core::OnPacket(const std::shared_ptr<EngineConn>& conn, const std::string& text) {
+    std::string error;
+    auto packet = sio::Decode(text, &error);
+    if (!packet) {
+        base::Log::Warning(kLog, "malformed Socket.IO packet from " + conn->request->remoteAddress + ": " + error);
+        CloseConn(conn, "parse error");
+        return;
+    }
+    if (packet->type == sio::PacketType::BinaryEvent || packet->type == sio::PacketType::BinaryAck) {
+        base::Log::Warning(kLog, "binary packets are not supported: closing " + conn->sid);
+        CloseConn(conn, "parse error");
+        return;
+    }
+    if (packet->type == sio::PacketType::Connect) {
+        OnConnect(conn, *packet);
+        return;
+    }
+    const auto it = conn->sockets.find(packet->nsp);
+    if (it == conn->sockets.end()) {
+        return;  // not joined: ignored, as the reference server does
+    }
+    const auto socket = it->second;
+    switch (packet->type) {
+        case sio::PacketType::Disconnect:
+            RemoveSocket(socket, "client namespace disconnect");
+            return;
+        case sio::PacketType::Ack:
+            if (packet->id) {  // an acknowledgement of nothing is ignored, as the reference does
+                socket->OnAck(*packet->id, std::move(packet->data));
+            }
+            return;
+        case sio::PacketType::Event: {
+            std::string name = packet->data[0].get<std::string>();
+            if (packet->id && name == options.rttProbeEvent) {
+                conn->Send("4" + sio::EncodeAck(socket->Namespace(), *packet->id, sio::Json::array()));
+                return;
+            }
+            sio::Json args = sio::Json::array();
+            for (std::size_t i = 1; i < packet->data.size(); ++i) {
+                args.push_back(std::move(packet->data[i]));
+            }
+            SocketIoAck ack;
+            if (packet->id) {
+                ack = SocketIoAck([weak = std::weak_ptr<ServerSocket>(socket), id = *packet->id](sio::Json reply) {
+                    if (auto s = weak.lock()) {
+                        s->SendRaw("4" + sio::EncodeAck(s->Namespace(), id, reply));
+                    }
+                });
+            }
+            PostLogic([socket, name = std::move(name), args = std::move(args), ack = std::move(ack)] {
+                socket->Dispatch(name, args, ack);
+            });
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void SocketIoServer::Core::OnConnect(const std::shared_ptr<EngineConn>& conn, sio::Packet& packet) {
+    if (conn->sockets.contains(packet.nsp) || conn->joining.contains(packet.nsp)) {
+        base::Log::Warning(kLog, "namespace " + packet.nsp + " joined twice by " + conn->sid);
+        return;
+    }
+    NamespaceConfig config;
+    {
+        std::lock_guard lock(mutex);
+        const auto it = namespaces.find(packet.nsp);
+        if (it == namespaces.end()) {
+            conn->Send("44" + NamespacePrefix(packet.nsp) + R"({"message":"Invalid namespace"})");
+            return;
+        }
+        config = it->second;
+    }
+    auto socket = std::make_shared<ServerSocket>(weak_from_this(), conn, packet.nsp,
+                                                 packet.HasData() ? std::move(packet.data) : sio::Json::object());
+    conn->joining.insert(packet.nsp);
+    PostLogic([self = shared_from_this(), conn, socket, config = std::move(config)] {
+        std::optional<sio::Json> refusal;
+        for (const auto& middleware : config.middlewares) {
+            try {
+                refusal = middleware(socket);
+            } catch (const std::exception& e) {
+                base::Log::Exception(kLog, std::string("middleware failed: ") + e.what());
+                refusal = sio::Json{{"message", "Internal error"}};
+            }
+            if (refusal) {
+                break;
+            }
+        }
+        // Queued before anything the connection handler sends, so CONNECT goes out first.
+        asio::post(conn->thread.Context(),
+                   [self, conn, socket, refusal] { self->FinishJoin(conn, socket, refusal); });
+        if (!refusal && config.onConnection) {
+            try {
+                config.onConnection(socket);
+            } catch (const std::exception& e) {
+                base::Log::Exception(kLog, std::string("connection handler failed: ") + e.what());
+            }
+        }
+    });
+}
+
+void SocketIoServer::Core::FinishJoin(const std::shared_ptr<EngineConn>& conn,
+                                      const std::shared_ptr<ServerSocket>& socket, std::optional<sio::Json> refusal) {
+    conn->joining.erase(socket->Namespace());
+    if (refusal) {
+        if (!conn->closed) {
+            sio::Packet error;
+            error.type = sio::PacketType::ConnectError;
+            error.nsp = socket->Namespace();
+            error.data = refusal->is_object() || refusal->is_string() ? std::move(*refusal)
+                                                                        : sio::Json{{"message", "Not authorized"}};
+            conn->Send("4" + sio::Encode(error));
+        }
+        return;
+    }
+    if (conn->closed) {
+        // The connection handler already saw this socket: tell it the socket is gone.
+        RemoveSocket(socket, conn->closeReason);
+        return;
+    }
+    conn->sockets[socket->Namespace()] = socket;
+    {
+        std::lock_guard lock(stateMutex);
+        socket->connected_ = true;
+        nsStates[socket->Namespace()].sockets[socket->Id()] = socket;
+    }
+    conn->connectTimer.cancel();
+    conn->Send("40" + NamespacePrefix(socket->Namespace()) + sio::DumpJson(sio::Json{{"sid", socket->Id()}}));
+    JoinRoom(socket, socket->Id());
+}
+
+void SocketIoServer::Core::JoinRoom(const std::shared_ptr<ServerSocket>& socket, const std::string& room) {
+    std::lock_guard lock(stateMutex);
+    if (socket->removed_) {
+        return;
+    }
+    socket->rooms_.insert(room);
+    nsStates[socket->Namespace()].rooms[room][socket->Id()] = socket;
+}
+
+void SocketIoServer::Core::LeaveRoom(const std::shared_ptr<ServerSocket>& socket, const std::string& room) {
+    std::lock_guard lock(stateMutex);
+    LeaveRoomLocked(socket, room);
+}
+
+void SocketIoServer::Core::LeaveRoomLocked(const std::shared_ptr<ServerSocket>& socket, const std::string& room) {
+    if (!socket->rooms_.erase(room)) {
+        return;
+    }
+    auto& rooms = nsStates[socket->Namespace()].rooms;
+    if (const auto it = rooms.find(room); it != rooms.end()) {
+        it->second.erase(socket->Id());
+        if (it->second.empty()) {
+            rooms.erase(it);
+        }
+    }
+}
+
+void SocketIoServer::Core::RemoveSocket(const std::shared_ptr<ServerSocket>& socket, const std::string& reason) {
+    {
+        std::lock_guard lock(stateMutex);
+        if (socket->removed_.exchange(true)) {
+            return;
+        }
+        socket->connected_ = false;
+        for (const auto& room : std::set<std::string>(socket->rooms_)) {
+            LeaveRoomLocked(socket, room);
+        }
+        nsStates[socket->Namespace()].sockets.erase(socket->Id());
+    }
+    if (auto conn = socket->conn_.lock()) {
+        conn->sockets.erase(socket->Namespace());
+    }
+    for (auto& [id, timer] : socket->ackTimers_) {
+        timer->cancel();
+    }
+    socket->ackTimers_.clear();
+    PostFarewell(socket, reason);
+}
+
+void SocketIoServer::Core::PostFarewell(const std::shared_ptr<ServerSocket>& socket, const std::string& reason) {
+    // Handlers often hold their own socket. Whether the job runs or is dropped (server stopped,
+    // executor closed), the socket lets go of them afterwards, so nothing keeps itself alive.
+    struct Farewell {
+        std::shared_ptr<ServerSocket> socket;
+        ~Farewell() {
+            if (socket) {
+                socket->Release();
+            }
+        }
+    };
+    auto farewell = std::make_shared<Farewell>();
+    farewell->socket = socket;
+    PostLogic([farewell, reason] { farewell->socket->Disconnected(reason); });
+}
+
+void SocketIoServer::Core::CloseConn(const std::shared_ptr<EngineConn>& conn, const std::string& reason) {
+    if (conn->closed) {
+        return;
+    }
+    conn->closed = true;
+    conn->closeReason = reason;
+    conn->pingTimer.cancel();
+    conn->pongTimer.cancel();
+    conn->connectTimer.cancel();
+    {
+        std::lock_guard lock(stateMutex);
+        if (conns.erase(conn->sid) > 0) {
+            --connectionCount;
+        }
+    }
+    const auto sockets = conn->sockets;
+    for (const auto& [nsp, socket] : sockets) {
+        RemoveSocket(socket, reason);
+    }
+    if (conn->ws) {
+        conn->ws->Close(reason == "server shutting down" ? close_code::kGoingAway : close_code::kNormal);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SocketIoServer::SocketIoServer(IoThread& io, std::shared_ptr<base::Executor> logic, Options options)
+    : SocketIoServer(std::vector<std::reference_wrapper<IoThread>>{io}, std::move(logic), std::move(options)) {}
+
+SocketIoServer::SocketIoServer(std::vector<std::reference_wrapper<IoThread>> ioThreads,
+                               std::shared_ptr<base::Executor> logic, Options options)
+    : core_(std::make_shared<Core>(std::move(ioThreads), std::move(logic), std::move(options))) {}
+
+void SocketIoServer::Core::SendToMembers(const std::string& nsp, const std::string* room,
+                                         const std::shared_ptr<const std::string>& text) {
+    std::vector<std::shared_ptr<WebSocket>> targets;
+    {
+        std::lock_guard lock(stateMutex);
+        const auto it = nsStates.find(nsp);
+        if (it == nsStates.end()) {
+            return;
+        }
+        const auto collect = [&targets](const auto& sockets) {
+            for (const auto& [id, socket] : sockets) {
+                if (auto conn = socket->conn_.lock(); conn && conn->ws) {
+                    targets.push_back(conn->ws);
+                }
+            }
+        };
+        if (!room) {
+            collect(it->second.sockets);
+        } else if (const auto members = it->second.rooms.find(*room); members != it->second.rooms.end()) {
+            collect(members->second);
+        }
+    }
+    // Each send is queued on its connection's thread after what this caller sent it before.
+    for (const auto& ws : targets) {
+        ws->Send(text);
+    }
+}
+
+SocketIoServer::~SocketIoServer() { Stop(); }
+
+void SocketIoServer::Mount(HttpListener& listener, std::string path) {
+    std::weak_ptr<Core> weak = core_;
+    listener.RouteUpgrade(
+        std::move(path),
+        [weak](WebSocketUpgrade upgrade) {
+            if (auto core = weak.lock()) {
+                core->OnUpgrade(std::move(upgrade));
+            }
+        },
+        [](HttpServerRequest request, HttpRespond respond) {
+            // Long-polling is not offered: every plain request names a transport we do not have.
+            respond(request.Query("EIO") == "4" || request.Query("transport") != "polling"
+                        ? EngineError(400, 0, "Transport unknown")
+                        : EngineError(400, 5, "Unsupported protocol version"));
+        });
+}
+
+void SocketIoServer::OnConnection(const std::string& nsp, ConnectionHandler handler) {
+    std::lock_guard lock(core_->mutex);
+    core_->namespaces[nsp].onConnection = std::move(handler);
+}
+
+void SocketIoServer::Use(const std::string& nsp, Middleware middleware) {
+    std::lock_guard lock(core_->mutex);
+    core_->namespaces[nsp].middlewares.push_back(std::move(middleware));
+}
+
+void SocketIoServer::EmitToAll(const std::string& event, const sio::Json& args, const std::string& nsp) {
+    core_->SendToMembers(nsp, nullptr, std::make_shared<const std::string>("4" + sio::EncodeEvent(nsp, event, args)));
+}
+
+void SocketIoServer::EmitToRoom(const std::string& room, const std::string& event, const sio::Json& args,
+                                const std::string& nsp) {
+    core_->SendToMembers(nsp, &room, std::make_shared<const std::string>("4" + sio::EncodeEvent(nsp, event, args)));
+}
+
+void SocketIoServer::Stop() {
+    core_->alive = false;
+    std::vector<std::shared_ptr<EngineConn>> conns;
+    {
+        std::lock_guard lock(core_->stateMutex);
+        if (core_->stopped.exchange(true)) {
+            return;
+        }
+        for (const auto& [sid, conn] : core_->conns) {
+            conns.push_back(conn);
+        }
+    }
+    // Each connection is closed on its own thread; wait for all of them, within a bound.
+    struct Latch {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::size_t left = 0;
+    };
+    auto latch = std::make_shared<Latch>();
+    for (const auto& conn : conns) {
+        if (conn->thread.IsCurrent() || conn->thread.Context().stopped()) {
+            core_->CloseConn(conn, "server shutting down");
+            continue;
+        }
+        {
+            std::lock_guard lock(latch->mutex);
+            ++latch->left;
+        }
+        asio::post(conn->thread.Context(), [core = core_, conn, latch] {
+            core->CloseConn(conn, "server shutting down");
+            std::lock_guard lock(latch->mutex);
+            if (--latch->left == 0) {
+                latch->done.notify_all();
+            }
+        });
+    }
+    std::unique_lock lock(latch->mutex);
+    if (!latch->done.wait_for(lock, std::chrono::seconds(5), [&] { return latch->left == 0; })) {
+        base::Log::Warning(kLog, "server stop timed out");
+    }
+}
+
+std::size_t SocketIoServer::ConnectionCount() const noexcept { return core_->connectionCount; }
+
+}  // namespace net

@@ -1,0 +1,538 @@
+#include <net/WebSocket.h>
+
+#include <net/HttpListener.h>
+#include <net/IoThread.h>
+
+#include <base/Log.h>
+
+#include "HttpUpgrade.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <deque>
+#include <optional>
+
+
+namespace net {
+
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+namespace asio = boost::asio;
+namespace ssl = boost::asio::ssl;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr std::string_view kLog = "net.websocket";
+
+struct ParsedUrl {
+    std::string host;
+    std::string port;
+    std::string target;
+    bool secure = false;
+};
+
+std::optional<ParsedUrl> ParseWsUrl(std::string_view url) {
+    std::string_view rest;
+    std::string defaultPort;
+    bool secure = false;
+    if (url.starts_with("ws://")) {
+        rest = url.substr(5);
+        defaultPort = "80";
+    } else if (url.starts_with("http://")) {
+        rest = url.substr(7);
+        defaultPort = "80";
+    } else if (url.starts_with("wss://")) {
+        rest = url.substr(6);
+        defaultPort = "443";
+        secure = true;
+    } else if (url.starts_with("https://")) {
+        rest = url.substr(8);
+        defaultPort = "443";
+        secure = true;
+    } else {
+        return std::nullopt;
+    }
+    const auto slash = rest.find_first_of("/?");
+    std::string_view authority = rest.substr(0, slash);
+    ParsedUrl out;
+    out.secure = secure;
+    out.target = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
+    if (out.target.front() == '?') {
+        out.target.insert(out.target.begin(), '/');
+    }
+    if (authority.empty()) {
+        return std::nullopt;
+    }
+    if (authority.front() == '[') {
+        const auto close = authority.find(']');
+        if (close == std::string_view::npos) {
+            return std::nullopt;
+        }
+        out.host = std::string(authority.substr(1, close - 1));
+        authority.remove_prefix(close + 1);
+        out.port = authority.starts_with(":") ? std::string(authority.substr(1)) : defaultPort;
+    } else {
+        const auto colon = authority.rfind(':');
+        out.host = std::string(authority.substr(0, colon));
+        out.port = colon == std::string_view::npos ? defaultPort : std::string(authority.substr(colon + 1));
+    }
+    if (out.host.empty() || out.port.empty()) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+}  // namespace
+
+/// What the handle needs, whatever the transport below the WebSocket.
+class WebSocket::Impl {
+public:
+    virtual ~Impl() = default;
+    virtual void Send(std::shared_ptr<const std::string> message, bool binary) = 0;
+    virtual void Close(std::uint16_t code, std::string reason) = 0;
+    virtual void Abort() = 0;
+    std::string remote_;
+};
+
+namespace {
+
+/// A connection over plain TCP or over TLS.
+template <class NextLayer>
+class StreamImpl final : public WebSocket::Impl, public std::enable_shared_from_this<StreamImpl<NextLayer>> {
+public:
+    using Handlers = WebSocket::Handlers;
+    using OpenHandler = WebSocket::OpenHandler;
+    using std::enable_shared_from_this<StreamImpl<NextLayer>>::shared_from_this;
+
+    template <class... StreamArgs>
+    StreamImpl(IoThread& io, WebSocketOptions options, std::shared_ptr<base::Executor> executor, Handlers handlers,
+               std::shared_ptr<ssl::context> tls, StreamArgs&&... streamArgs)
+        : io_(io),
+          tls_(std::move(tls)),
+          ws_(std::forward<StreamArgs>(streamArgs)...),
+          options_(options),
+          executor_(std::move(executor)),
+          handlers_(std::move(handlers)) {
+        ws_.read_message_max(options_.maxMessageSize);
+        ws_.auto_fragment(false);
+        beast::error_code ec;
+        const auto endpoint = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
+        remote_ = ec ? std::string() : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+        beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ec);
+    }
+
+    void SetTimeouts() {
+        websocket::stream_base::timeout timeout{};
+        timeout.handshake_timeout = options_.handshakeTimeout;
+        if (options_.idleTimeout.count() > 0) {
+            timeout.idle_timeout = options_.idleTimeout;
+            timeout.keep_alive_pings = true;
+        } else {
+            timeout.idle_timeout = websocket::stream_base::none();
+            timeout.keep_alive_pings = false;
+        }
+        ws_.set_option(timeout);
+    }
+
+    void Opened(const OpenHandler& onOpen, std::shared_ptr<WebSocket> handle) {
+        open_ = true;
+        executor_->Post([onOpen, handle] { onOpen(handle, {}); });
+        DoRead();
+    }
+
+    void DoRead() {
+        ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+    }
+
+    void OnRead(beast::error_code ec) {
+        if (ec) {
+            WebSocketClosed closed;
+            if (ec == websocket::error::closed) {
+                closed.code = static_cast<std::uint16_t>(ws_.reason().code);
+                closed.reason = std::string(ws_.reason().reason.c_str());
+                closed.clean = true;
+            } else if (ec == websocket::error::message_too_big) {
+                closed.code = close_code::kTooBig;
+                closed.reason = "message too big";
+            } else {
+                closed.reason = ec.message();
+            }
+            Finish(closed);
+            return;
+        }
+        std::string message = beast::buffers_to_string(buffer_.data());
+        buffer_.consume(buffer_.size());
+        const bool binary = !ws_.got_text();
+        executor_->Post([self = shared_from_this(), message = std::move(message), binary]() mutable {
+            if (!self->finished_ && self->handlers_.onMessage) {
+                self->handlers_.onMessage(std::move(message), binary);
+            }
+        });
+        DoRead();
+    }
+
+    void Send(std::shared_ptr<const std::string> message, bool binary) override {
+        if (io_.IsCurrent()) {
+            Enqueue(std::move(message), binary);
+            return;
+        }
+        asio::post(ws_.get_executor(), [self = shared_from_this(), message = std::move(message), binary]() mutable {
+            self->Enqueue(std::move(message), binary);
+        });
+    }
+
+    void Enqueue(std::shared_ptr<const std::string> message, bool binary) {
+        if (!open_ || closing_ || finished_) {
+            return;
+        }
+        if (queuedBytes_ + message->size() > options_.maxQueuedBytes) {
+            base::Log::Warning(kLog, "peer " + remote_ + " reads too slowly: closing");
+            StartClose(close_code::kPolicyViolation, "send queue full");
+            return;
+        }
+        queuedBytes_ += message->size();
+        queue_.push_back({std::move(message), binary});
+        if (!writing_) {
+            DoWrite();
+        }
+    }
+
+    void DoWrite() {
+        writing_ = true;
+        const auto& front = queue_.front();
+        ws_.text(!front.binary);
+        ws_.async_write(asio::buffer(*front.data), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            self->OnWrite(ec);
+        });
+    }
+
+    void OnWrite(beast::error_code ec) {
+        writing_ = false;
+        if (ec) {
+            queue_.clear();
+            queuedBytes_ = 0;
+            if (!finished_) {
+                // The read side reports the close; make sure it ends.
+                beast::error_code ignored;
+                beast::get_lowest_layer(ws_).socket().close(ignored);
+            }
+            return;
+        }
+        queuedBytes_ -= queue_.front().data->size();
+        queue_.pop_front();
+        if (!queue_.empty() && !closeStarted_) {
+            DoWrite();
+        } else if (closing_ && !closeStarted_) {
+            DoClose();
+        }
+    }
+
+    void Close(std::uint16_t code, std::string reason) override {
+        asio::post(ws_.get_executor(), [self = shared_from_this(), code, reason = std::move(reason)] {
+            self->StartClose(code, reason);
+        });
+    }
+
+    void StartClose(std::uint16_t code, const std::string& reason) {
+        if (closing_ || finished_) {
+            return;
+        }
+        closing_ = true;
+        closeCode_ = code;
+        closeReason_ = reason.substr(0, 120);
+        if (!open_) {
+            Abort();
+            return;
+        }
+        if (!writing_) {
+            DoClose();
+        }
+    }
+
+    void DoClose() {
+        closeStarted_ = true;
+        ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(closeCode_), closeReason_),
+                        [self = shared_from_this()](beast::error_code ec) {
+                            if (ec) {
+                                beast::error_code ignored;
+                                beast::get_lowest_layer(self->ws_).socket().close(ignored);
+                            }
+                        });
+    }
+
+    void Abort() override {
+        auto job = [self = shared_from_this()] {
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+            beast::get_lowest_layer(self->ws_).socket().close(ignored);
+            if (!self->open_) {
+                self->Finish(WebSocketClosed{close_code::kAbnormal, "aborted", false});
+            }
+        };
+        if (io_.IsCurrent()) {
+            job();
+        } else {
+            asio::post(ws_.get_executor(), job);
+        }
+    }
+
+    void Finish(const WebSocketClosed& closed) {
+        if (finished_) {
+            return;
+        }
+        finished_ = true;
+        queue_.clear();
+        queuedBytes_ = 0;
+        // The close handler belongs to an open connection; a failed open reports to its opener.
+        auto onClose = open_ ? std::move(handlers_.onClose) : nullptr;
+        executor_->Post([self = shared_from_this(), onClose = std::move(onClose), closed] {
+            // Handlers may hold whoever holds this connection: let go of them.
+            self->handlers_ = {};
+            if (onClose) {
+                onClose(closed);
+            }
+        });
+    }
+
+    IoThread& io_;
+    std::shared_ptr<ssl::context> tls_;  // outlives the stream that refers to it
+    websocket::stream<NextLayer> ws_;
+    WebSocketOptions options_;
+    std::shared_ptr<base::Executor> executor_;
+    Handlers handlers_;
+    beast::flat_buffer buffer_;
+    struct Outgoing {
+        std::shared_ptr<const std::string> data;
+        bool binary;
+    };
+    std::deque<Outgoing> queue_;
+    std::size_t queuedBytes_ = 0;
+    bool open_ = false;
+    bool writing_ = false;
+    bool closing_ = false;
+    bool closeStarted_ = false;
+    bool finished_ = false;
+    std::uint16_t closeCode_ = close_code::kNormal;
+    std::string closeReason_;
+};
+
+using PlainImpl = StreamImpl<beast::tcp_stream>;
+using TlsImpl = StreamImpl<beast::ssl_stream<beast::tcp_stream>>;
+
+std::shared_ptr<ssl::context> MakeClientTls(const WebSocketOptions& options, std::string* error) {
+    auto context = std::make_shared<ssl::context>(ssl::context::tls_client);
+    beast::error_code ec;
+    context->set_default_verify_paths(ec);
+    if (!ec && !options.caFile.empty()) {
+        context->load_verify_file(options.caFile, ec);
+    }
+    if (ec) {
+        *error = "cannot load trusted certificates: " + ec.message();
+        return nullptr;
+    }
+    context->set_verify_mode(ssl::verify_peer);
+    return context;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+template <class ImplType>
+struct Connecting {
+    std::shared_ptr<ImplType> impl;
+    tcp::resolver resolver;
+    ParsedUrl url;
+    WebSocket::OpenHandler onOpen;
+    websocket::response_type response;
+
+    void Fail(const std::string& error) {
+        auto handler = std::move(onOpen);
+        impl->Finish(WebSocketClosed{close_code::kAbnormal, error, false});
+        impl->executor_->Post([handler, error] { handler(nullptr, error); });
+    }
+
+    void Start() {
+        asio::post(impl->io_.Context(), [self = Self()] {
+            self->resolver.async_resolve(self->url.host, self->url.port,
+                                         [self](beast::error_code ec, tcp::resolver::results_type results) {
+                                             self->OnResolved(ec, std::move(results));
+                                         });
+        });
+    }
+
+    std::shared_ptr<Connecting> Self() { return self.lock(); }
+    std::weak_ptr<Connecting> self;
+
+    void OnResolved(beast::error_code ec, tcp::resolver::results_type results) {
+        if (ec) {
+            Fail("cannot resolve " + url.host + ": " + ec.message());
+            return;
+        }
+        auto& tcpStream = beast::get_lowest_layer(impl->ws_);
+        tcpStream.expires_after(impl->options_.handshakeTimeout);
+        tcpStream.async_connect(results, [self = Self()](beast::error_code ec, const tcp::endpoint& endpoint) {
+            self->OnConnected(ec, endpoint);
+        });
+    }
+
+    void OnConnected(beast::error_code ec, const tcp::endpoint& endpoint) {
+        if (ec) {
+            Fail("cannot connect to " + url.host + ":" + url.port + ": " + ec.message());
+            return;
+        }
+        beast::error_code ignored;
+        beast::get_lowest_layer(impl->ws_).socket().set_option(tcp::no_delay(true), ignored);
+        impl->remote_ = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+        if constexpr (std::is_same_v<ImplType, TlsImpl>) {
+            auto& tlsStream = impl->ws_.next_layer();
+            // The server name goes out for virtual hosting, and the certificate must name it.
+            if (!SSL_set_tlsext_host_name(tlsStream.native_handle(), url.host.c_str())) {
+                Fail("cannot set the TLS server name");
+                return;
+            }
+            tlsStream.set_verify_callback(ssl::host_name_verification(url.host));
+            tlsStream.async_handshake(ssl::stream_base::client, [self = Self()](beast::error_code ec) {
+                if (ec) {
+                    self->Fail("TLS handshake with " + self->url.host + " failed: " + ec.message());
+                    return;
+                }
+                self->Upgrade();
+            });
+        } else {
+            Upgrade();
+        }
+    }
+
+    void Upgrade() {
+        auto& ws = impl->ws_;
+        beast::get_lowest_layer(ws).expires_never();
+        impl->SetTimeouts();
+        ws.set_option(websocket::stream_base::decorator(
+            [](websocket::request_type& request) { request.set(beast::http::field::user_agent, "squadfall"); }));
+        ws.async_handshake(response, url.host + ":" + url.port, url.target, [self = Self()](beast::error_code ec) {
+            if (ec) {
+                std::string error = "WebSocket handshake failed: " + ec.message();
+                if (self->response.result_int() != 0 && self->response.result_int() != 101) {
+                    error += " (HTTP " + std::to_string(self->response.result_int()) + " " +
+                             self->response.body().substr(0, 200) + ")";
+                }
+                self->Fail(error);
+                return;
+            }
+            auto handle = std::make_shared<WebSocket>(self->impl);
+            self->impl->Opened(self->onOpen, handle);
+            self->onOpen = {};
+        });
+    }
+};
+
+template <class ImplType>
+void StartConnecting(std::shared_ptr<ImplType> impl, IoThread& io, const ParsedUrl& url, WebSocket::OpenHandler onOpen) {
+    auto state = std::make_shared<Connecting<ImplType>>(
+        Connecting<ImplType>{std::move(impl), tcp::resolver(io.Context()), url, std::move(onOpen), {}, {}});
+    state->self = state;
+    state->Start();
+}
+
+}  // namespace
+
+void WebSocket::Connect(IoThread& io, std::string_view url, WebSocketOptions options,
+                        std::shared_ptr<base::Executor> executor, Handlers handlers, OpenHandler onOpen) {
+    const auto parsed = ParseWsUrl(url);
+    if (!parsed) {
+        const std::string error = "unsupported WebSocket address \"" + std::string(url) + "\"";
+        executor->Post([onOpen, error] { onOpen(nullptr, error); });
+        return;
+    }
+    if (!parsed->secure) {
+        StartConnecting(std::make_shared<PlainImpl>(io, options, executor, std::move(handlers), nullptr, io.Context()),
+                        io, *parsed, std::move(onOpen));
+        return;
+    }
+    std::string error;
+    auto tls = MakeClientTls(options, &error);
+    if (!tls) {
+        executor->Post([onOpen, error] { onOpen(nullptr, error); });
+        return;
+    }
+    auto& context = *tls;
+    StartConnecting(std::make_shared<TlsImpl>(io, options, executor, std::move(handlers), tls, io.Context(), context),
+                    io, *parsed, std::move(onOpen));
+}
+
+void WebSocket::Accept(IoThread& io, WebSocketUpgrade upgrade, WebSocketOptions options,
+                       std::shared_ptr<base::Executor> executor, Handlers handlers, OpenHandler onOpen) {
+    auto released = upgrade.Release();
+    if (!released) {
+        executor->Post([onOpen] { onOpen(nullptr, "no upgrade request"); });
+        return;
+    }
+    auto shared = std::shared_ptr<WebSocketUpgrade::Impl>(std::move(released));
+    std::optional<beast::tcp_stream> moved;
+    auto& accepted = asio::query(shared->stream.get_executor(), asio::execution::context);
+    if (&accepted != &static_cast<asio::execution_context&>(io.Context())) {
+        // Accepted on the listener's thread, served on another: hand the socket over.
+        beast::error_code ec;
+        auto& old = shared->stream.socket();
+        const auto protocol = old.local_endpoint(ec).protocol();
+        const auto handle = ec ? tcp::socket::native_handle_type(-1) : old.release(ec);
+        moved.emplace(io.Context());
+        if (!ec) {
+            moved->socket().assign(protocol, handle, ec);
+        }
+        if (ec) {
+            const std::string error = "cannot hand the connection to its I/O thread: " + ec.message();
+            executor->Post([onOpen, error] { onOpen(nullptr, error); });
+            return;
+        }
+    }
+    auto impl = std::make_shared<PlainImpl>(io, options, executor, std::move(handlers), nullptr,
+                                            moved ? std::move(*moved) : std::move(shared->stream));
+    impl->SetTimeouts();
+    impl->ws_.set_option(websocket::stream_base::decorator(
+        [](websocket::response_type& response) { response.set(beast::http::field::server, "squadfall"); }));
+    asio::dispatch(impl->ws_.get_executor(), [impl, shared, onOpen = std::move(onOpen)]() mutable {
+        impl->ws_.async_accept(shared->beastRequest, [impl, shared, onOpen = std::move(onOpen)](beast::error_code ec) {
+            if (ec) {
+                const std::string error = "WebSocket accept failed: " + ec.message();
+                impl->Finish(WebSocketClosed{close_code::kAbnormal, error, false});
+                impl->executor_->Post([onOpen, error] { onOpen(nullptr, error); });
+                return;
+            }
+            impl->Opened(onOpen, std::make_shared<WebSocket>(impl));
+        });
+    });
+}
+
+WebSocket::WebSocket(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+WebSocket::~WebSocket() {
+    if (impl_) {
+        impl_->Close(close_code::kGoingAway, {});
+    }
+}
+
+void WebSocket::Send(std::string message, bool binary) {
+    impl_->Send(std::make_shared<const std::string>(std::move(message)), binary);
+}
+
+void WebSocket::Send(std::shared_ptr<const std::string> message, bool binary) { impl_->Send(std::move(message), binary); }
+
+void WebSocket::Close(std::uint16_t code, std::string reason) { impl_->Close(code, std::move(reason)); }
+
+void WebSocket::Abort() { impl_->Abort(); }
+
+const std::string& WebSocket::RemoteAddress() const noexcept { return impl_->remote_; }
+
+}  // namespace net

@@ -1,0 +1,336 @@
+#include <net/chat/ChatClient.h>
+
+#include <net/room/Protocol.h>
+
+#include <algorithm>
+#include <deque>
+#include <exception>
+#include <mutex>
+
+namespace net::chat {
+namespace {
+
+constexpr std::string_view kLog = "net.chat";
+using room::Op;
+using room::Value;
+using Time = std::chrono::nanoseconds;
+
+struct Incoming {
+    enum class Kind { Opened, Frame, Closed } kind = Kind::Frame;
+    std::uint64_t generation = 0;
+    base::Bytes bytes;
+    std::string detail;
+};
+
+struct Inbox {
+    std::mutex mutex;
+    std::deque<Incoming> items;
+    void Push(Incoming item) {
+        std::lock_guard lock(mutex);
+        items.push_back(std::move(item));
+    }
+};
+
+class Listener final : public room::TransportListener {
+public:
+    Listener(std::shared_ptr<Inbox> inbox, std::uint64_t generation) : inbox_(std::move(inbox)), generation_(generation) {}
+    void OnOpened() override { inbox_->Push({Incoming::Kind::Opened, generation_, {}, {}}); }
+    void OnFrame(base::Bytes frame) override { inbox_->Push({Incoming::Kind::Frame, generation_, std::move(frame), {}}); }
+    void OnClosed(room::DisconnectCause cause, std::string detail) override {
+        inbox_->Push({Incoming::Kind::Closed, generation_, {}, std::string(room::DisconnectCauseName(cause)) + " " + detail});
+    }
+
+private:
+    std::shared_ptr<Inbox> inbox_;
+    std::uint64_t generation_;
+};
+
+}  // namespace
+
+std::string_view ChatStateName(ChatState state) noexcept {
+    switch (state) {
+        case ChatState::Uninitialized: return "Uninitialized";
+        case ChatState::Connecting: return "Connecting";
+        case ChatState::Connected: return "Connected";
+        case ChatState::Disconnecting: return "Disconnecting";
+        case ChatState::Disconnected: return "Disconnected";
+    }
+    return "Unknown";
+}
+
+std::map<std::string, std::string> ChatMessage::Entries() const {
+    std::map<std::string, std::string> out;
+    if (const auto* d = content.As<room::Dictionary>()) {
+        for (const auto& [k, v] : *d) {
+            if (const auto* text = v.As<std::string>()) out[k] = *text;
+        }
+    }
+    return out;
+}
+
+class ChatClient::Impl {
+public:
+    std::shared_ptr<ChatListener> listener;
+    ChatClientOptions options;
+    std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
+    std::shared_ptr<room::Transport> transport;
+    std::uint64_t generation = 0;
+    ChatState state = ChatState::Uninitialized;
+    std::string appId, appVersion, region, userId, token;
+    Time deadline{}, nextPing{}, lastHeard{};
+    bool disconnectReported = true;
+    bool pendingDisconnectReport = false;
+    std::map<std::string, std::vector<std::string>> subscribers;
+
+    [[nodiscard]] Time Now() const { return options.clock->Now(); }
+
+    template <class F>
+    void Tell(F&& f) {
+        if (!listener) return;
+        try {
+            f(*listener);
+        } catch (const std::exception& e) {
+            base::Log::Exception(kLog, std::string("a chat listener threw: ") + e.what());
+        }
+    }
+
+    void SetState(ChatState s) {
+        if (state == s) return;
+        state = s;
+        Tell([s](ChatListener& l) { l.OnChatStateChange(s); });
+    }
+
+    void Send(Op op, room::ObjectArray fields) {
+        if (transport) transport->Send(room::WriteFrame(op, std::move(fields)));
+    }
+
+    void Drop(bool report) {
+        if (transport) transport->Close();
+        transport.reset();
+        ++generation;
+        subscribers.clear();
+        SetState(ChatState::Disconnected);
+        if (report && !disconnectReported) {
+            disconnectReported = true;
+            Tell([](ChatListener& l) { l.OnDisconnected(); });
+        }
+    }
+
+    void Handle(Incoming item) {
+        if (item.kind == Incoming::Kind::Opened) {
+            lastHeard = Now();
+            Send(Op::Hello, {Value(appId), Value(appVersion), Value(region), Value(token), Value(userId), Value(userId)});
+            return;
+        }
+        if (item.kind == Incoming::Kind::Closed) {
+            Tell([&item](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Warning, "connection closed: " + item.detail); });
+            return Drop(true);
+        }
+        lastHeard = Now();
+        std::string error;
+        std::optional<room::Frame> frame = room::ReadFrame(item.bytes, options.limits, &error);
+        if (!frame) {
+            base::Log::Error(kLog, "dropped a bad frame from the relay: " + error);
+            Tell([&error](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Error, "bad frame: " + error); });
+            return;
+        }
+        const room::ObjectArray& f = frame->fields;
+        switch (static_cast<Op>(frame->op)) {
+            case Op::Welcome:
+                SetState(ChatState::Connected);
+                disconnectReported = false;
+                nextPing = Now();
+                Tell([](ChatListener& l) { l.OnConnected(); });
+                return;
+            case Op::Rejected: {
+                const std::string why = *f[1].As<std::string>();
+                base::Log::Error(kLog, "the relay rejected the chat connection: " + why);
+                Tell([&why](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Error, "rejected: " + why); });
+                disconnectReported = false;
+                return Drop(true);
+            }
+            case Op::Pong: return;
+            case Op::Refusal: {
+                const std::string why = std::string(room::OpName(static_cast<Op>(*f[0].As<std::int32_t>()))) + ": " +
+                                        *f[1].As<std::string>();
+                base::Log::Error(kLog, "the relay refused " + why);
+                Tell([&why](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Error, "refused " + why); });
+                return;
+            }
+            case Op::ChatSubscribed: {
+                const auto& channels = *f[0].As<room::TextArray>();
+                const auto& results = *f[1].As<room::ObjectArray>();
+                const auto& lists = *f[2].As<room::ObjectArray>();
+                std::vector<bool> ok;
+                for (std::size_t i = 0; i < channels.size(); ++i) {
+                    const bool accepted = i < results.size() && results[i].Or<bool>(false);
+                    ok.push_back(accepted);
+                    if (accepted && i < lists.size()) {
+                        subscribers[channels[i]] = lists[i].Or<room::TextArray>({});
+                    }
+                }
+                std::vector<std::string> names(channels.begin(), channels.end());
+                Tell([&names, &ok](ChatListener& l) { l.OnSubscribed(names, ok); });
+                return;
+            }
+            case Op::ChatUnsubscribed: {
+                const auto& channels = *f[0].As<room::TextArray>();
+                for (const auto& c : channels) subscribers.erase(c);
+                std::vector<std::string> names(channels.begin(), channels.end());
+                Tell([&names](ChatListener& l) { l.OnUnsubscribed(names); });
+                return;
+            }
+            case Op::ChatMessages: {
+                const std::string& channel = *f[0].As<std::string>();
+                const auto& senders = *f[1].As<room::TextArray>();
+                const auto& contents = *f[2].As<room::ObjectArray>();
+                const bool history = *f[3].As<bool>();
+                std::vector<std::string> from(senders.begin(), senders.end());
+                std::vector<ChatMessage> messages;
+                for (const auto& c : contents) messages.push_back({c, history});
+                if (from.size() != messages.size()) {
+                    base::Log::Error(kLog, "dropped messages whose senders do not match them");
+                    return;
+                }
+                Tell([&](ChatListener& l) { l.OnGetMessages(channel, from, messages); });
+                return;
+            }
+            case Op::ChatUserSubscribed: {
+                const std::string& channel = *f[0].As<std::string>();
+                const std::string& user = *f[1].As<std::string>();
+                auto& list = subscribers[channel];
+                if (std::find(list.begin(), list.end(), user) == list.end()) list.push_back(user);
+                Tell([&](ChatListener& l) { l.OnUserSubscribed(channel, user); });
+                return;
+            }
+            case Op::ChatUserUnsubscribed: {
+                const std::string& channel = *f[0].As<std::string>();
+                const std::string& user = *f[1].As<std::string>();
+                auto& list = subscribers[channel];
+                std::erase(list, user);
+                Tell([&](ChatListener& l) { l.OnUserUnsubscribed(channel, user); });
+                return;
+            }
+            default:
+                return;  // room traffic is not for a chat connection
+        }
+    }
+};
+
+ChatClient::ChatClient(std::shared_ptr<ChatListener> listener, ChatClientOptions options)
+    : impl_(std::make_shared<Impl>()) {
+    impl_->listener = std::move(listener);
+    impl_->options = std::move(options);
+    if (!impl_->options.clock) impl_->options.clock = std::make_shared<room::SteadyClock>();
+}
+
+ChatClient::~ChatClient() {
+    if (impl_->transport) impl_->transport->Close();
+}
+
+bool ChatClient::Connect(const std::string& appId, const std::string& appVersion, const std::string& region,
+                         const std::string& userId, const std::string& token) {
+    Impl& d = *impl_;
+    if (appId.empty()) {
+        base::Log::Error(kLog, "no chat app id; chat stays off");
+        return false;
+    }
+    if (d.state == ChatState::Connecting || d.state == ChatState::Connected) return false;
+    if (!d.options.transports) return false;
+    d.appId = appId;
+    d.appVersion = appVersion;
+    d.region = region;
+    d.userId = userId;
+    d.token = token;
+    d.transport = d.options.transports(region);
+    if (!d.transport) return false;
+    ++d.generation;
+    d.SetState(ChatState::Connecting);
+    d.disconnectReported = false;
+    d.deadline = d.Now() + d.options.timeout;
+    d.transport->Open(std::make_shared<Listener>(d.inbox, d.generation));
+    return true;
+}
+
+void ChatClient::Disconnect() {
+    Impl& d = *impl_;
+    if (!d.transport) return;
+    d.SetState(ChatState::Disconnecting);
+    d.transport->Close();
+    d.transport.reset();
+    ++d.generation;
+    d.pendingDisconnectReport = true;
+}
+
+void ChatClient::Service() {
+    Impl& d = *impl_;
+    if (d.pendingDisconnectReport) {
+        d.pendingDisconnectReport = false;
+        d.Drop(true);
+    }
+    while (true) {
+        Incoming item;
+        {
+            std::lock_guard lock(d.inbox->mutex);
+            if (d.inbox->items.empty()) break;
+            item = std::move(d.inbox->items.front());
+            d.inbox->items.pop_front();
+        }
+        if (item.generation != d.generation) continue;
+        d.Handle(std::move(item));
+    }
+    const Time now = d.Now();
+    if (d.state == ChatState::Connecting && now >= d.deadline) {
+        base::Log::Error(kLog, "no answer from the chat service; giving up the connect");
+        d.disconnectReported = false;
+        d.Drop(true);
+    } else if (d.state == ChatState::Connected) {
+        if (now - d.lastHeard > d.options.timeout) {
+            base::Log::Error(kLog, "the chat service went silent");
+            d.Drop(true);
+        } else if (now >= d.nextPing) {
+            d.Send(Op::Ping, {Value(std::chrono::duration<double>(now).count())});
+            d.nextPing = now + d.options.pingInterval;
+        }
+    }
+}
+
+bool ChatClient::Subscribe(const std::vector<std::string>& channels, int /*lastMessageId*/, int historyCount,
+                           bool publishSubscribers) {
+    if (!IsConnected() || channels.empty()) return false;
+    impl_->Send(Op::ChatSubscribe, {Value(room::TextArray(channels.begin(), channels.end())),
+                                    Value(static_cast<std::int32_t>(historyCount)), Value(publishSubscribers)});
+    return true;
+}
+
+bool ChatClient::Unsubscribe(const std::vector<std::string>& channels) {
+    if (!IsConnected() || channels.empty()) return false;
+    impl_->Send(Op::ChatUnsubscribe, {Value(room::TextArray(channels.begin(), channels.end()))});
+    return true;
+}
+
+bool ChatClient::Publish(const std::string& channel, const std::string& text) {
+    if (!IsConnected()) return false;
+    impl_->Send(Op::ChatPublish, {Value(channel), Value(text)});
+    return true;
+}
+
+bool ChatClient::Publish(const std::string& channel, const std::map<std::string, std::string>& entries) {
+    if (!IsConnected()) return false;
+    room::Dictionary d;
+    for (const auto& [k, v] : entries) d.emplace_back(k, Value(v));
+    impl_->Send(Op::ChatPublish, {Value(channel), Value(std::move(d))});
+    return true;
+}
+
+std::vector<std::string> ChatClient::Subscribers(const std::string& channel) const {
+    auto it = impl_->subscribers.find(channel);
+    return it != impl_->subscribers.end() ? it->second : std::vector<std::string>{};
+}
+
+bool ChatClient::IsConnected() const noexcept { return impl_->state == ChatState::Connected; }
+ChatState ChatClient::State() const noexcept { return impl_->state; }
+std::string ChatClient::StateName() const { return std::string(ChatStateName(impl_->state)); }
+const std::string& ChatClient::UserId() const noexcept { return impl_->userId; }
+
+}  // namespace net::chat

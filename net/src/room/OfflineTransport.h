@@ -1,0 +1,36 @@
+#pragma once
+
+#include <net/room/Clock.h>
+#include <net/room/Transport.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace net::room {
+
+/// A one-member room in this process, with no server: the client is actor 1 and master.
+/// Answers each frame at once through the listener, as a relay would for a room of one:
+/// calls and events that would reach the sender come back, those for others reach nobody.
+class OfflineTransport final : public Transport {
+public:
+    explicit OfflineTransport(std::shared_ptr<const Clock> clock) : clock_(std::move(clock)) {}
+
+    void Open(std::shared_ptr<TransportListener> listener) override;
+    void Send(base::Bytes frame) override;
+    void Close() override;
+
+private:
+    void Reply(Op op, ObjectArray fields);
+    void EnterRoom(const std::string& name, const Dictionary* options, const Dictionary& playerProps, bool created);
+
+    std::shared_ptr<const Clock> clock_;
+    std::shared_ptr<TransportListener> listener_;
+    bool inRoom_ = false;
+    bool open_ = true;
+    bool visible_ = true;
+    std::string nickname_;
+    std::map<std::int32_t, std::int32_t> owners_;  // view id to owner
+};
+
+}  // namespace net::room

@@ -1,0 +1,180 @@
+#include <net/EngineIoCodec.h>
+#include <net/SocketIoCodec.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using net::sio::Json;
+using net::sio::PacketType;
+
+TEST(EngineIoCodecTest, EncodesAndDecodesEveryTextType) {
+    const std::vector<std::pair<net::eio::Packet, std::string>> table = {
+        {{net::eio::PacketType::Open, R"({"sid":"a"})", false}, R"(0{"sid":"a"})"},
+        {{net::eio::PacketType::Close, "", false}, "1"},
+        {{net::eio::PacketType::Ping, "", false}, "2"},
+        {{net::eio::PacketType::Pong, "probe", false}, "3probe"},
+        {{net::eio::PacketType::Message, "42[\"a\"]", false}, "442[\"a\"]"},
+        {{net::eio::PacketType::Upgrade, "", false}, "5"},
+        {{net::eio::PacketType::Noop, "", false}, "6"},
+    };
+    for (const auto& [packet, text] : table) {
+        EXPECT_EQ(net::eio::Encode(packet), text);
+        const auto decoded = net::eio::Decode(text, false);
+        ASSERT_TRUE(decoded) << text;
+        EXPECT_EQ(*decoded, packet) << text;
+    }
+}
+
+TEST(EngineIoCodecTest, BinaryFrameIsAMessageAndBadTextIsRefused) {
+    const auto binary = net::eio::Decode(std::string("\x00\x01", 2), true);
+    ASSERT_TRUE(binary);
+    EXPECT_TRUE(binary->binary);
+    EXPECT_EQ(binary->type, net::eio::PacketType::Message);
+    EXPECT_EQ(binary->data.size(), 2u);
+    for (const std::string bad : {"", "7", "x", "/", "\xff"}) {
+        std::string error;
+        EXPECT_FALSE(net::eio::Decode(bad, false, &error)) << bad;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(EngineIoCodecTest, HandshakeRoundTripsAndRejectsMissingFields) {
+    net::eio::Handshake handshake{"abc", {}, std::chrono::milliseconds(300), std::chrono::milliseconds(200), 1000};
+    const std::string text = net::eio::EncodeHandshake(handshake);
+    EXPECT_EQ(text, R"({"maxPayload":1000,"pingInterval":300,"pingTimeout":200,"sid":"abc","upgrades":[]})");
+    const auto decoded = net::eio::DecodeHandshake(text);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, handshake);
+
+    const auto noMax = net::eio::DecodeHandshake(R"({"sid":"x","upgrades":["websocket"],"pingInterval":1,"pingTimeout":2})");
+    ASSERT_TRUE(noMax);
+    EXPECT_EQ(noMax->maxPayload, 1000000u);
+    EXPECT_EQ(noMax->upgrades, std::vector<std::string>{"websocket"});
+
+    for (const std::string bad : {
+             "", "[]", "{", R"({"upgrades":[],"pingInterval":1,"pingTimeout":1})",
+             R"({"sid":"","upgrades":[],"pingInterval":1,"pingTimeout":1})",
+             R"({"sid":"x","pingInterval":1,"pingTimeout":1})",
+             R"({"sid":"x","upgrades":[1],"pingInterval":1,"pingTimeout":1})",
+             R"({"sid":"x","upgrades":[],"pingInterval":-1,"pingTimeout":1})",
+             R"({"sid":"x","upgrades":[],"pingInterval":"1","pingTimeout":1})",
+             R"({"sid":"x","upgrades":[],"pingInterval":1,"pingTimeout":0})",
+             R"({"sid":"x","upgrades":[],"pingInterval":1,"pingTimeout":1,"maxPayload":0})",
+             R"({"sid":7,"upgrades":[],"pingInterval":1,"pingTimeout":1})"}) {
+        std::string error;
+        EXPECT_FALSE(net::eio::DecodeHandshake(bad, &error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
+struct SioCase {
+    std::string text;
+    PacketType type;
+    std::string nsp;
+    std::optional<std::uint64_t> id;
+    std::string data;  // JSON text, empty when absent
+    int attachments = 0;
+};
+
+TEST(SocketIoCodecTest, DecodesAndReencodesTheTable) {
+    const std::vector<SioCase> table = {
+        {"0", PacketType::Connect, "/", {}, ""},
+        {R"(0{"token":"t"})", PacketType::Connect, "/", {}, R"({"token":"t"})"},
+        {R"(0/admin,{"sid":"x"})", PacketType::Connect, "/admin", {}, R"({"sid":"x"})"},
+        {"0/admin,", PacketType::Connect, "/admin", {}, ""},
+        {"1", PacketType::Disconnect, "/", {}, ""},
+        {"1/admin,", PacketType::Disconnect, "/admin", {}, ""},
+        {R"(2["hello",1,{"a":"b"}])", PacketType::Event, "/", {}, R"(["hello",1,{"a":"b"}])"},
+        {R"(212["REQUEST_GAME",{"Data":"x=="}])", PacketType::Event, "/", 12, R"(["REQUEST_GAME",{"Data":"x=="}])"},
+        {R"(2/chat,3["m"])", PacketType::Event, "/chat", 3, R"(["m"])"},
+        {R"(30[{"Data":"y"}])", PacketType::Ack, "/", 0, R"([{"Data":"y"}])"},
+        {"3/chat,9[]", PacketType::Ack, "/chat", 9, "[]"},
+        {R"(4{"message":"Invalid namespace"})", PacketType::ConnectError, "/", {}, R"({"message":"Invalid namespace"})"},
+        {R"(4/x,"nope")", PacketType::ConnectError, "/x", {}, R"("nope")"},
+        {R"(51-["up",{"_placeholder":true,"num":0}])", PacketType::BinaryEvent, "/", {},
+         R"(["up",{"_placeholder":true,"num":0}])", 1},
+        {R"(62-/n,4[{"_placeholder":true,"num":0}])", PacketType::BinaryAck, "/n", 4,
+         R"([{"_placeholder":true,"num":0}])", 2},
+    };
+    for (const auto& row : table) {
+        std::string error;
+        const auto packet = net::sio::Decode(row.text, &error);
+        ASSERT_TRUE(packet) << row.text << ": " << error;
+        EXPECT_EQ(packet->type, row.type) << row.text;
+        EXPECT_EQ(packet->nsp, row.nsp) << row.text;
+        EXPECT_EQ(packet->id, row.id) << row.text;
+        EXPECT_EQ(packet->attachments, row.attachments) << row.text;
+        if (row.data.empty()) {
+            EXPECT_FALSE(packet->HasData()) << row.text;
+        } else {
+            EXPECT_EQ(packet->data, Json::parse(row.data)) << row.text;
+        }
+        EXPECT_EQ(net::sio::Encode(*packet), row.text);
+    }
+}
+
+TEST(SocketIoCodecTest, EncodesTheWireExamples) {
+    EXPECT_EQ(net::sio::EncodeEvent("/", "REQUEST_GAME", Json::array({{{"Data", "3q"}}}), 0),
+              R"(20["REQUEST_GAME",{"Data":"3q"}])");
+    EXPECT_EQ(net::sio::EncodeAck("/", 0, Json::array({{{"Data", "o9"}}})), R"(30[{"Data":"o9"}])");
+    EXPECT_EQ(net::sio::EncodeEvent("/", "ON_X", Json{{"Data", "Zx"}}), R"(2["ON_X",{"Data":"Zx"}])");
+    EXPECT_EQ(net::sio::EncodeEvent("/chat", "m", Json()), R"(2/chat,["m"])");
+    EXPECT_EQ(net::sio::EncodeAck("/", 5, Json()), "35[]");
+    net::sio::Packet connect;
+    connect.type = PacketType::Connect;
+    connect.data = Json{{"sid", "abc"}};
+    EXPECT_EQ(net::sio::Encode(connect), R"(0{"sid":"abc"})");
+    // Invalid UTF-8 supplied by a caller is replaced, not thrown.
+    EXPECT_NO_THROW((void)net::sio::EncodeEvent("/", "e", Json::array({std::string("\xff\xfe")})));
+}
+
+TEST(SocketIoCodecTest, RefusesMalformedPackets) {
+    const std::vector<std::string> bad = {
+        "",
+        "7",
+        "9[]",
+        "x",
+        "-1",
+        "2",                                   // event without a name is refused
+        "2{}",                                 // event payload not an array
+        "2[]",                                 // no event name
+        "2[1]",                                // numeric event name
+        R"(2["connect"])",                     // reserved names
+        R"(2["disconnect",1])",
+        R"(2["removeListener"])",
+        R"(2["a")",                            // bad JSON
+        R"(2["a"]x)",
+        "3{}",                                 // ack payload not an array
+        R"(0[])",                              // connect payload not an object
+        R"(0"x")",
+        R"(1{})",                              // disconnect carries nothing
+        "4[]",                                 // connect error neither object nor text
+        "5[\"a\"]",                            // binary without attachment count
+        "5x-[\"a\"]",
+        "51[\"a\"]",
+        "1234567890-[\"a\"]",
+        "299999999999999999999[\"a\"]",        // ack id overflow
+        "29007199254740992[\"a\"]",            // above 2^53-1
+        "2" + std::string(100, '[') + std::string(100, ']'),
+        "2[\"a\",\"\xff\"]",                    // invalid UTF-8
+    };
+    for (const auto& text : bad) {
+        std::string error;
+        EXPECT_FALSE(net::sio::Decode(text, &error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+    EXPECT_TRUE(net::sio::Decode("29007199254740991[\"a\"]"));
+}
+
+TEST(SocketIoCodecTest, ParseJsonRefusesDeepNestingButNotDeepStrings) {
+    EXPECT_FALSE(net::sio::ParseJson(std::string(100000, '[')));
+    EXPECT_TRUE(net::sio::ParseJson("[\"" + std::string(1000, '[') + "\"]"));
+    EXPECT_TRUE(net::sio::ParseJson(std::string(32, '[') + std::string(32, ']')));
+    EXPECT_FALSE(net::sio::ParseJson(std::string(33, '[') + std::string(33, ']')));
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// WebSocket client and server on the shared HTTP listener, and the listener's plain routes.
+#include <net/HttpListener.h>
+#include <net/IoThread.h>
+#include <net/WebSocket.h>
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+/// Sends one raw HTTP request and reads until the server closes.
+std::string RawRequest(std::uint16_t port, const std::string& request) {
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::socket socket(context);
+    socket.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    boost::asio::write(socket, boost::asio::buffer(request));
+    std::string response;
+    boost::system::error_code ec;
+    char chunk[4096];
+    for (;;) {
+        const auto n = socket.read_some(boost::asio::buffer(chunk), ec);
+        response.append(chunk, n);
+        if (ec) {
+            return response;
+        }
+    }
+}
+
+struct Recorder {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, bool>> messages;
+    std::optional<net::WebSocketClosed> closed;
+
+    net::WebSocket::Handlers Handlers() {
+        net::WebSocket::Handlers handlers;
+        handlers.onMessage = [this](std::string message, bool binary) {
+            std::lock_guard lock(mutex);
+            messages.emplace_back(std::move(message), binary);
+        };
+        handlers.onClose = [this](const net::WebSocketClosed& c) {
+            std::lock_guard lock(mutex);
+            closed = c;
+        };
+        return handlers;
+    }
+    std::size_t Count() {
+        std::lock_guard lock(mutex);
+        return messages.size();
+    }
+    bool IsClosed() {
+        std::lock_guard lock(mutex);
+        return closed.has_value();
+    }
+};
+
+class WebSocketTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // An echo service: each message comes back with its kind; "close" closes with 4001.
+        listener_.RouteUpgrade("/echo", [this](net::WebSocketUpgrade upgrade) {
+            net::WebSocketOptions options;
+            options.maxMessageSize = 1024;
+            auto holder = std::make_shared<std::shared_ptr<net::WebSocket>>();
+            net::WebSocket::Handlers handlers;
+            std::weak_ptr<std::shared_ptr<net::WebSocket>> weak = holder;
+            handlers.onMessage = [weak](std::string message, bool binary) {
+                if (auto h = weak.lock(); h && *h) {
+                    if (message == "close") {
+                        (*h)->Close(4001, "asked to");
+                    } else {
+                        (*h)->Send(message, binary);
+                    }
+                }
+            };
+            handlers.onClose = [this](const net::WebSocketClosed& closed) {
+                std::lock_guard lock(mutex_);
+                serverClosed_ = closed;
+            };
+            net::WebSocket::Accept(io_, std::move(upgrade), options, std::make_shared<base::InlineExecutor>(), handlers,
+                                   [this, holder](std::shared_ptr<net::WebSocket> ws, const std::string&) {
+                                       *holder = ws;
+                                       std::lock_guard lock(mutex_);
+                                       serverSockets_.push_back(holder);
+                                   });
+        });
+        listener_.Route("/hello", [](net::HttpServerRequest request, net::HttpRespond respond) {
+            respond(net::HttpResponse{200, "text/plain", {{"X-Echo", request.Header("x-in")}},
+                                      request.method + " " + request.path + " " + request.Query("name") + " " +
+                                          request.body});
+        });
+        listener_.Route("/dropped", [](net::HttpServerRequest, net::HttpRespond) {});
+        ASSERT_TRUE(listener_.Listen("127.0.0.1", 0));
+        url_ = "ws://127.0.0.1:" + std::to_string(listener_.Port()) + "/echo";
+    }
+
+    std::shared_ptr<net::WebSocket> Connect(Recorder& recorder, const std::string& url) {
+        std::mutex mutex;
+        std::shared_ptr<net::WebSocket> socket;
+        bool done = false;
+        net::WebSocket::Connect(io_, url, {}, std::make_shared<base::InlineExecutor>(), recorder.Handlers(),
+                                [&](std::shared_ptr<net::WebSocket> ws, const std::string& error) {
+                                    std::lock_guard lock(mutex);
+                                    socket = std::move(ws);
+                                    error_ = error;
+                                    done = true;
+                                });
+        EXPECT_TRUE(WaitUntil([&] {
+            std::lock_guard lock(mutex);
+            return done;
+        }));
+        std::lock_guard lock(mutex);
+        return socket;
+    }
+
+    net::IoThread io_;
+    net::HttpListener listener_{io_};
+    std::string url_;
+    std::string error_;
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<std::shared_ptr<net::WebSocket>>> serverSockets_;
+    std::optional<net::WebSocketClosed> serverClosed_;
+};
+
+TEST_F(WebSocketTest, EchoesTextAndBinaryAndClosesWithCodes) {
+    Recorder recorder;
+    auto ws = Connect(recorder, url_);
+    ASSERT_TRUE(ws) << error_;
+    ws->Send("hello");
+    ws->Send(std::string("\x00\xff", 2), true);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Count() == 2; }));
+    {
+        std::lock_guard lock(recorder.mutex);
+        EXPECT_EQ(recorder.messages[0], std::make_pair(std::string("hello"), false));
+        EXPECT_EQ(recorder.messages[1], std::make_pair(std::string("\x00\xff", 2), true));
+    }
+    ws->Send("close");
+    ASSERT_TRUE(WaitUntil([&] { return recorder.IsClosed(); }));
+    std::lock_guard lock(recorder.mutex);
+    EXPECT_TRUE(recorder.closed->clean);
+    EXPECT_EQ(recorder.closed->code, 4001);
+    EXPECT_EQ(recorder.closed->reason, "asked to");
+}
+
+TEST_F(WebSocketTest, ClientCloseCodeReachesTheServerAndOversizeIsRefused) {
+    Recorder recorder;
+    auto ws = Connect(recorder, url_);
+    ASSERT_TRUE(ws) << error_;
+    ws->Close(4002, "done");
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(mutex_);
+        return serverClosed_.has_value();
+    }));
+    {
+        std::lock_guard lock(mutex_);
+        EXPECT_EQ(serverClosed_->code, 4002);
+        EXPECT_EQ(serverClosed_->reason, "done");
+        serverClosed_.reset();
+    }
+    Recorder big;
+    auto second = Connect(big, url_);
+    ASSERT_TRUE(second) << error_;
+    second->Send(std::string(2000, 'x'));
+    ASSERT_TRUE(WaitUntil([&] { return big.IsClosed(); }));
+    EXPECT_EQ(big.Count(), 0u);
+    // The server fails the connection with 1009; whether the client reads that close frame before
+    // the connection drops depends on timing, so the server's side is what is checked.
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(mutex_);
+        return serverClosed_.has_value();
+    }));
+    std::lock_guard lock(mutex_);
+    EXPECT_EQ(serverClosed_->code, net::close_code::kTooBig);
+}
+
+TEST_F(WebSocketTest, FailedConnectsReportWhy) {
+    Recorder recorder;
+    EXPECT_FALSE(Connect(recorder, "ftp://127.0.0.1/"));
+    EXPECT_NE(error_.find("unsupported"), std::string::npos) << error_;
+    EXPECT_FALSE(Connect(recorder, "ws://127.0.0.1:" + std::to_string(listener_.Port()) + "/nowhere"));
+    EXPECT_NE(error_.find("HTTP 404"), std::string::npos) << error_;
+    EXPECT_FALSE(recorder.IsClosed()) << "a connection that never opened raises no close";
+}
+
+TEST_F(WebSocketTest, ListenerRoutesPlainRequestsAndNeverHangs) {
+    const auto port = listener_.Port();
+    const auto hello = RawRequest(port, "POST /hello/x?name=a%20b HTTP/1.1\r\nHost: x\r\nX-In: yes\r\n"
+                                        "Content-Length: 4\r\nConnection: close\r\n\r\nbody");
+    EXPECT_EQ(hello.substr(0, 15), "HTTP/1.1 200 OK");
+    EXPECT_NE(hello.find("X-Echo: yes"), std::string::npos) << hello;
+    EXPECT_NE(hello.find("POST /hello/x a b body"), std::string::npos) << hello;
+    const auto missing = RawRequest(port, "GET /nope HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(missing.substr(0, 12), "HTTP/1.1 404");
+    const auto dropped = RawRequest(port, "GET /dropped HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(dropped.substr(0, 12), "HTTP/1.1 500") << "a handler that never answers gets 500";
+    const auto huge = RawRequest(port, "POST /hello HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\n\r\n");
+    EXPECT_EQ(huge.substr(0, 12), "HTTP/1.1 413");
+    const auto garbage = RawRequest(port, "NOT HTTP\r\n\r\n");
+    EXPECT_EQ(garbage.substr(0, 12), "HTTP/1.1 400");
+    // Two requests on one kept-alive connection.
+    const auto twice = RawRequest(port, "GET /hello HTTP/1.1\r\nHost: x\r\n\r\nGET /hello HTTP/1.1\r\nHost: x\r\n"
+                                        "Connection: close\r\n\r\n");
+    EXPECT_EQ(std::count(twice.begin(), twice.end(), 'G') >= 2, true);
+    EXPECT_NE(twice.find("HTTP/1.1 200", 10), std::string::npos) << twice;
+}
+
+}  // namespace
