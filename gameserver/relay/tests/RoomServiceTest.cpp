@@ -575,5 +575,49 @@ TEST(RoomService, PausedDispatchKeepsAJoinAndItsCacheInOrder) {
                                               "call RPC_OpenParachute on 1001 from 1"}));
 }
 
+/// A region whose relay never answers.
+class SilentTransport final : public net::room::Transport {
+public:
+    void Open(std::shared_ptr<net::room::TransportListener>) override {}
+    void Send(base::Bytes) override {}
+    void Close() override {}
+};
+
+TEST(RoomService, BestRegionIsMeasuredRememberedAndForgotten) {
+    RoomWorld w;
+    std::string stored;
+    std::vector<std::string> asked;
+    net::room::RoomClientOptions options;
+    options.clock = w.clock;
+    options.regions = {"eu", "us"};
+    options.transports = [&](const std::string& region) -> std::shared_ptr<net::room::Transport> {
+        asked.push_back(region);
+        if (region == "us") return w.hub.MakeTransport();
+        return std::make_shared<SilentTransport>();
+    };
+    options.loadBestRegion = [&stored] { return stored; };
+    options.storeBestRegion = [&stored](const std::string& s) { stored = s; };
+    TestClient& a = w.Add("a");
+    a.client = std::make_unique<net::room::RoomClient>(options);
+    a.client->AddCallbackTarget(a.log);
+    ASSERT_TRUE(a->Connect({"squadfall", "1.0", "", "token-a", "a"}));
+    ASSERT_TRUE(w.PumpUntil([&] { return a->IsConnected(); }));
+    EXPECT_EQ(a->CurrentRegion(), "us");
+    EXPECT_TRUE(stored.starts_with("us;us=")) << stored;
+    EXPECT_EQ(stored.find("eu="), std::string::npos) << "eu never answered";
+    EXPECT_EQ(asked, (std::vector<std::string>{"eu", "us", "us"}));
+
+    // a later client takes the remembered region without measuring
+    asked.clear();
+    TestClient& b = w.Add("b");
+    b.client = std::make_unique<net::room::RoomClient>(options);
+    ASSERT_TRUE(b->Connect({"squadfall", "1.0", "", "token-b", "b"}));
+    ASSERT_TRUE(w.PumpUntil([&] { return b->IsConnected(); }));
+    EXPECT_EQ(asked, std::vector<std::string>{"us"});
+    b->ForgetBestRegion();
+    EXPECT_TRUE(stored.empty());
+    EXPECT_TRUE(b->BestRegionSummary().empty());
+}
+
 }  // namespace
 }  // namespace relay::test

@@ -267,6 +267,10 @@ public:
         roomList.clear();
         pending.reset();
         connectDeadline.reset();
+        for (auto& [id, p] : probes) {
+            if (p.transport) p.transport->Close();
+        }
+        probes.clear();
         state = ClientState::Disconnected;
         hasOffset = false;
     }
@@ -352,6 +356,10 @@ public:
                 if (inbox->items.empty() || inbox->items.front().due > now) return;
                 item = std::move(inbox->items.front());
                 inbox->items.pop_front();
+            }
+            if (probes.contains(item.generation)) {
+                HandleProbe(std::move(item));
+                continue;
             }
             if (item.generation != generation) continue;  // from a connection we already dropped
             Handle(std::move(item));
@@ -676,8 +684,88 @@ public:
 
     // ---- timers ----
 
+    // ---- regions ----
+
+    struct Probe {
+        std::string region;
+        std::shared_ptr<Transport> transport;
+        std::optional<double> rttMs;
+        bool done = false;
+    };
+    std::map<std::uint64_t, Probe> probes;
+    std::uint64_t nextProbe = std::uint64_t{1} << 48;  // apart from connection generations
+    std::optional<Time> probeDeadline;
+    std::string bestRegionSummary;
+
+    void StartProbes() {
+        for (const std::string& region : options.regions) {
+            std::shared_ptr<Transport> t = options.transports(region);
+            if (!t) continue;
+            const std::uint64_t id = nextProbe++;
+            probes[id] = Probe{region, t, std::nullopt, false};
+            t->Open(std::make_shared<Listener>(inbox, id));
+        }
+        probeDeadline = Now() + options.regionProbeTimeout;
+    }
+
+    void HandleProbe(Incoming item) {
+        Probe& probe = probes.at(item.generation);
+        if (probe.done) return;
+        if (item.kind == Incoming::Kind::Opened) {
+            probe.transport->Send(WriteFrame(Op::Hello, {Value(settings.appId), Value(settings.appVersion),
+                                                         Value(probe.region), Value(settings.token), Value(nickname),
+                                                         Value("")}));
+            return;
+        }
+        if (item.kind == Incoming::Kind::Closed) {
+            probe.done = true;
+            return;
+        }
+        std::optional<Frame> frame = ReadFrame(item.bytes, options.limits);
+        if (!frame) return;
+        if (frame->op == static_cast<std::uint16_t>(Op::Welcome)) {
+            probe.transport->Send(WriteFrame(Op::Ping, {Value(Seconds(Now()))}));
+        } else if (frame->op == static_cast<std::uint16_t>(Op::Pong)) {
+            probe.rttMs = std::max(0.0, (Seconds(Now()) - *frame->fields[0].As<double>()) * 1000.0);
+            probe.done = true;
+            probe.transport->Close();
+        } else if (frame->op == static_cast<std::uint16_t>(Op::Rejected)) {
+            probe.done = true;
+        }
+    }
+
+    /// Once every region answered (or the time is up): connect to the fastest and remember it.
+    void FinishProbes(Time now) {
+        if (probes.empty() || state != ClientState::Connecting) return;
+        const bool allDone = std::all_of(probes.begin(), probes.end(), [](const auto& p) { return p.second.done; });
+        if (!allDone && now < *probeDeadline) return;
+        const Probe* best = nullptr;
+        std::string fields;
+        for (const auto& [id, p] : probes) {
+            if (p.transport) p.transport->Close();
+            if (!p.rttMs) continue;
+            fields += ";" + p.region + "=" + std::to_string(std::lround(*p.rttMs));
+            if (best == nullptr || *p.rttMs < *best->rttMs) best = &p;
+        }
+        if (best == nullptr) {
+            probes.clear();
+            base::Log::Error(kLog, "no region answered");
+            return Disconnected(DisconnectCause::ConnectFailed, "no region answered");
+        }
+        region = best->region;
+        probes.clear();
+        bestRegionSummary = region + fields;
+        if (options.storeBestRegion) options.storeBestRegion(bestRegionSummary);
+        base::Log::Info(kLog, "best region " + bestRegionSummary);
+        if (!OpenTransport(options.transports(region))) {
+            return Disconnected(DisconnectCause::ConnectFailed, "no transport for region " + region);
+        }
+        connectDeadline = Now() + options.operationTimeout;
+    }
+
     void RunTimers(Time now) {
-        if (connectDeadline && now >= *connectDeadline && state == ClientState::Connecting) {
+        FinishProbes(now);
+        if (connectDeadline && now >= *connectDeadline && state == ClientState::Connecting && probes.empty()) {
             base::Log::Error(kLog, "no answer from the room service; giving up the connect");
             return Disconnected(DisconnectCause::ClientTimeout, "connect timed out");
         }
@@ -780,7 +868,10 @@ RoomClient::RoomClient(RoomClientOptions options) : impl_(std::make_shared<Impl>
 }
 
 RoomClient::~RoomClient() {
-    impl_->inbox->wake = nullptr;
+    {
+        std::lock_guard lock(impl_->inbox->mutex);  // transports may still be pushing from their threads
+        impl_->inbox->wake = nullptr;
+    }
     impl_->Teardown();
 }
 
@@ -807,9 +898,26 @@ bool RoomClient::Connect(const RoomSettings& settings) {
     SF_FAIL_IF_V(!d.options.transports, false, "no transport factory; cannot connect");
     d.settings = settings;
     if (d.nickname.empty()) d.nickname = settings.nickname;
-    d.region = !settings.region.empty() ? settings.region
-               : d.options.regions.empty() ? std::string("eu")
-                                            : d.options.regions.front();
+    if (d.bestRegionSummary.empty() && d.options.loadBestRegion) d.bestRegionSummary = d.options.loadBestRegion();
+    const std::string remembered = d.bestRegionSummary.substr(0, d.bestRegionSummary.find(';'));
+    const auto& regions = d.options.regions;
+    if (!settings.region.empty()) {
+        d.region = settings.region;
+    } else if (regions.size() <= 1) {
+        d.region = regions.empty() ? std::string("eu") : regions.front();
+    } else if (std::find(regions.begin(), regions.end(), remembered) != regions.end()) {
+        d.region = remembered;
+    } else {
+        // measure every region first; the connect goes on once they have answered
+        d.state = ClientState::Connecting;
+        d.StartProbes();
+        if (d.probes.empty()) {
+            d.state = ClientState::Disconnected;
+            base::Log::Error(kLog, "no transport for any region");
+            return false;
+        }
+        return true;
+    }
     if (!d.OpenTransport(d.options.transports(d.region))) {
         base::Log::Error(kLog, "no transport for region " + d.region);
         return false;
@@ -863,6 +971,12 @@ bool RoomClient::IsMasterClient() const noexcept {
     return InRoom() && impl_->master != 0 && impl_->master == impl_->localActor;
 }
 std::string RoomClient::CurrentRegion() const { return impl_->region; }
+std::string RoomClient::BestRegionSummary() const { return impl_->bestRegionSummary; }
+
+void RoomClient::ForgetBestRegion() {
+    impl_->bestRegionSummary.clear();
+    if (impl_->options.storeBestRegion) impl_->options.storeBestRegion({});
+}
 int RoomClient::RoundTripMs() const noexcept { return static_cast<int>(std::lround(impl_->rttMs)); }
 int RoomClient::RoundTripVarianceMs() const noexcept { return static_cast<int>(std::lround(impl_->rttVarianceMs)); }
 double RoomClient::ServerTime() { return impl_->ServerTime(); }

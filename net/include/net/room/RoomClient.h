@@ -171,7 +171,14 @@ struct RoomClientOptions {
     std::shared_ptr<const Clock> clock;  // default: the steady clock
     /// When set, incoming reports are handled by jobs posted here instead of in `Service()`.
     std::shared_ptr<base::Executor> executor;
+    /// Regions to choose from when the settings name none: the remembered best one, or else
+    /// each is measured (one round trip) and the fastest is used and remembered.
     std::vector<std::string> regions{"eu"};
+    /// Where the best-region summary ("best;code=ms;...") is kept between runs; empty: not kept.
+    std::function<std::string()> loadBestRegion;
+    std::function<void(const std::string&)> storeBestRegion;
+    /// How long region measuring may take before the regions that answered are compared.
+    std::chrono::milliseconds regionProbeTimeout{3000};
     int sendRate = 20;           // outgoing flushes per second
     int serializationRate = 10;  // stream writes per second
     std::chrono::milliseconds pingInterval{1000};
@@ -211,6 +218,10 @@ public:
     [[nodiscard]] bool InRoom() const noexcept;
     [[nodiscard]] bool IsMasterClient() const noexcept;
     [[nodiscard]] std::string CurrentRegion() const;
+    /// "best;code=ms;..." from the last measuring (or as loaded); empty when none.
+    [[nodiscard]] std::string BestRegionSummary() const;
+    /// Forgets the remembered best region, so the next connect measures again.
+    void ForgetBestRegion();
     [[nodiscard]] int RoundTripMs() const noexcept;
     [[nodiscard]] int RoundTripVarianceMs() const noexcept;
     /// The room clock in seconds, smoothed; never decreases on this client.
