@@ -18,6 +18,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -200,17 +201,20 @@ class NetWorld {
 public:
     static constexpr double kFrame = 0.05;
 
-    explicit NetWorld(std::size_t count)
+    /// `transports` (when given) replaces the in-process relay, and each step then also waits a
+    /// moment of real time for the I/O thread.
+    explicit NetWorld(std::size_t count, net::room::TransportFactory transports = {})
         : clients(count), clock(std::make_shared<TimeSourceClock>(clients.Time())),
           hub(relay::RelaySettings{}, std::make_shared<TokenAuthenticator>(), clock) {
         RegisterTestTypes();
         clients.Time()->AdvanceSeconds(1.0);
         const std::string root = folder.Root();
         logs_.resize(count);
-        clients.RunOnEach([this, root](engine::Client&, std::size_t i) {
+        realTime_ = static_cast<bool>(transports);
+        clients.RunOnEach([this, root, &transports](engine::Client&, std::size_t i) {
             engine::SetContentRoot(root);
             net::room::RoomClientOptions options;
-            options.transports = hub.Factory();
+            options.transports = transports ? transports : hub.Factory();
             Network::Install(options);
             logs_[i] = std::make_unique<base::LogCapture>();
         });
@@ -232,11 +236,13 @@ public:
         for (int i = 0; i < frames; ++i) {
             clients.Step(kFrame);
             hub.Step();
+            if (realTime_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
 
     /// Steps until `done` (checked between frames) holds; false after `maxFrames`.
     bool Until(const std::function<bool()>& done, int maxFrames = 200) {
+        if (realTime_) maxFrames *= 20;  // bounded by about ten seconds of real time
         for (int i = 0; i < maxFrames; ++i) {
             if (done()) return true;
             Step();
@@ -296,6 +302,7 @@ public:
         return On(index, [viewId] { return static_cast<bool>(Network::Find(viewId)); });
     }
 
+    bool realTime_ = false;
     Folder folder;
     std::vector<std::unique_ptr<base::LogCapture>> logs_;
     engine::LockstepClients clients;

@@ -185,6 +185,7 @@ TEST(Netplay, AStreamIsMirroredAtItsRateInObservedOrderAndStopsWhenSwitchedOff) 
 
     // a reader whose types do not match skips the rest of the message
     w.On(0, [id] { Network::Find(id)->Get<Unit>()->writeText = true; });
+    w.Step(3);  // what was written before is read meanwhile
     w.On(1, [id] { Network::Find(id)->Get<Tail>()->text = "kept"; });
     w.Step(10);
     EXPECT_TRUE(w.Logged(1, "did not match its readers"));
