@@ -335,6 +335,9 @@ TEST(Netplay, OfflineModeLoopsCallsEventsAndInstantiationsBackInAOneMemberRoom) 
     w.On(0, [] {
         const Ref<SceneObject> o = SceneObject::Create("Manager");
         ASSERT_TRUE(Network::AddCallbackTarget(o->AddComponent<Listener>()));
+        ASSERT_TRUE(Network::AddCallbackTarget(SceneObject::Create("Second")->AddComponent<Listener>()));
+        base::LogCapture quiet;
+        EXPECT_FALSE(Network::AddCallbackTarget(o->AddComponent<Tail>())) << "not a callback target";
         EXPECT_TRUE(Network::Room()->SetOfflineMode(true));
         EXPECT_TRUE(Network::Room()->IsConnected());
         Network::Room()->CreateRoom("TutorailLevel_1234", {});
@@ -363,8 +366,11 @@ TEST(Netplay, OfflineModeLoopsCallsEventsAndInstantiationsBackInAOneMemberRoom) 
     EXPECT_EQ(w.Log(0, player), (Strings{"created", "instantiated by 1 text \"me\"", "Hit 1", "Hit 5", "Hit 3", "Hit 4"}))
         << "All at once; master-client and via-server calls come back; Others reach nobody";
     w.On(0, [] {
-        const Ref<Listener> l = engine::FindObjectOfType<Listener>();
-        EXPECT_EQ(l->log, (Strings{"joined", "event 101 object[](0)"}));
+        const auto listeners = engine::FindObjectsOfType<Listener>();
+        ASSERT_EQ(listeners.size(), 2u);
+        for (const Ref<Listener>& l : listeners) {
+            EXPECT_EQ(l->log, (Strings{"joined", "event 101 object[](0)"})) << "every target gets every report";
+        }
     });
     w.On(0, [player] { EXPECT_TRUE(Network::Destroy(Network::Find(player)->Owner())); });
     w.Step();
