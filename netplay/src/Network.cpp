@@ -446,7 +446,12 @@ void State::OnLoadLevel(const std::string& level) {
 
 void RegisterTypes() {
     static std::once_flag once;
-    std::call_once(once, [] { engine::ComponentRegistry::Register<NetView>("NetView"); });
+    std::call_once(once, [] {
+        engine::ComponentRegistry::Register<NetView>("NetView");
+        // every client made from now on watches its scenes from the start, so scene views
+        // are numbered before any creation hook of their scene runs
+        engine::Client::AddModule("netplay", [](engine::Client& client) { (void)client.Extension<detail::State>(); });
+    });
 }
 
 using detail::State;

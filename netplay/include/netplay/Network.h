@@ -24,7 +24,8 @@
 
 namespace netplay {
 
-/// Registers netplay's component types (`NetView`) with the content model; idempotent.
+/// Registers netplay's component types (`NetView`) with the content model and netplay as a
+/// module of every engine client made afterwards; idempotent. Call at start-up.
 void RegisterTypes();
 
 /// The room service for the engine objects of this thread's client. State is per client; the
