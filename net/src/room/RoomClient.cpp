@@ -1213,6 +1213,17 @@ std::optional<ViewInfo> RoomClient::View(std::int32_t viewId) const {
 
 bool RoomClient::OwnedHere(std::int32_t viewId) const { return InRoom() && impl_->OwnedHere(viewId); }
 
+bool RoomClient::AddSceneView(std::int32_t viewId) {
+    Impl& d = *impl_;
+    if (d.state != ClientState::Joined || viewId <= 0 || ViewRangeActor(viewId) != 0) return false;
+    d.views.try_emplace(viewId, ViewInfo{viewId, 0, 0, 0, true});
+    return true;
+}
+
+void RoomClient::RemoveSceneView(std::int32_t viewId) {
+    if (ViewRangeActor(viewId) == 0) impl_->views.erase(viewId);
+}
+
 void RoomClient::SetViewSynchronization(std::int32_t viewId, bool on) {
     auto it = impl_->views.find(viewId);
     if (it != impl_->views.end()) it->second.synchronization = on;

@@ -278,6 +278,10 @@ public:
     [[nodiscard]] std::optional<ViewInfo> View(std::int32_t viewId) const;
     /// This client controls the view: it owns it, or it is a room object and this client is master.
     [[nodiscard]] bool OwnedHere(std::int32_t viewId) const;
+    /// Makes a scene view (an id of the scene range, controlled by the master) known here, so it
+    /// streams and takes switches like an instantiated view; forgotten again on leaving the room.
+    bool AddSceneView(std::int32_t viewId);
+    void RemoveSceneView(std::int32_t viewId);
     void SetViewSynchronization(std::int32_t viewId, bool on);
     void SetViewGroup(std::int32_t viewId, std::uint8_t group);
 

@@ -1,0 +1,66 @@
+#include "State.h"
+
+#include <engine/Client.h>
+
+namespace netplay {
+
+std::int32_t NetView::Controller() const {
+    if (owner_ != 0) return owner_;
+    const net::room::RoomClient* room = Network::Room();
+    if (room == nullptr || !room->InRoom()) return 0;
+    for (const net::room::Player& p : room->Players()) {
+        if (p.isMaster) return p.actorNumber;
+    }
+    return 0;
+}
+
+bool NetView::OwnedHere() const {
+    const net::room::RoomClient* room = Network::Room();
+    return viewId_ != 0 && room != nullptr && room->OwnedHere(viewId_);
+}
+
+const ObjectArray& NetView::InstantiationData() const {
+    static const ObjectArray kNone;
+    const ObjectArray* a = data_.As<ObjectArray>();
+    return a != nullptr ? *a : kNone;
+}
+
+void NetView::SetGroup(std::uint8_t group) {
+    group_ = group;
+    if (auto* room = Network::Room(); room != nullptr && viewId_ != 0) room->SetViewGroup(viewId_, group);
+}
+
+void NetView::SetSynchronization(bool on) {
+    synchronization_ = on;
+    if (auto* room = Network::Room(); room != nullptr && viewId_ != 0) room->SetViewSynchronization(viewId_, on);
+}
+
+bool NetView::TransferOwnership(std::int32_t actor) {
+    auto* room = Network::Room();
+    if (room == nullptr || viewId_ == 0) return false;
+    return room->TransferOwnership(viewId_, actor);
+}
+
+bool NetView::SendCall(const std::string& method, net::room::Target target, ObjectArray args) const {
+    return Network::Rpc(*this, method, target, std::move(args));
+}
+
+bool NetView::RemoveBufferedCalls(const std::string& method) const {
+    auto* room = Network::Room();
+    if (room == nullptr || viewId_ == 0) return false;
+    return room->RemoveBufferedCalls(viewId_, method);
+}
+
+void NetView::OnCreate() {
+    // a view of a scene that was activated before netplay watched it: number that scene now
+    if (viewId_ != 0 || instantiated_) return;
+    const engine::Ref<engine::SceneObject> object = Owner();
+    if (object) detail::State::Get().NumberScene(object->GetScene());
+}
+
+void NetView::OnDestroyed() {
+    // destroyed here only (a scene change, a local destroy): the view leaves quietly
+    if (registered_) detail::State::Get().Unregister(*this);
+}
+
+}  // namespace netplay

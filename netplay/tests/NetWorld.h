@@ -1,0 +1,313 @@
+#pragma once
+
+#include <netplay/Network.h>
+
+#include <relay/LoopbackHub.h>
+
+#include <engine/Builtin.h>
+#include <engine/ComponentRegistry.h>
+#include <engine/LockstepClients.h>
+
+#include <base/Log.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace nettest {
+
+using engine::Ref;
+using engine::SceneObject;
+using net::room::Target;
+using netplay::CallInfo;
+using netplay::NetView;
+using netplay::Network;
+
+/// A networked test component: records what reached it, in order, and mirrors `value` over its
+/// view's stream.
+class Unit : public engine::Component, public netplay::ViewCallbacks, public netplay::StreamObserver {
+public:
+    std::string note;
+    std::vector<std::string> log;
+    bool ownedAtCreate = false;
+    std::int32_t idAtCreate = -1;
+    bool started = false;
+    std::int32_t value = 0;
+    int writes = 0;
+    int reads = 0;
+    bool writeText = false;  // writes a text where readers expect an int
+
+    void Serialize(engine::Archive& a) {
+        a.Field("note", note);
+        a.Method("Ping", &Unit::Ping);
+        a.Method("Hit", &Unit::Hit);
+    }
+    void Ping() { log.push_back("Ping"); }
+    void Hit(int amount) { log.push_back("Hit " + std::to_string(amount)); }
+    void SetTriggersHashes(const net::room::IntArray& hashes) { log.push_back("SetTriggers int[" + std::to_string(hashes.size()) + "]"); }
+    void SetTriggersNames(const net::room::TextArray& names) {
+        log.push_back("SetTriggers text[" + (names.empty() ? std::string() : names.front()) + "]");
+    }
+    void CrossFade(std::string state, float seconds, const CallInfo& info) {
+        log.push_back("CrossFade " + state + " " + std::to_string(seconds).substr(0, 3) + " from " + std::to_string(info.sender));
+    }
+    void Step(std::int32_t n) { log.push_back("Step " + std::to_string(n)); }
+    void Place(glm::vec3 p, glm::quat) { log.push_back("Place " + std::to_string(static_cast<int>(p.x))); }
+
+    void OnNetworkInstantiate(NetView& view) override {
+        std::string line = "instantiated by " + std::to_string(view.Creator());
+        for (const auto& v : view.InstantiationData()) line += " " + net::room::Describe(v);
+        log.push_back(line);
+    }
+    void OnOwnershipTransferred(NetView& view, std::int32_t previous) override {
+        log.push_back("control " + std::to_string(previous) + "->" + std::to_string(view.Controller()));
+    }
+    void OnSerializeView(netplay::Stream& stream, bool writing) override {
+        if (writing) {
+            ++writes;
+            if (writeText) {
+                stream.Write("oops");
+            } else {
+                stream.Write(value);
+            }
+        } else if (stream.Read(value)) {
+            ++reads;
+        }
+    }
+
+protected:
+    void OnCreate() override {
+        const Ref<NetView> view = Get<NetView>();
+        ownedAtCreate = view && view->OwnedHere();
+        idAtCreate = view ? view->ViewId() : -1;
+        log.push_back("created");
+    }
+    void OnStart() override { started = true; }
+};
+
+/// A second observed component, to check order across components and read failures.
+class Tail : public engine::Component, public netplay::StreamObserver {
+public:
+    std::string text = "t";
+    void Serialize(engine::Archive& a) { a.Field("text", text); }
+    void OnSerializeView(netplay::Stream& stream, bool) override { stream.Serialize(text); }
+};
+
+/// Records room reports, as a game manager registered for them would.
+class Listener : public engine::Component, public net::room::RoomCallbacks {
+public:
+    std::vector<std::string> log;
+    void Serialize(engine::Archive&) {}
+    void OnJoinedRoom() override { log.push_back("joined"); }
+    void OnEvent(const net::room::EventData& e) override {
+        log.push_back("event " + std::to_string(e.code) + " " + net::room::Describe(e.payload));
+    }
+    void OnMasterClientSwitched(const net::room::Player& p) override { log.push_back("master " + std::to_string(p.actorNumber)); }
+};
+
+inline void RegisterTestTypes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        netplay::RegisterTypes();
+        engine::ComponentRegistry::Register<Unit>("Unit");
+        engine::ComponentRegistry::Register<Tail>("Tail");
+        engine::ComponentRegistry::Register<Listener>("Listener");
+        netplay::RemoteMethods::Register<Unit>("SetTriggers", &Unit::SetTriggersHashes);
+        netplay::RemoteMethods::Register<Unit>("SetTriggers", &Unit::SetTriggersNames);
+        netplay::RemoteMethods::Register<Unit>("CrossFadeInFixedTime", &Unit::CrossFade);
+        netplay::RemoteMethods::Register<Unit>("Step", &Unit::Step);
+        netplay::RemoteMethods::Register<Unit>("Place", &Unit::Place);
+    });
+}
+
+class TokenAuthenticator final : public relay::Authenticator {
+public:
+    std::optional<relay::Identity> Authenticate(std::string_view token) override {
+        if (!token.starts_with("token-")) return std::nullopt;
+        return relay::Identity{std::string(token.substr(6)), std::string(token.substr(6))};
+    }
+    Membership CheckMatchMembership(const relay::Identity&, std::string_view) override { return Membership::NotAMatch; }
+};
+
+class TimeSourceClock final : public net::room::Clock {
+public:
+    explicit TimeSourceClock(std::shared_ptr<engine::TimeSource> source) : source_(std::move(source)) {}
+    [[nodiscard]] std::chrono::nanoseconds Now() const override { return source_->Now(); }
+
+private:
+    std::shared_ptr<engine::TimeSource> source_;
+};
+
+/// A content folder of its own, removed afterwards.
+class Folder {
+public:
+    Folder() {
+        static std::atomic<int> counter{0};
+        root_ = std::filesystem::temp_directory_path() /
+                ("sf-netplay-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(root_ / "scenes");
+        Write("tags-and-layers.json", R"({"tags": [], "layers": {}})");
+        Write("Resources/Templates/Unit.template.json", R"({"format": "template/1", "root": {"id": "u", "name": "Unit",
+            "components": [{"type": "NetView", "fields": {"observed": ["#u/Unit", "#u/Tail"]}}, {"type": "Unit"}, {"type": "Tail"}]}})");
+        Write("Resources/Templates/Plain.template.json",
+              R"({"format": "template/1", "root": {"id": "p", "components": [{"type": "Unit"}]}})");
+        const std::string view = R"({"type": "NetView", "fields": {"observed": ["#ID/Unit"]}}, {"type": "Unit"})";
+        auto with = [&view](const std::string& id) {
+            std::string v = view;
+            v.replace(v.find("ID"), 2, id);
+            return v;
+        };
+        Scene("Lobby", R"({"format": "scene/1", "objects": [{"id": "l1", "name": "Board", "components": [)" + with("l1") + "]}]}");
+        Scene("Arena", R"({"format": "scene/1", "objects": [
+            {"id": "a", "name": "Gate", "components": [)" + with("a") + R"(], "children": [
+                {"id": "b", "name": "Lever", "components": [)" + with("b") + R"(]}]},
+            {"id": "x", "name": "Rock", "components": []},
+            {"id": "c", "name": "Chest", "active": false, "components": [)" + with("c") + R"(]}]})");
+    }
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    void Write(const std::string& relative, const std::string& text) const {
+        const std::filesystem::path file = root_ / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    void Scene(const std::string& name, const std::string& text) {
+        Write("scenes/" + name + ".scene.json", text);
+        scenes_.push_back(name);
+        std::string list;
+        for (const std::string& s : scenes_) list += (list.empty() ? "\"" : ", \"") + s + "\"";
+        Write("scenes/index.json", "{\"scenes\": [" + list + "]}");
+    }
+    [[nodiscard]] std::string Root() const { return root_.string(); }
+
+private:
+    std::filesystem::path root_;
+    std::vector<std::string> scenes_;
+};
+
+/// Engine clients in lockstep, each with a room client against one relay in this process.
+class NetWorld {
+public:
+    static constexpr double kFrame = 0.05;
+
+    /// `transports` (when given) replaces the in-process relay, and each step then also waits a
+    /// moment of real time for the I/O thread.
+    explicit NetWorld(std::size_t count, net::room::TransportFactory transports = {})
+        : clients(count), clock(std::make_shared<TimeSourceClock>(clients.Time())),
+          hub(relay::RelaySettings{}, std::make_shared<TokenAuthenticator>(), clock) {
+        RegisterTestTypes();
+        clients.Time()->AdvanceSeconds(1.0);
+        const std::string root = folder.Root();
+        logs_.resize(count);
+        realTime_ = static_cast<bool>(transports);
+        clients.RunOnEach([this, root, &transports](engine::Client&, std::size_t i) {
+            engine::SetContentRoot(root);
+            net::room::RoomClientOptions options;
+            options.transports = transports ? transports : hub.Factory();
+            Network::Install(options);
+            logs_[i] = std::make_unique<base::LogCapture>();
+        });
+    }
+
+    ~NetWorld() {
+        // each capture goes on the thread it records
+        clients.RunOnEach([this](engine::Client&, std::size_t i) { logs_[i].reset(); });
+    }
+
+    /// Whether client `index` logged a line containing `fragment`.
+    bool Logged(std::size_t index, std::string_view fragment) {
+        bool found = false;
+        clients.RunOn(index, [&](engine::Client&) { found = logs_[index]->Contains(fragment); });
+        return found;
+    }
+
+    void Step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            clients.Step(kFrame);
+            hub.Step();
+            if (realTime_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    /// Steps until `done` (checked between frames) holds; false after `maxFrames`.
+    bool Until(const std::function<bool()>& done, int maxFrames = 200) {
+        if (realTime_) maxFrames *= 20;  // bounded by about ten seconds of real time
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            Step();
+        }
+        return done();
+    }
+
+    template <class F>
+    auto On(std::size_t index, F&& f) {
+        using R = decltype(f());
+        if constexpr (std::is_void_v<R>) {
+            clients.RunOn(index, [&f](engine::Client&) { f(); });
+        } else {
+            R result{};
+            clients.RunOn(index, [&f, &result](engine::Client&) { result = f(); });
+            return result;
+        }
+    }
+
+    static net::room::RoomClient& Room() { return *Network::Room(); }
+
+    void Connect(std::size_t index) {
+        On(index, [index] {
+            const std::string user = "user" + std::to_string(index);
+            Room().Connect({"squadfall", "1.0", "eu", "token-" + user, user});
+        });
+        ASSERT_TRUE(Until([&] { return On(index, [] { return Room().IsConnected(); }); })) << "client " << index << " connects";
+    }
+
+    /// Client 0 creates the room, the others in `members` join it, in order.
+    void Gather(std::vector<std::size_t> members, const std::string& room = "match") {
+        for (std::size_t m : members) Connect(m);
+        On(members.front(), [&room] {
+            net::room::RoomOptions options;
+            options.emptyRoomTtlMs = 0;
+            Room().CreateRoom(room, options);
+        });
+        ASSERT_TRUE(Until([&] { return On(members.front(), [] { return Room().InRoom(); }); }));
+        for (std::size_t i = 1; i < members.size(); ++i) Join(members[i], room);
+    }
+
+    void Join(std::size_t index, const std::string& room = "match") {
+        On(index, [&room] { Room().JoinRoom(room); });
+        ASSERT_TRUE(Until([&] { return On(index, [] { return Room().InRoom(); }); })) << "client " << index << " joins";
+    }
+
+    /// The log of the Unit on the view with that id on client `index` (empty when absent).
+    std::vector<std::string> Log(std::size_t index, std::int32_t viewId) {
+        return On(index, [viewId] {
+            const Ref<NetView> v = Network::Find(viewId);
+            const Ref<Unit> u = v ? v->Get<Unit>() : Ref<Unit>();
+            return u ? u->log : std::vector<std::string>{};
+        });
+    }
+
+    bool Has(std::size_t index, std::int32_t viewId) {
+        return On(index, [viewId] { return static_cast<bool>(Network::Find(viewId)); });
+    }
+
+    bool realTime_ = false;
+    Folder folder;
+    std::vector<std::unique_ptr<base::LogCapture>> logs_;
+    engine::LockstepClients clients;
+    std::shared_ptr<TimeSourceClock> clock;
+    relay::LoopbackHub hub;
+};
+
+}  // namespace nettest

@@ -1,0 +1,54 @@
+#include "NetWorld.h"
+
+#include <relay/RelayEndpoint.h>
+
+#include <net/HttpListener.h>
+#include <net/IoThread.h>
+#include <net/room/WebSocketTransport.h>
+
+using namespace nettest;
+using netplay::Value;
+
+namespace {
+
+/// The relay on a listener on 127.0.0.1, reached over real WebSockets.
+struct SocketRelay {
+    SocketRelay() {
+        endpoint.Mount(listener, "/relay");
+        EXPECT_TRUE(listener.Listen("127.0.0.1", 0));
+        url = "ws://127.0.0.1:" + std::to_string(listener.Port()) + "/relay";
+    }
+    ~SocketRelay() { listener.Stop(); }
+    net::room::TransportFactory Transports() {
+        const std::string target = url;
+        return net::room::WebSocketTransports(io, [target](const std::string&) { return target; });
+    }
+
+    net::IoThread io;
+    net::HttpListener listener{io};
+    relay::RelayEndpoint endpoint{io, {}, std::make_shared<TokenAuthenticator>()};
+    std::string url;
+};
+
+}  // namespace
+
+TEST(NetplayOverWebSocket, ASpawnAndItsCallsReachTheOtherClientOverRealSockets) {
+    SocketRelay relay;
+    NetWorld w(2, relay.Transports());
+    w.Gather({0, 1});
+    const std::int32_t id = w.On(0, [] {
+        const Ref<SceneObject> o = Network::Instantiate("Templates/Unit", {1, 2, 3}, glm::quat(1, 0, 0, 0), 0,
+                                                        Value(net::room::ObjectArray{Value("socket")}));
+        o->Get<NetView>()->Rpc("SetTriggers", Target::OthersBuffered, net::room::TextArray{"Shoot"});
+        o->Get<NetView>()->Rpc("Hit", Target::AllViaServer, 3);
+        return o->Get<NetView>()->ViewId();
+    });
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(w.Until([&] { return w.Log(1, id).size() >= 4 && w.Log(0, id).size() >= 3; }));
+    EXPECT_EQ(w.Log(1, id), (std::vector<std::string>{"created", "instantiated by 1 text \"socket\"",
+                                                       "SetTriggers text[Shoot]", "Hit 3"}));
+    EXPECT_EQ(w.Log(0, id), (std::vector<std::string>{"created", "instantiated by 1 text \"socket\"", "Hit 3"}));
+    w.On(0, [] { Network::Room()->Disconnect(); });
+    w.On(1, [] { Network::Room()->Disconnect(); });
+    w.Step(2);
+}
