@@ -5,7 +5,9 @@
 
 #include <array>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace gameserver {
@@ -96,8 +98,13 @@ struct Reader {
     bool Int(const Json& object, const char* key, const std::string& path, T& out, bool required = false) {
         const Json* value = base::json::Find(object, key);
         if (value == nullptr) return !required || Fail(path + "." + key, "missing");
-        if (!value->is_number_integer()) return Fail(path + "." + key, "must be a whole number");
-        out = value->get<T>();
+        const std::optional<std::int64_t> number =
+            value->is_number_integer() ? base::json::AsInt64(*value) : std::nullopt;
+        if (!number) return Fail(path + "." + key, "must be a whole number");
+        if (*number < std::numeric_limits<T>::min() || *number > std::numeric_limits<T>::max()) {
+            return Fail(path + "." + key, "out of range");
+        }
+        out = static_cast<T>(*number);
         return true;
     }
     bool Count(const Json& object, const char* key, const std::string& path, std::int64_t& out) {
@@ -138,7 +145,7 @@ struct Reader {
         std::string names;
         for (const Member& member : members) {
             if ((value->is_string() && value->get_ref<const std::string&>() == member.name) ||
-                (value->is_number_integer() && value->get<std::int64_t>() == member.value)) {
+                (value->is_number_integer() && base::json::AsInt64(*value) == member.value)) {
                 out = member.value;
                 return true;
             }
