@@ -29,8 +29,7 @@ struct Core {
         dir = mkdtemp(pattern.data()) != nullptr ? pattern : std::string("/tmp/sf-bench");
         gameserver::GameServer::Options options;
         options.settings.dataDir = dir;
-        options.settings.contentDir = std::string(SF_SOURCE_DIR) + "/content/server";
-        options.settings.catalogueFile = std::string(SF_SOURCE_DIR) + "/gameserver/tests/data/catalogue.json";
+        options.settings.contentDir = std::string(SF_SOURCE_DIR) + "/gameserver/tests/data/content";
         options.settings.developerMode = developer;
         options.settings.socketRequestsPerSecond = 1'000'000;
         options.settings.signInRequestsPerMinute = 1'000'000;

@@ -66,8 +66,7 @@ public:
         dir_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string("/tmp/sf-bench-net");
         gameserver::ServerHost::Options options;
         options.settings.dataDir = dir_;
-        options.settings.contentDir = std::string(SF_SOURCE_DIR) + "/content/server";
-        options.settings.catalogueFile = std::string(SF_SOURCE_DIR) + "/gameserver/tests/data/catalogue.json";
+        options.settings.contentDir = std::string(SF_SOURCE_DIR) + "/gameserver/tests/data/content";
         options.settings.port = 0;
         options.settings.signInRequestsPerMinute = 1'000'000;
         options.settings.socketRequestsPerSecond = 1'000'000;

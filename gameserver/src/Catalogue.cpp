@@ -1,15 +1,19 @@
 #include <gameserver/Catalogue.h>
 
-#include <nlohmann/json.hpp>
+#include <base/Json.h>
+#include <base/Log.h>
 
+#include <array>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace gameserver {
 namespace {
 
-using nlohmann::json;
+using base::Json;
 
 class JsonCatalogue final : public Catalogue {
 public:
@@ -22,7 +26,7 @@ public:
     const std::vector<ChestRow>& Chests() const override { return chests_; }
     const std::string& DefaultAgentId() const override { return defaultAgent_; }
     const std::vector<std::string>& WelcomeAssetIds() const override { return welcomeIds_; }
-    std::int64_t WelcomeGold() const override { return welcomeGold_; }
+    std::int64_t WelcomeGold() const override { return kWelcomeGold; }
     int StoryLevelCount() const override { return storyLevels_; }
     int TeamMapCount() const override { return teamMaps_; }
     int SurvivalMapCount() const override { return survivalMaps_; }
@@ -33,170 +37,342 @@ public:
     std::vector<ChestRow> chests_;
     std::string defaultAgent_;
     std::vector<std::string> welcomeIds_;
-    std::int64_t welcomeGold_ = 0;
     int storyLevels_ = 0;
     int teamMaps_ = 0;
     int survivalMaps_ = 0;
 };
 
-/// Strict field readers: each failure records the JSON path and stops the load.
+/// An enumeration as the client writes it: by member name, or by number.
+struct Member {
+    const char* name;
+    int value;
+};
+
+constexpr std::array<Member, 10> kAssetTypes{{{"DPImage2D", 0}, {"DPBorder2d", 1}, {"Character3D", 2},
+                                              {"WeaponSkin", 3}, {"Cloth_HeadGear", 4}, {"Cloth_Suit", 5},
+                                              {"Cloth_Shirt", 6}, {"Cloth_Pant", 7}, {"Cloth_Gloves", 8},
+                                              {"Weapon", 9}}};
+constexpr std::array<Member, 4> kPriceOptions{{{"Both", 0}, {"SpaceCoins", 1}, {"GoldCoins", 2}, {"None", 3}}};
+constexpr std::array<Member, 2> kWeaponTypes{{{"PrimaryWeapon", 0}, {"SecondaryWeapon", 1}}};
+constexpr std::array<Member, 11> kWeaponIds{{{"None", -1}, {"Pistol", 0}, {"M416", 1}, {"AKM", 2}, {"Bucky", 3},
+                                             {"Oprator", 5}, {"DartGun", 7}, {"SPD", 20}, {"P9", 21},
+                                             {"SPSMG9", 26}, {"CSRX300", 28}}};
+// The client's ClothAllowedType and DBPlayerInfoGender, mapped onto the server's Gender.
+constexpr std::array<Member, 3> kClothAllowed{{{"Female", 0}, {"Male", 1}, {"Both", 2}}};
+constexpr std::array<Member, 2> kAgentGenders{{{"Female", 0}, {"Male", 1}}};
+constexpr std::array<Member, 4> kChestTypes{{{"Common", 0}, {"Uncommon", 1}, {"Epic", 2}, {"Legendary", 3}}};
+
+Gender GenderOf(int clientValue) {
+    if (clientValue == 0) return Gender::Female;
+    if (clientValue == 1) return Gender::Male;
+    return Gender::Both;
+}
+
+/// The ten item lists in the client's search order, with the type each list holds.
+struct ItemList {
+    const char* key;
+    AssetType type;
+};
+constexpr std::array<ItemList, 10> kItemLists{{{"profileImages", AssetType::DPImage2D},
+                                               {"profileFrames", AssetType::DPBorder2d},
+                                               {"weaponSkinInfos", AssetType::WeaponSkin},
+                                               {"players", AssetType::Character3D},
+                                               {"headGears", AssetType::Cloth_HeadGear},
+                                               {"suits", AssetType::Cloth_Suit},
+                                               {"shirts", AssetType::Cloth_Shirt},
+                                               {"pants", AssetType::Cloth_Pant},
+                                               {"gloves", AssetType::Cloth_Gloves},
+                                               {"weaponList", AssetType::Weapon}}};
+
+/// Strict field readers. A missing field keeps the value the client gives it when the asset
+/// leaves it out; a field of the wrong kind records its JSON path and stops the load.
 struct Reader {
     std::string error;
 
+    bool Ok() const { return error.empty(); }
     bool Fail(const std::string& path, const std::string& why) {
         if (error.empty()) error = path + ": " + why;
         return false;
     }
     template <typename T>
-    bool Int(const json& object, const char* key, const std::string& path, T& out, bool required = true) {
-        auto it = object.find(key);
-        if (it == object.end()) return !required || Fail(path + "." + key, "missing");
-        if (!it->is_number_integer()) return Fail(path + "." + key, "must be an integer");
-        out = it->get<T>();
+    bool Int(const Json& object, const char* key, const std::string& path, T& out, bool required = false) {
+        const Json* value = base::json::Find(object, key);
+        if (value == nullptr) return !required || Fail(path + "." + key, "missing");
+        const std::optional<std::int64_t> number =
+            value->is_number_integer() ? base::json::AsInt64(*value) : std::nullopt;
+        if (!number) return Fail(path + "." + key, "must be a whole number");
+        if (*number < std::numeric_limits<T>::min() || *number > std::numeric_limits<T>::max()) {
+            return Fail(path + "." + key, "out of range");
+        }
+        out = static_cast<T>(*number);
         return true;
     }
-    bool Text(const json& object, const char* key, const std::string& path, std::string& out, bool required = true) {
-        auto it = object.find(key);
-        if (it == object.end()) return !required || Fail(path + "." + key, "missing");
-        if (!it->is_string()) return Fail(path + "." + key, "must be a string");
-        out = it->get<std::string>();
+    bool Count(const Json& object, const char* key, const std::string& path, std::int64_t& out) {
+        if (!Int(object, key, path, out)) return false;
+        return out >= 0 || Fail(path + "." + key, "must not be negative");
+    }
+    bool Bool(const Json& object, const char* key, const std::string& path, bool& out) {
+        const Json* value = base::json::Find(object, key);
+        if (value == nullptr) return true;
+        if (!value->is_boolean()) return Fail(path + "." + key, "must be true or false");
+        out = value->get<bool>();
         return true;
     }
-    bool Texts(const json& object, const char* key, const std::string& path, std::vector<std::string>& out,
-               bool required = true) {
-        auto it = object.find(key);
-        if (it == object.end()) return !required || Fail(path + "." + key, "missing");
-        if (!it->is_array()) return Fail(path + "." + key, "must be an array of strings");
-        for (const auto& item : *it) {
-            if (!item.is_string()) return Fail(path + "." + key, "must be an array of strings");
-            out.push_back(item.get<std::string>());
+    bool Text(const Json& object, const char* key, const std::string& path, std::string& out, bool required = false) {
+        const Json* value = base::json::Find(object, key);
+        if (value == nullptr) return !required || Fail(path + "." + key, "missing");
+        if (!value->is_string()) return Fail(path + "." + key, "must be a string");
+        out = value->get<std::string>();
+        return true;
+    }
+    bool Texts(const Json& object, const char* key, const std::string& path, std::vector<std::string>& out) {
+        const Json* value = base::json::Find(object, key);
+        if (value == nullptr) return true;
+        if (!value->is_array()) return Fail(path + "." + key, "must be a list of strings");
+        for (std::size_t i = 0; i < value->size(); ++i) {
+            if (!(*value)[i].is_string()) {
+                return Fail(path + "." + key + "[" + std::to_string(i) + "]", "must be a string");
+            }
+            out.push_back((*value)[i].get<std::string>());
         }
         return true;
     }
+    template <std::size_t N>
+    bool Enum(const Json& object, const char* key, const std::string& path, const std::array<Member, N>& members,
+              int& out) {
+        const Json* value = base::json::Find(object, key);
+        if (value == nullptr) return true;
+        std::string names;
+        for (const Member& member : members) {
+            if ((value->is_string() && value->get_ref<const std::string&>() == member.name) ||
+                (value->is_number_integer() && base::json::AsInt64(*value) == member.value)) {
+                out = member.value;
+                return true;
+            }
+            names += std::string(names.empty() ? "" : ", ") + member.name;
+        }
+        return Fail(path + "." + key, "must be one of " + names);
+    }
+    const Json* List(const Json& object, const char* key, const std::string& path) {
+        const Json* value = base::json::Find(object, key);
+        if (value == nullptr || !value->is_array()) {
+            Fail(path + "." + key, value == nullptr ? "missing" : "must be a list");
+            return nullptr;
+        }
+        return value;
+    }
 };
+
+bool ReadItem(Reader& r, const Json& row, const std::string& path, AssetType listType, CatalogueItem& item) {
+    if (!row.is_object()) return r.Fail(path, "must be an object");
+    int type = 0;  // the client's default, DPImage2D
+    int option = static_cast<int>(PriceOption::SpaceCoins);
+    if (!r.Text(row, "AssetId", path, item.assetId, true) || !r.Enum(row, "AssetType", path, kAssetTypes, type) ||
+        !r.Count(row, "PriceInSpaceCoins", path, item.priceSpace) ||
+        !r.Count(row, "PriceInGoldCoins", path, item.priceGold) ||
+        !r.Count(row, "AdsToWatchForReward", path, item.adsToWatch) ||
+        !r.Count(row, "GoldCoinsRewardForDuplicate", path, item.duplicateRefund) ||
+        !r.Enum(row, "BuyThrough", path, kPriceOptions, option) || !r.Bool(row, "IsFree", path, item.isFree) ||
+        !r.Bool(row, "IsActive", path, item.isActive)) {
+        return false;
+    }
+    if (item.assetId.empty()) return r.Fail(path + ".AssetId", "must not be empty");
+    if (static_cast<AssetType>(type) != listType) {
+        return r.Fail(path + ".AssetType", std::string("must be ") + kAssetTypes[static_cast<int>(listType)].name +
+                                               " in this list");
+    }
+    item.type = listType;
+    item.buyThrough = static_cast<PriceOption>(option);
+    if (listType == AssetType::Character3D) {
+        int gender = 0;  // the client's default, Female
+        if (!r.Enum(row, "gender", path, kAgentGenders, gender)) return false;
+        item.gender = GenderOf(gender);
+        item.defaultClothes.resize(5);
+        const char* slots[] = {"defaultHeadGear", "defaultSuit", "defaultShirt", "defaultPant", "defaultGlove"};
+        for (std::size_t i = 0; i < 5; ++i) {
+            if (!r.Text(row, slots[i], path, item.defaultClothes[i])) return false;
+        }
+    } else if (IsClothing(listType)) {
+        int allowed = 0;  // the client's default, Female
+        if (!r.Enum(row, "clothAllowedType", path, kClothAllowed, allowed)) return false;
+        item.gender = GenderOf(allowed);
+    } else if (listType == AssetType::Weapon || listType == AssetType::WeaponSkin) {
+        int weaponId = listType == AssetType::Weapon ? -1 : 1;  // the client's defaults: None, M416
+        int kind = 0;
+        if (!r.Enum(row, "weaponId", path, kWeaponIds, weaponId)) return false;
+        if (listType == AssetType::Weapon && !r.Enum(row, "weaponType", path, kWeaponTypes, kind)) return false;
+        if (weaponId < 0) return r.Fail(path + ".weaponId", "must name a weapon");
+        item.weaponId = weaponId;
+        item.weaponKind = static_cast<WeaponKind>(kind);
+    }
+    return true;
+}
+
+void ReadItems(Reader& r, const Json& fields, JsonCatalogue& catalogue) {
+    for (const ItemList& list : kItemLists) {
+        const std::string listPath = std::string("$.fields.") + list.key;
+        const Json* rows = r.List(fields, list.key, "$.fields");
+        if (rows == nullptr) return;
+        for (std::size_t i = 0; i < rows->size(); ++i) {
+            const std::string path = listPath + "[" + std::to_string(i) + "]";
+            CatalogueItem item;
+            if (!ReadItem(r, (*rows)[i], path, list.type, item)) return;
+            if (catalogue.index_.contains(item.assetId)) {
+                r.Fail(path + ".AssetId", "duplicate id " + item.assetId);
+                return;
+            }
+            catalogue.index_.emplace(item.assetId, catalogue.items_.size());
+            catalogue.items_.push_back(std::move(item));
+        }
+    }
+}
+
+void ReadXpTable(Reader& r, const Json& fields, JsonCatalogue& catalogue) {
+    const Json* rows = r.List(fields, "playerLevelXPInfos", "$.fields");
+    if (rows == nullptr) return;
+    if (rows->empty()) {
+        r.Fail("$.fields.playerLevelXPInfos", "needs at least one row");
+        return;
+    }
+    for (std::size_t i = 0; i < rows->size() && r.Ok(); ++i) {
+        const std::string path = "$.fields.playerLevelXPInfos[" + std::to_string(i) + "]";
+        const Json& source = (*rows)[i];
+        XpLevelRow row;
+        if (!source.is_object()) {
+            r.Fail(path, "must be an object");
+            return;
+        }
+        if (r.Int(source, "totalRequiredXP", path, row.totalRequiredXP, true) &&
+            r.Texts(source, "rewardsAssetsIds", path, row.rewardsAssetsIds) &&
+            r.Count(source, "rewardsGoldCoin", path, row.rewardsGoldCoin) &&
+            r.Count(source, "rewardsSpaceCoin", path, row.rewardsSpaceCoin)) {
+            // The level loop of the client never ends on a row that needs nothing.
+            if (row.totalRequiredXP <= 0) r.Fail(path + ".totalRequiredXP", "must be positive");
+            catalogue.xp_.push_back(std::move(row));
+        }
+    }
+}
+
+void ReadChests(Reader& r, const Json& fields, JsonCatalogue& catalogue) {
+    const Json* rows = r.List(fields, "chestRewards", "$.fields");
+    if (rows == nullptr) return;
+    if (rows->size() != kChestTypes.size()) {
+        r.Fail("$.fields.chestRewards", "must hold four rows, one per chest type in order");
+        return;
+    }
+    for (std::size_t i = 0; i < rows->size() && r.Ok(); ++i) {
+        const std::string path = "$.fields.chestRewards[" + std::to_string(i) + "]";
+        const Json& source = (*rows)[i];
+        ChestRow row;
+        int chest = static_cast<int>(i);
+        if (!source.is_object()) {
+            r.Fail(path, "must be an object");
+            return;
+        }
+        if (!r.Enum(source, "chest", path, kChestTypes, chest)) return;
+        if (chest != static_cast<int>(i)) {
+            r.Fail(path + ".chest", std::string("must be ") + kChestTypes[i].name + " (rows are in chest type order)");
+            return;
+        }
+        if (r.Int(source, "goldCoinPriority", path, row.goldCoinPriority, true) &&
+            r.Int(source, "goldCoinMin", path, row.goldCoinMin, true) &&
+            r.Int(source, "goldCoinMax", path, row.goldCoinMax, true) &&
+            r.Int(source, "assetItemsPriority", path, row.assetItemsPriority, true) &&
+            r.Texts(source, "assetItems", path, row.assetItems)) {
+            if (row.goldCoinMin < 0 || row.goldCoinMax <= row.goldCoinMin) {
+                r.Fail(path + ".goldCoinMax", "must be above goldCoinMin (the range excludes it)");
+            } else if (row.goldCoinPriority < 0 || row.assetItemsPriority < 0 ||
+                       row.goldCoinPriority + row.assetItemsPriority <= 0) {
+                r.Fail(path + ".goldCoinPriority", "the odds must not be negative and not both zero");
+            } else if (row.assetItemsPriority > 0 && row.assetItems.empty()) {
+                r.Fail(path + ".assetItems", "must list items when assetItemsPriority is above zero");
+            }
+            catalogue.chests_.push_back(std::move(row));
+        }
+    }
+}
+
+int ListSize(Reader& r, const Json& fields, const char* key) {
+    const Json* list = r.List(fields, key, "$.fields");
+    return list == nullptr ? 0 : static_cast<int>(list->size());
+}
+
+/// Every id the catalogue names must be one of its items, of the kind its place needs.
+void CheckReferences(Reader& r, JsonCatalogue& catalogue) {
+    const auto known = [&](const std::string& id, const std::string& path) {
+        if (catalogue.Find(id) == nullptr) r.Fail(path, "unknown item " + id);
+    };
+    static constexpr const char* kSlots[] = {"defaultHeadGear", "defaultSuit", "defaultShirt", "defaultPant",
+                                             "defaultGlove"};
+    std::size_t agent = 0;
+    for (std::size_t i = 0; i < catalogue.items_.size() && r.Ok(); ++i) {
+        const CatalogueItem& item = catalogue.items_[i];
+        if (item.type != AssetType::Character3D) continue;
+        const std::string path = "$.fields.players[" + std::to_string(agent++) + "].";
+        for (std::size_t slot = 0; slot < item.defaultClothes.size(); ++slot) {
+            const std::string& id = item.defaultClothes[slot];
+            if (id.empty()) continue;
+            const CatalogueItem* cloth = catalogue.Find(id);
+            const auto wanted = static_cast<AssetType>(static_cast<int>(AssetType::Cloth_HeadGear) + slot);
+            if (cloth == nullptr || cloth->type != wanted) {
+                r.Fail(path + kSlots[slot], id + " is not an item of type " + kAssetTypes[static_cast<int>(wanted)].name);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < catalogue.xp_.size() && r.Ok(); ++i) {
+        for (const auto& id : catalogue.xp_[i].rewardsAssetsIds) {
+            known(id, "$.fields.playerLevelXPInfos[" + std::to_string(i) + "].rewardsAssetsIds");
+        }
+    }
+    for (std::size_t i = 0; i < catalogue.chests_.size() && r.Ok(); ++i) {
+        for (const auto& id : catalogue.chests_[i].assetItems) {
+            known(id, "$.fields.chestRewards[" + std::to_string(i) + "].assetItems");
+        }
+    }
+}
 
 }  // namespace
 
 std::unique_ptr<Catalogue> ParseCatalogue(std::string_view text, std::string& error) {
-    const json root = json::parse(text, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
+    const std::optional<Json> parsed = base::json::TryParse(text);
+    if (!parsed || !parsed->is_object()) {
         error = "$: not a JSON object";
         return nullptr;
     }
-    auto catalogue = std::make_unique<JsonCatalogue>();
+    const Json& root = *parsed;
     Reader r;
-    const auto items = root.find("Items");
-    if (items == root.end() || !items->is_array()) {
-        error = "$.Items: missing or not an array";
-        return nullptr;
-    }
-    for (std::size_t i = 0; i < items->size() && r.error.empty(); ++i) {
-        const json& row = (*items)[i];
-        const std::string path = "$.Items[" + std::to_string(i) + "]";
-        if (!row.is_object()) {
-            r.Fail(path, "must be an object");
-            break;
-        }
-        CatalogueItem item;
-        int type = 0;
-        int gender = 0;
-        int kind = 0;
-        if (!r.Text(row, "AssetId", path, item.assetId) || !r.Int(row, "AssetType", path, type)) break;
-        if (type < 0 || type > 9) {
-            r.Fail(path + ".AssetType", "unknown type");
-            break;
-        }
-        item.type = static_cast<AssetType>(type);
-        if (!r.Int(row, "Gender", path, gender, false) || gender < 0 || gender > 2) {
-            r.Fail(path + ".Gender", "must be 0, 1 or 2");
-            break;
-        }
-        item.gender = static_cast<Gender>(gender);
-        if (!r.Texts(row, "DefaultClothes", path, item.defaultClothes, false)) break;
-        if (!r.Int(row, "WeaponId", path, item.weaponId, item.type == AssetType::Weapon ||
-                                                              item.type == AssetType::WeaponSkin)) {
-            break;
-        }
-        if (!r.Int(row, "WeaponKind", path, kind, false) || kind < 0 || kind > 1) {
-            r.Fail(path + ".WeaponKind", "must be 0 or 1");
-            break;
-        }
-        item.weaponKind = static_cast<WeaponKind>(kind);
-        if (catalogue->index_.contains(item.assetId)) {
-            r.Fail(path + ".AssetId", "duplicate id " + item.assetId);
-            break;
-        }
-        catalogue->index_.emplace(item.assetId, catalogue->items_.size());
-        catalogue->items_.push_back(std::move(item));
-    }
-    if (r.error.empty()) {
-        const auto xp = root.find("XpLevels");
-        if (xp == root.end() || !xp->is_array() || xp->empty()) r.Fail("$.XpLevels", "missing or empty");
-        else {
-            for (std::size_t i = 0; i < xp->size() && r.error.empty(); ++i) {
-                const std::string path = "$.XpLevels[" + std::to_string(i) + "]";
-                XpLevelRow row;
-                if (!(*xp)[i].is_object()) { r.Fail(path, "must be an object"); break; }
-                if (r.Int((*xp)[i], "totalRequiredXP", path, row.totalRequiredXP) &&
-                    r.Texts((*xp)[i], "rewardsAssetsIds", path, row.rewardsAssetsIds, false) &&
-                    r.Int((*xp)[i], "rewardsGoldCoin", path, row.rewardsGoldCoin, false) &&
-                    r.Int((*xp)[i], "rewardsSpaceCoin", path, row.rewardsSpaceCoin, false)) {
-                    if (row.totalRequiredXP <= 0) r.Fail(path + ".totalRequiredXP", "must be positive");
-                    catalogue->xp_.push_back(std::move(row));
-                }
-            }
-        }
-    }
-    if (r.error.empty()) {
-        const auto chests = root.find("Chests");
-        if (chests == root.end() || !chests->is_array() || chests->size() != 4) r.Fail("$.Chests", "must hold four rows");
-        else {
-            for (std::size_t i = 0; i < 4 && r.error.empty(); ++i) {
-                const std::string path = "$.Chests[" + std::to_string(i) + "]";
-                ChestRow row;
-                if (!(*chests)[i].is_object()) { r.Fail(path, "must be an object"); break; }
-                if (r.Int((*chests)[i], "goldCoinPriority", path, row.goldCoinPriority) &&
-                    r.Int((*chests)[i], "goldCoinMin", path, row.goldCoinMin) &&
-                    r.Int((*chests)[i], "goldCoinMax", path, row.goldCoinMax) &&
-                    r.Int((*chests)[i], "assetItemsPriority", path, row.assetItemsPriority) &&
-                    r.Texts((*chests)[i], "assetItems", path, row.assetItems)) {
-                    if (row.goldCoinMax <= row.goldCoinMin || row.goldCoinPriority < 0 || row.assetItemsPriority < 0 ||
-                        row.goldCoinPriority + row.assetItemsPriority <= 0) {
-                        r.Fail(path, "odds or gold range invalid");
-                    }
-                    catalogue->chests_.push_back(std::move(row));
-                }
-            }
-        }
-    }
-    if (r.error.empty()) {
-        r.Text(root, "DefaultAgent", "$", catalogue->defaultAgent_);
-        const auto welcome = root.find("WelcomeReward");
-        if (welcome == root.end() || !welcome->is_object()) r.Fail("$.WelcomeReward", "missing");
-        else if (r.Texts(*welcome, "AssetIds", "$.WelcomeReward", catalogue->welcomeIds_)) {
-            r.Int(*welcome, "GoldCoins", "$.WelcomeReward", catalogue->welcomeGold_);
-        }
-        r.Int(root, "StoryLevels", "$", catalogue->storyLevels_);
-        r.Int(root, "TeamMaps", "$", catalogue->teamMaps_);
-        r.Int(root, "SurvivalMaps", "$", catalogue->survivalMaps_);
-    }
-    if (r.error.empty()) {
-        const CatalogueItem* agent = catalogue->Find(catalogue->defaultAgent_);
-        if (agent == nullptr || agent->type != AssetType::Character3D) r.Fail("$.DefaultAgent", "must name an agent");
-        for (const auto& id : catalogue->welcomeIds_) {
-            if (catalogue->Find(id) == nullptr) r.Fail("$.WelcomeReward.AssetIds", "unknown item " + id);
-        }
+    if (base::json::GetText(root, "format") != "asset/1") r.Fail("$.format", "must be \"asset/1\"");
+    else if (base::json::GetText(root, "type") != "GameData") r.Fail("$.type", "must be \"GameData\"");
+    const Json* fields = base::json::Find(root, "fields");
+    if (r.Ok() && (fields == nullptr || !fields->is_object())) r.Fail("$.fields", "missing or not an object");
+    auto catalogue = std::make_unique<JsonCatalogue>();
+    if (r.Ok()) ReadItems(r, *fields, *catalogue);
+    if (r.Ok()) ReadXpTable(r, *fields, *catalogue);
+    if (r.Ok()) ReadChests(r, *fields, *catalogue);
+    if (r.Ok()) catalogue->storyLevels_ = ListSize(r, *fields, "humanLevels");
+    if (r.Ok()) catalogue->teamMaps_ = ListSize(r, *fields, "deathMatchMaps");
+    if (r.Ok()) catalogue->survivalMaps_ = ListSize(r, *fields, "survivalModeMaps");
+    if (r.Ok()) CheckReferences(r, *catalogue);
+    if (r.Ok()) {
+        // The client's default agent is the second one of its agent list.
+        std::vector<const CatalogueItem*> agents;
         for (const auto& item : catalogue->items_) {
-            for (const auto& cloth : item.defaultClothes) {
-                if (!cloth.empty() && catalogue->Find(cloth) == nullptr) {
-                    r.Fail("$.Items." + item.assetId + ".DefaultClothes", "unknown item " + cloth);
-                }
-            }
+            if (item.type == AssetType::Character3D) agents.push_back(&item);
         }
+        if (agents.size() < 2) r.Fail("$.fields.players", "needs at least two agents (the second is the default)");
+        else catalogue->defaultAgent_ = agents[1]->assetId;
     }
-    if (!r.error.empty()) {
+    if (!r.Ok()) {
         error = r.error;
         return nullptr;
+    }
+    for (std::string_view id : kWelcomeAssetIds) {
+        if (catalogue->Find(id) != nullptr) {
+            catalogue->welcomeIds_.emplace_back(id);
+        } else {
+            base::Log::Warning("gameserver", "the welcome reward's item " + std::string(id) +
+                                                 " is not in the catalogue; new accounts do not get it");
+        }
     }
     return catalogue;
 }
@@ -210,8 +386,12 @@ std::unique_ptr<Catalogue> LoadCatalogueFile(const std::string& path, std::strin
     std::stringstream text;
     text << file.rdbuf();
     auto catalogue = ParseCatalogue(text.str(), error);
-    if (!catalogue) error = path + " " + error;
+    if (!catalogue) error = path + ": " + error;
     return catalogue;
+}
+
+std::unique_ptr<Catalogue> LoadCatalogue(const std::string& contentDir, std::string& error) {
+    return LoadCatalogueFile(contentDir + "/" + std::string(kCatalogueResource), error);
 }
 
 }  // namespace gameserver

@@ -99,8 +99,13 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
         return nullptr;
     }
     if (!options.catalogue) {
-        std::unique_ptr<Catalogue> loaded = LoadCatalogueFile(options.settings.catalogueFile, error);
-        if (!loaded) return nullptr;
+        std::unique_ptr<Catalogue> loaded = LoadCatalogue(options.settings.contentDir, error);
+        if (!loaded) {
+            error = "content_dir: " + error;
+            return nullptr;
+        }
+        base::Log::Info(Context, "catalogue: " + std::to_string(loaded->Items().size()) + " items from " +
+                                     options.settings.contentDir + "/" + std::string(kCatalogueResource));
         options.catalogue = std::move(loaded);
     }
     if (!options.clock) options.clock = std::make_shared<SystemClock>();
@@ -131,7 +136,7 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
     std::string seedError;
     std::int64_t version = 0;
     state->storage->Post([&](storage::Database& db) {
-        seedError = documents::SeedDocuments(db, s.contentDir, env->Now());
+        seedError = documents::SeedDocuments(db, s.contentDir, *env->catalogue, env->Now());
         version = documents::DocumentsVersion(db);
     });
     state->storage->WaitIdle();

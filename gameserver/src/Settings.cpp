@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <variant>
@@ -32,8 +33,7 @@ const std::vector<Field>& Fields() {
         {"api_key", &ServerSettings::apiKey, "key text K: the APIKEY header and the envelope cipher's pass text (ASCII)", true},
         {"bundle_api_key", &ServerSettings::bundleApiKey, "key text B: the X-Api-Key header of bundle downloads", true},
         {"data_dir", &ServerSettings::dataDir, "folder of the SQLite database (created when missing)"},
-        {"content_dir", &ServerSettings::contentDir, "folder of the seed documents settings.json and assets.json"},
-        {"catalogue_file", &ServerSettings::catalogueFile, "the item catalogue shared with the client (JSON)"},
+        {"content_dir", &ServerSettings::contentDir, "the content folder shared with the client: catalogue Resources/GameData.asset.json, seeds server/*.json"},
         {"bundles_dir", &ServerSettings::bundlesDir, "folder of the packed bundles (<id>.zip) the bundle store serves; empty: the build's bundle folder"},
         {"developer_mode", &ServerSettings::developerMode, "allow developer grants for every account"},
         {"social_login", &ServerSettings::socialLogin, "accept Facebook and Apple sign-ins (their ids cannot be verified)"},
@@ -160,6 +160,21 @@ std::string DefaultText(const Field& field) {
 
 }  // namespace
 
+std::string DefaultContentDir() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        for (fs::path folder = program.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+            if (fs::is_directory(folder / "content", error) && fs::exists(folder / "CMakeLists.txt", error)) {
+                return (folder / "content").string();
+            }
+            if (folder == folder.root_path()) break;
+        }
+    }
+    return SF_DEFAULT_CONTENT_DIR;
+}
+
 std::map<std::string, std::string> ProcessEnvironment() {
     std::map<std::string, std::string> env;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
@@ -183,6 +198,10 @@ std::string HelpText() {
         out << "  " << FlagName(field.key) << " VALUE\n      " << field.help << "\n      key " << field.key
             << ", variable " << EnvName(field.key);
         if (field.secret) out << ", default: the development key (change it)\n";
+        else if (field.member == Member(&ServerSettings::contentDir)) {
+            out << ", default: the first content/ beside a CMakeLists.txt upwards from the executable,\n"
+                   "      else the source tree's (now " << DefaultText(field) << ")\n";
+        }
         else out << ", default: " << DefaultText(field) << "\n";
     }
     out << "\nadmin commands (operate on --data-dir):\n"

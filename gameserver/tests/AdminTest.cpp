@@ -50,6 +50,14 @@ TEST_F(Admin, EditedSettingsAreValidatedAndAnnouncedAtTheNextTick) {
     broken = document;
     broken["DailyRewards"]["Rewards"] = Json::array({Json{{"ChestType", 0}}});
     EXPECT_FALSE(admin::EditSettings(dir_.Path(), broken, 1).ok);
+    broken = document;
+    broken["AssetPacks"]["Short"][0]["PackAssets"] = Json::array({"Gone_1"});
+    const std::string brokenPath = dir_.Path() + "/broken.json";
+    std::ofstream(brokenPath) << broken.dump();
+    const admin::Result refused = admin::Run(settings_, {"edit-settings", brokenPath}, 1);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.output, "admin edit-settings: " + brokenPath +
+                                  ": AssetPacks.Short[0].PackAssets[0]: \"Gone_1\" is not an item of the catalogue");
     server_->Tick();
     Drive([] { return true; });
     server_->WaitForStorage();

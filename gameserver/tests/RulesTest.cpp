@@ -15,7 +15,7 @@ namespace {
 
 std::unique_ptr<Catalogue> Fixture() {
     std::string error;
-    auto catalogue = LoadCatalogueFile(std::string(SF_SOURCE_DIR) + "/gameserver/tests/data/catalogue.json", error);
+    auto catalogue = LoadCatalogue(std::string(SF_SOURCE_DIR) + "/gameserver/tests/data/content", error);
     EXPECT_TRUE(catalogue) << error;
     return catalogue;
 }

@@ -92,8 +92,7 @@ inline TimePoint TestStart() { return std::chrono::sys_days{std::chrono::year{20
 inline ServerSettings TestSettings(const std::string& dataDir) {
     ServerSettings settings;
     settings.dataDir = dataDir;
-    settings.contentDir = std::string(SF_SOURCE_DIR) + "/content/server";
-    settings.catalogueFile = std::string(SF_SOURCE_DIR) + "/gameserver/tests/data/catalogue.json";
+    settings.contentDir = std::string(SF_SOURCE_DIR) + "/gameserver/tests/data/content";
     settings.passwordIterations = 1000;  // fast tests; the default stays slow
     settings.port = 0;
     return settings;

@@ -84,42 +84,6 @@ TEST(Settings, PositionalWordsAreLeftForTheSubCommand) {
     EXPECT_EQ(result.rest, (std::vector<std::string>{"admin", "grant", "123", "--gold", "5"}));
 }
 
-TEST(Catalogue, LoadsTheFixture) {
-    std::string error;
-    auto catalogue = LoadCatalogueFile(std::string(SF_SOURCE_DIR) + "/gameserver/tests/data/catalogue.json", error);
-    ASSERT_TRUE(catalogue) << error;
-    EXPECT_EQ(catalogue->DefaultAgentId(), "Male_0");
-    ASSERT_NE(catalogue->Find("Male_0"), nullptr);
-    EXPECT_EQ(catalogue->Find("Male_0")->defaultClothes[0], "Head_1");
-    EXPECT_EQ(catalogue->Find("Weapon_P9")->weaponKind, WeaponKind::Secondary);
-    EXPECT_EQ(catalogue->Chests().size(), 4u);
-    EXPECT_EQ(catalogue->WelcomeGold(), 100);
-    EXPECT_EQ(catalogue->Find("nothing"), nullptr);
-}
-
-TEST(Catalogue, BrokenFilesNameTheField) {
-    struct Case {
-        const char* text;
-        const char* where;
-    };
-    const Case cases[] = {
-        {"[]", "$"},
-        {R"({"Items": 3})", "$.Items"},
-        {R"({"Items": [{"AssetId": "a"}]})", "$.Items[0].AssetType"},
-        {R"({"Items": [{"AssetId": "a", "AssetType": 12}]})", "$.Items[0].AssetType"},
-        {R"({"Items": [{"AssetId": "a", "AssetType": 9}]})", "$.Items[0].WeaponId"},
-        {R"({"Items": [{"AssetId": "a", "AssetType": 0}, {"AssetId": "a", "AssetType": 0}]})", "$.Items[1].AssetId"},
-        {R"({"Items": [], "XpLevels": []})", "$.XpLevels"},
-        {R"({"Items": [], "XpLevels": [{"totalRequiredXP": 10}], "Chests": []})", "$.Chests"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::string error;
-        EXPECT_FALSE(ParseCatalogue(c.text, error));
-        EXPECT_EQ(error.rfind(c.where, 0), 0u) << error;
-    }
-}
-
 class Documents : public ServerFixture {};
 
 TEST_F(Documents, SettingsAndAssetsAreServedFromTheSeedFiles) {

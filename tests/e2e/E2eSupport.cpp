@@ -205,8 +205,7 @@ std::vector<std::string> ServerProcess::BaseArgs(const std::string& apiKey) cons
     const std::string source = SF_SOURCE_DIR;
     return {SF_SERVER_BIN,
             "--data-dir", dataDir_,
-            "--content-dir", source + "/content/server",
-            "--catalogue-file", source + "/gameserver/tests/data/catalogue.json",
+            "--content-dir", source + "/content",
             "--bundles-dir", dataDir_ + "/bundles",
             "--api-key", apiKey,
             "--bundle-api-key", kBundleKey,
@@ -218,6 +217,15 @@ bool ServerProcess::Start(const std::vector<std::string>& extra, const std::stri
     std::vector<std::string> args = BaseArgs(apiKey);
     args.insert(args.end(), {"--port", "0"});
     args.insert(args.end(), extra.begin(), extra.end());
+    return Launch(args);
+}
+
+bool ServerProcess::StartWithDefaults(const std::string& apiKey) {
+    apiKey_ = apiKey;
+    return Launch({SF_SERVER_BIN, "--port", "0", "--data-dir", dataDir_});
+}
+
+bool ServerProcess::Launch(const std::vector<std::string>& args) {
     const std::size_t from = process_.LineCount();
     if (!process_.Start(args)) return false;
     const auto line = process_.WaitForLine("listening on ", 20s, from);

@@ -2,12 +2,15 @@
 
 #include <net/WebSocket.h>
 
+#include <base/Base64.h>
+#include <base/Crypto.h>
 #include <base/Envelope.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -107,16 +110,16 @@ TEST_F(ServerProcessTest, GuestRegistersLogsInAndSpendsWithinTheRules) {
     }
     EXPECT_EQ(Content(login)["GoldCoins"], 100);  // the welcome reward
 
-    const Json tooDear = player.Emit("BUY_ASSET", Json{{"AssetId", "Head_4"}, {"BuyThrough", 2}});
+    const Json tooDear = player.Emit("BUY_ASSET", Json{{"AssetId", "Pant_1"}, {"BuyThrough", 2}});
     EXPECT_EQ(Code(tooDear), 402);
     EXPECT_EQ(tooDear["Message"], "You don't have enough coins!");
 
     const auto [status, output] = server_.Admin({"grant", userId, "--gold", "300", "--reason", "e2e"});
     ASSERT_EQ(status, 0) << output;
-    const Json bought = player.Emit("BUY_ASSET", Json{{"AssetId", "Head_4"}, {"BuyThrough", 2}});
+    const Json bought = player.Emit("BUY_ASSET", Json{{"AssetId", "Pant_1"}, {"BuyThrough", 2}});
     ASSERT_EQ(Code(bought), 200) << bought.dump();
     EXPECT_EQ(Content(bought), Json::parse(R"({"SpaceCoins":0,"GoldCoins":0})"));
-    EXPECT_EQ(Code(player.Emit("BUY_ASSET", Json{{"AssetId", "Head_4"}, {"BuyThrough", 2}})), 409);
+    EXPECT_EQ(Code(player.Emit("BUY_ASSET", Json{{"AssetId", "Pant_1"}, {"BuyThrough", 2}})), 409);
 
     const Json chest = player.Emit("GIVE_REWARDS", Json{{"AssetIds", Json::array()}, {"SpaceCoins", 0},
                                                         {"GoldCoins", 120}, {"Reason", "ChestOpen"}});
@@ -296,7 +299,7 @@ TEST_F(ServerProcessTest, WebAndBundleRequestsGetTheirHttpStatus) {
         long status;
         std::string body;
     };
-    const std::string store = "/asset-bundle-versions/download/";
+    const std::string store = "/bundles/asset-bundle-versions/download/";
     const Case cases[] = {
         {"a packed bundle with its hash", store + "level_7/0/h7", kBundleKey, 200, zip},
         {"a bundle without a hash file", store + "free/0/anything", kBundleKey, 200, "free bundle"},
@@ -426,9 +429,9 @@ TEST_F(KilledServerTest, RestartsWithBalanceAndLedgerInAgreement) {
     GameClient& player = Player("Pixel 7_e2e-burst", "Spender");
     const auto [status, output] = server_.Admin({"grant", player.userId, "--gold", "100000", "--space", "1000"});
     ASSERT_EQ(status, 0) << output;
-    const char* items[] = {"profileImage2", "profileFrame1", "Female_0", "Male_0", "Female_1", "Suit_0",
-                           "Shirt_0", "Shirt_1", "Pant_0", "Pant_1", "Glove_0", "Skin_M416_1", "Skin_AKM_1",
-                           "Weapon_AKM", "Weapon_SPSMG9", "Weapon_P9", "Head_4", "Male_1"};
+    const char* items[] = {"profileImage2", "profileFrame1", "M416_Skin_0", "Pistol_Skin_0", "Male_1",
+                           "HeadGear_1", "Suit_0", "Shirt_1", "Pant_1", "Gloves_1", "AKM", "Bucky",
+                           "DartGun", "SPD", "P9"};
     for (int round = 0; round < 3; ++round) {
         for (const char* item : items) player.EmitAsync("BUY_ASSET", Json{{"AssetId", item}, {"BuyThrough", 2}});
     }
@@ -491,13 +494,68 @@ TEST_F(ServerProcessTest, ReadsFormBodiesOfSeveralMebibytes) {
     EXPECT_EQ(reply.StatusCode(), 200) << reply.body.substr(0, 200);
 }
 
+Json ReadJsonFile(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return base::json::Parse(text.str());
+}
+
+/// The key text K of the client's built-in server entry, opened as the client opens it.
+std::string ClientServerKey() {
+    const std::string resources = std::string(SF_SOURCE_DIR) + "/content/Resources/";
+    const Json servers = ReadJsonFile(resources + "ServerSetting.json");
+    const std::string salt = base::json::GetText(ReadJsonFile(resources + "BuildSettings.json"), "encryptionSalt");
+    const Json& list = base::json::GetArray(servers, "serverList");
+    const auto current = static_cast<std::size_t>(base::json::GetInt(servers, "_currentServerIndex"));
+    if (current >= list.size()) return {};
+    const auto cipher = base::Base64Decode(base::json::GetText(list[current], "encryptionKeyData"));
+    const std::array<std::uint8_t, base::kAesBlockSize> iv{};
+    const auto plain = cipher ? base::AesCbcDecrypt(base::Sha256(salt), iv, *cipher) : std::nullopt;
+    return plain ? std::string(plain->begin(), plain->end()) : std::string();
+}
+
+/// A fresh checkout runs with no set-up: only a port and a fresh data folder are given, and a
+/// client holding the key of the client's own server entry registers a guest and logs in.
+TEST(ServerProgram, StartsFromTheDefaultSettingsAndRegistersAGuest) {
+    const std::string key = ClientServerKey();
+    ASSERT_FALSE(key.empty()) << "the client's server entry does not open";
+    ServerProcess server;
+    ASSERT_TRUE(server.StartWithDefaults(key)) << server.Process().Output();
+    net::IoThread io;
+    net::HttpClient http;
+    auto loop = std::make_shared<WaitingExecutor>();
+    {
+        GameClient player(io, http, loop, server, "Pixel 7_e2e-fresh");
+        ASSERT_NE(player.RegisterGuest("Guest100009"), "-1") << server.Process().Output();
+        ASSERT_TRUE(player.Connect());
+        const Json login = player.Login();
+        ASSERT_EQ(Code(login), 200) << login.dump();
+        EXPECT_EQ(Content(login)["GoldCoins"], 100);  // the welcome reward
+        // The catalogue is the client's: its default agent and its prices.
+        EXPECT_EQ(Content(login)["PlayerData"]["currentPlayerId"], "Male_0") << Content(login).dump();
+        EXPECT_EQ(Code(player.Emit("BUY_ASSET", Json{{"AssetId", "Pant_1"}, {"BuyThrough", 2}})), 402);
+        const WebReply assets = player.Web("assets", Json{{"DeviceType", 0}});
+        ASSERT_EQ(assets.StatusCode(), 200) << assets.body.substr(0, 200);
+        bool found = false;
+        for (const Json& row : base::json::GetArray(base::json::GetObject(assets.response, "Content"), "Assets")) {
+            if (base::json::GetText(row, "AssetId") == "Pant_1") {
+                found = true;
+                EXPECT_EQ(base::json::GetInt64(row, "PriceInGoldCoins"), 400);
+            }
+        }
+        EXPECT_TRUE(found);
+    }
+    EXPECT_EQ(server.Process().Output().find(key), std::string::npos) << "the server key reached the log";
+}
+
 TEST(ServerProgram, HelpListsEverySetting) {
     ChildProcess help;
     ASSERT_TRUE(help.Start({SF_SERVER_BIN, "--help"}));
     ASSERT_EQ(help.WaitExit(10s), 0);
     const std::string text = help.Output();
     for (const char* flag : {"--port", "--listen-address", "--api-key", "--bundle-api-key", "--data-dir",
-                             "--content-dir", "--catalogue-file", "--bundles-dir", "--config"}) {
+                             "--content-dir", "--bundles-dir", "--config"}) {
         EXPECT_NE(text.find(flag), std::string::npos) << flag;
     }
     EXPECT_EQ(text.find("SquadfallDevServerKey"), std::string::npos) << "--help shows a key";

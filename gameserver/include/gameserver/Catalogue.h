@@ -20,7 +20,11 @@ enum class Gender : int { Both = 0, Male = 1, Female = 2 };
 
 enum class WeaponKind : int { Primary = 0, Secondary = 1 };
 
-/// The fields of one item the server needs; prices and flags come from the assets table.
+/// The currency an item is bought with, numbered as the client numbers it.
+enum class PriceOption : int { Both = 0, SpaceCoins = 1, GoldCoins = 2, None = 3 };
+
+/// The fields of one item the server needs. The commercial fields are the values the client
+/// ships; at run time prices and flags come from the assets table, which is seeded to match.
 struct CatalogueItem {
     std::string assetId;
     AssetType type = AssetType::DPImage2D;
@@ -28,6 +32,13 @@ struct CatalogueItem {
     std::vector<std::string> defaultClothes;      ///< agents: head gear, suit, shirt, pant, glove ids
     int weaponId = -1;                            ///< weapons and weapon skins
     WeaponKind weaponKind = WeaponKind::Primary;  ///< weapons
+    std::int64_t priceSpace = 0;
+    std::int64_t priceGold = 0;
+    std::int64_t adsToWatch = 0;
+    std::int64_t duplicateRefund = 0;
+    PriceOption buyThrough = PriceOption::SpaceCoins;
+    bool isFree = false;
+    bool isActive = true;
 };
 
 struct XpLevelRow {
@@ -64,10 +75,22 @@ public:
     [[nodiscard]] virtual int SurvivalMapCount() const = 0;
 };
 
-/// Reads a catalogue JSON file (the server's export of the client's catalogue). Content is
-/// read strictly: on any error the result is empty and `error` names the file and field.
+/// Where the client's catalogue lives inside a content folder.
+inline constexpr std::string_view kCatalogueResource = "Resources/GameData.asset.json";
+
+/// The welcome reward the client's welcome popup shows, fixed in the client: these items and
+/// this gold. Ids the catalogue does not hold are left out of WelcomeAssetIds (with a warning).
+inline constexpr std::string_view kWelcomeAssetIds[] = {"Male_0", "Shirt_0", "Pant_0", "Head_1"};
+inline constexpr std::int64_t kWelcomeGold = 100;
+
+/// Reads the catalogue from a content folder, the same file the client loads
+/// (`contentDir`/Resources/GameData.asset.json, the data asset "GameData"). Only the fields the
+/// server needs are read, and those strictly: on any error the result is empty and `error`
+/// names the file and the JSON path.
+[[nodiscard]] std::unique_ptr<Catalogue> LoadCatalogue(const std::string& contentDir, std::string& error);
+/// The same from one GameData asset file.
 [[nodiscard]] std::unique_ptr<Catalogue> LoadCatalogueFile(const std::string& path, std::string& error);
-/// The same from JSON text (tests, tools).
+/// The same from the asset's JSON text (tests, tools); `error` names the JSON path.
 [[nodiscard]] std::unique_ptr<Catalogue> ParseCatalogue(std::string_view text, std::string& error);
 
 /// True for the clothing slots (head gear to gloves).

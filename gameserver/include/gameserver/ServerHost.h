@@ -25,7 +25,7 @@ class GameServer;
 
 /// The game server on the network: one listener for the web service (POST under "/api/"), the
 /// Socket.IO endpoint ("/socket.io/"), the bundle store (GET under
-/// "/asset-bundle-versions/download/"), a health route ("/health") and further WebSocket routes
+/// "/bundles/asset-bundle-versions/download/"), a health route ("/health") and further WebSocket routes
 /// (the room relay). It owns its I/O threads and the logic thread: every call into the game
 /// server core runs on the logic thread, and each connection's events are handled one after
 /// the other in arrival order, each acknowledged before the next starts.
@@ -33,7 +33,7 @@ class ServerHost final {
 public:
     struct Options {
         ServerSettings settings;
-        std::shared_ptr<const Catalogue> catalogue;  ///< null: loaded from settings.catalogueFile
+        std::shared_ptr<const Catalogue> catalogue;  ///< null: loaded from settings.contentDir
         std::shared_ptr<const Clock> clock;          ///< null: the system clock
         /// The core's timer step (presence grace, document broadcasts).
         std::chrono::milliseconds tickInterval{1000};

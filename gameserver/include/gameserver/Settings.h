@@ -8,6 +8,11 @@
 
 namespace gameserver {
 
+/// The source tree's content folder, found as the client finds it: the first folder upwards
+/// from the executable that holds content/ beside a CMakeLists.txt, else the content folder of
+/// the tree this server was built from.
+[[nodiscard]] std::string DefaultContentDir();
+
 /// Every setting of the server, with the built-in defaults a fresh checkout runs with.
 /// Sources, later ones winning: these defaults, the JSON config file (`--config`), the
 /// environment (`SQUADFALL_` + the key in upper case), then command-line flags
@@ -22,8 +27,9 @@ struct ServerSettings {
     std::string bundleApiKey = "SquadfallDevBundleKey2026";   ///< B: "X-Api-Key" of bundle downloads
     // Files.
     std::string dataDir = "squadfall-data";
-    std::string contentDir = "content/server";                ///< seed documents
-    std::string catalogueFile = "content/Resources/ServerCatalogue.json";
+    /// The content folder shared with the client: the catalogue (Resources/GameData.asset.json)
+    /// and the seed documents (server/settings.json, server/assets.json).
+    std::string contentDir = DefaultContentDir();
     std::string bundlesDir;                                   ///< empty: the build's bundle folder
     // Server-only rules.
     bool developerMode = false;

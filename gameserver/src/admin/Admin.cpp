@@ -199,6 +199,13 @@ Result Run(const ServerSettings& settings, const std::vector<std::string>& args,
         text << file.rdbuf();
         const Json document = Json::parse(text.str(), nullptr, false);
         if (document.is_discarded()) return Fail("admin edit-settings: " + positional[0] + " is not JSON");
+        // The document may name only items and maps of the catalogue the server runs with.
+        std::string error;
+        const std::unique_ptr<Catalogue> catalogue = LoadCatalogue(settings.contentDir, error);
+        if (!catalogue) return Fail("admin edit-settings: content_dir: " + error);
+        if (auto problems = documents::CheckSeedIds(document, nullptr, *catalogue); !problems.empty()) {
+            return Fail("admin edit-settings: " + positional[0] + problems.front().substr(problems.front().find(':')));
+        }
         return EditSettings(settings.dataDir, document, now);
     }
     if (command == "list-outbox") {

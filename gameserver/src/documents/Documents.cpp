@@ -252,29 +252,112 @@ std::string ImportAssets(storage::Database& db, const Json& seed, std::int64_t n
     return {};
 }
 
-std::string SeedDocuments(storage::Database& db, const std::string& contentDir, std::int64_t now) {
-    std::string error;
-    storage::Transaction transaction(db);
-    {
-        storage::Statement q(db, "SELECT COUNT(*) FROM settings_document");
-        q.Step();
-        if (q.Int(0) == 0) {
-            auto document = ReadJsonFile(contentDir + "/settings.json", error);
-            if (!document) return error;
-            if (auto why = ValidateSettingsDocument(*document); !why.empty()) return contentDir + "/settings.json: " + why;
-            StoreSettingsDocument(db, *document, now);
-            base::Log::Info("gameserver.documents", "seeded the settings document from " + contentDir);
+std::vector<std::string> CheckSeedIds(const Json& settings, const Json& assets, const Catalogue& catalogue) {
+    std::vector<std::string> problems;
+    const std::string settingsFile(kSettingsSeed);
+    const std::string assetsFile(kAssetsSeed);
+    std::set<std::string> rows;
+    if (assets.is_object() && assets.contains("Assets") && assets["Assets"].is_array()) {
+        for (std::size_t i = 0; i < assets["Assets"].size(); ++i) {
+            const Json& row = assets["Assets"][i];
+            const std::string path = assetsFile + ": Assets[" + std::to_string(i) + "]";
+            const auto id = wire::Text(row, "AssetId");
+            if (!id) continue;  // ImportAssets reports it
+            rows.insert(*id);
+            const CatalogueItem* item = catalogue.Find(*id);
+            if (item == nullptr) {
+                problems.push_back(path + ".AssetId: " + *id + " is not an item of the catalogue");
+            } else if (!row.contains("AssetType") ||
+                       EnumValue(row["AssetType"], {"DPImage2D", "DPBorder2d", "Character3D", "WeaponSkin",
+                                                    "Cloth_HeadGear", "Cloth_Suit", "Cloth_Shirt", "Cloth_Pant",
+                                                    "Cloth_Gloves", "Weapon"}) != static_cast<int>(item->type)) {
+                problems.push_back(path + ".AssetType: " + *id + " is of type " +
+                                   std::to_string(static_cast<int>(item->type)) + " in the catalogue");
+            }
         }
     }
-    {
-        storage::Statement q(db, "SELECT COUNT(*) FROM assets");
-        q.Step();
-        if (q.Int(0) == 0) {
-            auto seed = ReadJsonFile(contentDir + "/assets.json", error);
-            if (!seed) return error;
-            if (auto why = ImportAssets(db, *seed, now); !why.empty()) return contentDir + "/assets.json: " + why;
-            base::Log::Info("gameserver.documents", "seeded the asset table from " + contentDir);
+    for (const CatalogueItem& item : catalogue.Items()) {
+        if (!assets.is_null() && !rows.contains(item.assetId)) problems.push_back(assetsFile + ": Assets: no row for the catalogue item " + item.assetId);
+    }
+    if (!settings.is_object()) return problems;
+    const auto item = [&](const Json& id, const std::string& path) {
+        if (!id.is_string() || catalogue.Find(id.get<std::string>()) == nullptr) {
+            problems.push_back(settingsFile + ": " + path + ": " + id.dump() + " is not an item of the catalogue");
         }
+    };
+    if (settings.contains("AssetPacks") && settings["AssetPacks"].is_object()) {
+        for (const auto& [kind, list] : settings["AssetPacks"].items()) {
+            if (!list.is_array()) continue;
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                if (!list[i].is_object() || !list[i].contains("PackAssets") || !list[i]["PackAssets"].is_array()) continue;
+                const Json& ids = list[i]["PackAssets"];
+                for (std::size_t k = 0; k < ids.size(); ++k) {
+                    item(ids[k], "AssetPacks." + kind + "[" + std::to_string(i) + "].PackAssets[" + std::to_string(k) + "]");
+                }
+            }
+        }
+    }
+    if (settings.contains("DailyRewards") && settings["DailyRewards"].is_object() &&
+        settings["DailyRewards"].contains("Rewards") && settings["DailyRewards"]["Rewards"].is_array()) {
+        const Json& days = settings["DailyRewards"]["Rewards"];
+        for (std::size_t i = 0; i < days.size(); ++i) {
+            if (!days[i].is_object() || !days[i].contains("AssetIds") || !days[i]["AssetIds"].is_array()) continue;
+            const Json& ids = days[i]["AssetIds"];
+            for (std::size_t k = 0; k < ids.size(); ++k) {
+                item(ids[k], "DailyRewards.Rewards[" + std::to_string(i) + "].AssetIds[" + std::to_string(k) + "]");
+            }
+        }
+    }
+    const auto maps = [&](const Json& list, const std::string& path) {
+        if (!list.is_array()) return;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const Json& index = list[i];
+            if (!index.is_number_integer() || index.get<std::int64_t>() < 0 ||
+                index.get<std::int64_t>() >= catalogue.TeamMapCount()) {
+                problems.push_back(settingsFile + ": " + path + "[" + std::to_string(i) + "]: " + list[i].dump() +
+                                   " is not a team map index (the catalogue has " +
+                                   std::to_string(catalogue.TeamMapCount()) + ")");
+            }
+        }
+    };
+    if (settings.contains("DeathMatchLevelOptions")) maps(settings["DeathMatchLevelOptions"], "DeathMatchLevelOptions");
+    if (settings.contains("CustomRoom") && settings["CustomRoom"].is_object() &&
+        settings["CustomRoom"].contains("DeathMatchLevelOptions")) {
+        maps(settings["CustomRoom"]["DeathMatchLevelOptions"], "CustomRoom.DeathMatchLevelOptions");
+    }
+    return problems;
+}
+
+std::string SeedDocuments(storage::Database& db, const std::string& contentDir, const Catalogue& catalogue,
+                          std::int64_t now) {
+    std::string error;
+    const std::string settingsPath = contentDir + "/" + std::string(kSettingsSeed);
+    const std::string assetsPath = contentDir + "/" + std::string(kAssetsSeed);
+    storage::Transaction transaction(db);
+    const auto count = [&](const char* sql) {
+        storage::Statement q(db, sql);
+        q.Step();
+        return q.Int(0);
+    };
+    const bool seedSettings = count("SELECT COUNT(*) FROM settings_document") == 0;
+    const bool seedAssets = count("SELECT COUNT(*) FROM assets") == 0;
+    if (!seedSettings && !seedAssets) return {};
+    auto document = ReadJsonFile(settingsPath, error);
+    if (!document) return error;
+    auto seed = ReadJsonFile(assetsPath, error);
+    if (!seed) return error;
+    if (auto problems = CheckSeedIds(*document, *seed, catalogue); !problems.empty()) {
+        return contentDir + "/" + problems.front() +
+               (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "");
+    }
+    if (seedSettings) {
+        if (auto why = ValidateSettingsDocument(*document); !why.empty()) return settingsPath + ": " + why;
+        StoreSettingsDocument(db, *document, now);
+        base::Log::Info("gameserver.documents", "seeded the settings document from " + settingsPath);
+    }
+    if (seedAssets) {
+        if (auto why = ImportAssets(db, *seed, now); !why.empty()) return assetsPath + ": " + why;
+        base::Log::Info("gameserver.documents", "seeded the asset table from " + assetsPath);
     }
     transaction.Commit();
     return {};

@@ -5,12 +5,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gameserver::documents {
 
 /// AssetPriceOption as the client numbers it.
-enum class BuyThrough : int { Both = 0, SpaceCoins = 1, GoldCoins = 2, None = 3 };
+using BuyThrough = PriceOption;
 
 /// One row of the server's assets table: the commercial side of a catalogue item.
 struct AssetRow {
@@ -37,8 +38,19 @@ struct AssetRow {
 void StoreSettingsDocument(storage::Database& db, const Json& document, std::int64_t now);
 /// Reads an assets seed file's rows into the table (insert or replace by slug).
 [[nodiscard]] std::string ImportAssets(storage::Database& db, const Json& seed, std::int64_t now);
-/// Seeds settings and assets from `contentDir` when the tables are empty. Empty on success.
-[[nodiscard]] std::string SeedDocuments(storage::Database& db, const std::string& contentDir, std::int64_t now);
+/// Where the seed documents live inside the content folder.
+inline constexpr std::string_view kSettingsSeed = "server/settings.json";
+inline constexpr std::string_view kAssetsSeed = "server/assets.json";
+/// Every id the seed documents name that does not fit the catalogue: asset rows of unknown
+/// items or of another type, catalogue items without a row, pack items, fixed daily reward
+/// items and map indices the catalogue does not have. Each text names the file and the path.
+/// A null `assets` checks the settings document alone.
+[[nodiscard]] std::vector<std::string> CheckSeedIds(const Json& settings, const Json& assets,
+                                                    const Catalogue& catalogue);
+/// Seeds settings and assets from the content folder's seed documents when the tables are
+/// empty, refusing documents whose ids do not fit the catalogue. Empty on success.
+[[nodiscard]] std::string SeedDocuments(storage::Database& db, const std::string& contentDir,
+                                        const Catalogue& catalogue, std::int64_t now);
 /// A number that changes whenever the settings document or the asset table changes.
 [[nodiscard]] std::int64_t DocumentsVersion(storage::Database& db);
 

@@ -12,7 +12,8 @@
 namespace gameserver::transport {
 
 /// Bundle downloads: GET <prefix><bundleId>/<deviceType>/<hash> with "X-Api-Key".
-inline constexpr std::string_view kBundlePrefix = "/asset-bundle-versions/download/";
+/// Under "/bundles/", the path of `assetBundleUploadBaseURL` in the client's server entry.
+inline constexpr std::string_view kBundlePrefix = "/bundles/asset-bundle-versions/download/";
 
 /// The three parts of a bundle address, each checked to be a plain file-name part.
 struct BundleAddress {
