@@ -139,6 +139,16 @@ Json MinimalGameData() {
     return Json{{"format", "asset/1"}, {"type", "GameData"}, {"fields", fields}};
 }
 
+TEST(Catalogue, WelcomeRewardItemsExistInTheClientCatalogue) {
+    // The welcome reward is fixed in the client, so the content must carry every item it names.
+    const auto catalogue = Load(kContent);
+    ASSERT_TRUE(catalogue);
+    for (std::string_view id : kWelcomeAssetIds) {
+        SCOPED_TRACE(std::string(id));
+        EXPECT_NE(catalogue->Find(id), nullptr);
+    }
+}
+
 TEST(Catalogue, BrokenContentNamesTheJsonPath) {
     {
         std::string error;
