@@ -274,6 +274,8 @@ Presence GameServer::PresenceOf(std::string_view userId) const {
     return state_->sessions.PresenceOf(std::string(userId), state_->Now());
 }
 
+std::shared_ptr<const ActiveSessions> GameServer::BoundSessions() const { return state_->sessions.Active(); }
+
 const ServerSettings& GameServer::Settings() const { return state_->env->settings; }
 
 void GameServer::WaitForStorage() {

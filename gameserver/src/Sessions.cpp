@@ -45,6 +45,13 @@ std::optional<Sessions::Displaced> Sessions::Bind(ConnectionId connection, const
     Connection* own = Find(connection);
     if (own == nullptr) return std::nullopt;
     std::optional<Displaced> displaced;
+    if (own->userId && *own->userId != userId) {
+        // the connection speaks for another user now: the old binding must not linger
+        if (auto old = byUser_.find(*own->userId); old != byUser_.end() && old->second == connection) {
+            active_->Unbind(old->first);
+            byUser_.erase(old);
+        }
+    }
     if (auto it = byUser_.find(userId); it != byUser_.end() && it->second != connection) {
         if (Connection* other = Find(it->second)) {
             displaced = Displaced{it->second, other->deviceId != deviceId};
@@ -55,6 +62,7 @@ std::optional<Sessions::Displaced> Sessions::Bind(ConnectionId connection, const
     own->userId = userId;
     own->deviceId = deviceId;
     byUser_[userId] = connection;
+    active_->Bind(userId, deviceId);
     unboundSince_.erase(userId);
     if (!presence_.contains(userId) || presence_[userId] == Presence::Offline) presence_[userId] = Presence::Hub;
     return displaced;
@@ -68,6 +76,7 @@ void Sessions::Unbind(ConnectionId connection, TimePoint now) {
     own->deviceId.clear();
     if (auto it = byUser_.find(userId); it != byUser_.end() && it->second == connection) {
         byUser_.erase(it);
+        active_->Unbind(userId);
         unboundSince_[userId] = now;
     }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <gameserver/ActiveSessions.h>
 #include <gameserver/Clock.h>
 #include <gameserver/GameServer.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,9 +70,14 @@ public:
     /// Drops grace entries that have run out.
     void Step(TimePoint now);
 
+    /// The bound (user, device) pairs, kept in step with every bind and unbind, for readers on
+    /// other threads.
+    [[nodiscard]] std::shared_ptr<const ActiveSessions> Active() const noexcept { return active_; }
+
     static constexpr std::chrono::seconds OfflineGrace{10};
 
 private:
+    std::shared_ptr<ActiveSessions> active_ = std::make_shared<ActiveSessions>();
     std::map<ConnectionId, Connection> connections_;
     std::map<std::string, ConnectionId> byUser_;
     std::map<std::string, TimePoint> unboundSince_;

@@ -26,10 +26,14 @@ struct Field {
     bool secret = false;
 };
 
+/// The listener's own routes, which the relay path must stay apart from.
+constexpr std::string_view kOtherRoutes[] = {"/api/", "/socket.io/", "/asset-bundle-versions/", "/health"};
+
 const std::vector<Field>& Fields() {
     static const std::vector<Field> fields = {
         {"listen_address", &ServerSettings::listenAddress, "address the listener binds"},
         {"port", &ServerSettings::port, "listening port; 0 picks any free port"},
+        {"relay_path", &ServerSettings::relayPath, "WebSocket path of the room and chat relay on the listener (ws://HOST:PORT/relay)"},
         {"api_key", &ServerSettings::apiKey, "key text K: the APIKEY header and the envelope cipher's pass text (ASCII)", true},
         {"bundle_api_key", &ServerSettings::bundleApiKey, "key text B: the X-Api-Key header of bundle downloads", true},
         {"data_dir", &ServerSettings::dataDir, "folder of the SQLite database (created when missing)"},
@@ -221,6 +225,18 @@ std::vector<std::string> ValidateSettings(const ServerSettings& s) {
     };
     need(!s.listenAddress.empty(), "listen_address", "must not be empty");
     need(s.port >= 0 && s.port <= 65535, "port", "must be 0..65535");
+    const bool relayPathPlain = s.relayPath.size() >= 2 && s.relayPath.front() == '/' &&
+                                std::all_of(s.relayPath.begin(), s.relayPath.end(), [](unsigned char c) {
+                                    return std::isalnum(c) != 0 || c == '/' || c == '-' || c == '_' || c == '.';
+                                });
+    // the relay must not shadow, or be shadowed by, another route of the listener
+    const bool relayPathFree = std::none_of(
+        std::begin(kOtherRoutes), std::end(kOtherRoutes), [&](std::string_view route) {
+            return s.relayPath.starts_with(route) || route.starts_with(s.relayPath);
+        });
+    need(relayPathPlain && relayPathFree, "relay_path",
+         "must start with / and use letters, digits, / - _ . only, apart from /api/, /socket.io/, "
+         "/asset-bundle-versions/ and /health");
     const bool keyAscii = std::all_of(s.apiKey.begin(), s.apiKey.end(),
                                       [](unsigned char c) { return c >= 0x20 && c < 0x7f; });
     need(!s.apiKey.empty() && keyAscii, "api_key", "must be non-empty printable ASCII");

@@ -121,6 +121,8 @@ TEST_F(Sessions, SecondDeviceTakesTheAccountAndTheFirstGets401) {
     const std::string userId = Web("auth/register", reg).content.value("UserId", "");
     const ConnectionId first{1}, second{2};
     ASSERT_EQ(Login(first, userId, "phone").statusCode, 200);
+    const auto bound = server_->BoundSessions();
+    EXPECT_TRUE(bound->IsBound(userId, "phone"));
 
     Json login = GuestLogin("tablet");
     login["LoginType"] = 2;
@@ -132,12 +134,18 @@ TEST_F(Sessions, SecondDeviceTakesTheAccountAndTheFirstGets401) {
     EXPECT_EQ(notices[0].data["StatusCode"], 401);
     EXPECT_EQ(notices[0].data["Message"], "Your account was signed in on another device.");
     EXPECT_FALSE(server_->UserOf(first).has_value());
+    EXPECT_FALSE(bound->IsBound(userId, "phone"));  // the relay refuses the old device from now on
+    EXPECT_FALSE(bound->IsBound(userId, "tablet"));  // signed in, but no socket session yet
     EXPECT_EQ(Socket(first, "GET_PROFILE", Json::object(), userId, "phone").statusCode, 401);
 
     ASSERT_EQ(Login(second, userId, "tablet").statusCode, 200);
     EXPECT_EQ(server_->UserOf(second), userId);
+    EXPECT_TRUE(bound->IsBound(userId, "tablet"));
     EXPECT_EQ(Socket(first, "LOGIN", Json::object(), userId, "phone").statusCode, 401);
     EXPECT_EQ(Socket(second, "GET_PROFILE", Json::object(), userId, "tablet").statusCode, 200);
+    server_->OnDisconnect(second);
+    EXPECT_FALSE(bound->IsBound(userId, "tablet"));
+    EXPECT_EQ(bound->Count(), 0u);
 }
 
 TEST_F(Sessions, RequestsBeforeLoginBindTheConnectionAndASameDeviceRebindIsSilent) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gameserver/ActiveSessions.h>
 #include <gameserver/Catalogue.h>
 #include <gameserver/Clock.h>
 #include <gameserver/Reply.h>
@@ -78,6 +79,8 @@ public:
     void Tick();
     [[nodiscard]] std::optional<std::string> UserOf(ConnectionId connection) const;
     [[nodiscard]] Presence PresenceOf(std::string_view userId) const;
+    /// The bound sessions, readable from any thread (the room relay authenticates against them).
+    [[nodiscard]] std::shared_ptr<const ActiveSessions> BoundSessions() const;
     [[nodiscard]] const ServerSettings& Settings() const;
     /// Blocks until queued background jobs (password hashing, then storage) have run; their
     /// results are then queued on the strand. For tests and benchmarks that drive the strand.

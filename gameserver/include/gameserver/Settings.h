@@ -22,6 +22,7 @@ struct ServerSettings {
     // Network (used by the transport).
     std::string listenAddress = "127.0.0.1";
     int port = 8470;                        ///< 0 = any free port
+    std::string relayPath = "/relay";       ///< WebSocket path of the room and chat relay
     // The shared texts the client's server entry carries (enciphered there).
     std::string apiKey = "SquadfallDevServerKey2026";         ///< K: "APIKEY" and cipher pass text
     std::string bundleApiKey = "SquadfallDevBundleKey2026";   ///< B: "X-Api-Key" of bundle downloads

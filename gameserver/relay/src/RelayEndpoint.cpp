@@ -5,7 +5,9 @@
 
 #include <base/Log.h>
 
+#include <map>
 #include <mutex>
+#include <vector>
 
 namespace relay {
 
@@ -20,6 +22,8 @@ struct RelayEndpoint::Shared {
     net::WebSocketOptions socket;
     std::shared_ptr<base::Executor> strand;
     bool stopped = false;
+    /// Open connections, so Stop can close them.
+    std::map<Relay::PeerId, std::weak_ptr<net::WebSocket>> sockets;
 };
 
 namespace {
@@ -73,7 +77,11 @@ void RelayEndpoint::Mount(net::HttpListener& listener, std::string path) {
             auto s = weak.lock();
             if (!s) return;
             std::lock_guard lock(s->mutex);
-            if (connection->id != 0) s->relay.Detach(connection->id);
+            if (s->stopped) return;
+            if (connection->id != 0) {
+                s->relay.Detach(connection->id);
+                s->sockets.erase(connection->id);
+            }
             connection->id = 0;
         };
         net::WebSocket::Accept(shared->io, std::move(upgrade), shared->socket, shared->strand, std::move(handlers),
@@ -90,6 +98,7 @@ void RelayEndpoint::Mount(net::HttpListener& listener, std::string path) {
                                        return;
                                    }
                                    connection->id = s->relay.Attach(std::make_shared<SocketLink>(socket));
+                                   s->sockets[connection->id] = socket;
                                });
     });
 }
@@ -97,6 +106,21 @@ void RelayEndpoint::Mount(net::HttpListener& listener, std::string path) {
 void RelayEndpoint::Step() {
     std::lock_guard lock(shared_->mutex);
     if (!shared_->stopped) shared_->relay.Step();
+}
+
+void RelayEndpoint::Stop() {
+    std::vector<std::shared_ptr<net::WebSocket>> open;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->stopped) return;
+        shared_->stopped = true;
+        for (const auto& [peer, weak] : shared_->sockets) {
+            if (auto socket = weak.lock()) open.push_back(std::move(socket));
+        }
+        shared_->sockets.clear();
+    }
+    if (!open.empty()) base::Log::Info("relay", "closing " + std::to_string(open.size()) + " relay connections");
+    for (const auto& socket : open) socket->Close(net::close_code::kGoingAway, "relay stopping");
 }
 
 void RelayEndpoint::WithRelay(const std::function<void(Relay&)>& f) {

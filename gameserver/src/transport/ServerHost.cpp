@@ -4,12 +4,15 @@
 
 #include "transport/BundleStore.h"
 #include "transport/HostContext.h"
+#include "transport/RelayAccess.h"
 #include "transport/SocketGateway.h"
 #include "transport/WebService.h"
 
 #include <net/HttpListener.h>
 #include <net/IoThread.h>
 #include <net/SocketIoServer.h>
+
+#include <relay/RelayEndpoint.h>
 
 #include <base/Log.h>
 
@@ -23,6 +26,9 @@ namespace gameserver {
 namespace {
 
 constexpr std::string_view kLog = "gameserver";
+/// The relay's timers (hello and idle time-outs, room time-to-live, waiting streams) need no
+/// finer step than this.
+constexpr std::chrono::milliseconds kRelayStep{100};
 
 /// Runs `job` on `executor` and waits for it at most `limit`; false when it did not finish.
 bool RunAndWait(base::Executor& executor, std::function<void()> job, std::chrono::milliseconds limit) {
@@ -47,11 +53,14 @@ struct ServerHost::Impl {
     std::unique_ptr<net::IoThread> io;                     // the listener's, and sockets'
     std::vector<std::unique_ptr<net::IoThread>> moreIo;    // more sockets' threads
     std::unique_ptr<net::IoThread> logicThread;
+    std::unique_ptr<net::IoThread> relayIo;                // relay connections and its timer
     std::shared_ptr<transport::HostContext> context;
     std::shared_ptr<transport::SocketGateway> gateway;
     std::unique_ptr<net::SocketIoServer> sockets;
     std::unique_ptr<net::HttpListener> listener;
-    std::unique_ptr<boost::asio::steady_timer> tick;  // logic thread only
+    std::unique_ptr<relay::RelayEndpoint> relay;
+    std::unique_ptr<boost::asio::steady_timer> tick;       // logic thread only
+    std::unique_ptr<boost::asio::steady_timer> relayTick;  // relay thread only
     std::vector<std::function<void()>> stopHooks;
 
     void ScheduleTick() {
@@ -60,6 +69,15 @@ struct ServerHost::Impl {
             if (ec || !context->core) return;
             context->core->Tick();
             ScheduleTick();
+        });
+    }
+
+    void ScheduleRelayStep() {
+        relayTick->expires_after(kRelayStep);
+        relayTick->async_wait([this](const boost::system::error_code& ec) {
+            if (ec || !relay) return;
+            relay->Step();
+            ScheduleRelayStep();
         });
     }
 };
@@ -116,12 +134,20 @@ std::unique_ptr<ServerHost> ServerHost::Start(Options options, std::string& erro
     impl->listener->Route(std::string(transport::kBundlePrefix), transport::MakeBundleRoute(context));
     impl->listener->Route("/health", transport::MakeHealthRoute(context));
     impl->sockets->Mount(*impl->listener, "/socket.io/");
+    // The room and chat relay: its own thread, so a busy room never delays web or socket
+    // requests; it authenticates against the sessions the core keeps.
+    impl->relayIo = std::make_unique<net::IoThread>();
+    impl->relay = std::make_unique<relay::RelayEndpoint>(
+        *impl->relayIo, relay::RelaySettings{},
+        std::make_shared<transport::SessionAuthenticator>(context->core->BoundSessions()));
+    impl->relay->Mount(*impl->listener, settings.relayPath);
 
     if (settings.port < 0 || settings.port > 65535 ||
         !impl->listener->Listen(settings.listenAddress, static_cast<std::uint16_t>(settings.port))) {
         error = "cannot listen on " + settings.listenAddress + ":" + std::to_string(settings.port);
         impl->sockets->Stop();
         impl->listener->Stop();
+        impl->relay->Stop();
         RunAndWait(*context->logic, [context] { context->core->Shutdown(); }, impl->options.drainTimeout);
         impl->stopped = true;
         return nullptr;
@@ -137,7 +163,15 @@ std::unique_ptr<ServerHost> ServerHost::Start(Options options, std::string& erro
             raw->ScheduleTick();
         },
         std::chrono::seconds(5));
+    RunAndWait(
+        *impl->relayIo->MakeExecutor(),
+        [raw] {
+            raw->relayTick = std::make_unique<boost::asio::steady_timer>(raw->relayIo->Context());
+            raw->ScheduleRelayStep();
+        },
+        std::chrono::seconds(5));
     base::Log::Info(kLog, "bundles served from " + context->bundlesDir);
+    base::Log::Info(kLog, "room relay on " + settings.relayPath);
     base::Log::Info(kLog, "listening on " + impl->address + ":" + std::to_string(impl->port));
     return std::unique_ptr<ServerHost>(new ServerHost(std::move(impl)));
 }
@@ -162,6 +196,10 @@ bool ServerHost::Stop() {
     base::Log::Info(kLog, "stopping: no new connections");
     s.listener->Stop();
     for (auto& hook : s.stopHooks) hook();
+    // Relay connections close with "going away" too; the timer stops on its own thread.
+    RunAndWait(
+        *s.relayIo->MakeExecutor(), [&s] { if (s.relayTick) s.relayTick->cancel(); }, std::chrono::seconds(1));
+    s.relay->Stop();
     // Closes every Socket.IO connection with 1001 "going away".
     s.sockets->Stop();
 
@@ -178,7 +216,9 @@ bool ServerHost::Stop() {
     for (int round = 0; round < 2; ++round) {
         RunAndWait(*context->io, [] {}, std::chrono::seconds(1));
         for (auto& thread : s.moreIo) RunAndWait(*thread->MakeExecutor(), [] {}, std::chrono::seconds(1));
+        RunAndWait(*s.relayIo->MakeExecutor(), [] {}, std::chrono::seconds(1));
     }
+    RunAndWait(*s.relayIo->MakeExecutor(), [&s] { s.relayTick.reset(); }, std::chrono::seconds(1));
     s.sockets.reset();
     s.listener.reset();
     if (!drained) {
@@ -192,6 +232,8 @@ bool ServerHost::Stop() {
     }
     RunAndWait(*context->logic, [&s] { s.tick.reset(); }, std::chrono::seconds(1));
     s.logicThread.reset();
+    s.relay.reset();
+    s.relayIo.reset();
     s.moreIo.clear();
     s.io.reset();
     context->core.reset();

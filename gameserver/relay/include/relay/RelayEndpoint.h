@@ -31,6 +31,9 @@ public:
     void Mount(net::HttpListener& listener, std::string path = "/relay");
     /// The relay's timers; the game server calls it from its tick (every 100 ms or so).
     void Step();
+    /// Closes every relay connection with "going away" and refuses new ones; idempotent. The
+    /// owner calls it once the listener stopped accepting.
+    void Stop();
     void WithRelay(const std::function<void(Relay&)>& f);
 
     struct Shared;

@@ -65,7 +65,7 @@ public:
     ChatClient& operator=(const ChatClient&) = delete;
 
     /// `userId` is the sender id of every message this client publishes; `token` is the game
-    /// server's session, which the relay checks.
+    /// server's session ("<UserId>:<DeviceId>", as for the room client), which the relay checks.
     bool Connect(const std::string& appId, const std::string& appVersion, const std::string& region,
                  const std::string& userId, const std::string& token);
     /// Ends with OnDisconnected (cause: client logic) in the next Service.

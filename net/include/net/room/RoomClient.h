@@ -23,7 +23,8 @@ struct RoomSettings {
     std::string appVersion;
     /// Empty: the first region of the client's options.
     std::string region;
-    /// The game server's session token; the relay takes the user id from it.
+    /// The game server's session: "<UserId>:<DeviceId>" of the signed-in device, accepted while
+    /// that device has its socket session open; the relay takes the user id from it.
     std::string token;
     std::string nickname;
 };

@@ -1,0 +1,29 @@
+#include <gameserver/ActiveSessions.h>
+
+#include "accounts/Passwords.h"
+
+namespace gameserver {
+
+void ActiveSessions::Bind(const std::string& userId, const std::string& deviceId) {
+    std::lock_guard lock(mutex_);
+    devices_[userId] = deviceId;
+}
+
+void ActiveSessions::Unbind(const std::string& userId) {
+    std::lock_guard lock(mutex_);
+    devices_.erase(userId);
+}
+
+bool ActiveSessions::IsBound(std::string_view userId, std::string_view deviceId) const {
+    if (userId.empty() || deviceId.empty()) return false;
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(userId);
+    return it != devices_.end() && accounts::SecretEquals(it->second, deviceId);
+}
+
+std::size_t ActiveSessions::Count() const {
+    std::lock_guard lock(mutex_);
+    return devices_.size();
+}
+
+}  // namespace gameserver
