@@ -130,13 +130,15 @@ protected:
         return socket;
     }
 
-    net::IoThread io_;
-    net::HttpListener listener_{io_};
+    // Declared before the I/O thread so they outlive it: server handlers may still run on that
+    // thread while the fixture is torn down, and they write these.
     std::string url_;
     std::string error_;
     std::mutex mutex_;
     std::vector<std::shared_ptr<std::shared_ptr<net::WebSocket>>> serverSockets_;
     std::optional<net::WebSocketClosed> serverClosed_;
+    net::IoThread io_;
+    net::HttpListener listener_{io_};
 };
 
 TEST_F(WebSocketTest, EchoesTextAndBinaryAndClosesWithCodes) {
