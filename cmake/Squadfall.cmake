@@ -68,6 +68,8 @@ function(sf_add_tests)
   add_executable(sf_${A_NAME}_tests ${sources})
   target_link_libraries(sf_${A_NAME}_tests PRIVATE sf::${A_NAME} ${A_DEPS} GTest::gtest GTest::gmock
                         GTest::gtest_main Threads::Threads)
+  # Fixtures shared by several libraries' tests: <sf_test/...>.
+  target_include_directories(sf_${A_NAME}_tests PRIVATE ${SF_ROOT}/tests/common)
   target_compile_definitions(sf_${A_NAME}_tests PRIVATE SF_SOURCE_DIR="${SF_ROOT}"
                              SF_BINARY_DIR="${CMAKE_BINARY_DIR}")
   sf_target_options(sf_${A_NAME}_tests)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sf_test/ContentFolder.h>
+
 #include <engine/Archive.h>
 #include <engine/Builtin.h>
 #include <engine/Client.h>
@@ -252,40 +254,7 @@ inline void RegisterTypes() {
     });
 }
 
-/// A content folder of its own for one test, removed afterwards.
-class ContentFolder {
-public:
-    ContentFolder() {
-        static std::atomic<int> counter{0};
-        root_ = std::filesystem::temp_directory_path() /
-                ("sf-content-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(root_ / "scenes");
-        std::filesystem::create_directories(root_ / "Resources");
-        Write("tags-and-layers.json", R"({"tags": ["Player"], "layers": {"8": "Triggers"}})");
-    }
-    ~ContentFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    void Write(const std::string& relative, const std::string& text) const {
-        const std::filesystem::path file = root_ / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-    }
-    /// Writes scenes/<name>.scene.json and lists the scenes in scenes/index.json.
-    void Scene(const std::string& name, const std::string& text) {
-        Write("scenes/" + name + ".scene.json", text);
-        scenes_.push_back(name);
-        std::string list;
-        for (const std::string& s : scenes_) list += (list.empty() ? "\"" : ", \"") + s + "\"";
-        Write("scenes/index.json", "{\"scenes\": [" + list + "]}");
-    }
-    [[nodiscard]] std::string Root() const { return root_.string(); }
-
-private:
-    std::filesystem::path root_;
-    std::vector<std::string> scenes_;
-};
+using ContentFolder = sf_test::ContentFolder;
 
 /// A client on a manual clock pointed at a content folder.
 class ContentTest : public ::testing::Test {

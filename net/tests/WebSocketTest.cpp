@@ -90,14 +90,15 @@ protected:
                     }
                 }
             };
-            handlers.onClose = [this](const net::WebSocketClosed& closed) {
-                std::lock_guard lock(mutex_);
-                serverClosed_ = closed;
+            // Holds the shared state, not the fixture: the server side may close after the test.
+            handlers.onClose = [server = server_](const net::WebSocketClosed& closed) {
+                std::lock_guard lock(server->mutex);
+                server->closed = closed;
             };
             net::WebSocket::Accept(io_, std::move(upgrade), options, std::make_shared<base::InlineExecutor>(), handlers,
                                    [this, holder](std::shared_ptr<net::WebSocket> ws, const std::string&) {
                                        *holder = ws;
-                                       std::lock_guard lock(mutex_);
+                                       std::lock_guard lock(server_->mutex);
                                        serverSockets_.push_back(holder);
                                    });
         });
@@ -130,15 +131,16 @@ protected:
         return socket;
     }
 
-    // Declared before the I/O thread so they outlive it: server handlers may still run on that
-    // thread while the fixture is torn down, and they write these.
-    std::string url_;
-    std::string error_;
-    std::mutex mutex_;
-    std::vector<std::shared_ptr<std::shared_ptr<net::WebSocket>>> serverSockets_;
-    std::optional<net::WebSocketClosed> serverClosed_;
     net::IoThread io_;
     net::HttpListener listener_{io_};
+    std::string url_;
+    std::string error_;
+    std::vector<std::shared_ptr<std::shared_ptr<net::WebSocket>>> serverSockets_;
+    struct ServerSide {
+        std::mutex mutex;
+        std::optional<net::WebSocketClosed> closed;
+    };
+    std::shared_ptr<ServerSide> server_ = std::make_shared<ServerSide>();
 };
 
 TEST_F(WebSocketTest, EchoesTextAndBinaryAndClosesWithCodes) {
@@ -167,14 +169,14 @@ TEST_F(WebSocketTest, ClientCloseCodeReachesTheServerAndOversizeIsRefused) {
     ASSERT_TRUE(ws) << error_;
     ws->Close(4002, "done");
     ASSERT_TRUE(WaitUntil([&] {
-        std::lock_guard lock(mutex_);
-        return serverClosed_.has_value();
+        std::lock_guard lock(server_->mutex);
+        return server_->closed.has_value();
     }));
     {
-        std::lock_guard lock(mutex_);
-        EXPECT_EQ(serverClosed_->code, 4002);
-        EXPECT_EQ(serverClosed_->reason, "done");
-        serverClosed_.reset();
+        std::lock_guard lock(server_->mutex);
+        EXPECT_EQ(server_->closed->code, 4002);
+        EXPECT_EQ(server_->closed->reason, "done");
+        server_->closed.reset();
     }
     Recorder big;
     auto second = Connect(big, url_);
@@ -185,11 +187,11 @@ TEST_F(WebSocketTest, ClientCloseCodeReachesTheServerAndOversizeIsRefused) {
     // The server fails the connection with 1009; whether the client reads that close frame before
     // the connection drops depends on timing, so the server's side is what is checked.
     ASSERT_TRUE(WaitUntil([&] {
-        std::lock_guard lock(mutex_);
-        return serverClosed_.has_value();
+        std::lock_guard lock(server_->mutex);
+        return server_->closed.has_value();
     }));
-    std::lock_guard lock(mutex_);
-    EXPECT_EQ(serverClosed_->code, net::close_code::kTooBig);
+    std::lock_guard lock(server_->mutex);
+    EXPECT_EQ(server_->closed->code, net::close_code::kTooBig);
 }
 
 TEST_F(WebSocketTest, FailedConnectsReportWhy) {

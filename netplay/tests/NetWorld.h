@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sf_test/ContentFolder.h>
+
 #include <netplay/Network.h>
 
 #include <relay/LoopbackHub.h>
@@ -148,14 +150,9 @@ private:
 };
 
 /// A content folder of its own, removed afterwards.
-class Folder {
+class Folder : public sf_test::ContentFolder {
 public:
-    Folder() {
-        static std::atomic<int> counter{0};
-        root_ = std::filesystem::temp_directory_path() /
-                ("sf-netplay-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(root_ / "scenes");
-        Write("tags-and-layers.json", R"({"tags": [], "layers": {}})");
+    Folder() : ContentFolder("sf-netplay", R"({"tags": [], "layers": {}})") {
         Write("Resources/Templates/Unit.template.json", R"({"format": "template/1", "root": {"id": "u", "name": "Unit",
             "components": [{"type": "NetView", "fields": {"observed": ["#u/Unit", "#u/Tail"]}}, {"type": "Unit"}, {"type": "Tail"}]}})");
         Write("Resources/Templates/Plain.template.json",
@@ -173,27 +170,6 @@ public:
             {"id": "x", "name": "Rock", "components": []},
             {"id": "c", "name": "Chest", "active": false, "components": [)" + with("c") + R"(]}]})");
     }
-    ~Folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    void Write(const std::string& relative, const std::string& text) const {
-        const std::filesystem::path file = root_ / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-    }
-    void Scene(const std::string& name, const std::string& text) {
-        Write("scenes/" + name + ".scene.json", text);
-        scenes_.push_back(name);
-        std::string list;
-        for (const std::string& s : scenes_) list += (list.empty() ? "\"" : ", \"") + s + "\"";
-        Write("scenes/index.json", "{\"scenes\": [" + list + "]}");
-    }
-    [[nodiscard]] std::string Root() const { return root_.string(); }
-
-private:
-    std::filesystem::path root_;
-    std::vector<std::string> scenes_;
 };
 
 /// Engine clients in lockstep, each with a room client against one relay in this process.
