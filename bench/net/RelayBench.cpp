@@ -1,16 +1,28 @@
-// Rooms of ten streaming at 20 Hz through the relay core: delivered messages per second and
-// relay CPU per delivered message. Fixed sizes, no randomness.
+// Rooms of ten streaming at 20 Hz through the relay: delivered messages per second, relay CPU
+// per delivered message and, over real sockets, the delivery delay. Fixed sizes, no randomness.
 #include <relay/LoopbackHub.h>
 #include <relay/Relay.h>
+#include <relay/RelayEndpoint.h>
 
+#include <net/HttpListener.h>
+#include <net/IoThread.h>
 #include <net/room/Protocol.h>
 #include <net/room/RoomClient.h>
+#include <net/room/WebSocketTransport.h>
 
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -176,5 +188,195 @@ void RoomClientsStreams(benchmark::State& state) {
         benchmark::Counter(delivered, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(RoomClientsStreams)->Arg(100)->Unit(benchmark::kMillisecond);
+
+/// The same rooms over real WebSocket on 127.0.0.1: the relay mounted on a listener with an
+/// I/O thread of its own, the clients' sockets on other I/O threads, every client serviced from
+/// this thread. Each stream carries its steady-clock send time, so the delay on receipt covers
+/// the client's encode and socket, the relay and the receiver's next `Service()` pass.
+void RelayOverWebSocket(benchmark::State& state) {
+    using namespace std::chrono_literals;
+    using Steady = std::chrono::steady_clock;
+    const int rooms = static_cast<int>(state.range(0));
+    constexpr int kPerRoom = 10;
+    constexpr int kClientThreads = 4;
+    constexpr auto kWindow = 3s;
+    constexpr auto kSetupBound = 30s;
+
+    net::IoThread relayIo;
+    std::vector<std::unique_ptr<net::IoThread>> clientIo;
+    for (int i = 0; i < kClientThreads; ++i) clientIo.push_back(std::make_unique<net::IoThread>());
+    net::HttpListener listener(relayIo);
+    relay::RelayEndpoint endpoint(relayIo, {}, std::make_shared<AnyToken>());
+    endpoint.Mount(listener, "/relay");
+    if (!listener.Listen("127.0.0.1", 0)) {
+        state.SkipWithError("the relay cannot listen on 127.0.0.1");
+        return;
+    }
+    const std::string url = "ws://127.0.0.1:" + std::to_string(listener.Port()) + "/relay";
+
+    // The relay's I/O thread runs every socket read, decode, fan-out and write of the relay, so
+    // its CPU clock is the relay's CPU apart from `Step()`, which runs here and is timed apart.
+    std::optional<clockid_t> relayClockId;
+    {
+        std::promise<std::optional<clockid_t>> id;
+        relayIo.MakeExecutor()->Post([&id] {
+            clockid_t c{};
+            id.set_value(pthread_getcpuclockid(pthread_self(), &c) == 0 ? std::optional(c) : std::nullopt);
+        });
+        relayClockId = id.get_future().get();
+    }
+    if (!relayClockId) {
+        state.SkipWithError("no CPU clock for the relay's I/O thread");
+        return;
+    }
+    const clockid_t relayClock = *relayClockId;
+    const auto cpu = [](clockid_t c) {
+        timespec t{};
+        clock_gettime(c, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+
+    struct Receiver final : net::room::RoomCallbacks {
+        void OnInstantiate(const net::room::InstantiateData&) override { ++views; }
+        void OnStream(const net::room::StreamData& s) override {
+            if (!counting || s.values.empty()) return;
+            const auto* sent = s.values.front().As<std::int64_t>();
+            if (sent == nullptr) return;
+            delays->push_back(Steady::now().time_since_epoch().count() - *sent);
+        }
+        int views = 0;
+        bool counting = false;
+        std::vector<std::int64_t>* delays = nullptr;
+    };
+    std::vector<std::int64_t> delays;
+    delays.reserve(static_cast<std::size_t>(rooms) * kPerRoom * (kPerRoom - 1) * 20 * 4);
+    std::vector<std::unique_ptr<net::room::RoomClient>> clients;
+    std::vector<std::shared_ptr<Receiver>> receivers;
+    bool streaming = false;
+    for (int i = 0; i < rooms * kPerRoom; ++i) {
+        net::room::RoomClientOptions options;
+        options.transports =
+            net::room::WebSocketTransports(*clientIo[static_cast<std::size_t>(i % kClientThreads)],
+                                           [url](const std::string&) { return url; });
+        options.serializationRate = 20;
+        options.sendRate = 20;
+        auto c = std::make_unique<net::room::RoomClient>(options);
+        auto r = std::make_shared<Receiver>();
+        r->delays = &delays;
+        c->AddCallbackTarget(r);
+        c->SetStreamSource([&streaming, i](std::int32_t) -> std::optional<ObjectArray> {
+            if (!streaming) return std::nullopt;
+            ObjectArray values = PlayerStream(i);
+            values.insert(values.begin(), Value(std::int64_t{Steady::now().time_since_epoch().count()}));
+            return values;
+        });
+        clients.push_back(std::move(c));
+        receivers.push_back(std::move(r));
+    }
+
+    std::chrono::nanoseconds stepCpu{0};
+    auto nextStep = Steady::now();
+    // One pass: every client handles what arrived and sends what it wrote at once (the stream
+    // is stamped when written, so it must not wait for the next regular send).
+    const auto pass = [&] {
+        for (auto& c : clients) {
+            c->Service();
+            c->FlushOutgoing();
+        }
+        if (Steady::now() >= nextStep) {
+            const auto before = cpu(CLOCK_THREAD_CPUTIME_ID);
+            endpoint.Step();
+            stepCpu += cpu(CLOCK_THREAD_CPUTIME_ID) - before;
+            nextStep += 100ms;
+        }
+        std::this_thread::sleep_for(1ms);  // the I/O threads do the work meanwhile
+    };
+    const auto until = [&](const std::function<bool()>& done) {
+        const auto deadline = Steady::now() + kSetupBound;
+        while (Steady::now() < deadline) {
+            pass();
+            if (done()) return true;
+        }
+        return false;
+    };
+    const auto all = [&](const std::function<bool(std::size_t)>& f) {
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            if (!f(i)) return false;
+        }
+        return true;
+    };
+    const auto fail = [&](const char* what) {
+        state.SkipWithError(what);
+        clients.clear();
+        listener.Stop();
+        endpoint.Stop();
+    };
+
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        const std::string user = "u" + std::to_string(i);
+        clients[i]->Connect({"bench", "1", "eu", user, user});
+    }
+    if (!until([&] { return all([&](std::size_t i) { return clients[i]->IsConnectedAndReady(); }); })) {
+        return fail("clients did not connect in time");
+    }
+    for (int r = 0; r < rooms; ++r) clients[static_cast<std::size_t>(r * kPerRoom)]->CreateRoom("room-" + std::to_string(r), {});
+    if (!until([&] { return all([&](std::size_t i) { return i % kPerRoom != 0 || clients[i]->InRoom(); }); })) {
+        return fail("rooms were not created in time");
+    }
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        if (i % kPerRoom != 0) clients[i]->JoinRoom("room-" + std::to_string(i / kPerRoom));
+    }
+    if (!until([&] { return all([&](std::size_t i) { return clients[i]->InRoom(); }); })) {
+        return fail("clients did not join in time");
+    }
+    for (auto& c : clients) {
+        net::room::InstantiateData hero;
+        hero.viewId = c->AllocateViewId();
+        hero.path = "Players/Hero";
+        c->Instantiate(hero, false);
+    }
+    if (!until([&] { return all([&](std::size_t i) { return receivers[i]->views >= kPerRoom - 1; }); })) {
+        return fail("heroes were not seen in every room in time");
+    }
+
+    std::int64_t delivered = 0;
+    double seconds = 0;
+    std::chrono::nanoseconds relayCpu{0};
+    std::chrono::nanoseconds processCpu{0};
+    for (auto _ : state) {
+        streaming = true;
+        for (auto& r : receivers) r->counting = true;
+        const auto cpu0 = cpu(relayClock);
+        const auto step0 = stepCpu;
+        const auto proc0 = cpu(CLOCK_PROCESS_CPUTIME_ID);
+        const auto start = Steady::now();
+        while (Steady::now() - start < kWindow) pass();
+        seconds += std::chrono::duration<double>(Steady::now() - start).count();
+        relayCpu += cpu(relayClock) - cpu0 + (stepCpu - step0);
+        processCpu += cpu(CLOCK_PROCESS_CPUTIME_ID) - proc0;
+        for (auto& r : receivers) r->counting = false;
+        streaming = false;
+        delivered += static_cast<std::int64_t>(delays.size());
+    }
+    clients.clear();
+    listener.Stop();
+    endpoint.Stop();
+
+    const auto percentile = [&](double p) {
+        if (delays.empty()) return 0.0;
+        auto at = delays.begin() + static_cast<std::ptrdiff_t>(p * static_cast<double>(delays.size() - 1));
+        std::nth_element(delays.begin(), at, delays.end());
+        return static_cast<double>(*at) / 1e6;
+    };
+    const double n = std::max<double>(1.0, static_cast<double>(delivered));
+    state.SetItemsProcessed(delivered);
+    state.counters["delivered_per_s"] = static_cast<double>(delivered) / seconds;
+    state.counters["relay_cpu_us_per_msg"] = std::chrono::duration<double, std::micro>(relayCpu).count() / n;
+    state.counters["relay_core_pct"] = std::chrono::duration<double>(relayCpu).count() / seconds * 100.0;
+    state.counters["process_cpu_us_per_msg"] = std::chrono::duration<double, std::micro>(processCpu).count() / n;
+    state.counters["p50_delay_ms"] = percentile(0.50);
+    state.counters["p99_delay_ms"] = percentile(0.99);
+}
+BENCHMARK(RelayOverWebSocket)->Arg(10)->Arg(100)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
