@@ -192,7 +192,10 @@ BENCHMARK(RoomClientsStreams)->Arg(100)->Unit(benchmark::kMillisecond);
 /// The same rooms over real WebSocket on 127.0.0.1: the relay mounted on a listener with an
 /// I/O thread of its own, the clients' sockets on other I/O threads, every client serviced from
 /// this thread. Each stream carries its steady-clock send time, so the delay on receipt covers
-/// the client's encode and socket, the relay and the receiver's next `Service()` pass.
+/// the client's encode and socket, the relay and the receiver's next `Service()` pass. Once the
+/// relay's one I/O thread is saturated (100 rooms offer 180,000 deliveries a second) the delay
+/// is the time spent queued and grows with the window; relay_core_pct shows when that is so.
+/// process_cpu_us_per_msg counts the clients too, for comparison only.
 void RelayOverWebSocket(benchmark::State& state) {
     using namespace std::chrono_literals;
     using Steady = std::chrono::steady_clock;
