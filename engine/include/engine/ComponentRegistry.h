@@ -16,12 +16,13 @@
 
 namespace engine {
 
-/// A component type that content names but that is not built yet: it keeps the fields the
-/// file gives as JSON, prints them, and does nothing else. Scenes can be authored ahead of
-/// the code; registering the real type later replaces the placeholder.
-class PlaceholderComponent final : public Component {
+/// A component or data-asset type that content names but that is not built yet: it keeps the
+/// fields the file gives as JSON, prints them, and does nothing else. Scenes can be authored
+/// ahead of the code; registering the real type later replaces the placeholder.
+template <class Base>
+class Placeholder final : public Base {
 public:
-    explicit PlaceholderComponent(std::string typeName) : typeName_(std::move(typeName)) {}
+    explicit Placeholder(std::string typeName) : typeName_(std::move(typeName)) {}
     [[nodiscard]] const std::string& TypeName() const noexcept { return typeName_; }
     [[nodiscard]] const base::Json& Fields() const noexcept { return fields_; }
     void SetFields(base::Json fields) { fields_ = std::move(fields); }
@@ -31,18 +32,8 @@ private:
     base::Json fields_ = base::Json::object();
 };
 
-/// The same for data assets.
-class PlaceholderAsset final : public DataAsset {
-public:
-    explicit PlaceholderAsset(std::string typeName) : typeName_(std::move(typeName)) {}
-    [[nodiscard]] const std::string& TypeName() const noexcept { return typeName_; }
-    [[nodiscard]] const base::Json& Fields() const noexcept { return fields_; }
-    void SetFields(base::Json fields) { fields_ = std::move(fields); }
-
-private:
-    std::string typeName_;
-    base::Json fields_ = base::Json::object();
-};
+using PlaceholderComponent = Placeholder<Component>;
+using PlaceholderAsset = Placeholder<DataAsset>;
 
 enum class TypeCategory : std::uint8_t { Component, DataAsset, PlaceholderComponent, PlaceholderAsset };
 
