@@ -113,7 +113,10 @@ engine::Routine NotificationManager::InitLocalNotification() {
     notifications.Initialize({std::string(AndoridChannelId), "Notifications", "Main notifications"});
     auto answer = std::make_shared<std::optional<services::NotificationPermission>>();
     notifications.RequestPermission([answer](services::NotificationPermission permission) { *answer = permission; });
-    co_await engine::Until([answer] { return answer->has_value(); });
+    // A named condition, not a temporary inside co_await: gcc 12 mishandles the lifetime of
+    // temporaries with captures in a co_await operand.
+    engine::Until answered([answer] { return answer->has_value(); });
+    co_await std::move(answered);
     base::Log::Info(kContext, "[NM] Notification Permission result: " +
                                   std::string(services::NotificationPermissionName(**answer)));
     notifications.CancelAllScheduled();

@@ -112,7 +112,9 @@ struct RoutineAwaiter {
 /// `Routine` that takes its parameters by value (references and lambda captures dangle once it
 /// suspends). A member routine keeps its object's memory alive while it runs. Nothing runs
 /// until it is started (`Component::StartRoutine`, `engine::StartRoutine`) or awaited by
-/// another routine; a routine dropped unstarted is discarded.
+/// another routine; a routine dropped unstarted is discarded. With gcc 12, bind an `Until` or
+/// `While` whose condition captures state to a named local and `co_await std::move(it)`: that
+/// compiler mishandles such temporaries inside a co_await operand.
 class [[nodiscard]] Routine {
 public:
     using promise_type = detail::RoutinePromise;

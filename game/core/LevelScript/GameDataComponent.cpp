@@ -36,10 +36,12 @@ void GameDataComponent::OnCreate() {
 engine::Routine GameDataComponent::LoadItemList() {
     // The item list may come from a bundle, so it is read only once the bundles are ready.
     if (!AssetBundleManager::intance()) co_return;
-    co_await engine::Until([] {
+    // A named condition, not a temporary inside co_await (gcc 12 mishandles those).
+    engine::Until bundlesReady([] {
         const engine::Ref<AssetBundleManager> manager = AssetBundleManager::intance();
         return manager && manager->isInitialized;
     });
+    co_await std::move(bundlesReady);
     const std::shared_ptr<GameData> data = data_;
     if (!data) co_return;
     const engine::Ref<ItemListData> list = engine::Builtin::Load<ItemListData>(data->itemListDataPath);
