@@ -118,11 +118,13 @@ TEST_F(Routines, EachAwaitableResumesInItsPhase) {
             l->push_back("real seconds");
         },
         [](std::shared_ptr<Log> l, std::shared_ptr<bool> flag) -> Routine {
-            co_await engine::Until([flag] { return *flag; });
+            engine::Until set([flag] { return *flag; });  // named: see the gcc 12 note on Routine
+            co_await std::move(set);
             l->push_back("until");
         },
         [](std::shared_ptr<Log> l, std::shared_ptr<bool> flag) -> Routine {
-            co_await engine::While([flag] { return !*flag; });
+            engine::While unset([flag] { return !*flag; });
+            co_await std::move(unset);
             l->push_back("while");
         },
     };
