@@ -127,25 +127,24 @@ Outcome BuyAssetPack(Database& db, const Env& env, const Identity& identity, con
     return Authenticated(Reply::Success("Purchase successful.", std::move(content)), userId);
 }
 
+// Both purchases read an id and a "BuyThrough" option, then run their rule in one transaction.
+template <auto Buy>
+auto PurchaseHandler(const char* idKey) {
+    return [idKey](GameServer::State& s, Request r, Done done) {
+        const auto id = wire::Text(r.payload, idKey);
+        const auto option = r.payload.contains("BuyThrough") ? OptionOf(r.payload["BuyThrough"]) : std::nullopt;
+        if (!id || id->empty() || !option) return done(Outcome::Fail(status::BadRequest, "Bad request"));
+        s.RunStorage([identity = r.identity, id = *id, o = *option](Database& db, const Env& env) {
+            return Buy(db, env, identity, id, o);
+        }, std::move(done));
+    };
+}
+
 }  // namespace
 
 void RegisterEconomy(GameServer::State& state) {
-    state.socket["BUY_ASSET"] = [](GameServer::State& s, Request r, Done done) {
-        const auto assetId = wire::Text(r.payload, "AssetId");
-        const auto option = r.payload.contains("BuyThrough") ? OptionOf(r.payload["BuyThrough"]) : std::nullopt;
-        if (!assetId || assetId->empty() || !option) return done(Outcome::Fail(status::BadRequest, "Bad request"));
-        s.RunStorage([identity = r.identity, id = *assetId, o = *option](Database& db, const Env& env) {
-            return BuyAsset(db, env, identity, id, o);
-        }, std::move(done));
-    };
-    state.socket["BUY_ASSET_PACK"] = [](GameServer::State& s, Request r, Done done) {
-        const auto packId = wire::Text(r.payload, "AssetPackId");
-        const auto option = r.payload.contains("BuyThrough") ? OptionOf(r.payload["BuyThrough"]) : std::nullopt;
-        if (!packId || packId->empty() || !option) return done(Outcome::Fail(status::BadRequest, "Bad request"));
-        s.RunStorage([identity = r.identity, id = *packId, o = *option](Database& db, const Env& env) {
-            return BuyAssetPack(db, env, identity, id, o);
-        }, std::move(done));
-    };
+    state.socket["BUY_ASSET"] = PurchaseHandler<BuyAsset>("AssetId");
+    state.socket["BUY_ASSET_PACK"] = PurchaseHandler<BuyAssetPack>("AssetPackId");
     state.socket["GIVE_REWARDS"] = [](GameServer::State& s, Request r, Done done) {
         economy::RewardRequest request;
         request.reason = wire::Text(r.payload, "Reason").value_or("");
