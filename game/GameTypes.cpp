@@ -14,7 +14,7 @@
 #include <game/server/Demo.h>
 #include <game/server/DevTestObject.h>
 
-#include <engine/ComponentRegistry.h>
+#include <engine/content/ComponentRegistry.h>
 
 #include <mutex>
 

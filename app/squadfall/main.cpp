@@ -5,13 +5,13 @@
 #include <game/core/LevelScript/GameDataAsset.h>
 
 #include <base/Log.h>
-#include <engine/App.h>
-#include <engine/Builtin.h>
-#include <engine/CheckContent.h>
-#include <engine/Client.h>
-#include <engine/Scene.h>
-#include <engine/SceneObject.h>
-#include <engine/Scenes.h>
+#include <engine/platform/App.h>
+#include <engine/content/Builtin.h>
+#include <engine/content/CheckContent.h>
+#include <engine/core/Client.h>
+#include <engine/content/Scene.h>
+#include <engine/core/SceneObject.h>
+#include <engine/content/Scenes.h>
 
 #include <atomic>
 #include <charconv>

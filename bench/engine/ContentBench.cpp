@@ -1,9 +1,9 @@
 // Instantiating content templates through the archive: a 200-object template, 1,000 copies.
-#include <engine/Archive.h>
-#include <engine/Builtin.h>
-#include <engine/Client.h>
-#include <engine/ComponentRegistry.h>
-#include <engine/SceneObject.h>
+#include <engine/content/Archive.h>
+#include <engine/content/Builtin.h>
+#include <engine/core/Client.h>
+#include <engine/content/ComponentRegistry.h>
+#include <engine/core/SceneObject.h>
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include <engine/Client.h>
-#include <engine/Clock.h>
-#include <engine/Routine.h>
-#include <engine/SceneObject.h>
+#include <engine/core/Client.h>
+#include <engine/core/Clock.h>
+#include <engine/core/Routine.h>
+#include <engine/core/SceneObject.h>
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include <engine/Tween.h>
+#include <engine/anim/Tween.h>
 
 #include <benchmark/benchmark.h>
 

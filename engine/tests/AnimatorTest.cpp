@@ -1,4 +1,4 @@
-#include <engine/Animator.h>
+#include <engine/anim/Animator.h>
 
 #include <base/Log.h>
 

@@ -1,11 +1,11 @@
-#include <engine/App.h>
+#include <engine/platform/App.h>
 
 #include <base/Executor.h>
 #include <base/Log.h>
-#include <engine/Device.h>
-#include <engine/Display.h>
-#include <engine/Files.h>
-#include <engine/Preferences.h>
+#include <engine/platform/Device.h>
+#include <engine/platform/Display.h>
+#include <engine/platform/Files.h>
+#include <engine/platform/Preferences.h>
 
 #include "PlatformTestFolder.h"
 

@@ -1,6 +1,6 @@
 #include "ContentTestSupport.h"
 
-#include <engine/Records.h>
+#include <engine/content/Records.h>
 
 using namespace contenttest;
 using engine::Ref;

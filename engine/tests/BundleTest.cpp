@@ -1,8 +1,8 @@
 #include "ContentTestSupport.h"
 
-#include <engine/Bundle.h>
-#include <engine/SceneObject.h>
-#include <engine/Transform.h>
+#include <engine/content/Bundle.h>
+#include <engine/core/SceneObject.h>
+#include <engine/core/Transform.h>
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "ContentTestSupport.h"
 
-#include <engine/CheckContent.h>
+#include <engine/content/CheckContent.h>
 
 using namespace contenttest;
 

@@ -1,11 +1,11 @@
-#include <engine/AnimatorComponent.h>
-#include <engine/Client.h>
-#include <engine/Methods.h>
-#include <engine/RenderComponents.h>
-#include <engine/SceneObject.h>
-#include <engine/SoundComponents.h>
-#include <engine/TagsAndLayers.h>
-#include <engine/Transform.h>
+#include <engine/anim/AnimatorComponent.h>
+#include <engine/core/Client.h>
+#include <engine/core/Methods.h>
+#include <engine/render/RenderComponents.h>
+#include <engine/core/SceneObject.h>
+#include <engine/sound/SoundComponents.h>
+#include <engine/core/TagsAndLayers.h>
+#include <engine/core/Transform.h>
 
 #include <gtest/gtest.h>
 

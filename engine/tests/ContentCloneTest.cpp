@@ -1,7 +1,7 @@
 #include "ContentTestSupport.h"
 
-#include <engine/SceneObject.h>
-#include <engine/Transform.h>
+#include <engine/core/SceneObject.h>
+#include <engine/core/Transform.h>
 
 using namespace contenttest;
 using engine::Ref;

@@ -1,6 +1,6 @@
 #include "ContentTestSupport.h"
 
-#include <engine/ContentDump.h>
+#include <engine/content/ContentDump.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,11 +2,11 @@
 
 #include <sf_test/ContentFolder.h>
 
-#include <engine/Archive.h>
-#include <engine/Builtin.h>
-#include <engine/Client.h>
-#include <engine/ComponentRegistry.h>
-#include <engine/Scenes.h>
+#include <engine/content/Archive.h>
+#include <engine/content/Builtin.h>
+#include <engine/core/Client.h>
+#include <engine/content/ComponentRegistry.h>
+#include <engine/content/Scenes.h>
 
 #include <base/Log.h>
 

@@ -1,4 +1,4 @@
-#include <engine/Ease.h>
+#include <engine/anim/Ease.h>
 
 #include <gtest/gtest.h>
 

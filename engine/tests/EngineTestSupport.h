@@ -1,8 +1,8 @@
 #pragma once
 
-#include <engine/Client.h>
-#include <engine/Component.h>
-#include <engine/SceneObject.h>
+#include <engine/core/Client.h>
+#include <engine/core/Component.h>
+#include <engine/core/SceneObject.h>
 
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
-#include <engine/Files.h>
+#include <engine/platform/Files.h>
 
 #include <base/Executor.h>
 #include <base/Log.h>
-#include <engine/MainLoopExecutor.h>
+#include <engine/core/MainLoopExecutor.h>
 
 #include "PlatformTestFolder.h"
 

@@ -1,6 +1,6 @@
-#include <engine/Client.h>
-#include <engine/Dispatcher.h>
-#include <engine/SceneObject.h>
+#include <engine/core/Client.h>
+#include <engine/core/Dispatcher.h>
+#include <engine/core/SceneObject.h>
 
 #include "EngineTestSupport.h"
 

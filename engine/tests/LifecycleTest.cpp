@@ -1,7 +1,7 @@
-#include <engine/Client.h>
-#include <engine/Scene.h>
-#include <engine/SceneObject.h>
-#include <engine/TagsAndLayers.h>
+#include <engine/core/Client.h>
+#include <engine/content/Scene.h>
+#include <engine/core/SceneObject.h>
+#include <engine/core/TagsAndLayers.h>
 
 #include <base/Log.h>
 

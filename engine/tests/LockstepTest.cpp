@@ -1,6 +1,6 @@
-#include <engine/Client.h>
-#include <engine/LockstepClients.h>
-#include <engine/SceneObject.h>
+#include <engine/core/Client.h>
+#include <engine/core/LockstepClients.h>
+#include <engine/core/SceneObject.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include <engine/Preferences.h>
+#include <engine/platform/Preferences.h>
 
 #include <base/Log.h>
-#include <engine/Files.h>
+#include <engine/platform/Files.h>
 
 #include "PlatformTestFolder.h"
 

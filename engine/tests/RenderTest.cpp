@@ -1,6 +1,6 @@
-#include <engine/CameraModel.h>
-#include <engine/Material.h>
-#include <engine/Texture.h>
+#include <engine/render/CameraModel.h>
+#include <engine/render/Material.h>
+#include <engine/render/Texture.h>
 
 #include <base/Log.h>
 

@@ -1,7 +1,7 @@
-#include <engine/Client.h>
-#include <engine/Methods.h>
-#include <engine/Routine.h>
-#include <engine/SceneObject.h>
+#include <engine/core/Client.h>
+#include <engine/core/Methods.h>
+#include <engine/core/Routine.h>
+#include <engine/core/SceneObject.h>
 
 #include <base/Log.h>
 

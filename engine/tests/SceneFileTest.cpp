@@ -1,8 +1,8 @@
 #include "ContentTestSupport.h"
 
-#include <engine/ContentDump.h>
-#include <engine/SceneObject.h>
-#include <engine/Transform.h>
+#include <engine/content/ContentDump.h>
+#include <engine/core/SceneObject.h>
+#include <engine/core/Transform.h>
 
 using namespace contenttest;
 using engine::Ref;

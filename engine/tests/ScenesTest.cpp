@@ -1,6 +1,6 @@
 #include "ContentTestSupport.h"
 
-#include <engine/SceneObject.h>
+#include <engine/core/SceneObject.h>
 
 using namespace contenttest;
 using engine::Ref;

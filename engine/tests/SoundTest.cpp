@@ -1,4 +1,4 @@
-#include <engine/Sound.h>
+#include <engine/sound/Sound.h>
 
 #include <gtest/gtest.h>
 

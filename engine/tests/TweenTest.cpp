@@ -1,4 +1,4 @@
-#include <engine/Tween.h>
+#include <engine/anim/Tween.h>
 
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>

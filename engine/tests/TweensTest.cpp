@@ -1,9 +1,9 @@
-#include <engine/Tweens.h>
+#include <engine/anim/Tweens.h>
 
-#include <engine/Client.h>
-#include <engine/Clock.h>
-#include <engine/InputSystem.h>
-#include <engine/Transform.h>
+#include <engine/core/Client.h>
+#include <engine/core/Clock.h>
+#include <engine/platform/InputSystem.h>
+#include <engine/core/Transform.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>

@@ -2,7 +2,7 @@
 
 #include <game/core/EnumNames.h>
 
-#include <engine/Archive.h>
+#include <engine/content/Archive.h>
 
 #include <array>
 #include <cstdint>

@@ -5,13 +5,13 @@
 
 #include <base/Envelope.h>
 #include <base/Log.h>
-#include <engine/Display.h>
-#include <engine/SceneObject.h>
-#include <engine/Tweens.h>
+#include <engine/platform/Display.h>
+#include <engine/core/SceneObject.h>
+#include <engine/anim/Tweens.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>
-#include <engine/Transform.h>
+#include <engine/core/Transform.h>
 
 #include <algorithm>
 #include <charconv>

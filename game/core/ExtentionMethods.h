@@ -4,11 +4,11 @@
 #include <game/core/LevelScript/WorldRecords.h>
 
 #include <base/Json.h>
-#include <engine/Color.h>
-#include <engine/Random.h>
-#include <engine/Ref.h>
-#include <engine/Texture.h>
-#include <engine/Tween.h>
+#include <engine/render/Color.h>
+#include <engine/core/Random.h>
+#include <engine/core/Ref.h>
+#include <engine/render/Texture.h>
+#include <engine/anim/Tween.h>
 #include <engine/fwd.h>
 
 #include <glm/vec3.hpp>

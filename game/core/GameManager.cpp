@@ -7,13 +7,13 @@
 #include <game/server/ServerManager/ServerManager.h>
 
 #include <base/Log.h>
-#include <engine/App.h>
-#include <engine/Client.h>
-#include <engine/SceneObject.h>
-#include <engine/SoundComponents.h>
-#include <engine/Device.h>
-#include <engine/Files.h>
-#include <engine/Preferences.h>
+#include <engine/platform/App.h>
+#include <engine/core/Client.h>
+#include <engine/core/SceneObject.h>
+#include <engine/sound/SoundComponents.h>
+#include <engine/platform/Device.h>
+#include <engine/platform/Files.h>
+#include <engine/platform/Preferences.h>
 #include <services/Services.h>
 
 #include <memory>

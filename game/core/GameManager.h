@@ -5,7 +5,7 @@
 #include <game/core/SecureEncryptor.h>
 
 #include <base/Json.h>
-#include <engine/Sound.h>
+#include <engine/sound/Sound.h>
 
 #include <glm/vec3.hpp>
 

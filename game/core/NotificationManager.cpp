@@ -4,8 +4,8 @@
 #include <game/core/GameManager.h>
 
 #include <base/Log.h>
-#include <engine/App.h>
-#include <engine/Files.h>
+#include <engine/platform/App.h>
+#include <engine/platform/Files.h>
 #include <services/Services.h>
 
 namespace game {

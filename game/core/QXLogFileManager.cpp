@@ -3,12 +3,12 @@
 #include <base/Base64.h>
 #include <base/Clock.h>
 #include <base/Format.h>
-#include <engine/App.h>
-#include <engine/Archive.h>
-#include <engine/Client.h>
-#include <engine/Dispatcher.h>
-#include <engine/MainLoopExecutor.h>
-#include <engine/SceneObject.h>
+#include <engine/platform/App.h>
+#include <engine/content/Archive.h>
+#include <engine/core/Client.h>
+#include <engine/core/Dispatcher.h>
+#include <engine/core/MainLoopExecutor.h>
+#include <engine/core/SceneObject.h>
 
 #include <algorithm>
 #include <utility>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <base/Log.h>
-#include <engine/Component.h>
-#include <engine/Files.h>
-#include <engine/Routine.h>
+#include <engine/core/Component.h>
+#include <engine/platform/Files.h>
+#include <engine/core/Routine.h>
 
 #include <cstdint>
 #include <deque>

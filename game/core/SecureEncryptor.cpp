@@ -1,6 +1,6 @@
 #include <game/core/SecureEncryptor.h>
 
-#include <engine/Preferences.h>
+#include <engine/platform/Preferences.h>
 
 #include <charconv>
 #include <cmath>

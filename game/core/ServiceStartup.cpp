@@ -4,7 +4,7 @@
 #include <game/server/ServerManager/ServerManager.h>
 
 #include <base/Log.h>
-#include <engine/App.h>
+#include <engine/platform/App.h>
 #include <services/Services.h>
 
 namespace game {

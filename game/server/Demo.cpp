@@ -2,9 +2,9 @@
 
 #include <game/server/KeyChainDeviceId.h>
 
-#include <engine/Archive.h>
-#include <engine/DebugOverlay.h>
-#include <engine/Display.h>
+#include <engine/content/Archive.h>
+#include <engine/core/DebugOverlay.h>
+#include <engine/platform/Display.h>
 
 namespace game {
 

@@ -2,8 +2,8 @@
 
 #include <game/core/GameManager.h>
 
-#include <engine/Archive.h>
-#include <engine/SceneObject.h>
+#include <engine/content/Archive.h>
+#include <engine/core/SceneObject.h>
 
 namespace game {
 

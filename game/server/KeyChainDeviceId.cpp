@@ -1,6 +1,6 @@
 #include <game/server/KeyChainDeviceId.h>
 
-#include <engine/Device.h>
+#include <engine/platform/Device.h>
 
 namespace game {
 

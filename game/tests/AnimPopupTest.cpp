@@ -9,12 +9,12 @@
 #include <game/core/GameManager.h>
 
 #include <base/Log.h>
-#include <engine/Client.h>
-#include <engine/InputSystem.h>
-#include <engine/Scene.h>
-#include <engine/SceneObject.h>
-#include <engine/Sound.h>
-#include <engine/Transform.h>
+#include <engine/core/Client.h>
+#include <engine/platform/InputSystem.h>
+#include <engine/content/Scene.h>
+#include <engine/core/SceneObject.h>
+#include <engine/sound/Sound.h>
+#include <engine/core/Transform.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>

@@ -3,7 +3,7 @@
 #include <game/server/GeneralFunction.h>
 
 #include <base/Log.h>
-#include <engine/Preferences.h>
+#include <engine/platform/Preferences.h>
 
 #include "TestCatalogue.h"
 #include "TestClient.h"

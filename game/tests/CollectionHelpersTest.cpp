@@ -3,10 +3,10 @@
 #include <game/core/LevelScript/AssetItemInfo.h>
 
 #include <base/Log.h>
-#include <engine/Client.h>
-#include <engine/Random.h>
-#include <engine/SceneObject.h>
-#include <engine/Transform.h>
+#include <engine/core/Client.h>
+#include <engine/core/Random.h>
+#include <engine/core/SceneObject.h>
+#include <engine/core/Transform.h>
 
 #include <gtest/gtest.h>
 

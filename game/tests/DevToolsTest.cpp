@@ -3,11 +3,11 @@
 #include <game/server/DevTestObject.h>
 #include <game/server/KeyChainDeviceId.h>
 
-#include <engine/App.h>
-#include <engine/Client.h>
-#include <engine/DebugOverlay.h>
-#include <engine/Device.h>
-#include <engine/SceneObject.h>
+#include <engine/platform/App.h>
+#include <engine/core/Client.h>
+#include <engine/core/DebugOverlay.h>
+#include <engine/platform/Device.h>
+#include <engine/core/SceneObject.h>
 
 #include "TestClient.h"
 

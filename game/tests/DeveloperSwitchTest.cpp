@@ -2,8 +2,8 @@
 #include <game/home/HomeScene/HomeScene.h>
 #include <game/server/DevTestObject.h>
 
-#include <engine/Client.h>
-#include <engine/SceneObject.h>
+#include <engine/core/Client.h>
+#include <engine/core/SceneObject.h>
 
 #include "TestClient.h"
 

@@ -10,12 +10,12 @@
 #include <base/Json.h>
 #include <base/TimeZone.h>
 #include <base/Log.h>
-#include <engine/App.h>
-#include <engine/Builtin.h>
-#include <engine/Client.h>
-#include <engine/Scene.h>
-#include <engine/SceneObject.h>
-#include <engine/Scenes.h>
+#include <engine/platform/App.h>
+#include <engine/content/Builtin.h>
+#include <engine/core/Client.h>
+#include <engine/content/Scene.h>
+#include <engine/core/SceneObject.h>
+#include <engine/content/Scenes.h>
 
 #include "TestClient.h"
 

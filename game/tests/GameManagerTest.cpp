@@ -1,10 +1,10 @@
 #include <game/core/GameManager.h>
 
 #include <base/Log.h>
-#include <engine/App.h>
-#include <engine/Device.h>
-#include <engine/Files.h>
-#include <engine/Preferences.h>
+#include <engine/platform/App.h>
+#include <engine/platform/Device.h>
+#include <engine/platform/Files.h>
+#include <engine/platform/Preferences.h>
 #include <services/Records.h>
 #include <services/Services.h>
 

@@ -5,10 +5,10 @@
 #include <base/Culture.h>
 #include <base/Log.h>
 #include <base/TimeZone.h>
-#include <engine/App.h>
-#include <engine/Client.h>
-#include <engine/Files.h>
-#include <engine/SceneObject.h>
+#include <engine/platform/App.h>
+#include <engine/core/Client.h>
+#include <engine/platform/Files.h>
+#include <engine/core/SceneObject.h>
 
 #include "TestClient.h"
 

@@ -2,8 +2,8 @@
 #include <game/core/SecureEncryptor.h>
 
 #include <base/Log.h>
-#include <engine/App.h>
-#include <engine/Preferences.h>
+#include <engine/platform/App.h>
+#include <engine/platform/Preferences.h>
 
 #include "TestClient.h"
 

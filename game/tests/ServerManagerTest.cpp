@@ -1,7 +1,7 @@
 #include <game/server/ServerManager/ServerManager.h>
 
 #include <base/Log.h>
-#include <engine/Files.h>
+#include <engine/platform/Files.h>
 
 #include "TestClient.h"
 

@@ -1,10 +1,10 @@
 #include <game/core/GameManager.h>
 #include <game/core/ServiceStartup.h>
 
-#include <engine/Client.h>
-#include <engine/Dispatcher.h>
-#include <engine/MainLoopExecutor.h>
-#include <engine/SceneObject.h>
+#include <engine/core/Client.h>
+#include <engine/core/Dispatcher.h>
+#include <engine/core/MainLoopExecutor.h>
+#include <engine/core/SceneObject.h>
 #include <services/Records.h>
 #include <services/Services.h>
 

@@ -4,9 +4,9 @@
 
 #include <base/Base64.h>
 #include <base/Json.h>
-#include <engine/App.h>
-#include <engine/Files.h>
-#include <engine/Preferences.h>
+#include <engine/platform/App.h>
+#include <engine/platform/Files.h>
+#include <engine/platform/Preferences.h>
 
 #include <gtest/gtest.h>
 

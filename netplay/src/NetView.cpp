@@ -1,6 +1,6 @@
 #include "State.h"
 
-#include <engine/Client.h>
+#include <engine/core/Client.h>
 
 namespace netplay {
 

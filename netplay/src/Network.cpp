@@ -1,7 +1,7 @@
 #include "State.h"
 
-#include <engine/Builtin.h>
-#include <engine/ComponentRegistry.h>
+#include <engine/content/Builtin.h>
+#include <engine/content/ComponentRegistry.h>
 
 #include <base/Check.h>
 #include <base/Log.h>

@@ -1,6 +1,6 @@
 #include <netplay/RemoteMethods.h>
 
-#include <engine/Methods.h>
+#include <engine/core/Methods.h>
 
 #include <base/Log.h>
 

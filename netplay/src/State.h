@@ -2,8 +2,8 @@
 
 #include <netplay/Network.h>
 
-#include <engine/Client.h>
-#include <engine/Scene.h>
+#include <engine/core/Client.h>
+#include <engine/content/Scene.h>
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 #include <netplay/TemplatePool.h>
 
-#include <engine/Builtin.h>
+#include <engine/content/Builtin.h>
 
 namespace netplay {
 

@@ -6,9 +6,9 @@
 
 #include <relay/LoopbackHub.h>
 
-#include <engine/Builtin.h>
-#include <engine/ComponentRegistry.h>
-#include <engine/LockstepClients.h>
+#include <engine/content/Builtin.h>
+#include <engine/content/ComponentRegistry.h>
+#include <engine/core/LockstepClients.h>
 
 #include <base/Log.h>
 

@@ -1,6 +1,6 @@
 #include "NetWorld.h"
 
-#include <engine/Scenes.h>
+#include <engine/content/Scenes.h>
 
 #include <base/Log.h>
 

@@ -3,8 +3,8 @@
 #include <services/Records.h>
 
 #include <base/Log.h>
-#include <engine/Device.h>
-#include <engine/MainLoopExecutor.h>
+#include <engine/platform/Device.h>
+#include <engine/core/MainLoopExecutor.h>
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include <services/Records.h>
 
 #include <base/Log.h>
-#include <engine/App.h>
-#include <engine/Files.h>
+#include <engine/platform/App.h>
+#include <engine/platform/Files.h>
 
 #include <fstream>
 #include <optional>

@@ -3,9 +3,9 @@
 
 #include <base/Executor.h>
 #include <base/Log.h>
-#include <engine/App.h>
-#include <engine/Files.h>
-#include <engine/MainLoopExecutor.h>
+#include <engine/platform/App.h>
+#include <engine/platform/Files.h>
+#include <engine/core/MainLoopExecutor.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include <engine/ui/Canvas.h>
 
-#include <engine/Display.h>
-#include <engine/SceneObject.h>
-#include <engine/Transform.h>
+#include <engine/platform/Display.h>
+#include <engine/core/SceneObject.h>
+#include <engine/core/Transform.h>
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include <engine/ui/Controls.h>
 
-#include <engine/Clock.h>
-#include <engine/SceneObject.h>
+#include <engine/core/Clock.h>
+#include <engine/core/SceneObject.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/LayoutComponents.h>
 

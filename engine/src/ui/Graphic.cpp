@@ -1,6 +1,6 @@
 #include <engine/ui/Graphic.h>
 
-#include <engine/SceneObject.h>
+#include <engine/core/SceneObject.h>
 #include <engine/ui/Canvas.h>
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include <engine/ui/HitTest.h>
 
-#include <engine/Client.h>
+#include <engine/core/Client.h>
 
 #include <glm/common.hpp>
 

@@ -1,7 +1,7 @@
 #include <engine/ui/LayoutComponents.h>
 
-#include <engine/SceneObject.h>
-#include <engine/Transform.h>
+#include <engine/core/SceneObject.h>
+#include <engine/core/Transform.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Graphic.h>
 

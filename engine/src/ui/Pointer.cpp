@@ -2,11 +2,11 @@
 
 #include <base/Log.h>
 
-#include <engine/Client.h>
-#include <engine/Clock.h>
-#include <engine/Display.h>
-#include <engine/Scene.h>
-#include <engine/Transform.h>
+#include <engine/core/Client.h>
+#include <engine/core/Clock.h>
+#include <engine/platform/Display.h>
+#include <engine/content/Scene.h>
+#include <engine/core/Transform.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>

@@ -1,6 +1,6 @@
 // The UI components as content: their fields, events and the methods bindings may call.
 
-#include <engine/Archive.h>
+#include <engine/content/Archive.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>

@@ -1,8 +1,8 @@
 #include <engine/ui/Pointer.h>
 
-#include <engine/Client.h>
-#include <engine/SceneObject.h>
-#include <engine/Transform.h>
+#include <engine/core/Client.h>
+#include <engine/core/SceneObject.h>
+#include <engine/core/Transform.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>

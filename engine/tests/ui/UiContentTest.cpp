@@ -2,10 +2,10 @@
 
 #include "../ContentTestSupport.h"
 
-#include <engine/AnimatorComponent.h>
-#include <engine/CheckContent.h>
-#include <engine/RenderComponents.h>
-#include <engine/SoundComponents.h>
+#include <engine/anim/AnimatorComponent.h>
+#include <engine/content/CheckContent.h>
+#include <engine/render/RenderComponents.h>
+#include <engine/sound/SoundComponents.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>

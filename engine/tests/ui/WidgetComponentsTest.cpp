@@ -1,5 +1,5 @@
-#include <engine/Client.h>
-#include <engine/SceneObject.h>
+#include <engine/core/Client.h>
+#include <engine/core/SceneObject.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>

@@ -1,6 +1,6 @@
 #include <game/core/AnimPopup/AnimCanvasGroupPopup.h>
 
-#include <engine/Tweens.h>
+#include <engine/anim/Tweens.h>
 #include <engine/ui/Canvas.h>
 
 namespace game {

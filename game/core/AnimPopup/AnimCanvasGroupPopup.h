@@ -2,7 +2,7 @@
 
 #include <game/core/AnimPopup/AnimPopup.h>
 
-#include <engine/Ref.h>
+#include <engine/core/Ref.h>
 #include <engine/ui/Canvas.h>
 
 namespace game {

@@ -3,8 +3,8 @@
 #include <game/core/AnimPopup/AnimPopupManager.h>
 
 #include <base/Log.h>
-#include <engine/Transform.h>
-#include <engine/Tweens.h>
+#include <engine/core/Transform.h>
+#include <engine/anim/Tweens.h>
 #include <engine/ui/Canvas.h>
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include <game/core/AnimPopup/AnimMovePosType.h>
 #include <game/core/AnimPopup/AnimPopup.h>
 
-#include <engine/Ref.h>
+#include <engine/core/Ref.h>
 #include <engine/ui/Canvas.h>
 
 #include <glm/vec3.hpp>

@@ -1,7 +1,7 @@
 #include <game/core/AnimPopup/AnimMenu.h>
 
 #include <base/Log.h>
-#include <engine/Transform.h>
+#include <engine/core/Transform.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>

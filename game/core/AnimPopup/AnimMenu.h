@@ -2,9 +2,9 @@
 
 #include <game/core/AnimPopup/AnimPopup.h>
 
-#include <engine/Component.h>
-#include <engine/Ref.h>
-#include <engine/SceneObject.h>
+#include <engine/core/Component.h>
+#include <engine/core/Ref.h>
+#include <engine/core/SceneObject.h>
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #include <game/core/AnimPopup/AnimMovePosType.h>
 
-#include <engine/Transform.h>
-#include <engine/Tweens.h>
+#include <engine/core/Transform.h>
+#include <engine/anim/Tweens.h>
 #include <engine/ui/Canvas.h>
 
 namespace game {

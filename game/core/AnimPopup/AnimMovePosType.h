@@ -1,8 +1,8 @@
 #pragma once
 
-#include <engine/Ref.h>
-#include <engine/SceneObject.h>
-#include <engine/Tween.h>
+#include <engine/core/Ref.h>
+#include <engine/core/SceneObject.h>
+#include <engine/anim/Tween.h>
 
 #include <glm/vec3.hpp>
 
@@ -20,7 +20,7 @@ void SetMovePosition(const engine::Ref<engine::SceneObject>& object, AnimMovePos
 
 }  // namespace game
 
-#include <engine/Archive.h>
+#include <engine/content/Archive.h>
 
 template <>
 struct engine::EnumNames<game::AnimMovePosType> {

@@ -3,7 +3,7 @@
 #include <game/core/AnimPopup/AnimPopupManager.h>
 #include <game/core/GameManager.h>
 
-#include <engine/Tweens.h>
+#include <engine/anim/Tweens.h>
 
 namespace game {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <engine/Archive.h>
-#include <engine/Component.h>
-#include <engine/Ease.h>
-#include <engine/Tween.h>
+#include <engine/content/Archive.h>
+#include <engine/core/Component.h>
+#include <engine/anim/Ease.h>
+#include <engine/anim/Tween.h>
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include <game/core/AnimPopup/AnimPopupManager.h>
 
-#include <engine/Client.h>
-#include <engine/InputSystem.h>
-#include <engine/SceneObject.h>
+#include <engine/core/Client.h>
+#include <engine/platform/InputSystem.h>
+#include <engine/core/SceneObject.h>
 
 #include <algorithm>
 

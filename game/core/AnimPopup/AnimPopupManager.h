@@ -2,8 +2,8 @@
 
 #include <game/core/AnimPopup/AnimPopup.h>
 
-#include <engine/Component.h>
-#include <engine/Ref.h>
+#include <engine/core/Component.h>
+#include <engine/core/Ref.h>
 
 #include <vector>
 

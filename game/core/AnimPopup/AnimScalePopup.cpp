@@ -1,7 +1,7 @@
 #include <game/core/AnimPopup/AnimScalePopup.h>
 
-#include <engine/Transform.h>
-#include <engine/Tweens.h>
+#include <engine/core/Transform.h>
+#include <engine/anim/Tweens.h>
 
 namespace game {
 

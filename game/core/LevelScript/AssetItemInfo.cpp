@@ -5,7 +5,7 @@
 #include <game/core/LevelScript/GameData.h>
 
 #include <base/Log.h>
-#include <engine/Preferences.h>
+#include <engine/platform/Preferences.h>
 
 #include <algorithm>
 

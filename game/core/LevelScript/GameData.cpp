@@ -5,7 +5,7 @@
 #include <game/server/GeneralFunction.h>
 
 #include <base/Log.h>
-#include <engine/Random.h>
+#include <engine/core/Random.h>
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <game/match/Level.h>
 
 #include <base/Json.h>
-#include <engine/Color.h>
+#include <engine/render/Color.h>
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include <game/core/LevelScript/GameDataAsset.h>
 
-#include <engine/Builtin.h>
+#include <engine/content/Builtin.h>
 
 #include <algorithm>
 #include <set>

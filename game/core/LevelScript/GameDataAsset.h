@@ -3,8 +3,8 @@
 #include <game/core/ArchiveEnums.h>
 #include <game/core/LevelScript/GameData.h>
 
-#include <engine/Archive.h>
-#include <engine/Asset.h>
+#include <engine/content/Archive.h>
+#include <engine/content/Asset.h>
 
 #include <memory>
 #include <string>

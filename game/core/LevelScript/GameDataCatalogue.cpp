@@ -8,9 +8,9 @@
 
 #include <base/Json.h>
 #include <base/Log.h>
-#include <engine/Asset.h>
-#include <engine/Builtin.h>
-#include <engine/Random.h>
+#include <engine/content/Asset.h>
+#include <engine/content/Builtin.h>
+#include <engine/core/Random.h>
 
 namespace game {
 namespace {

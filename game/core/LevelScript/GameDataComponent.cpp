@@ -6,9 +6,9 @@
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 
 #include <base/Log.h>
-#include <engine/Archive.h>
-#include <engine/Builtin.h>
-#include <engine/SceneObject.h>
+#include <engine/content/Archive.h>
+#include <engine/content/Builtin.h>
+#include <engine/core/SceneObject.h>
 
 namespace game {
 namespace {

@@ -1,8 +1,8 @@
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 
-#include <engine/Archive.h>
-#include <engine/Client.h>
-#include <engine/SceneObject.h>
+#include <engine/content/Archive.h>
+#include <engine/core/Client.h>
+#include <engine/core/SceneObject.h>
 
 namespace game {
 namespace {

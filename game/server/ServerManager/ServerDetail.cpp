@@ -3,8 +3,8 @@
 #include <base/Base64.h>
 #include <base/Crypto.h>
 #include <base/Log.h>
-#include <engine/App.h>
-#include <engine/Files.h>
+#include <engine/platform/App.h>
+#include <engine/platform/Files.h>
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 #include <game/server/ServerManager/ServerManager.h>
 
 #include <base/Log.h>
-#include <engine/App.h>
-#include <engine/Files.h>
+#include <engine/platform/App.h>
+#include <engine/platform/Files.h>
 
 #include <filesystem>
 

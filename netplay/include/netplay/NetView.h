@@ -2,9 +2,9 @@
 
 #include <netplay/Values.h>
 
-#include <engine/Archive.h>
-#include <engine/Component.h>
-#include <engine/Ref.h>
+#include <engine/content/Archive.h>
+#include <engine/core/Component.h>
+#include <engine/core/Ref.h>
 
 #include <net/room/Protocol.h>
 

@@ -6,10 +6,10 @@
 #include <netplay/TemplatePool.h>
 #include <netplay/Values.h>
 
-#include <engine/Component.h>
-#include <engine/Ref.h>
-#include <engine/SceneObject.h>
-#include <engine/Scenes.h>
+#include <engine/core/Component.h>
+#include <engine/core/Ref.h>
+#include <engine/core/SceneObject.h>
+#include <engine/content/Scenes.h>
 
 #include <net/room/RoomClient.h>
 

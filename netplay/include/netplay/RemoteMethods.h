@@ -2,7 +2,7 @@
 
 #include <netplay/Values.h>
 
-#include <engine/Component.h>
+#include <engine/core/Component.h>
 
 #include <net/room/Protocol.h>
 

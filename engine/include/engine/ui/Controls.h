@@ -1,8 +1,8 @@
 #pragma once
 
-#include <engine/Archive.h>
-#include <engine/Component.h>
-#include <engine/Event.h>
+#include <engine/content/Archive.h>
+#include <engine/core/Component.h>
+#include <engine/core/Event.h>
 #include <engine/ui/PointerRouter.h>
 #include <engine/ui/WidgetModels.h>
 

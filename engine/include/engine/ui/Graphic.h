@@ -1,10 +1,10 @@
 #pragma once
 
-#include <engine/Archive.h>
-#include <engine/Asset.h>
-#include <engine/Color.h>
-#include <engine/Component.h>
-#include <engine/Texture.h>
+#include <engine/content/Archive.h>
+#include <engine/content/Asset.h>
+#include <engine/render/Color.h>
+#include <engine/core/Component.h>
+#include <engine/render/Texture.h>
 #include <engine/ui/TextLayout.h>
 
 #include <glm/vec4.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <engine/Archive.h>
-#include <engine/Component.h>
+#include <engine/content/Archive.h>
+#include <engine/core/Component.h>
 #include <engine/ui/LayoutGroup.h>
 
 namespace ui {

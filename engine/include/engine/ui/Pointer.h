@@ -1,7 +1,7 @@
 #pragma once
 
-#include <engine/Ref.h>
-#include <engine/SceneObject.h>
+#include <engine/core/Ref.h>
+#include <engine/core/SceneObject.h>
 
 #include <glm/vec2.hpp>
 

@@ -1,0 +1,199 @@
+#include <engine/content/EngineTypes.h>
+
+#include <engine/anim/AnimatorComponent.h>
+#include <engine/content/ComponentRegistry.h>
+#include <engine/core/Methods.h>
+#include <engine/render/RenderComponents.h>
+#include <engine/core/SceneObject.h>
+#include <engine/sound/SoundComponents.h>
+#include <engine/ui/Canvas.h>
+#include <engine/ui/Controls.h>
+#include <engine/ui/Graphic.h>
+#include <engine/ui/LayoutComponents.h>
+
+#include <any>
+#include <mutex>
+
+namespace engine {
+
+template <>
+struct EnumNames<AnimatorCullingMode> {
+    static std::span<const EnumEntry> Entries() {
+        static constexpr EnumEntry e[] = {{0, "AlwaysAnimate"}, {1, "CullUpdateTransforms"}, {2, "CullCompletely"}};
+        return e;
+    }
+};
+
+// ---- sound ------------------------------------------------------------------------------
+
+void SoundSource::Serialize(Archive& a) {
+    a.Field("clip", clipAsset_);
+    a.Field("volume", state_.volume_);
+    a.Field("mute", state_.muted_);
+    a.Field("loop", state_.loop_);
+    a.Field("playOnStart", playOnStart);
+    a.Method("Play", &SoundSource::Play);
+    a.Method("Stop", &SoundSource::Stop);
+    a.Method("Pause", &SoundSource::Pause);
+    a.Method("UnPause", &SoundSource::UnPause);
+    a.Method("SetVolume", &SoundSource::SetVolume);
+    a.Method("SetMuted", &SoundSource::SetMuted);
+    a.Method("SetLoop", &SoundSource::SetLoop);
+}
+
+void SoundSource::OnFieldsRead() {
+    state_.SetVolume(state_.volume_);  // clamps what the file gave
+    if (clipAsset_ && (!state_.Clip() || state_.Clip()->name != clipAsset_->Name())) {
+        state_.SetClip(std::make_shared<const SoundClip>(
+            SoundClip{clipAsset_->Name(), static_cast<float>(clipAsset_->Length())}));
+    }
+}
+
+void SoundSource::OnClonedFrom(const SoundSource& original) {
+    if (!clipAsset_ && original.state_.Clip()) state_.SetClip(original.state_.Clip());
+}
+
+void SoundListener::Serialize(Archive& a) {
+    a.Method("SetVolume", &SoundListener::BoundSetVolume);
+    a.Method("SetPaused", &SoundListener::BoundSetPaused);
+}
+
+// ---- animator ---------------------------------------------------------------------------
+
+void Animator::Serialize(Archive& a) {
+    a.Field("controller", controllerAsset_);
+    a.Field("speed", runtime_.speed_);
+    a.Field("cullingMode", runtime_.culling_);
+    a.Method("SetTrigger", &Animator::BoundSetTrigger);
+    a.Method("ResetTrigger", &Animator::BoundResetTrigger);
+    a.Method("SetBoolOn", &Animator::BoundSetBoolOn);
+    a.Method("SetBoolOff", &Animator::BoundSetBoolOff);
+    a.Method("Play", &Animator::BoundPlay);
+    a.Method("SetSpeed", &Animator::SetSpeed);
+}
+
+void Animator::OnFieldsRead() {
+    const std::shared_ptr<const AnimatorController> wanted = controllerAsset_ ? controllerAsset_->controller : nullptr;
+    if (controllerAsset_ && wanted != runtime_.ControllerShared()) {
+        const float speed = runtime_.speed_;
+        runtime_.SetController(wanted);
+        runtime_.speed_ = speed;
+    }
+}
+
+void Animator::OnClonedFrom(const Animator& original) {
+    if (original.runtime_.ControllerShared() != runtime_.ControllerShared()) {
+        const float speed = runtime_.speed_;
+        runtime_.SetController(original.runtime_.ControllerShared());
+        runtime_.speed_ = speed;
+    }
+}
+
+// ---- render data model ------------------------------------------------------------------
+
+void MaterialAsset::FloatProperty::Serialize(Archive& a) {
+    a.Field("name", name);
+    a.Field("value", value);
+}
+void MaterialAsset::ColorProperty::Serialize(Archive& a) {
+    a.Field("name", name);
+    a.Field("value", value);
+}
+void MaterialAsset::VectorProperty::Serialize(Archive& a) {
+    a.Field("name", name);
+    a.Field("value", value);
+}
+
+void MaterialAsset::Serialize(Archive& a) {
+    a.Field("name", name);
+    a.Field("shader", shader);
+    a.Field("renderQueue", renderQueue);
+    a.Field("floats", floats);
+    a.Field("colors", colors);
+    a.Field("vectors", vectors);
+}
+
+const std::shared_ptr<Material>& MaterialAsset::Shared() {
+    if (!material_) {
+        material_ = std::make_shared<Material>(name.empty() ? Path() : name, Shaders::Find(shader));
+        material_->SetRenderQueue(renderQueue);
+        for (const FloatProperty& p : floats) material_->SetFloat(p.name, p.value);
+        for (const ColorProperty& p : colors) material_->SetColor(p.name, p.value);
+        for (const VectorProperty& p : vectors) material_->SetVector(p.name, p.value);
+    }
+    return material_;
+}
+
+void Renderer::Serialize(Archive& a) { a.Field("materials", materialAssets_); }
+
+void Renderer::OnFieldsRead() {
+    if (materialAssets_.empty()) return;
+    std::vector<std::shared_ptr<Material>> materials;
+    for (const Ref<MaterialAsset>& m : materialAssets_) materials.push_back(m ? m->Shared() : nullptr);
+    state_.SetSharedMaterials(std::move(materials));
+}
+
+void Camera::Serialize(Archive& a) {
+    a.Field("fov", model.fieldOfView);
+    a.Field("near", model.nearClip);
+    a.Field("far", model.farClip);
+    a.Field("orthographic", model.orthographic);
+    a.Field("orthographicSize", model.orthographicSize);
+    a.Field("viewport", model.viewport);
+}
+
+// ---- registration -----------------------------------------------------------------------
+
+namespace {
+
+bool AnyComponent(const Component&) { return true; }
+
+void RegisterObjectMethods() {
+    // Bindings name a component on the object they act on; these serve every component type.
+    Methods::Add(typeid(Component), "SetActive", &AnyComponent, std::type_index(typeid(bool)),
+                 [](Component& c, const std::any* argument) {
+                     const std::optional<bool> on = Methods::ArgumentAs<bool>(argument);
+                     const Ref<SceneObject> owner = c.Owner();
+                     if (on && owner) owner->SetActive(*on);
+                 });
+    Methods::Add(typeid(Component), "SetEnabled", &AnyComponent, std::type_index(typeid(bool)),
+                 [](Component& c, const std::any* argument) {
+                     if (const std::optional<bool> on = Methods::ArgumentAs<bool>(argument)) c.SetEnabled(*on);
+                 });
+}
+
+}  // namespace
+
+void RegisterEngineTypes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterObjectMethods();
+        ComponentRegistry::Register<SoundSource>("SoundSource");
+        ComponentRegistry::Register<SoundListener>("SoundListener");
+        ComponentRegistry::Register<Animator>("Animator");
+        ComponentRegistry::Register<Renderer>("Renderer");
+        ComponentRegistry::Register<Camera>("Camera");
+        ComponentRegistry::RegisterAsset<AnimatorControllerAsset>("AnimatorController");
+        ComponentRegistry::RegisterAsset<MaterialAsset>("Material");
+
+        ComponentRegistry::Register<ui::Rect>("Rect");
+        ComponentRegistry::Register<ui::Canvas>("Canvas");
+        ComponentRegistry::Register<ui::HitTester>("HitTester");
+        ComponentRegistry::Register<ui::Group>("Group");
+        ComponentRegistry::Register<ui::Mask>("Mask");
+        ComponentRegistry::Register<ui::Image>("Image");
+        ComponentRegistry::Register<ui::RawImage>("RawImage");
+        ComponentRegistry::Register<ui::Label>("Label");
+        ComponentRegistry::Register<ui::Button>("Button");
+        ComponentRegistry::Register<ui::Toggle>("Toggle");
+        ComponentRegistry::Register<ui::ToggleGroup>("ToggleGroup");
+        ComponentRegistry::Register<ui::Slider>("Slider");
+        ComponentRegistry::Register<ui::TextField>("TextField");
+        ComponentRegistry::Register<ui::ScrollView>("ScrollView");
+        ComponentRegistry::Register<ui::LayoutElement>("LayoutElement");
+        ComponentRegistry::Register<ui::LinearLayoutGroup>("LinearLayoutGroup");
+        ComponentRegistry::Register<ui::GridLayoutGroup>("GridLayoutGroup");
+    });
+}
+
+}  // namespace engine

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <engine/core/Client.h>
+#include <engine/core/Clock.h>
+#include <engine/core/Component.h>
+#include <engine/core/DebugOverlay.h>
+#include <engine/core/Dispatcher.h>
+#include <engine/core/Event.h>
+#include <engine/core/Routine.h>
+#include <engine/content/Scene.h>
+#include <engine/core/SceneObject.h>
+#include <engine/core/TagsAndLayers.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace engine::detail {
+
+struct ScheduledCall {
+    Ref<Component> host;
+    std::string name;
+    std::function<void()> call;  // empty: call the registered method `name`
+    double due = 0;
+    double rate = 0;
+    std::uint64_t frame = 0;
+    std::uint64_t sequence = 0;
+    bool repeating = false;
+    bool cancelled = false;
+};
+
+struct PendingDestroy {
+    Ref<SceneObject> object;
+    Ref<Component> component;
+    double due = 0;
+};
+
+struct FrameSystem {
+    SystemId id{};
+    FramePhase phase{};
+    std::string name;
+    int order = 0;
+    std::function<void()> run;
+};
+
+struct ActiveEntry {
+    Ref<Component> component;
+    bool live = true;
+};
+
+/// Everything one client owns; reached through the thread's current client.
+struct ClientState {
+    Client* client = nullptr;
+    std::string name;
+    bool installed = false;
+    std::shared_ptr<TimeSource> timeSource;
+    std::chrono::nanoseconds lastNow{0};
+    Clock clock;
+    std::shared_ptr<Dispatcher> dispatcher = std::make_shared<Dispatcher>();
+    std::uint64_t nextInstanceId = 1;
+
+    Ref<Scene> activeScene;
+    Ref<Scene> persistentScene;
+    std::vector<Ref<Scene>> createdScenes;  // not yet activated; their objects are freed with the client
+    Event<Ref<Scene>> sceneLoaded;
+    Event<Ref<Scene>> sceneUnloaded;
+    Tags tags;
+    Layers layers;
+
+    std::vector<ActiveEntry> active;  // activated components, in activation order
+    std::vector<Ref<Component>> startQueue;
+    std::vector<Ref<RoutineState>> routines;
+    std::uint64_t waitSequence = 0;
+    std::vector<ScheduledCall> scheduled;
+    std::uint64_t scheduleSequence = 0;
+    std::vector<PendingDestroy> pendingDestroys;
+
+    std::vector<FrameSystem> systems;  // sorted by phase, order, registration
+    std::uint64_t nextSystemId = 1;
+    std::function<void(FramePhase)> phaseObserver;
+    bool debugOverlayEnabled = false;
+    DebugOverlay lastOverlay;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> extensions;
+    bool shuttingDown = false;
+};
+
+/// This thread's client state, or nullptr.
+ClientState* CurrentState() noexcept;
+
+/// The object and component lifecycle: hooks, activation, destruction.
+class Lifecycle final {
+public:
+    /// Recomputes "active in hierarchy" for the subtree and runs the hooks that follow.
+    static void RefreshTree(SceneObject& object);
+    static void RefreshComponent(Component& component);
+    static void DestroyObjectNow(SceneObject& object);
+    static void RemoveComponentNow(Component& component);
+    static void StopRoutinesOf(Component& component);
+    static void CancelScheduledOf(const Component& component, std::string_view name, bool all);
+    static void NotifyChildrenChanged(SceneObject& object);
+    static void SetScene(SceneObject& object, const Ref<Scene>& scene);
+    /// Removes the object from its parent's children or its scene's roots.
+    static void Detach(SceneObject& object);
+    static std::vector<Ref<SceneObject>>& SiblingList(SceneObject& object);
+    static Ref<SceneObject> CopyTree(const SceneObject& original);
+    static Ref<SceneObject> PlaceCopy(const Ref<SceneObject>& original, const Ref<SceneObject>& parent, bool atWorld,
+                                      glm::vec3 position, glm::quat rotation);
+    static void MarkPendingDestroy(SceneObject& object);
+    static void MoveToPersistent(SceneObject& root, const Ref<Scene>& persistent);
+
+    template <class Hook>
+    static void Call(Component& component, const char* hookName, Hook&& hook) noexcept;
+    static void ReportHookException(const Component& component, const char* hookName, const char* what) noexcept;
+
+    static void CallCreate(Component& c) { Call(c, "OnCreate", [&] { c.OnCreate(); }); }
+    static void CallActivate(Component& c) { Call(c, "OnActivate", [&] { c.OnActivate(); }); }
+    static void CallDeactivate(Component& c) { Call(c, "OnDeactivate", [&] { c.OnDeactivate(); }); }
+    static void CallStart(Component& c) { Call(c, "OnStart", [&] { c.OnStart(); }); }
+    static void CallFrame(Component& c) { Call(c, "OnFrame", [&] { c.OnFrame(); }); }
+    static void CallLateFrame(Component& c) { Call(c, "OnLateFrame", [&] { c.OnLateFrame(); }); }
+    static void CallFixedStep(Component& c) { Call(c, "OnFixedStep", [&] { c.OnFixedStep(); }); }
+    static void CallDestroyed(Component& c) { Call(c, "OnDestroyed", [&] { c.OnDestroyed(); }); }
+    static void CallAppPause(Component& c, bool v) { Call(c, "OnAppPause", [&] { c.OnAppPause(v); }); }
+    static void CallAppFocus(Component& c, bool v) { Call(c, "OnAppFocus", [&] { c.OnAppFocus(v); }); }
+    static void CallAppQuit(Component& c) { Call(c, "OnAppQuit", [&] { c.OnAppQuit(); }); }
+    static void CallDebugOverlay(Component& c, DebugOverlay& o) {
+        Call(c, "OnDebugOverlay", [&] { c.OnDebugOverlay(o); });
+    }
+    static void CallChildrenChanged(Component& c) { Call(c, "OnChildrenChanged", [&] { c.OnChildrenChanged(); }); }
+
+    static bool IsCreated(const Component& c) noexcept { return c.created_; }
+    static bool IsActivated(const Component& c) noexcept { return c.activated_; }
+    static SceneObject* OwnerOf(const Component& c) noexcept { return c.owner_; }
+    static std::vector<Ref<RoutineState>>& RoutinesOf(Component& c) noexcept { return c.routines_; }
+};
+
+template <class Hook>
+void Lifecycle::Call(Component& component, const char* hookName, Hook&& hook) noexcept {
+    try {
+        hook();
+    } catch (const std::exception& e) {
+        ReportHookException(component, hookName, e.what());
+    } catch (...) {
+        ReportHookException(component, hookName, "unknown exception");
+    }
+}
+
+/// Routine machinery.
+void ResumeRoutine(RoutineState& state);
+void FinishRoutine(RoutineState& state);
+void StopRoutineState(RoutineState& state);
+/// Resumes the routines whose wait of the given kinds is due.
+void ResumeDueRoutines(ClientState& client, bool fixedStep, bool endOfFrame);
+
+/// Runs the frame's phases.
+class FrameRunner final {
+public:
+    static void Run(ClientState& client);
+    static void RunSystems(ClientState& client, FramePhase phase);
+    static void RunStartQueue(ClientState& client);
+    static void RunScheduledCalls(ClientState& client);
+    static void RunDeferredDestroys(ClientState& client);
+    static void CompactActive(ClientState& client);
+    static Clock& ClockOf(ClientState& client) noexcept { return client.clock; }
+};
+
+}  // namespace engine::detail

@@ -1,0 +1,22 @@
+#include <engine/core/DebugOverlay.h>
+
+#include <cstdio>
+
+namespace engine {
+
+std::string DebugOverlay::Dump() const {
+    std::string out;
+    for (const Item& item : items_) {
+        char place[96];
+        std::snprintf(place, sizeof place, " %g,%g %gx%g", static_cast<double>(item.rect.x),
+                      static_cast<double>(item.rect.y), static_cast<double>(item.rect.width),
+                      static_cast<double>(item.rect.height));
+        out += item.kind == Kind::Label ? "label" : "box";
+        out += place;
+        if (!item.text.empty()) out += " " + item.text;
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace engine
