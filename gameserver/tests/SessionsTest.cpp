@@ -181,13 +181,14 @@ TEST_F(Sessions, BadInputIsAnsweredNeverCrashes) {
     reply.reset();
     server_->HandleSocket(ConnectionId{1}, "GET_PROFILE", Json::array({1, 2}), [&](Reply r) { reply = r; });
     EXPECT_EQ(reply->statusCode, 400);
-    EXPECT_EQ(Socket(ConnectionId{1}, "REQUEST_GAME", Json::object(), "", "").statusCode, 404);
-    EXPECT_EQ(Socket(ConnectionId{1}, "REQUEST_GAME", Json::object(), "", "").message, "Unknown request");
+    EXPECT_EQ(Socket(ConnectionId{1}, "NO_SUCH_EVENT", Json::object(), "", "").statusCode, 404);
+    EXPECT_EQ(Socket(ConnectionId{1}, "NO_SUCH_EVENT", Json::object(), "", "").message, "Unknown request");
     reply.reset();
     server_->HandleWeb("auth/login", std::nullopt, "127.0.0.1", [&](Reply r) { reply = r; });
     EXPECT_EQ(reply->statusCode, 400);
     EXPECT_EQ(reply->message, "Bad request");
-    EXPECT_FALSE(server_->IsWebPath("leaderboards"));
+    EXPECT_FALSE(server_->IsWebPath("users/nowhere"));
+    EXPECT_TRUE(server_->IsWebPath("leaderboards"));
     EXPECT_TRUE(server_->IsWebPath("settings"));
     EXPECT_EQ(Web("nowhere", Json::object()).statusCode, 404);
     // Ill-typed fields are refused with 400 rather than read as something else.
