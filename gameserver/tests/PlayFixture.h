@@ -89,6 +89,14 @@ protected:
         }
     }
 
+    /// Lets queued storage results reach the strand without moving the clock.
+    void Settle() {
+        for (int round = 0; round < 6; ++round) {
+            server_->WaitForStorage();
+            logic_->Drain();
+        }
+    }
+
     /// Replaces settings document values (then one tick loads them).
     void EditSettings(const Json& changes) {
         Json doc = Json::parse(Scalar(dir_.Path(), "SELECT json FROM settings_document"));
