@@ -26,12 +26,18 @@ protected:
         p.connection = ConnectionId{static_cast<std::uint64_t>(++nextConnection_)};
         p.device = "dev_" + name;
         p.name = name;
-        p.id = RegisterGuest(p.device, name);
+        // Each from its own address: the sign-in paths are rate-limited per address.
+        const Reply registered = Web("auth/register", GuestRegister(p.device, name),
+                                     "10.0." + std::to_string(nextConnection_ / 250) + "." + std::to_string(nextConnection_ % 250));
+        EXPECT_EQ(registered.statusCode, 200) << registered.message;
+        p.id = registered.content.value("UserId", std::string());
         EXPECT_EQ(Login(p.connection, p.id, p.device).statusCode, 200);
         return p;
     }
 
     Reply Ask(const Player& p, const std::string& event, Json payload = Json::object()) {
+        // Real players do not send 50 requests in the same instant.
+        clock_->Advance(std::chrono::milliseconds(25));
         return Socket(p.connection, event, std::move(payload), p.id, p.device);
     }
 
