@@ -262,7 +262,7 @@ TEST_F(ServerProcessTest, TheNpmClientIsServedLikeOurOwn) {
 
     from = peer.LineCount();
     ASSERT_TRUE(peer.WriteLine(
-        Json{{"emit", "REQUEST_GAME"}, {"args", Json::array({envelope(Json::object())})}, {"ack", 2}}.dump()));
+        Json{{"emit", "ON_UPDATE_STATE"}, {"args", Json::array({envelope(Json::object())})}, {"ack", 2}}.dump()));
     const Json unknown = ackOf(peer, 2, from);
     EXPECT_EQ(Code(unknown), 404);
     EXPECT_EQ(unknown["Message"], "Unknown request");

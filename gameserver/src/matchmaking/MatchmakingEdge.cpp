@@ -282,8 +282,25 @@ void BotGame(GameServer::State& s, Request& r, const PlayerCard& me, Done done) 
         m->players.push_back(std::move(bot));
     }
     party.state = PartyState::Idle;
-    play::OpenMatch(s, m);
-    play::StepMatchmaking(s);
+    const std::int64_t fee = s.env->settings.botLobbyRewards ? std::max<std::int64_t>(0, lobby.value("EntryFee", std::int64_t{0})) : 0;
+    if (fee <= 0) {
+        play::OpenMatch(s, m);
+        play::StepMatchmaking(s);
+        return;
+    }
+    m->entryFee = fee;
+    const std::uint64_t partyId = party.id;
+    s.RunStorage(
+        [user = me.userId, fee, reference = m->roomId](Database& db, const Env& env) {
+            return match::ChargeEntryFees(db, env, Json::array({user}), fee, reference);
+        },
+        [m, partyId](GameServer::State& self, Outcome outcome) {
+            if (outcome.reply.IsOk() && outcome.effects.value("short", Json::array()).empty()) {
+                play::OpenMatch(self, m);
+                return;
+            }
+            if (party::Party* p = self.live->parties.ById(partyId)) play::CancelQueued(self, *p);
+        });
 }
 
 }  // namespace
