@@ -286,5 +286,71 @@ TEST_F(MatchFlow, StoryMissionRewardsReviveAndTheFinishedRoad) {
                                           {"Reason", "StoryMode_Gameover_Multiply"}}).statusCode, 200);
 }
 
+TEST_F(MatchFlow, LeavingHealingPlacingAndTheTechnicalWin) {
+    const Player a = Join("Alpha"), b = Join("Bravo"), c = Join("Charlie"), d = Join("Delta");
+    for (const Player* p : {&a, &b, &c, &d}) {
+        ASSERT_EQ(ChooseMode(*p, 3).statusCode, 200);
+        ASSERT_EQ(RequestGame(*p).statusCode, 200);
+    }
+    const std::string room = RoomOf(a);
+    ASSERT_FALSE(room.empty());
+    const Json setup = Pushes(a, "ON_MATCH_MATCHING_STATUS_CHANGE").back();
+    std::map<std::string, int> teamOf;
+    for (const auto& r : setup["Players"]) teamOf[r["UserId"]] = r["TeamId"];
+    const std::vector<Player> all = {a, b, c, d};
+    const Player* creator = nullptr;
+    for (const Player& p : all) {
+        if (setup["CreatorUserId"] == p.id) creator = &p;
+    }
+    ASSERT_NE(creator, nullptr);
+    ASSERT_EQ(Report(*creator, "UPDATE_MATCH_MATCHING_STATUS", Json{{"isRoomCreated", true}}, room).statusCode, 200);
+    for (const Player& p : all) ASSERT_EQ(Report(p, "REPORT_PLAYER_BIRTH", Json{{"Health", 120}}, room).statusCode, 200);
+
+    // The master places points; collected ones never come back.
+    ASSERT_EQ(Report(a, "COLLECT_MINERAL_POINT", Json{{"MineralPointId", "MP2"}}, room).statusCode, 200);
+    ASSERT_EQ(Report(*creator, "UPDATE_MINERAL_POINTS",
+                     Json{{"MineralPoints", {{"MP1", {{"MineralPointId", "MP1"}, {"IsPlaced", true}, {"Position", {{"x", 4}}}}},
+                                             {"MP2", {{"MineralPointId", "MP2"}, {"IsPlaced", true}}}}}}, room).statusCode, 200);
+    ASSERT_EQ(Report(b, "REPORT_PLAYER_BIRTH", Json{{"Health", 120}}, room).statusCode, 200);
+    const Json table = Last(a, "ON_MATCH_MATCHING_STATUS_CHANGE")["MineralPoints"];
+    EXPECT_EQ(table["MP1"]["IsPlaced"], true);
+    EXPECT_FALSE(table.contains("MP2"));
+
+    // Healing is reported to everybody with an empty last hit.
+    const Player& foe = teamOf[c.id] != teamOf[a.id] ? c : (teamOf[d.id] != teamOf[a.id] ? d : b);
+    const Json hit = Json{{"DamageValue", 50}, {"DamageType", "Explosion"}, {"HitPosition", {{"x", 0}}},
+                          {"SenderId", foe.id}, {"ReceiverId", a.id}};
+    ASSERT_EQ(Report(foe, "REPORT_HEALTH_DAMAGE", Json{{"DamageData", hit}}, room).statusCode, 200);
+    ASSERT_EQ(Report(a, "REPORT_HEALTH_CHANGE", Json{{"Health", 9999}}, room).statusCode, 200);
+    const Json healed = Last(d, "ON_PLAYER_HEALTH_UPDATE");
+    EXPECT_EQ(healed["LastDamage"], Json::object());
+    for (const auto& row : healed["PlayersHealth"]) {
+        if (row["UserId"] == a.id) {
+            EXPECT_EQ(row["Health"], 120);
+        }
+    }
+
+    // The whole other team leaves: the reporter's technical win is accepted at once.
+    std::vector<const Player*> opponents;
+    for (const Player& p : all) {
+        if (teamOf[p.id] != teamOf[a.id]) opponents.push_back(&p);
+    }
+    EXPECT_EQ(Report(a, "REPORT_GAME_OVER", Json{{"IsTechnicalGameOver", true}, {"IsLevelCompleted", false}}, room).statusCode, 409);
+    const std::size_t before = Pushes(a, "ON_MATCH_MATCHING_STATUS_CHANGE").size();
+    for (const Player* p : opponents) {
+        ASSERT_EQ(Report(*p, "LEAVE_GAME", Json{{"IsLeft", true}, {"IsSpectator", false}}, room).statusCode, 200);
+        EXPECT_EQ(server_->PresenceOf(p->id), Presence::Hub);
+    }
+    EXPECT_EQ(Pushes(a, "ON_MATCH_MATCHING_STATUS_CHANGE").size(), before + opponents.size()) << "each leave is shown";
+    EXPECT_EQ(Report(*opponents[0], "REJOIN_GAME", Json::object(), room).statusCode, 404);
+    ASSERT_EQ(Report(a, "REPORT_GAME_OVER", Json{{"IsTechnicalGameOver", true}, {"IsLevelCompleted", false}}, room).statusCode, 200);
+    const Json over = Last(a, "ON_MATCH_MATCHING_STATUS_CHANGE");
+    EXPECT_EQ(over["WinType"], 2);
+    EXPECT_EQ(over["WinTeam"], teamOf[a.id]);
+    EXPECT_EQ(Last(*opponents[0], "ON_MATCH_MATCHING_STATUS_CHANGE")["Status"], 2) << "leavers hear no more";
+    EXPECT_EQ(Stat(*opponents[0], 3, "total_games"), 1);
+    EXPECT_EQ(Stat(a, 3, "games_won"), 1);
+}
+
 }  // namespace
 }  // namespace gameserver::test
