@@ -119,5 +119,28 @@ TEST_F(CustomRooms, KickAndDeleteTellTheRemoved) {
     EXPECT_EQ(Ask(guest, "CUSTOM_ROOM_GET", Json{{"RoomCode", code}}).statusCode, 404);
 }
 
+TEST_F(CustomRooms, AdsCreationsAreCountedAndACancelledStartReopensTheRoom) {
+    const Player owner = Join("Owner"), guest = Join("Guest");
+    // Private rooms may be paid with ads: five a day, then 429.
+    for (int i = 0; i < 5; ++i) Create(owner, 1, false);
+    Create(owner, 1, false, 429);
+    const std::string code = Create(owner, 0, true)["RoomCode"];
+    ASSERT_EQ(JoinRoom(owner, code).statusCode, 200);
+    ASSERT_EQ(JoinRoom(guest, code).statusCode, 200);
+    ASSERT_EQ(Ask(owner, "CUSTOM_ROOM_SWITCH_TEAM", Json{{"RoomCode", code}, {"TeamId", 0}}).statusCode, 200);
+    ASSERT_EQ(Ask(guest, "CUSTOM_ROOM_SWITCH_TEAM", Json{{"RoomCode", code}, {"TeamId", 1}}).statusCode, 200);
+    ASSERT_EQ(Ask(owner, "CUSTOM_ROOM_START_GAME", Json{{"RoomCode", code}, {"RoomBestRegion", "eu"}}).statusCode, 200);
+    const std::string match = RoomOf(guest);
+    ASSERT_FALSE(match.empty());
+    // The creator's room could not be made: the match is cancelled and the room opens again.
+    ASSERT_EQ(Ask(owner, "UPDATE_MATCH_MATCHING_STATUS", Json{{"RoomId", match}, {"isRoomCreated", false}}).statusCode, 200);
+    Settle();
+    EXPECT_EQ(Statuses(guest), (std::vector<int>{1, 3}));
+    EXPECT_EQ(Last(guest, "CUSTOM_ROOM_ON_UPDATE_DETAILS")["Status"], 0);
+    EXPECT_EQ(Ask(guest, "CUSTOM_ROOM_GET", Json{{"RoomCode", code}}).content["Status"], 0);
+    EXPECT_EQ(server_->PresenceOf(guest.id), Presence::Hub);
+    EXPECT_EQ(Ask(owner, "CUSTOM_ROOM_START_GAME", Json{{"RoomCode", code}, {"RoomBestRegion", "eu"}}).statusCode, 200);
+}
+
 }  // namespace
 }  // namespace gameserver::test
