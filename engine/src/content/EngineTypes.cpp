@@ -60,8 +60,16 @@ void SoundListener::Serialize(Archive& a) {
 
 // ---- animator ---------------------------------------------------------------------------
 
+void HumanoidRigAsset::Entry::Serialize(Archive& a) {
+    a.Field("bone", bone);
+    a.Field("path", path);
+}
+
+void HumanoidRigAsset::Serialize(Archive& a) { a.Field("bones", bones); }
+
 void Animator::Serialize(Archive& a) {
     a.Field("controller", controllerAsset_);
+    a.Field("rig", rig_);
     a.Field("speed", runtime_.speed_);
     a.Field("cullingMode", runtime_.culling_);
     a.Method("SetTrigger", &Animator::BoundSetTrigger);
@@ -74,19 +82,13 @@ void Animator::Serialize(Archive& a) {
 
 void Animator::OnFieldsRead() {
     const std::shared_ptr<const AnimatorController> wanted = controllerAsset_ ? controllerAsset_->controller : nullptr;
-    if (controllerAsset_ && wanted != runtime_.ControllerShared()) {
-        const float speed = runtime_.speed_;
-        runtime_.SetController(wanted);
-        runtime_.speed_ = speed;
-    }
+    if (controllerAsset_ && wanted != runtime_.ControllerShared()) UseController(wanted);
+    bones_ = {};  // the rig may have changed
+    rest_ = {};
 }
 
 void Animator::OnClonedFrom(const Animator& original) {
-    if (original.runtime_.ControllerShared() != runtime_.ControllerShared()) {
-        const float speed = runtime_.speed_;
-        runtime_.SetController(original.runtime_.ControllerShared());
-        runtime_.speed_ = speed;
-    }
+    if (original.runtime_.ControllerShared() != runtime_.ControllerShared()) UseController(original.runtime_.ControllerShared());
 }
 
 // ---- render data model ------------------------------------------------------------------
@@ -174,6 +176,7 @@ void RegisterEngineTypes() {
         ComponentRegistry::Register<Renderer>("Renderer");
         ComponentRegistry::Register<Camera>("Camera");
         ComponentRegistry::RegisterAsset<AnimatorControllerAsset>("AnimatorController");
+        ComponentRegistry::RegisterAsset<HumanoidRigAsset>("HumanoidRig");
         ComponentRegistry::RegisterAsset<MaterialAsset>("Material");
 
         ComponentRegistry::Register<ui::Rect>("Rect");
