@@ -3,6 +3,9 @@
 #include <engine/anim/AnimatorComponent.h>
 #include <engine/content/ComponentRegistry.h>
 #include <engine/core/Methods.h>
+#include <engine/render/Light.h>
+#include <engine/render/LineRenderer.h>
+#include <engine/render/ParticleSystem.h>
 #include <engine/render/RenderComponents.h>
 #include <engine/core/SceneObject.h>
 #include <engine/sound/SoundComponents.h>
@@ -175,6 +178,9 @@ void RegisterEngineTypes() {
         ComponentRegistry::Register<Animator>("Animator");
         ComponentRegistry::Register<Renderer>("Renderer");
         ComponentRegistry::Register<Camera>("Camera");
+        ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
+        ComponentRegistry::Register<Light>("Light");
+        ComponentRegistry::Register<LineRenderer>("LineRenderer");
         ComponentRegistry::RegisterAsset<AnimatorControllerAsset>("AnimatorController");
         ComponentRegistry::RegisterAsset<HumanoidRigAsset>("HumanoidRig");
         ComponentRegistry::RegisterAsset<MaterialAsset>("Material");
