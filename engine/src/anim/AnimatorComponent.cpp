@@ -140,16 +140,29 @@ void Animator::UseController(std::shared_ptr<const AnimatorController> controlle
     const float speed = runtime_.Speed();
     runtime_.SetController(std::move(controller));
     runtime_.SetSpeed(speed);
-    runtime_.SetRecordStateChanges(true);
     bones_ = {};  // the controller's bone names may differ
+    missing_ = {};
     rest_ = {};
     MakeBehaviours();
 }
 
 void Animator::MakeBehaviours() {
     behaviours_.clear();
+    animated_ = {};
     const AnimatorController* c = runtime_.Controller();
+    runtime_.SetRecordStateChanges(false);
     if (!c) return;
+    bool any = false;
+    for (const AnimatorLayer& layer : c->layers) {
+        for (const AnimatorState& state : layer.states) {
+            any = any || !state.behaviours.empty();
+            for (const BoneCurve& curve : state.bones) {
+                const bool allowed = layer.mask.empty() || std::find(layer.mask.begin(), layer.mask.end(), curve.bone) != layer.mask.end();
+                if (allowed) animated_[static_cast<std::size_t>(curve.bone)] = true;
+            }
+        }
+    }
+    runtime_.SetRecordStateChanges(any);  // state changes cost nothing without behaviours
     const std::string file = "animator controller \"" + c->name + "\"";
     for (std::size_t l = 0; l < c->layers.size(); ++l) {
         auto& layer = behaviours_.emplace_back();
@@ -257,6 +270,7 @@ void Animator::Update(float delta) {
 void Animator::SetRig(Ref<HumanoidRigAsset> rig) {
     rig_ = std::move(rig);
     bones_ = {};
+    missing_ = {};
     rest_ = {};
 }
 
@@ -268,6 +282,7 @@ Ref<SceneObject> Animator::GetBone(HumanBone bone) const {
     Ref<SceneObject>& cached = bones_[i];
     if (cached && cached->GetTransform().IsChildOf(owner)) return cached;
     cached.Reset();
+    if (missing_[i]) return {};
     if (rig_) {
         if (const auto path = rig_->PathOf(bone)) cached = owner->GetTransform().FindChild(*path);
     } else if (const auto name = runtime_.HumanBone(HumanBoneName(bone))) {
@@ -286,13 +301,19 @@ Ref<SceneObject> Animator::GetBone(HumanBone bone) const {
             stack.insert(stack.end(), children.rbegin(), children.rend());
         }
     }
-    if (cached && !rest_.rotations[i]) rest_.rotations[i] = cached->GetTransform().LocalRotation();
+    if (!cached) {
+        missing_[i] = true;
+        return {};
+    }
+    if (!rest_.rotations[i]) rest_.rotations[i] = cached->GetTransform().LocalRotation();
     return cached;
 }
 
 void Animator::ApplyPose() {
     if (!runtime_.Controller()) return;
-    for (std::size_t b = 0; b < kHumanBoneCount; ++b) (void)GetBone(static_cast<HumanBone>(b));
+    for (std::size_t b = 0; b < kHumanBoneCount; ++b) {
+        if (animated_[b]) (void)GetBone(static_cast<HumanBone>(b));  // finds it and its rest pose
+    }
     const HumanPose pose = runtime_.Evaluate(rest_);
     for (std::size_t b = 0; b < kHumanBoneCount; ++b) {
         if (!pose.rotations[b] || !bones_[b]) continue;

@@ -87,6 +87,7 @@ void Animator::OnFieldsRead() {
     const std::shared_ptr<const AnimatorController> wanted = controllerAsset_ ? controllerAsset_->controller : nullptr;
     if (controllerAsset_ && wanted != runtime_.ControllerShared()) UseController(wanted);
     bones_ = {};  // the rig may have changed
+    missing_ = {};
     rest_ = {};
 }
 

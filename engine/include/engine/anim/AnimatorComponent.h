@@ -127,7 +127,8 @@ public:
     void SetRig(Ref<HumanoidRigAsset> rig);
     /// The object playing a humanoid bone: the rig's child path under this object, else the
     /// first object of the controller's name for it in this object's subtree (child order);
-    /// empty when unmapped or missing.
+    /// empty when unmapped or missing. A bone not found is looked for again once this
+    /// object's children or the rig change.
     [[nodiscard]] Ref<SceneObject> GetBone(HumanBone bone) const;
 
     /// Raised after the pose is written in each step, before the head look.
@@ -172,6 +173,7 @@ protected:
     void OnCreate() override;
     void OnActivate() override;
     void OnDeactivate() override;
+    void OnChildrenChanged() override { missing_ = {}; }
 
 private:
     void Deliver(const AnimationEvent& event);
@@ -204,7 +206,9 @@ private:
     bool visible_ = true;
     // Bones found so far, and the local rotation each had when found (the rest pose).
     mutable std::array<Ref<SceneObject>, kHumanBoneCount> bones_{};
+    mutable std::array<bool, kHumanBoneCount> missing_{};  // looked for and not found since the last change
     mutable HumanPose rest_;
+    std::array<bool, kHumanBoneCount> animated_{};  // bones some state of the controller moves
     glm::vec3 lookAtPosition_{0.0f};
     std::array<float, 5> lookAt_{0.0f, 0.0f, 1.0f, 0.0f, 0.5f};
     std::array<IKGoal, 4> goals_{};
