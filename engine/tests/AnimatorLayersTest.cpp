@@ -35,8 +35,15 @@ std::string Fixed(float v) {
 class StateLog final : public engine::StateBehaviour {
 public:
     std::string tag;
-    void Serialize(engine::Archive& a) { a.Field("tag", tag); }
-    void OnStateEnter(Animator& animator, const engine::AnimatorStateInfo& state, int) override { Write(animator, "enter", state); }
+    std::string fadeOnEnter;  // a state to cross-fade to from the enter callback
+    void Serialize(engine::Archive& a) {
+        a.Field("tag", tag);
+        a.Field("fadeOnEnter", fadeOnEnter);
+    }
+    void OnStateEnter(Animator& animator, const engine::AnimatorStateInfo& state, int) override {
+        Write(animator, "enter", state);
+        if (!fadeOnEnter.empty()) animator.CrossFadeInFixedTime(fadeOnEnter, 0.0f);
+    }
     void OnStateUpdate(Animator& animator, const engine::AnimatorStateInfo& state, int) override { Write(animator, "update", state); }
     void OnStateExit(Animator& animator, const engine::AnimatorStateInfo& state, int) override { Write(animator, "exit", state); }
 
@@ -71,7 +78,8 @@ constexpr const char* kEmotes = R"({"format": "asset/1", "type": "AnimatorContro
     {"name": "Idle", "length": 1, "behaviours": [{"type": "StateLog", "fields": {"tag": "idle"}}],
      "transitions": [{"to": "Wave", "duration": 0.25, "conditions": [{"parameter": "Emote"}]}]},
     {"name": "Wave", "length": 0.5, "loop": false, "behaviours": [{"type": "StateLog", "fields": {"tag": "wave"}}],
-     "transitions": [{"to": "Idle", "hasExitTime": true, "exitTime": 1, "duration": 0.25}]}]}],
+     "transitions": [{"to": "Idle", "hasExitTime": true, "exitTime": 1, "duration": 0.25}]},
+    {"name": "Bounce", "behaviours": [{"type": "StateLog", "fields": {"tag": "bounce", "fadeOnEnter": "Wave"}}]}]}],
   "humanBones": {"Head": "Head"}}})";
 
 class AnimatorContent : public ContentTest {
@@ -248,6 +256,13 @@ TEST_F(AnimatorContent, StateBehavioursAreCalledInOrderWithNameAndTime) {
     two->Get<Animator>()->CrossFadeInFixedTime("Wave", 0.0f);
     EXPECT_EQ(StateLogLines(), (std::vector<std::string>{"Two idle enter Idle 0.00", "Two wave enter Wave 0.00",
                                                          "Two idle exit Idle 0.00"}));
+
+    // A behaviour that moves the animator from its callback: its changes follow in order.
+    StateLogLines().clear();
+    two->Get<Animator>()->Play("Bounce");
+    EXPECT_EQ(StateLogLines(), (std::vector<std::string>{"Two bounce enter Bounce 0.00", "Two wave exit Wave 0.00",
+                                                         "Two wave enter Wave 0.00", "Two bounce exit Bounce 0.00"}));
+    EXPECT_EQ(two->Get<Animator>()->CurrentState(0).name, "Wave");
 }
 
 TEST_F(AnimatorContent, BadStateBehavioursFailTheControllerNamingThePath) {

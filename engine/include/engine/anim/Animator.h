@@ -61,8 +61,9 @@ struct AnimatorCondition {
 
 /// Which transitions may cut into a running blend. `Source`: those of the state being left
 /// (the blend's destination is replaced); `Destination`: those of the state being entered
-/// (it becomes the current state and blends on to the new one). Transitions from any state
-/// count as the destination's. `None`: the blend runs to its end.
+/// (it becomes the current state and blends on to the new one). With either, transitions
+/// from any state are tried first and blend on from the destination. `None`: the blend runs
+/// to its end.
 enum class AnimatorInterruption { None, Source, Destination };
 
 /// A transition from a state (or from any state) to `destination`. It fires when every
