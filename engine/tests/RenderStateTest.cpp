@@ -6,6 +6,7 @@
 #include <engine/content/EngineTypes.h>
 #include <engine/core/SceneObject.h>
 #include <engine/core/Transform.h>
+#include <engine/physics/Collider.h>
 #include <engine/render/Light.h>
 #include <engine/render/LineRenderer.h>
 #include <engine/render/ParticleSystem.h>
@@ -134,6 +135,59 @@ TEST_F(RenderState, LightsAndLinesAreReadAndWritten) {
     EXPECT_EQ(line->Positions(), path);
     line->SetPositionCount(-2);
     EXPECT_EQ(line->PositionCount(), 0);
+}
+
+TEST_F(RenderState, ParticleCollisionsComeFromPhysicsQueries) {
+    struct Case {
+        const char* name;
+        int layers;          // the particle system's collision layers
+        float bounce;
+        float lifetimeLoss;
+        bool hits;
+        bool survives;
+        float upSpeed;       // the particle's vertical speed after the step of the hit
+    };
+    const Case cases[] = {
+        {"ends on the floor", -1, 0.0f, 1.0f, true, false, 0.0f},
+        {"bounces back up", -1, 1.0f, 0.0f, true, true, 3.0f},
+        {"floor not in the mask", ~(1 << 9), 0.0f, 1.0f, false, true, -3.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ref<SceneObject> floor = SceneObject::Create("Floor");
+        floor->AddComponent<engine::BoxCollider>()->SetSize({10, 1, 10});  // top at y = 0.5
+        floor->SetLayer(9);
+        const Ref<SceneObject> nozzle = SceneObject::Create("Nozzle");
+        nozzle->GetTransform().SetPosition({0, 2.1f, 0});
+        nozzle->GetTransform().SetEulerAngles({90, 0, 0});  // forward is down
+        const Ref<engine::ParticleSystem> spray = nozzle->AddComponent<engine::ParticleSystem>();
+        spray->Stop();  // added to an active object, it started playing at once
+        spray->coneAngle = 0.0f;
+        spray->startSpeed = 3.0f;
+        spray->collision = true;
+        spray->collisionLayers = c.layers;
+        spray->bounce = c.bounce;
+        spray->lifetimeLoss = c.lifetimeLoss;
+        std::vector<engine::ParticleCollisionEvent> heard;
+        spray->particleCollision.AddListener([&](const engine::ParticleCollisionEvent& e) { heard.push_back(e); });
+        client.Advance(0.125);  // the floor joins the world
+        spray->Emit(1);
+        for (int i = 0; i < 5; ++i) client.Advance(0.125);  // 0.375 m a step: the fifth crosses y = 0.5
+        ASSERT_EQ(heard.size(), c.hits ? 1u : 0u);
+        EXPECT_EQ(spray->CollisionEvents().size(), heard.size()) << "the last step's";
+        if (c.hits) {
+            EXPECT_EQ(heard[0].collider, floor->Get<engine::BoxCollider>());
+            EXPECT_NEAR(heard[0].intersection.y, 0.5f, 1e-3f);
+            EXPECT_NEAR(heard[0].normal.y, 1.0f, 1e-4f);
+            EXPECT_NEAR(heard[0].velocity.y, -3.0f, 1e-4f);
+        }
+        ASSERT_EQ(spray->ParticleCount(), c.survives ? 1 : 0);
+        if (c.survives) {
+            EXPECT_NEAR(spray->Particles()[0].velocity.y, c.upSpeed, 1e-4f);
+        }
+        engine::DestroyNow(floor);
+        engine::DestroyNow(nozzle);
+    }
 }
 
 }  // namespace

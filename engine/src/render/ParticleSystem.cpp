@@ -3,10 +3,12 @@
 #include <engine/core/Client.h>
 #include <engine/core/SceneObject.h>
 #include <engine/core/Transform.h>
+#include <engine/physics/Physics.h>
 
 #include <base/Log.h>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace engine {
@@ -57,6 +59,10 @@ void ParticleSystem::Serialize(Archive& a) {
     a.Field("maxParticles", maxParticles);
     a.Field("worldSpace", worldSpace);
     a.Field("seed", seed);
+    a.Field("collision", collision);
+    a.Field("collisionLayers", collisionLayers);
+    a.Field("bounce", bounce);
+    a.Field("lifetimeLoss", lifetimeLoss);
     a.Method("Play", &ParticleSystem::Play);
     a.Method("Stop", &ParticleSystem::BoundStop);
     a.Method("Pause", &ParticleSystem::Pause);
@@ -74,6 +80,8 @@ void ParticleSystem::OnFieldsRead() {
     rateOverTime = std::max(0.0f, Finite(rateOverTime, 10.0f));
     coneAngle = std::clamp(Finite(coneAngle, 25.0f), 0.0f, 89.0f);
     maxParticles = std::max(0, maxParticles);
+    bounce = std::clamp(Finite(bounce, 0.0f), 0.0f, 1.0f);
+    lifetimeLoss = std::clamp(Finite(lifetimeLoss, 1.0f), 0.0f, 1.0f);
 }
 
 void ParticleSystem::OnActivate() {
@@ -133,18 +141,44 @@ void ParticleSystem::Spawn() {
     particles_.push_back(p);
 }
 
+void ParticleSystem::Collide(Particle& p, glm::vec3 from) {
+    const Transform& t = GetTransform();
+    const glm::vec3 start = worldSpace ? from : t.TransformPoint(from);
+    const glm::vec3 end = worldSpace ? p.position : t.TransformPoint(p.position);
+    const std::optional<RaycastHit> hit =
+        Physics::Linecast(start, end, LayerMask{static_cast<std::uint32_t>(collisionLayers)}, QueryTriggers::Ignore);
+    if (!hit) return;
+    const glm::vec3 velocity = worldSpace ? p.velocity : t.TransformDirection(p.velocity);
+    collisions_.push_back({hit->collider, hit->point, hit->normal, velocity});
+    // Just off the surface, so the next step's cast does not start inside it.
+    const glm::vec3 rest = hit->point + hit->normal * 1e-3f;
+    const glm::vec3 bounced = glm::reflect(velocity, hit->normal) * bounce;
+    p.position = worldSpace ? rest : t.InverseTransformPoint(rest);
+    p.velocity = worldSpace ? bounced : t.InverseTransformDirection(bounced);
+    p.age += p.lifetime * lifetimeLoss;
+}
+
 void ParticleSystem::Simulate(float delta) {
     if (!std::isfinite(delta) || delta < 0.0f) return;
     if (paused_) return;
     // Age and move what lives, then emit: a new particle starts this step at its origin.
     const glm::vec3 gravity =
         worldSpace ? kGravity * gravityModifier : GetTransform().InverseTransformDirection(kGravity) * gravityModifier;
+    collisions_.clear();
     for (Particle& p : particles_) {
+        const glm::vec3 from = p.position;
         p.age += delta;
         p.velocity += gravity * delta;
         p.position += p.velocity * delta;
+        if (collision) Collide(p, from);
     }
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+    if (!collisions_.empty()) {
+        const Ref<ParticleSystem> self(this);  // a listener may destroy the object
+        const std::vector<ParticleCollisionEvent> events = collisions_;
+        for (const ParticleCollisionEvent& e : events) particleCollision.Raise(e);
+        if (IsDestroyed()) return;
+    }
     if (!playing_) return;
     float emitting = delta;
     if (!looping && time_ + delta > duration) emitting = std::max(0.0f, duration - time_);

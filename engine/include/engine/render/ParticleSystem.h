@@ -2,7 +2,9 @@
 
 #include <engine/content/Archive.h>
 #include <engine/core/Component.h>
+#include <engine/core/Event.h>
 #include <engine/core/Random.h>
+#include <engine/physics/Collider.h>
 
 #include <glm/vec3.hpp>
 
@@ -18,10 +20,21 @@ struct Particle {
     float lifetime = 1.0f;
 };
 
+/// Where a particle met a collider during a step, in world space.
+struct ParticleCollisionEvent {
+    Ref<Collider> collider;
+    glm::vec3 intersection{0.0f};
+    glm::vec3 normal{0.0f, 1.0f, 0.0f};  ///< the surface's, toward the particle
+    glm::vec3 velocity{0.0f};            ///< the particle's as it hit
+};
+
 /// Particles as state: what plays, how many live and where they are. Nothing is drawn. The
 /// system steps in the frame's animation phase on the scaled clock while active and enabled:
 /// it emits `rateOverTime` per second while playing, ages and moves every particle, and
 /// drops those past their lifetime. The same seed and steps give the same particles.
+/// With `collision`, each particle's move is a line cast through the physics world (layers
+/// `collisionLayers`, triggers ignored, colliders as of the last fixed step): a hit puts it on
+/// the surface, bounces its velocity by `bounce` and takes `lifetimeLoss` of its lifetime.
 class ParticleSystem final : public Component {
 public:
     float duration = 5.0f;   ///< seconds of one cycle of emission
@@ -35,6 +48,15 @@ public:
     int maxParticles = 1000;
     bool worldSpace = true;  ///< particles stay where they were emitted when the object moves
     int seed = 0;            ///< starts the emission sequence of every `Play` from a stopped state
+    bool collision = false;
+    int collisionLayers = -1;   ///< layer bits; -1: every layer
+    float bounce = 0.0f;        ///< share of the speed kept, reflected, at a hit
+    float lifetimeLoss = 1.0f;  ///< share of the lifetime a hit takes (1: the particle ends)
+
+    /// Raised after each step for every collision of that step, in particle order.
+    Event<const ParticleCollisionEvent&> particleCollision;
+    /// The collisions of the last step.
+    [[nodiscard]] const std::vector<ParticleCollisionEvent>& CollisionEvents() const noexcept { return collisions_; }
 
     /// Starts emitting (from the start of a cycle when stopped); nothing when already playing.
     void Play();
@@ -72,7 +94,10 @@ private:
     void BoundEmit(int count) { Emit(count); }
     void Spawn();
 
+    void Collide(Particle& p, glm::vec3 from);
+
     std::vector<Particle> particles_;
+    std::vector<ParticleCollisionEvent> collisions_;
     Random random_{0};
     float time_ = 0.0f;
     float pending_ = 0.0f;  // fractional particles owed by the rate
