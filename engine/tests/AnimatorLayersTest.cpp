@@ -7,6 +7,7 @@
 #include <engine/content/EngineTypes.h>
 #include <engine/core/SceneObject.h>
 #include <engine/core/Transform.h>
+#include <engine/render/Mesh.h>
 
 #include <cmath>
 #include <cstdio>
@@ -361,6 +362,41 @@ TEST_F(AnimatorContent, RigFindsTheSameBonesOnEveryCopyAndHeadLookIsPlainValues)
     EXPECT_EQ(passes, 1);
     const glm::vec3 forward = animA->GetBone(HumanBone::Head)->GetTransform().Forward();
     EXPECT_NEAR(forward.x, 1.0f, 1e-4f);
+}
+
+// The content's humanoid rig asset over the content's humanoid glTF: every bone answers, on
+// every copy, at the same place in the hierarchy.
+TEST(AnimatorRig, ContentRigMapsEveryBoneOfTheHumanoidMesh) {
+    engine::Client client;
+    engine::RegisterEngineTypes();
+    engine::SetContentRoot(std::string(SF_SOURCE_DIR) + "/content");
+    const Ref<engine::MeshAsset> mesh = engine::Builtin::Load<engine::MeshAsset>("Meshes/HumanoidRig");
+    const Ref<engine::HumanoidRigAsset> rig = engine::Builtin::Load<engine::HumanoidRigAsset>("Rigs/Humanoid");
+    ASSERT_TRUE(mesh);
+    ASSERT_TRUE(rig);
+    const auto path = [](const Ref<SceneObject>& o) {
+        std::string p;
+        for (Ref<SceneObject> at = o; at && at->GetTransform().Parent(); at = at->GetTransform().Parent())
+            p = std::to_string(at->GetTransform().SiblingIndex()) + "/" + p;
+        return p;
+    };
+    std::vector<Ref<Animator>> animators;
+    for (const char* name : {"Red", "Blue"}) {
+        const Ref<SceneObject> character = SceneObject::Create(name);
+        (void)mesh->Instantiate(character);
+        animators.push_back(character->AddComponent<Animator>());
+        animators.back()->SetRig(rig);
+    }
+    for (std::size_t b = 0; b < engine::kHumanBoneCount; ++b) {
+        const auto bone = static_cast<HumanBone>(b);
+        SCOPED_TRACE(std::string(engine::HumanBoneName(bone)));
+        const Ref<SceneObject> red = animators[0]->GetBone(bone);
+        const Ref<SceneObject> blue = animators[1]->GetBone(bone);
+        ASSERT_TRUE(red);
+        ASSERT_TRUE(blue);
+        EXPECT_EQ(red->Name(), engine::HumanBoneName(bone));
+        EXPECT_EQ(path(red), path(blue));
+    }
 }
 
 }  // namespace
