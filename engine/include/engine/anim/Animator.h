@@ -106,7 +106,7 @@ struct BoneCurve {
 
 /// A state behaviour named in content: a registered `StateBehaviour` type and its fields as
 /// JSON text, made once per animator that plays the controller.
-struct AnimatorBehaviourSpec {
+struct AnimatorBehaviourDecl {
     std::string type;
     std::string fields = "{}";
 };
@@ -119,7 +119,7 @@ struct AnimatorState {
     std::vector<AnimatorTransition> transitions;  ///< tried in order
     std::vector<AnimationEvent> events;
     std::vector<BoneCurve> bones;                   ///< the clip's pose, one curve per bone
-    std::vector<AnimatorBehaviourSpec> behaviours;  ///< called in this order
+    std::vector<AnimatorBehaviourDecl> behaviours;  ///< called in this order
 };
 
 /// How a layer's pose combines with the layers below it: `Override` blends toward it by the
