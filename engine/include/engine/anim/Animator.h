@@ -210,6 +210,9 @@ public:
 
     void SetFloat(std::string_view name, float value);
     void SetFloat(std::int32_t hash, float value);
+    /// Moves the float toward `value`, as a critically damped spring reaching it in about
+    /// `dampTime` seconds, by one step of `deltaTime`; a damp time of 0 sets it at once.
+    void SetFloat(std::string_view name, float value, float dampTime, float deltaTime);
     [[nodiscard]] float GetFloat(std::string_view name) const;
     void SetInt(std::string_view name, int value);
     void SetInt(std::int32_t hash, int value);
@@ -297,6 +300,7 @@ private:
         float f = 0.0f;
         int i = 0;
         bool b = false;
+        float velocity = 0.0f;  // of a damped float
     };
 
     [[nodiscard]] int FindParameter(std::string_view name, AnimatorParameterType type) const;
