@@ -12,6 +12,9 @@
 #include <game/core/QXLogFileManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/Demo.h>
+#include <game/server/EmptySceneManager.h>
+#include <game/server/GeneralFunction.h>
+#include <game/server/QXSocketIOComponent.h>
 #include <game/server/DevTestObject.h>
 
 #include <engine/content/ComponentRegistry.h>
@@ -27,6 +30,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<QXLogFileManager>("QXLogFileManager");
         ComponentRegistry::Register<DevTestObject>("DevTestObject");
         ComponentRegistry::Register<Demo>("Demo");
+        ComponentRegistry::Register<GeneralFunction>("GeneralFunction");
+        ComponentRegistry::Register<QXSocketIOComponent>("QXSocketIOComponent");
+        ComponentRegistry::Register<EmptySceneManager>("EmptySceneManager");
         ComponentRegistry::Register<AnimPopup>("AnimPopup");
         ComponentRegistry::Register<AnimCanvasGroupPopup>("AnimCanvasGroupPopup");
         ComponentRegistry::Register<AnimScalePopup>("AnimScalePopup");

@@ -19,6 +19,10 @@ public:
 
     /// Every content bundle is ready; start-up steps wait for it.
     bool isInitialized = false;
+    /// Scenes come from bundles (the installed-content report is sent only then).
+    bool useSceneAssetBundle = false;
+    /// A bundle is being loaded or downloaded now.
+    bool isAnyLoadingOrDownload = false;
 
     void Serialize(engine::Archive& archive);
 

@@ -1,0 +1,278 @@
+#include <game/core/AnimPopup/AnimPopup.h>
+#include <game/core/AnimPopup/AnimPopupManager.h>
+#include <game/core/GameManager.h>
+#include <game/GameTypes.h>
+#include <game/server/GeneralFunction.h>
+#include <game/server/QXSocketIOComponent.h>
+#include <game/server/ServerManager/WebRequest.h>
+#include <game/server/ServerManager/WebSeviceData.h>
+
+#include <base/Log.h>
+#include <engine/core/Client.h>
+#include <engine/core/Dispatcher.h>
+#include <engine/core/MainLoopExecutor.h>
+#include <engine/core/SceneObject.h>
+#include <engine/platform/App.h>
+#include <engine/platform/InputSystem.h>
+#include <engine/platform/Preferences.h>
+#include <engine/sound/Sound.h>
+#include <engine/ui/Canvas.h>
+#include <engine/ui/Graphic.h>
+
+#include "TestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+using game::GameManager;
+using game::GeneralFunction;
+using game::MigretionMethodClass;
+using game::QXSocketIOComponent;
+using game::ServiceResponse;
+namespace gt = game::test;
+
+namespace {
+
+/// One client on its own thread with the test content (its server entry points nowhere).
+void AsClient(const std::function<void(engine::Client&)>& body) {
+    gt::TempFolder data;
+    gt::TestContent content;
+    std::thread thread([&] {
+        engine::AppOptions options;
+        options.dataFolder = data.Path();
+        options.contentFolder = content.Path();
+        (void)engine::App::Start(options);
+        {
+            engine::Client client;
+            engine::SetMainLoopExecutor(client.GetDispatcher());
+            game::RegisterGameTypes();
+            body(client);
+            engine::SetMainLoopExecutor(nullptr);
+        }
+        engine::App::Stop();
+    });
+    thread.join();
+}
+
+engine::Ref<GeneralFunction> MakeSession() {
+    return engine::SceneObject::Create("Session")->AddComponent<GeneralFunction>();
+}
+
+}  // namespace
+
+TEST(ServerLink, RepliesReadWithTheirDefaults) {
+    struct Case {
+        const char* reply;
+        std::int64_t status;
+        const char* message;
+        bool hasContent;
+    };
+    const Case cases[] = {
+        {R"({})", 0, "Message Not Found", false},
+        {R"({"StatusCode":200})", 200, "Message Not Found", false},
+        {R"({"StatusCode":"201","Message":"none"})", 201, "none", false},
+        {R"({"StatusCode":503,"Message":"down","Content":{"a":1}})", 503, "down", true},
+        {R"({"StatusCode":"x"})", 0, "Message Not Found", false},
+    };
+    for (const Case& c : cases) {
+        const ServiceResponse reply(base::json::Parse(c.reply));
+        EXPECT_EQ(reply.StatusCode(), c.status) << c.reply;
+        EXPECT_EQ(reply.Message(), c.message) << c.reply;
+        EXPECT_EQ(!reply.Content().is_null(), c.hasContent) << c.reply;
+    }
+    // Numbers keep every digit, booleans read as the game writes them.
+    EXPECT_EQ(game::MyStr(base::Json(123456789)), "123456789");
+    EXPECT_EQ(game::MyStr(base::Json(true)), "True");
+    EXPECT_EQ(game::MyStr(base::json::Parse(R"({"a":[1]})")), R"({"a":[1]})");
+    EXPECT_EQ(game::EventName::All().size(), 58u);
+}
+
+TEST(ServerLink, SocketMessagesBecomeObjectsOfText) {
+    // A map keeps its keys with every value as text (a non-text value is passed on, logged).
+    base::LogCapture capture;
+    const game::SocketEvent fromMap =
+        MigretionMethodClass::ToSocketEvent("ON_X", base::json::Parse(R"([{"Data":"abc","n":5}])"));
+    EXPECT_EQ(fromMap.data, base::json::Parse(R"({"Data":"abc","n":"5"})"));
+    EXPECT_TRUE(capture.Contains("not text", base::LogLevel::Warning));
+    EXPECT_EQ(MigretionMethodClass::ToSocketEvent("ON_X", base::json::Parse(R"(["plain"])")).data,
+              base::json::Parse(R"({"Data":"plain"})"));
+    EXPECT_EQ(MigretionMethodClass::ToSocketEvent("ON_X", base::Json::array()).data, base::Json::object());
+    // Outgoing: nested values travel as their JSON text.
+    EXPECT_EQ(MigretionMethodClass::ToArgument(base::json::Parse(R"({"a":{"b":1},"n":2.5,"t":false,"s":"x"})")),
+              base::json::Parse(R"({"a":"{\"b\":1}","n":"2.5","t":"False","s":"x"})"));
+    EXPECT_EQ(MigretionMethodClass::ToAckItems(base::json::Parse(R"([{"Data":"e"}, 7])")),
+              base::json::Parse(R"([{"Data":"e"},{"Data":"7"}])"));
+}
+
+TEST(ServerLink, HandlerRegistryRemovesOneRegistrationAtATime) {
+    AsClient([](engine::Client&) {
+        auto socket = engine::SceneObject::Create("Socket")->AddComponent<QXSocketIOComponent>();
+        const game::SocketHandler a = game::MakeSocketHandler([](game::SocketEvent&) {});
+        const game::SocketHandler b = game::MakeSocketHandler([](game::SocketEvent&) {});
+        socket->On("E", a);
+        socket->On("E", a);
+        EXPECT_EQ(socket->HandlerCount("E"), 2u);
+        socket->Off("E", b);  // not listed: nothing
+        EXPECT_EQ(socket->HandlerCount("E"), 2u);
+        socket->Off("E", a);
+        EXPECT_EQ(socket->HandlerCount("E"), 1u);
+        socket->Off("E", a);
+        EXPECT_EQ(socket->HandlerCount("E"), 0u);
+        socket->OnReplace("F", b);
+        socket->On("F", a);
+        socket->OnReplace("F", a);
+        EXPECT_EQ(socket->HandlerCount("F"), 1u);
+        socket->AllOff();
+        EXPECT_EQ(socket->HandlerCount("F"), 0u);
+    });
+}
+
+TEST(ServerLink, VersionsComparePartByPart) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    };
+    const Case cases[] = {
+        {"1.10", "1.9", 1}, {"1.2.10", "1.2.9", 1}, {"1.2", "1.2.0", 0}, {"0.9", "1.0", -1},
+        {"2", "1.99.99", 1}, {"", "0", 0},        {"1.2-beta", "1.2", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GeneralFunction::CompareVersions(c.a, c.b), c.order) << c.a << " vs " << c.b;
+        EXPECT_EQ(GeneralFunction::CompareVersions(c.b, c.a), -c.order) << c.b << " vs " << c.a;
+    }
+}
+
+TEST(ServerLink, UpdateCheckShowsAndForcesByVersionParts) {
+    AsClient([](engine::Client&) {
+        auto session = MakeSession();
+        session->updateAppPopup = engine::SceneObject::Create("UpdatePopup");
+        const std::string app = GameManager::AppVersion();
+        struct Case {
+            std::string minimum;
+            std::string latest;
+            bool shown;
+            bool forced;
+        };
+        const Case cases[] = {
+            {"0", app, false, false},
+            {"0", app + ".1", true, false},
+            {app + ".1", app + ".2", true, true},
+            // A minimum above the latest still forces the update.
+            {app + ".5", app + ".1", true, true},
+        };
+        for (const Case& c : cases) {
+            session->CheckAppUpdate(base::Json{{"MinimumVersion", c.minimum}, {"LatestVersion", c.latest},
+                                               {"UpdateAvailableMessage", "new"}, {"UpdateNeedMessage", "must"}});
+            EXPECT_EQ(session->isUpdatePopupShow, c.shown) << c.minimum << " " << c.latest;
+            EXPECT_EQ(session->isForceUpdate, c.forced) << c.minimum << " " << c.latest;
+            EXPECT_EQ(session->updateAppPopup->IsActiveSelf(), c.shown);
+        }
+    });
+}
+
+TEST(ServerLink, LoggedPayloadsNeverCarrySecrets) {
+    const base::Json masked = game::WebRequest::MaskSecrets(base::json::Parse(
+        R"({"Email":"a@b.c","Password":"correct horse","Nested":{"NewPassword":"x y","LoginToken":"tok"},"NotificationId":"push"})"));
+    const std::string text = base::json::Dump(masked);
+    EXPECT_EQ(text.find("correct horse"), std::string::npos);
+    EXPECT_EQ(text.find("x y"), std::string::npos);
+    EXPECT_EQ(text.find("tok"), std::string::npos);
+    EXPECT_EQ(text.find("push"), std::string::npos);
+    EXPECT_NE(text.find("a@b.c"), std::string::npos);
+}
+
+TEST(ServerLink, EmptyGrantAsksNothingAndSucceedsAtOnce) {
+    AsClient([](engine::Client&) {
+        auto session = MakeSession();
+        base::LogCapture capture;
+        bool called = false;
+        base::Json duplicates = base::Json::array();
+        session->GiveRewards("ChestOpen", [&](const base::Json& d) { called = true; duplicates = d; }, {}, 0, 0);
+        EXPECT_TRUE(called);
+        EXPECT_TRUE(duplicates.is_null());
+        EXPECT_FALSE(capture.Contains("GIVE_REWARDS"));
+    });
+}
+
+TEST(ServerLink, NoNetworkPopupFollowsThePlayingStatus) {
+    AsClient([](engine::Client& client) {
+        auto session = MakeSession();
+        session->networkPopupContent = engine::SceneObject::Create("NoNetwork");
+        session->networkPopupFull = engine::SceneObject::Create("Full");
+        auto small = engine::SceneObject::Create("Small");
+        small->SetActive(false);
+        session->networkPopupFull->SetActive(false);
+        session->networkPopupSmall = small->AddComponent<ui::Group>();
+
+        GameManager::currentGamePlayingStatus = game::GamePlayingStatus::PlayingOffline;
+        session->ShowNoNetworkPopup(true);
+        EXPECT_TRUE(small->IsActiveSelf());
+        EXPECT_FALSE(session->networkPopupFull->IsActiveSelf());
+        EXPECT_FALSE(engine::SoundSystem::Current().IsPaused());  // the small form keeps the sound
+        client.Advance(0.5);
+
+        GameManager::currentGamePlayingStatus = game::GamePlayingStatus::PlayingOnline;
+        session->ShowNoNetworkPopup(true);
+        EXPECT_FALSE(small->IsActiveSelf());
+        EXPECT_TRUE(session->networkPopupFull->IsActiveSelf());
+        EXPECT_TRUE(engine::SoundSystem::Current().IsPaused());
+
+        session->ShowNoNetworkPopup(false);
+        EXPECT_FALSE(session->networkPopupContent->IsActiveSelf());
+        EXPECT_FALSE(engine::SoundSystem::Current().IsPaused());
+        GameManager::currentGamePlayingStatus = game::GamePlayingStatus::None;
+    });
+}
+
+TEST(ServerLink, BackPressQuitsOnlyOnASecondFreePressWithinASecond) {
+    AsClient([](engine::Client& client) {
+        auto session = MakeSession();
+        auto& input = engine::Input::Current();
+        auto press = [&] {
+            input.PressKey(engine::kBackKey);
+            client.Advance(0.05);
+            input.ReleaseKey(engine::kBackKey);
+            client.Advance(0.05);
+        };
+        base::LogCapture capture;
+        // The very first press never quits: it only shows the hint.
+        press();
+        EXPECT_FALSE(engine::App::IsQuitRequested());
+        EXPECT_TRUE(capture.Contains("Toast : Press again to exit game"));
+        client.Advance(1.5);
+        press();
+        EXPECT_FALSE(engine::App::IsQuitRequested());
+        // A press taken by an open popup does not count toward quitting.
+        auto popupObject = engine::SceneObject::Create("Popup");
+        auto popup = popupObject->AddComponent<game::AnimPopup>();
+        game::AnimPopupManager::intance()->AddToOpenPopup(popup);
+        press();
+        EXPECT_FALSE(engine::App::IsQuitRequested());
+        game::AnimPopupManager::intance()->RemoveToOpenPopup(popup);
+        client.Advance(1.5);
+        press();
+        EXPECT_FALSE(engine::App::IsQuitRequested());
+        press();
+        EXPECT_TRUE(engine::App::IsQuitRequested());
+    });
+}
+
+TEST(ServerLink, WakeWipesStoredDataOncePerDataVersion) {
+    AsClient([](engine::Client&) {
+        engine::Preferences::SetString("leftover", "x");
+        auto first = MakeSession();
+        EXPECT_FALSE(engine::Preferences::HasKey("leftover"));
+        EXPECT_EQ(engine::Preferences::GetInt("DeleteAllLocalDataVerstion"), 18);
+        EXPECT_EQ(GeneralFunction::intance.Get(), first.Get());
+        EXPECT_FALSE(GameManager::DeviceId().empty());
+        // A second session object destroys itself and keeps the first.
+        engine::Preferences::SetString("kept", "y");
+        auto second = MakeSession();
+        EXPECT_EQ(GeneralFunction::intance.Get(), first.Get());
+        EXPECT_TRUE(engine::Preferences::HasKey("kept"));
+    });
+}
