@@ -1,0 +1,339 @@
+// The game's own server link against the real squadfall-server: web requests, start-up
+// documents, the socket session with its login, purchases, grants, log-out and maintenance.
+#include "E2eSupport.h"
+
+#include <game/core/GameManager.h>
+#include <game/GameTypes.h>
+#include <game/server/GeneralFunction.h>
+#include <game/server/ServerManager/ServerDetail.h>
+#include <game/server/ServerManager/WebRequest.h>
+
+#include <base/Base64.h>
+#include <base/Log.h>
+#include <engine/core/Client.h>
+#include <engine/core/Dispatcher.h>
+#include <engine/core/MainLoopExecutor.h>
+#include <engine/core/Routine.h>
+#include <engine/core/SceneObject.h>
+#include <engine/platform/App.h>
+#include <engine/platform/Files.h>
+#include <engine/ui/Graphic.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using game::GameManager;
+using game::GeneralFunction;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSalt = "00112233445566778899aabbccddeeff001122334455667788";
+
+/// A folder removed with its contents.
+struct Folder {
+    Folder() {
+        std::string pattern = (fs::temp_directory_path() / "sf-link-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+/// The shipped content with a server entry for `url`, keyed with the server's own key.
+void WriteContent(const fs::path& folder, const std::string& url, const std::string& key) {
+    fs::create_directories(folder / "Resources");
+    for (const auto& entry : fs::directory_iterator(fs::path(SF_SOURCE_DIR) / "content/Resources")) {
+        const std::string name = entry.path().filename().string();
+        if (name == "ServerSetting.json" || name == "BuildSettings.json") continue;
+        fs::copy(entry.path(), folder / "Resources" / name, fs::copy_options::recursive);
+    }
+    fs::copy_file(fs::path(SF_SOURCE_DIR) / "content/tags-and-layers.json", folder / "tags-and-layers.json");
+    const base::Json server{
+        {"serverName", "E2E"},
+        {"serverBaseUrl", url + "/api/"},
+        {"socketServerURL", url},
+        {"isEncrepted", true},
+        {"assetBundleUploadBaseURL", url + "/bundles/"},
+        {"enableAnalytics", false},
+        {"encryptionKeyData", base::Base64Encode(game::ServerDetail::EncryptStringToBytes(key, kSalt))},
+        {"assetBundleAPIKeyData", base::Base64Encode(game::ServerDetail::EncryptStringToBytes(e2e::kBundleKey, kSalt))},
+    };
+    std::ofstream(folder / "Resources/ServerSetting.json")
+        << base::json::Dump(base::Json{{"_currentServerIndex", 0}, {"serverList", base::Json::array({server})}});
+    std::ofstream(folder / "Resources/BuildSettings.json") << base::json::Dump(base::Json{{"encryptionSalt", kSalt}});
+}
+
+/// A port nobody listens on now.
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+/// One game client on its own thread: the app on `data`, the content for `url`, a client
+/// on a manual clock that `Pump` moves on while real network replies come in.
+class Device {
+public:
+    Device(const fs::path& data, std::string url, std::string key) : data_(data), url_(std::move(url)), key_(std::move(key)) {}
+
+    void Run(const std::function<void(Device&)>& body) {
+        Folder content;
+        WriteContent(content.path, url_, key_);
+        std::thread thread([&] {
+            engine::AppOptions options;
+            options.dataFolder = data_;
+            options.contentFolder = content.path;
+            (void)engine::App::Start(options);
+            {
+                engine::Client client;
+                client_ = &client;
+                engine::SetMainLoopExecutor(client.GetDispatcher());
+                game::RegisterGameTypes();
+                body(*this);
+                engine::SetMainLoopExecutor(nullptr);
+                client_ = nullptr;
+            }
+            engine::App::Stop();
+        });
+        thread.join();
+    }
+
+    /// Runs frames of 20 ms game time until `done` holds or `limit` of real time passes.
+    bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            client_->Advance(0.02);
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+    /// Runs frames for `seconds` of game time.
+    void Frames(double seconds) {
+        for (double t = 0; t < seconds; t += 0.02) {
+            client_->Advance(0.02);
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    /// The session object of the first scene, with its maintenance view.
+    engine::Ref<GeneralFunction> Session() {
+        auto object = engine::SceneObject::Create("GeneralFunction");
+        auto session = object->AddComponent<GeneralFunction>();
+        auto view = engine::SceneObject::Create("Maintenance");
+        for (const char* name : {"Title", "Message"}) {
+            auto label = engine::SceneObject::Create(name);
+            label->AddComponent<ui::Label>();
+            label->GetTransform().SetParent(view, false);
+        }
+        view->SetActive(false);
+        session->maintenanceView = view;
+        return session;
+    }
+
+    /// Registers a guest through the game's own web request; the new user id, or "".
+    std::string RegisterGuest(const std::string& name) {
+        const base::Json payload{{"Name", name},
+                                 {"Email", ""},
+                                 {"Password", ""},
+                                 {"LoginType", 0},
+                                 {"SocialId", GameManager::DeviceId()},
+                                 {"ProfileImageType", 0},
+                                 {"ProfileImage", "profileImage0"},
+                                 {"ProfileImageFrame", "profileFrame0"},
+                                 {"DeviceType", 0},
+                                 {"DeviceId", GameManager::DeviceId()},
+                                 {"NotificationId", GameManager::NotificationToken()},
+                                 {"AppVersion", GameManager::AppVersion()},
+                                 {"PlayerData", base::Json::object()}};
+        const engine::Ref<game::WebRequest> request = game::WebRequest::Create(game::APIName::SignUpURL, payload);
+        engine::StartRoutine(request->Send());
+        if (!Pump([&] { return request->isDone(); })) return "";
+        const game::ServiceResponse reply = request->responseJson();
+        if (reply.StatusCode() != 200) return "";
+        GameManager::UserId(base::json::GetValueText(reply.Content(), "UserId"));
+        GameManager::isLogin(true);
+        return GameManager::UserId();
+    }
+
+    /// Starts the socket session and waits for the login reply to be applied.
+    bool SignIn(const engine::Ref<GeneralFunction>& session) {
+        session->StartSocket();
+        return Pump([&] { return !session->lastLoginData.is_null(); });
+    }
+
+private:
+    fs::path data_;
+    std::string url_;
+    std::string key_;
+    engine::Client* client_ = nullptr;
+};
+
+class ServerLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.Start()) << server_.Process().Output();
+    }
+    Device NewDevice() { return Device(data_.path, server_.Url(), server_.ApiKey()); }
+
+    e2e::ServerProcess server_;
+    Folder data_;
+};
+
+}  // namespace
+
+TEST_F(ServerLinkTest, WebRequestIsOneFormFieldAndDecodesWithoutSecretsInTheLog) {
+    NewDevice().Run([&](Device& device) {
+        base::LogCapture capture;
+        const engine::Ref<game::WebRequest> request = game::WebRequest::Create(
+            game::APIName::SettingsURL, base::Json{{"DeviceType", 0}, {"AppVersion", "1.0"}, {"RequiredAssets", false}});
+        ASSERT_EQ(request->sendJson.size(), 1u);
+        ASSERT_TRUE(request->sendJson.contains("Data"));
+        engine::StartRoutine(request->Send());
+        ASSERT_TRUE(device.Pump([&] { return request->isDone(); }));
+        ASSERT_FALSE(request->isNetworkError()) << request->error();
+        ASSERT_FALSE(request->isHttpError()) << request->error();
+        const game::ServiceResponse reply = request->responseJson();
+        EXPECT_EQ(reply.StatusCode(), 200);
+        EXPECT_TRUE(base::json::Has(reply.Content(), "DeathMatchTimeInSeconds"));
+        EXPECT_TRUE(capture.Contains("API : settings"));
+        EXPECT_FALSE(capture.Contains(server_.ApiKey()));
+    });
+}
+
+TEST_F(ServerLinkTest, StartUpFetchesTheDocumentsAndTheAssetsOnlyWhenTheirDateChanged) {
+    NewDevice().Run([&](Device& device) {
+        auto session = device.Session();
+        ASSERT_TRUE(device.Pump([&] { return !session->isUpdateingSetting && !session->needUpdateSettings &&
+                                             base::json::Has(GameManager::assetsJson(), "LastUpdatedAt"); }));
+        EXPECT_TRUE(base::json::Has(GameManager::settingJson(), "DeathMatchLevelOptions"));
+        EXPECT_EQ(GameManager::DeathMatchTimeInSeconds,
+                  base::json::GetInt64(GameManager::settingJson(), "DeathMatchTimeInSeconds", -1));
+    });
+    // The next start keeps the stored price list: the dates are equal.
+    NewDevice().Run([&](Device& device) {
+        base::LogCapture capture;
+        auto session = device.Session();
+        ASSERT_TRUE(device.Pump([&] { return capture.Contains("Assets not updated"); }));
+        EXPECT_FALSE(capture.Contains("API : assets"));
+    });
+}
+
+TEST_F(ServerLinkTest, SettingsArriveOnceTheServiceComesBackAfterOutages) {
+    const int port = FreePort();
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    Device device(data_.path, url, server_.ApiKey());
+    device.Run([&](Device& d) {
+        base::LogCapture capture;
+        auto session = d.Session();
+        int outages = 0;
+        ASSERT_TRUE(d.Pump([&] {
+            outages = 0;
+            for (const auto& line : capture.Lines()) outages += line.text.find("Is Network : True") != std::string::npos;
+            return outages >= 2;
+        }));
+        e2e::ServerProcess late;
+        ASSERT_TRUE(late.Start({"--port", std::to_string(port)}, server_.ApiKey())) << late.Process().Output();
+        ASSERT_TRUE(d.Pump([&] { return base::json::Has(GameManager::settingJson(), "DeathMatchTimeInSeconds"); }, 30s));
+    });
+}
+
+TEST_F(ServerLinkTest, LoginAppliesTheSnapshotAndPurchasesAndGrantsTakeTheServersBalances) {
+    NewDevice().Run([&](Device& device) {
+        auto session = device.Session();
+        const std::string userId = device.RegisterGuest("LinkTester");
+        ASSERT_FALSE(userId.empty());
+        const auto [status, output] = server_.Admin({"grant", userId, "--gold", "5000", "--space", "300"});
+        ASSERT_EQ(status, 0) << output;
+        ASSERT_TRUE(device.SignIn(session));
+        const std::int64_t gold = GameManager::GoldCoins.Value();
+        EXPECT_EQ(std::to_string(gold), server_.Scalar("SELECT gold FROM accounts WHERE user_id = '" + userId + "'"));
+        EXPECT_GE(gold, 5000);
+
+        bool bought = false;
+        session->BuyAsset("AKM", game::AssetPriceOption::GoldCoins, [&] { bought = true; });
+        ASSERT_TRUE(device.Pump([&] { return bought; }));
+        EXPECT_LT(GameManager::GoldCoins.Value(), gold);
+        EXPECT_EQ(std::to_string(GameManager::GoldCoins.Value()),
+                  server_.Scalar("SELECT gold FROM accounts WHERE user_id = '" + userId + "'"));
+
+        // A purchase the server refuses leaves the balances alone and calls nothing.
+        base::LogCapture capture;
+        bool wrongly = false;
+        const std::int64_t before = GameManager::GoldCoins.Value();
+        session->BuyAsset("NoSuchItem", game::AssetPriceOption::GoldCoins, [&] { wrongly = true; });
+        ASSERT_TRUE(device.Pump([&] { return capture.Contains("Toast : "); }));
+        EXPECT_FALSE(wrongly);
+        EXPECT_EQ(GameManager::GoldCoins.Value(), before);
+    });
+}
+
+TEST_F(ServerLinkTest, AnUnauthorisedReplyLogsOutAndTellsTheService) {
+    NewDevice().Run([&](Device& device) {
+        auto session = device.Session();
+        ASSERT_FALSE(device.RegisterGuest("Impostor").empty());
+        ASSERT_TRUE(device.SignIn(session));
+        base::LogCapture capture;
+        bool answered = false;
+        GameManager::DeviceId("another-device");
+        session->EmitSocketEvent(game::EventName::GET_PROFILE, base::Json::object(),
+                                 [&](const game::ServiceResponse&) { answered = true; });
+        ASSERT_TRUE(device.Pump([&] { return !GameManager::isLogin(); }));
+        EXPECT_FALSE(answered);
+        EXPECT_EQ(GameManager::UserId(), "-1");
+        ASSERT_TRUE(device.Pump([&] { return capture.Contains("API : auth/logout"); }));
+    });
+}
+
+TEST_F(ServerLinkTest, MaintenanceShowsTheServersMessageAndKeepsTheSession) {
+    NewDevice().Run([&](Device& device) {
+        auto session = device.Session();
+        ASSERT_FALSE(device.RegisterGuest("Patient").empty());
+        const auto [status, output] = server_.Admin({"maintenance", "on", "--message", "Back soon\\nPlease wait"});
+        ASSERT_EQ(status, 0) << output;
+        session->StartSocket();
+        ASSERT_TRUE(device.Pump([&] { return session->maintenanceView->IsActiveSelf(); }));
+        const auto labels = session->maintenanceView->FindAllInChildren<ui::Label>(true);
+        ASSERT_EQ(labels.size(), 2u);
+        EXPECT_EQ(labels[1]->Text(), "Back soon\nPlease wait");
+        EXPECT_TRUE(GameManager::isLogin());
+    });
+}
+
+TEST_F(ServerLinkTest, AKilledServerIsRejoinedAndEveryConnectLogsInAgain) {
+    const int port = server_.Port();
+    NewDevice().Run([&](Device& device) {
+        auto session = device.Session();
+        ASSERT_FALSE(device.RegisterGuest("Returner").empty());
+        ASSERT_TRUE(device.SignIn(session));
+        base::LogCapture capture;
+        server_.Process().Signal(SIGKILL);
+        ASSERT_TRUE(server_.Process().WaitExit(10s).has_value());
+        ASSERT_TRUE(device.Pump([&] { return capture.Contains("[Socket] OnDisconnect"); }));
+        session->ClearLastLoginData();
+        ASSERT_TRUE(server_.Start({"--port", std::to_string(port)})) << server_.Process().Output();
+        ASSERT_TRUE(device.Pump([&] { return !session->lastLoginData.is_null(); }, 30s));
+        EXPECT_TRUE(capture.Contains("[Socket] OnConnect"));
+        EXPECT_TRUE(GameManager::isLogin());
+    });
+}
