@@ -2,6 +2,9 @@
 #include <game/core/AnimPopup/AnimPopupManager.h>
 #include <game/core/GameManager.h>
 #include <game/GameTypes.h>
+#include <game/core/LevelScript/GameData.h>
+#include <game/home/HomeScene/HomeScene.h>
+#include <game/server/EmptySceneManager.h>
 #include <game/server/GeneralFunction.h>
 #include <game/server/QXSocketIOComponent.h>
 #include <game/server/ServerManager/WebRequest.h>
@@ -274,5 +277,88 @@ TEST(ServerLink, WakeWipesStoredDataOncePerDataVersion) {
         auto second = MakeSession();
         EXPECT_EQ(GeneralFunction::intance.Get(), first.Get());
         EXPECT_TRUE(engine::Preferences::HasKey("kept"));
+    });
+}
+
+namespace {
+
+/// A hub that only says it is open.
+class OpenHub final : public game::HomeScene {};
+
+base::Json Snapshot(base::Json extra = base::Json::object()) {
+    base::Json content{{"PlayerData", base::Json::object()}, {"Assets", base::Json::array({"AKM", "NoSuchId"})},
+                       {"SpaceCoins", 12},   {"GoldCoins", 34},
+                       {"StorymodeHumanLevel", 999}, {"StorymodeUnlockedHumanLevel", -5}};
+    for (const auto& [key, value] : extra.items()) content[key] = value;
+    return base::Json{{"StatusCode", 200}, {"Message", "ok"}, {"Content", content}};
+}
+
+}  // namespace
+
+TEST(ServerLink, LoginReplyAppliesTheSnapshotAndPicksTheRejoinRoad) {
+    AsClient([](engine::Client&) {
+        auto session = MakeSession();
+        base::LogCapture capture;
+        session->OnLoginOrGetDetails(ServiceResponse(Snapshot()));
+        EXPECT_EQ(GameManager::GoldCoins.Value(), 34);
+        EXPECT_EQ(GameManager::SpaceCoins.Value(), 12);
+        const auto levels = static_cast<std::int64_t>(game::GameData::intance().humanLevels.size());
+        EXPECT_EQ(GameManager::StoryModeHumanLevelIndex, std::max<std::int64_t>(0, levels - 1));
+        EXPECT_EQ(GameManager::StoryModeHumanUnlockLevelIndex, 0);
+        EXPECT_TRUE(capture.Contains("Load HomeScene - RedirectToHomeScene Method"));
+
+        struct Case {
+            int mode;
+            bool bots;
+            bool inHub;
+            const char* sent;
+        };
+        const Case cases[] = {
+            {1, false, true, "Client Emit REJOIN_GAME"},   // a team match without bots rejoins
+            {3, false, false, "Client Emit REJOIN_GAME"},
+            {0, false, true, "Client Emit LEAVE_GAME"},    // a story match seen from the hub is left
+            {2, false, true, "Client Emit LEAVE_GAME"},    // survival is always left
+            {1, true, true, "Client Emit LEAVE_GAME"},     // a bot match outside its level is left
+        };
+        auto hub = engine::SceneObject::Create("Hub")->AddComponent<OpenHub>();
+        for (const Case& c : cases) {
+            game::HomeScene::instance = c.inHub ? engine::Ref<game::HomeScene>(hub) : engine::Ref<game::HomeScene>();
+            capture.Clear();
+            session->OnLoginOrGetDetails(ServiceResponse(Snapshot(base::Json{
+                {"UnfinishedGameRoom", {{"CurrentGameMode", c.mode}, {"RoomId", "R1"}, {"HasBotPlayer", c.bots}}}})));
+            EXPECT_TRUE(capture.Contains(c.sent)) << c.mode << " " << c.bots;
+        }
+        game::HomeScene::instance = {};
+    });
+}
+
+TEST(ServerLink, AProfileReplyFailureLogsOutOnlyWhenTheAccountIsRefused) {
+    AsClient([](engine::Client&) {
+        auto session = MakeSession();
+        GameManager::isLogin(true);
+        GameManager::UserId("1234567890");
+        base::LogCapture capture;
+        session->OnLoginOrGetDetails(ServiceResponse(base::Json{{"StatusCode", 500}, {"Message", "Server busy"}}));
+        EXPECT_TRUE(GameManager::isLogin());  // a passing fault keeps the stored login
+        EXPECT_EQ(GameManager::UserId(), "1234567890");
+        EXPECT_TRUE(session->IsScheduled("RetryLogin"));
+        EXPECT_TRUE(capture.Contains("Toast : Server busy"));
+
+        session->OnLoginOrGetDetails(ServiceResponse(base::Json{{"StatusCode", 403}, {"Message", "Banned"}}));
+        EXPECT_FALSE(GameManager::isLogin());
+        EXPECT_EQ(GameManager::UserId(), "-1");
+    });
+}
+
+TEST(ServerLink, TransitSceneStartsTheSessionWhenTheSocketIsDown) {
+    AsClient([](engine::Client& client) {
+        auto session = MakeSession();
+        base::LogCapture capture;
+        auto transit = engine::SceneObject::Create("Transit")->AddComponent<game::EmptySceneManager>();
+        client.Advance(0.02);
+        EXPECT_EQ(game::EmptySceneManager::instance.Get(), transit.Get());
+        EXPECT_TRUE(capture.Contains("[Socket] StartSocket"));
+        engine::DestroyNow(engine::Ref<engine::SceneObject>(transit->Owner()));
+        EXPECT_FALSE(game::EmptySceneManager::instance);
     });
 }
