@@ -15,6 +15,8 @@
 #include <engine/core/Dispatcher.h>
 #include <engine/core/MainLoopExecutor.h>
 #include <engine/core/SceneObject.h>
+#include <engine/content/Builtin.h>
+#include <engine/ui/Pointer.h>
 #include <engine/platform/App.h>
 #include <engine/platform/InputSystem.h>
 #include <engine/platform/Preferences.h>
@@ -361,4 +363,50 @@ TEST(ServerLink, TransitSceneStartsTheSessionWhenTheSocketIsDown) {
         engine::DestroyNow(engine::Ref<engine::SceneObject>(transit->Owner()));
         EXPECT_FALSE(game::EmptySceneManager::instance);
     });
+}
+
+TEST(ServerLink, SharedOverlaysAreWidgetsAPersonCanReadAndPress) {
+    gt::TempFolder data;
+    std::thread thread([&] {
+        engine::AppOptions options;
+        options.dataFolder = data.Path();
+        options.contentFolder = std::string(SF_SOURCE_DIR) + "/content";
+        (void)engine::App::Start(options);
+        {
+            engine::Client client;
+            engine::SetMainLoopExecutor(client.GetDispatcher());
+            game::RegisterGameTypes();
+            const auto prototype = engine::Builtin::Load<engine::SceneObject>("UI/GeneralFunction");
+            ASSERT_TRUE(prototype);
+            engine::Clone(prototype);
+            ASSERT_TRUE(GeneralFunction::intance);
+            const auto session = GeneralFunction::intance;
+            EXPECT_TRUE(session->socketIo);
+            client.Advance(0.1);
+
+            int yes = 0;
+            int no = 0;
+            session->ShowConfirmDialoag("Leave match", "Your team will miss you.", [&] { ++yes; }, [&] { ++no; }, "Leave",
+                                        "Stay");
+            client.Advance(0.5);
+            const std::string screen = ui::DumpUI();
+            EXPECT_NE(screen.find("Your team will miss you."), std::string::npos) << screen;
+            EXPECT_NE(screen.find("Stay"), std::string::npos) << screen;
+            const std::string root = session->Owner()->Name();
+            EXPECT_TRUE(ui::Pointer::Click(root + "/ConfirmDialog/YesButton"));
+            client.Advance(0.5);
+            EXPECT_EQ(yes, 1);
+            EXPECT_EQ(no, 0);
+            EXPECT_EQ(ui::DumpUI().find("Your team will miss you."), std::string::npos);
+
+            session->ShowToast("Reward collected", 2.5f, false);
+            client.Advance(0.5);
+            EXPECT_NE(ui::DumpUI().find("Reward collected"), std::string::npos);
+            for (int i = 0; i < 40; ++i) client.Advance(0.1);
+            EXPECT_EQ(ui::DumpUI().find("Reward collected"), std::string::npos);
+            engine::SetMainLoopExecutor(nullptr);
+        }
+        engine::App::Stop();
+    });
+    thread.join();
 }
