@@ -4,6 +4,7 @@
 #include <game/GameTypes.h>
 #include <game/core/LevelScript/GameData.h>
 #include <game/home/HomeScene/HomeScene.h>
+#include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/EmptySceneManager.h>
 #include <game/server/GeneralFunction.h>
 #include <game/server/QXSocketIOComponent.h>
@@ -409,4 +410,23 @@ TEST(ServerLink, SharedOverlaysAreWidgetsAPersonCanReadAndPress) {
         engine::App::Stop();
     });
     thread.join();
+}
+
+TEST(ServerLink, InstalledContentReportWaitsForBusyBundlesThenGoesOnce) {
+    AsClient([](engine::Client& client) {
+        auto session = MakeSession();
+        auto bundles = engine::SceneObject::Create("Bundles")->AddComponent<game::AssetBundleManager>();
+        bundles->useSceneAssetBundle = true;
+        bundles->isAnyLoadingOrDownload = true;
+        base::LogCapture capture;
+        session->UpdateDownloadLevel();
+        session->UpdateDownloadLevel();  // only moves the pending check
+        EXPECT_TRUE(capture.Contains("UpdateDownloadLevel postpone"));
+        EXPECT_FALSE(capture.Contains("Client Emit UPDATE_DOWNLOAD_LEVELS"));
+        bundles->isAnyLoadingOrDownload = false;
+        for (int i = 0; i < 15; ++i) client.Advance(0.1);
+        int sent = 0;
+        for (const auto& line : capture.Lines()) sent += line.text.find("Client Emit UPDATE_DOWNLOAD_LEVELS") != std::string::npos;
+        EXPECT_EQ(sent, 1);
+    });
 }

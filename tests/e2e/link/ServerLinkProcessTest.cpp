@@ -3,6 +3,7 @@
 #include "E2eSupport.h"
 
 #include <game/core/GameManager.h>
+#include <game/core/LevelScript/GameData.h>
 #include <game/GameTypes.h>
 #include <game/server/GeneralFunction.h>
 #include <game/server/ServerManager/ServerDetail.h>
@@ -285,6 +286,32 @@ TEST_F(ServerLinkTest, LoginAppliesTheSnapshotAndPurchasesAndGrantsTakeTheServer
         ASSERT_TRUE(device.Pump([&] { return capture.Contains("Toast : "); }));
         EXPECT_FALSE(wrongly);
         EXPECT_EQ(GameManager::GoldCoins.Value(), before);
+    });
+}
+
+TEST(ServerLinkGrantTest, GrantsUnlockTheItemsAndTakeTheServersBalances) {
+    e2e::ServerProcess server;
+    ASSERT_TRUE(server.Start({"--developer-mode", "true"})) << server.Process().Output();
+    Folder data;
+    Device(data.path, server.Url(), server.ApiKey()).Run([&](Device& device) {
+        auto session = device.Session();
+        const std::string userId = device.RegisterGuest("Granted");
+        ASSERT_FALSE(userId.empty());
+        ASSERT_TRUE(device.SignIn(session));
+        const auto item = game::GameData::intance().GetAssetItemInfo("profileImage2");
+        ASSERT_TRUE(item);
+        item->IsUnlock = false;
+        item->AdsToWatchForReward = 3;
+        bool granted = false;
+        base::Json duplicates;
+        session->GiveRewards("ForTesting", [&](const base::Json& d) { granted = true; duplicates = d; },
+                             {"profileImage2"}, 0, 5000);
+        ASSERT_TRUE(device.Pump([&] { return granted; }));
+        EXPECT_TRUE(item->IsUnlock);
+        EXPECT_EQ(item->AdsToWatchForReward, 0);
+        EXPECT_TRUE(duplicates.is_array());
+        EXPECT_EQ(std::to_string(GameManager::GoldCoins.Value()),
+                  server.Scalar("SELECT gold FROM accounts WHERE user_id = '" + userId + "'"));
     });
 }
 
