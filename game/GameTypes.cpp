@@ -11,6 +11,7 @@
 #include <game/core/LevelScript/GameDataComponent.h>
 #include <game/core/QXLogFileManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
+#include <game/server/AssetBundleManager/AssetBundleSetting.h>
 #include <game/server/Demo.h>
 #include <game/server/EmptySceneManager.h>
 #include <game/server/GeneralFunction.h>
@@ -44,6 +45,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<GameDataComponent>("GameDataComponent");
         ComponentRegistry::RegisterAsset<GameDataAsset>("GameData");
         ComponentRegistry::RegisterAsset<ItemListData>("ItemListData");
+        ComponentRegistry::RegisterAsset<AssetBundleSetting>("AssetBundleSetting");
     });
 }
 

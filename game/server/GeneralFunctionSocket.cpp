@@ -420,9 +420,9 @@ void GeneralFunction::EmitSendMessage(SendMessageOption sendOption, const base::
 }
 
 void GeneralFunction::UpdateDownloadLevel() {
-    const engine::Ref<AssetBundleManager> bundles = AssetBundleManager::intance();
-    if (bundles && bundles->isAnyLoadingOrDownload && downloadReportPostpones < kMaxDownloadReportPostpones) {
-        // A bundle stuck loading would otherwise postpone the report for ever.
+    const engine::Ref<AssetBundleSetting> setting = AssetBundleManager::currentSetting();
+    if (setting->isAnyLoadingOrDownload() && downloadReportPostpones < kMaxDownloadReportPostpones) {
+        // A bundle stuck busy would otherwise postpone the report for ever.
         ++downloadReportPostpones;
         base::Log::Info(kLog, "UpdateDownloadLevel postpone due to Assetbundle Download / Loading ");
         CancelScheduled("UpdateDownloadLevel");
@@ -430,14 +430,27 @@ void GeneralFunction::UpdateDownloadLevel() {
         return;
     }
     downloadReportPostpones = 0;
-    if (!bundles || !bundles->useSceneAssetBundle) return;
+    if (!setting->useSceneAssetBundle) return;
+    // Content is present when no bundle holds its scene, or that bundle is open.
+    auto present = [&](const std::string& scene) {
+        for (const AssetBundleDetail& detail : setting->assetBundles) {
+            if (detail.ContainSceneName(scene)) return detail.status == AssetBundleSaveStatus::Loaded;
+        }
+        return true;
+    };
     const GameData& catalogue = GameData::intance();
     base::Json levels = base::Json::array();
-    for (std::size_t i = 0; i < catalogue.humanLevels.size(); ++i) levels.push_back(static_cast<int>(i) + 1);
+    for (std::size_t i = 0; i < catalogue.humanLevels.size(); ++i) {
+        if (catalogue.humanLevels[i] && present(catalogue.humanLevels[i]->levelScene)) levels.push_back(static_cast<int>(i) + 1);
+    }
     base::Json maps = base::Json::array();
-    for (std::size_t i = 0; i < catalogue.deathMatchMaps.size(); ++i) maps.push_back(static_cast<int>(i));
+    for (std::size_t i = 0; i < catalogue.deathMatchMaps.size(); ++i) {
+        if (present(catalogue.deathMatchMaps[i].mapScene)) maps.push_back(static_cast<int>(i));
+    }
     base::Json survival = base::Json::array();
-    for (std::size_t i = 0; i < catalogue.survivalModeMaps.size(); ++i) survival.push_back(static_cast<int>(i));
+    for (std::size_t i = 0; i < catalogue.survivalModeMaps.size(); ++i) {
+        if (present(catalogue.survivalModeMaps[i].mapScene)) survival.push_back(static_cast<int>(i));
+    }
     EmitSocketEvent(EventName::UPDATE_DOWNLOAD_LEVELS,
                     base::Json{{"HumanLevels", levels}, {"DeathMatchMaps", maps}, {"SurvivalModeMaps", survival}});
 }

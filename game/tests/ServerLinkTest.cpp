@@ -4,6 +4,7 @@
 #include <game/GameTypes.h>
 #include <game/core/LevelScript/GameData.h>
 #include <game/home/HomeScene/HomeScene.h>
+#include <game/server/AssetBundleManager/ABPool.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/EmptySceneManager.h>
 #include <game/server/GeneralFunction.h>
@@ -19,6 +20,7 @@
 #include <engine/content/Builtin.h>
 #include <engine/ui/Pointer.h>
 #include <engine/platform/App.h>
+#include <engine/platform/Files.h>
 #include <engine/platform/InputSystem.h>
 #include <engine/platform/Preferences.h>
 #include <engine/sound/Sound.h>
@@ -415,18 +417,73 @@ TEST(ServerLink, SharedOverlaysAreWidgetsAPersonCanReadAndPress) {
 TEST(ServerLink, InstalledContentReportWaitsForBusyBundlesThenGoesOnce) {
     AsClient([](engine::Client& client) {
         auto session = MakeSession();
-        auto bundles = engine::SceneObject::Create("Bundles")->AddComponent<game::AssetBundleManager>();
-        bundles->useSceneAssetBundle = true;
-        bundles->isAnyLoadingOrDownload = true;
+        const auto setting = game::AssetBundleManager::currentSetting();
+        setting->useSceneAssetBundle = true;
+        setting->assetBundles.emplace_back();
+        setting->assetBundles.back().bundleId = "busy";
+        setting->assetBundles.back().status = game::AssetBundleSaveStatus::Downloading;
         base::LogCapture capture;
         session->UpdateDownloadLevel();
         session->UpdateDownloadLevel();  // only moves the pending check
         EXPECT_TRUE(capture.Contains("UpdateDownloadLevel postpone"));
         EXPECT_FALSE(capture.Contains("Client Emit UPDATE_DOWNLOAD_LEVELS"));
-        bundles->isAnyLoadingOrDownload = false;
+        setting->assetBundles.back().status = game::AssetBundleSaveStatus::Loaded;
         for (int i = 0; i < 15; ++i) client.Advance(0.1);
         int sent = 0;
         for (const auto& line : capture.Lines()) sent += line.text.find("Client Emit UPDATE_DOWNLOAD_LEVELS") != std::string::npos;
         EXPECT_EQ(sent, 1);
     });
+}
+
+TEST(ServerLink, ShippedBundleSettingsNameTheBuildsOfThePackedBundles) {
+    const base::Json settings = base::json::Parse(
+        engine::Files::ReadAllText(std::string(SF_SOURCE_DIR) + "/content/Resources/ABSetting.asset.json").value);
+    const base::Json& bundles = base::json::GetArray(base::json::GetObject(settings, "fields"), "assetBundles");
+    ASSERT_FALSE(bundles.empty());
+    for (const base::Json& bundle : bundles) {
+        const std::string id = base::json::GetText(bundle, "bundleId");
+        const auto packed = engine::Files::ReadAllText(std::string(SF_BINARY_DIR) + "/bundles/" + id + ".hash");
+        ASSERT_TRUE(packed) << id;
+        for (const char* platform : {"ABBuildDetailAndroid", "ABBuildDetailIos", "ABBuildDetailStandaloneWin", "ABBuildDetailStandaloneOSx"}) {
+            EXPECT_EQ(base::json::GetText(base::json::GetObject(bundle, platform), "hashKey"), packed.value)
+                << id << " " << platform << ": repack changed the build; update content/Resources/ABSetting.asset.json";
+        }
+    }
+}
+
+TEST(ServerLink, AssetsLoadFromBuiltInsFirstThenOpenedBundlesAndThePoolCopiesInactive) {
+    gt::TempFolder data;
+    std::thread thread([&] {
+        engine::AppOptions options;
+        options.dataFolder = data.Path();
+        options.contentFolder = std::string(SF_SOURCE_DIR) + "/content";
+        (void)engine::App::Start(options);
+        {
+            engine::Client client;
+            engine::SetMainLoopExecutor(client.GetDispatcher());
+            game::RegisterGameTypes();
+            base::LogCapture capture;
+            EXPECT_FALSE(game::ABResources::Load<engine::SceneObject>("Templates/Crate"));
+            EXPECT_TRUE(capture.Contains("AB Asset Null : Templates/Crate", base::LogLevel::Warning));
+            const auto bundle = engine::Bundle::Open(std::string(SF_BINARY_DIR) + "/bundles/sample.zip");
+            ASSERT_TRUE(bundle);
+            game::AssetBundleManager::ABResourcesBundleList().push_back(bundle);
+            EXPECT_TRUE(game::ABResources::Load<engine::SceneObject>("Templates/Crate"));
+            EXPECT_TRUE(game::ABResources::Load<engine::SceneObject>("UI/GeneralFunction"));  // built in
+
+            game::ABPool pool;
+            const auto first = pool.Instantiate("Templates/Crate", glm::vec3(1, 0, 0), glm::quat(1, 0, 0, 0));
+            const auto second = pool.Instantiate("Templates/Crate", glm::vec3(2, 0, 0), glm::quat(1, 0, 0, 0));
+            ASSERT_TRUE(first && second);
+            EXPECT_FALSE(first->IsActiveSelf());
+            EXPECT_FALSE(second->IsActiveSelf());
+            EXPECT_EQ(pool.ResourceCache.size(), 1u);
+            EXPECT_TRUE(pool.ResourceCache.begin()->second->IsActiveSelf());
+            EXPECT_FALSE(pool.Instantiate("Templates/Nothing", glm::vec3(0), glm::quat(1, 0, 0, 0)));
+            EXPECT_EQ(pool.ResourceCache.size(), 1u);
+            engine::SetMainLoopExecutor(nullptr);
+        }
+        engine::App::Stop();
+    });
+    thread.join();
 }
