@@ -12,7 +12,12 @@
 #include <game/core/QXLogFileManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/AssetBundleManager/AssetBundleSetting.h>
+#include <game/home/HomeScene/HomeScene.h>
+#include <game/hud/typewriterUI.h>
+#include <game/match/TutorialStandIn.h>
 #include <game/server/Demo.h>
+#include <game/server/Story/StoryItem.h>
+#include <game/server/Story/StoryLine.h>
 #include <game/server/EmptySceneManager.h>
 #include <game/server/GeneralFunction.h>
 #include <game/server/QXSocketIOComponent.h>
@@ -31,6 +36,11 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<QXLogFileManager>("QXLogFileManager");
         ComponentRegistry::Register<DevTestObject>("DevTestObject");
         ComponentRegistry::Register<Demo>("Demo");
+        ComponentRegistry::Register<StoryLine>("StoryLine");
+        ComponentRegistry::Register<StoryItem>("StoryItem");
+        ComponentRegistry::Register<typewriterUI>("typewriterUI");
+        ComponentRegistry::Register<HomeScene>("HomeScene");
+        ComponentRegistry::Register<TutorialStandIn>("TutorialStandIn");
         ComponentRegistry::Register<GeneralFunction>("GeneralFunction");
         ComponentRegistry::Register<QXSocketIOComponent>("QXSocketIOComponent");
         ComponentRegistry::Register<EmptySceneManager>("EmptySceneManager");

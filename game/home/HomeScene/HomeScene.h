@@ -3,6 +3,10 @@
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
 
+namespace engine {
+class Archive;
+}
+
 #include <base/Json.h>
 
 #include <functional>
@@ -21,8 +25,9 @@ protected:
 };
 
 /// The hub's scene controller, as far as the game state and the session call it: present
-/// while the hub is open, the refresh of its header and panels, and its continuation. The hub
-/// itself comes with its scene.
+/// while the hub is open, the refresh of its header and panels, and its continuation. Its
+/// start brings the socket session up (or asks for the profile) as the hub does; the hub's
+/// screens come with it later.
 class HomeScene : public engine::Component {
 public:
     /// The hub's controller while the hub scene is open, empty otherwise.
@@ -41,8 +46,12 @@ public:
     /// Runs and clears `homeSceneStartUpAction` (logged "InvokeHomeSceneStartUpAction").
     static void InvokeHomeSceneStartUpAction();
 
+    void Serialize(engine::Archive& archive);
+
 protected:
-    ~HomeScene() override = default;
+    void OnCreate() override;
+    void OnStart() override;
+    void OnDestroyed() override;
 };
 
 }  // namespace game

@@ -12,6 +12,8 @@ bool MyRealtimeManager::IsConnected() { return false; }
 
 bool MyRealtimeManager::IsOfflineMode() { return false; }
 
+bool MyRealtimeManager::IsFindingBestRegion() { return false; }
+
 double MyRealtimeManager::RoundTripTime() { return 0; }
 
 void MyRealtimeManager::CheckForAppIdChange(std::string_view id) {

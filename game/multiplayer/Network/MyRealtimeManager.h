@@ -15,6 +15,8 @@ public:
 
     [[nodiscard]] static bool IsConnected();
     [[nodiscard]] static bool IsOfflineMode();
+    /// The best-region search runs.
+    [[nodiscard]] static bool IsFindingBestRegion();
     /// The room service's last round trip in ms.
     [[nodiscard]] static double RoundTripTime();
     /// Keeps the room service's app id from the settings document ("RoomServiceAppId").

@@ -10,6 +10,8 @@ namespace game {
 
 namespace {
 
+constexpr std::string_view kTutorialScene = "TutorialLevel";
+
 void Rejoin(const char* flow) {
     if (!GeneralFunction::intance) return;
     PartyManager::isRejoingGame = true;
@@ -55,6 +57,16 @@ void PartyManager::EmitLeaveGame(bool isLeft) {
     }
     GameManager::currentMatchMatchingStatus = MatchMatchingStatus::None;
     GameManager::RoomId("NONE");
+}
+
+void PartyManager::StartTutorialLevel() {
+    const engine::Ref<GeneralFunction> session = GeneralFunction::intance;
+    if (session) session->SetLoadingView(true, "Loading...", "");
+    GameManager::isTutorialOn = true;
+    if (session && session->socketIo && session->socketIo->IsConnected()) session->StopSocket();
+    // The tutorial room is made by the room service once the multiplayer layer exists; until
+    // then its level scene is loaded directly.
+    if (session) session->LoadSceneByName(std::string(kTutorialScene), 0.1f);
 }
 
 }  // namespace game

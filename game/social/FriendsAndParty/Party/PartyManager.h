@@ -26,6 +26,8 @@ public:
     static void EmitRejoinGameForDeathMatchAndMineralHuntWithBot();
     /// Sends "LEAVE_GAME" without reply handling, then status None and room id "NONE".
     static void EmitLeaveGame(bool isLeft);
+    /// Starts the tutorial level for a new account (the session's socket is stopped first).
+    static void StartTutorialLevel();
 
 protected:
     void OnCreate() override;
