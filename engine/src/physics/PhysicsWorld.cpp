@@ -44,11 +44,6 @@ struct WorldHolder {
     std::unique_ptr<World> world;
 };
 
-void Decompose(const Transform& t, glm::mat4& world, glm::vec3& scale) {
-    world = t.LocalToWorld();
-    scale = t.LossyScale();
-}
-
 glm::vec3 PositionOf(const glm::mat4& m) { return glm::vec3(m[3]); }
 
 void ReadCollisionMatrix(std::array<std::uint32_t, 32>& matrix) {
@@ -560,14 +555,16 @@ void World::Sync() {
         const Ref<SceneObject> owner = entry.collider->Owner();
         if (owner.IsNull()) continue;
         const Transform& t = owner->GetTransform();
-        glm::mat4 world;
-        glm::vec3 scale;
-        Decompose(t, world, scale);
+        const glm::mat4 world = t.LocalToWorld();
         const bool moved = world != entry.world;
+        const glm::vec3 scale = moved || entry.dirty ? t.LossyScale() : entry.scale;
         const int layer = owner->Layer();
         bool rebuild = entry.dirty || !entry.built || entry.shapeVersion != entry.collider->ShapeVersion() ||
                        entry.trigger != entry.collider->IsTrigger() || layer != entry.layer;
-        if (entry.dirty || (moved && entry.body == 0) || entry.body != 0) {
+        Ref<SceneObject> parent = t.Parent();
+        const bool reparented = parent.Get() != entry.parent.Get();
+        if (reparented) entry.parent = std::move(parent);
+        if (entry.dirty || ((moved || reparented) && entry.body == 0) || entry.body != 0) {
             // Re-parenting can attach a collider to a body or free it from one.
             const Ref<RigidBody> attached = entry.collider->AttachedRigidBody();
             std::uint64_t body = 0;
@@ -582,7 +579,7 @@ void World::Sync() {
                 rebuild = true;
             }
         }
-        if (moved && glm::any(glm::epsilonNotEqual(scale, entry.scale, 1e-6f))) rebuild = true;
+        if (glm::any(glm::epsilonNotEqual(scale, entry.scale, 1e-6f))) rebuild = true;
         entry.world = world;
         entry.layer = layer;
         entry.dirty = false;

@@ -74,6 +74,7 @@ struct ColliderEntry {
     bool dirty = true;
     glm::mat4 world{1.0f};
     glm::vec3 scale{1.0f};
+    Ref<SceneObject> parent;  // to tell a re-parenting that left the pose as it was
     int layer = 0;
     std::uint32_t shapeVersion = 0;
     bool trigger = false;
