@@ -163,6 +163,48 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndDynamicOneWritesBack) {
     EXPECT_NEAR(Physics::Raycast({0, 10, 3}, {0, -1, 0})->point.y, 7.0f, 1e-3f);
 }
 
+TEST_F(PhysicsTest, ChildCollidersMoveWithTheirBodyAndFollowReparenting) {
+    Box("Ground", {0, -0.5f, 0}, {20, 1, 20}, false);
+    // A body whose only collider is on a child object ("model under the root").
+    Ref<SceneObject> item = SceneObject::Create("Item");
+    item->GetTransform().SetPosition({0, 3, 0});
+    item->AddComponent<RigidBody>();
+    Ref<SceneObject> model = SceneObject::Create("Model", item);
+    model->GetTransform().SetLocalPosition({0, 0.5f, 0});
+    model->AddComponent<BoxCollider>();
+    // A kinematic mover with a trigger on a child, and a static box re-parented under it.
+    Ref<SceneObject> mover = Box("Mover", {5, 2, 0}, {1, 1, 1}, true);
+    mover->Get<RigidBody>()->SetKinematic(true);
+    Ref<SceneObject> sensor = Box("Sensor", {5, 4, 0}, {0.5f, 0.5f, 0.5f}, false);
+    sensor->GetTransform().SetParent(mover);
+    sensor->Get<BoxCollider>()->SetTrigger(true);
+    Ref<SceneObject> loose = Box("Loose", {8, 2, 0}, {1, 1, 1}, false);
+    Run(2.0);
+    EXPECT_NEAR(item->GetTransform().Position().y, 0.0f, 0.02f) << "the child's box rests on the ground";
+    EXPECT_NEAR(model->GetTransform().Position().y, 0.5f, 0.02f);
+    loose->GetTransform().SetParent(mover);
+    mover->GetTransform().SetPosition({5, 2, 6});
+    Run(kStep);
+    for (const char* name : {"Mover", "Sensor", "Loose"}) {
+        SCOPED_TRACE(name);
+        const Ref<SceneObject> o = engine::FindObject(name);
+        const glm::vec3 p = o->GetTransform().Position();
+        const auto hit = Physics::Raycast(p + glm::vec3(0, 0, -3), {0, 0, 1}, 10);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->Object().Get(), o.Get());
+        EXPECT_NEAR(p.z, 6.0f, 1e-4f);
+    }
+    // Parts of one body never touch each other; the trigger reports to the body's object too.
+    Ref<ContactLog> moverLog = mover->AddComponent<ContactLog>();
+    Ref<SceneObject> ball = SceneObject::Create("Ball");
+    ball->GetTransform().SetPosition({5, 4, 6});
+    ball->AddComponent<SphereCollider>()->SetRadius(0.1f);
+    Run(kStep);
+    EXPECT_EQ(moverLog->Count("TriggerEnter Ball"), 1) << "a static ball inside the moving sensor";
+    EXPECT_EQ(moverLog->Count("TriggerEnter Loose"), 0);
+    EXPECT_EQ(moverLog->Count("CollisionEnter"), 0);
+}
+
 // ---- triggers and collisions ------------------------------------------------------------------
 
 TEST_F(PhysicsTest, TriggerEnterStayExitForABodyPassingThroughAndOnDisableOrDestroy) {

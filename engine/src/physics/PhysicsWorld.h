@@ -70,6 +70,7 @@ struct ColliderEntry {
     std::unique_ptr<btCollisionObject> object;  // standalone; empty inside a body's compound
     std::uint64_t body = 0;                     // attached body sequence, 0 = static
     bool inCompound = false;
+    btTransform relative = btTransform::getIdentity();  // its place in the body's compound
     bool built = false;
     bool dirty = true;
     glm::mat4 world{1.0f};
@@ -167,6 +168,8 @@ public:
 
 private:
     void BuildCollider(std::uint64_t sequence, ColliderEntry& entry);
+    void MakeStandalone(std::uint64_t sequence, ColliderEntry& entry);
+    [[nodiscard]] btTransform RelativePose(const ColliderEntry& entry, const BodyEntry& body) const;
     void RemoveStandalone(ColliderEntry& entry);
     void RebuildBody(std::uint64_t sequence, BodyEntry& entry);
     void ApplyBodySettings(BodyEntry& entry);
