@@ -730,7 +730,8 @@ TEST(PhysicsSceneTest, ScenesDeclareBodiesAndCollidersAndTheyFall) {
            {"type": "MeshCollider", "fields": {"mesh": "res:Meshes/Crate", "convex": true}},
            {"type": "RigidBody", "fields": {"mass": 2, "drag": 0.1}}]},
         {"id": "z", "name": "Zone", "layer": "Triggers",
-         "components": [{"type": "SphereCollider", "fields": {"radius": 0.5, "isTrigger": true}},
+         "components": [{"type": "SphereCollider", "fields": {"radius": -0.5, "isTrigger": true,
+                                                             "material": {"friction": -1, "bounciness": 3}}},
                         {"type": "CapsuleCollider", "enabled": false, "fields": {"height": 3, "direction": 2}}]}
       ]})");
     engine::SetContentRoot(folder.Root());
@@ -743,6 +744,8 @@ TEST(PhysicsSceneTest, ScenesDeclareBodiesAndCollidersAndTheyFall) {
     EXPECT_EQ(crateObject->Get<RigidBody>()->Mass(), 2.0f);
     const Ref<SceneObject> zone = engine::FindObject("Zone");
     EXPECT_TRUE(zone->Get<SphereCollider>()->IsTrigger());
+    EXPECT_EQ(zone->Get<SphereCollider>()->Radius(), 0.5f) << "out-of-range values are brought into range";
+    EXPECT_EQ(zone->Get<SphereCollider>()->Material(), (engine::PhysicsMaterial{0.0f, 1.0f}));
     EXPECT_EQ(zone->Get<CapsuleCollider>()->Direction(), 2);
     EXPECT_EQ(Physics::ColliderCount(), 3u) << "the disabled capsule stays out";
     // A clone keeps the fields and joins the world of its own.

@@ -411,6 +411,7 @@ void World::BuildCollider(std::uint64_t seq, ColliderEntry& entry) {
     const Collider& c = *entry.collider;
     BodyEntry* body = FindBody(entry.body);
     const bool dynamicPart = body != nullptr && body->body && !body->body->IsKinematic() && !c.IsTrigger();
+    if (entry.shape) retired_.push_back(std::move(entry.shape));
     entry.shape = BuildShape(c, entry.scale, dynamicPart);
     entry.trigger = c.IsTrigger();
     entry.shapeVersion = c.ShapeVersion();
@@ -690,6 +691,7 @@ void World::Sync() {
             entry.world = world;
         }
     }
+    retired_.clear();
 }
 
 // ---- step -----------------------------------------------------------------------------------

@@ -186,6 +186,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
 
     std::map<std::uint64_t, ColliderEntry> colliders_;
+    // Shapes replaced during a sync stay alive until the bodies that point at them are rebuilt.
+    std::vector<std::unique_ptr<ShapeHolder>> retired_;
     std::map<std::uint64_t, BodyEntry> bodies_;
     std::set<std::pair<std::uint64_t, std::uint64_t>> ignored_;
     std::array<std::uint32_t, 32> matrix_{};

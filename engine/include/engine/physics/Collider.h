@@ -76,6 +76,8 @@ public:
     void SerializeCommon(Archive& a);
 
 protected:
+    /// Brings the common fields read from content into range (the derived `OnFieldsRead`).
+    void CommonFieldsRead();
     Collider() = default;
     Collider(const Collider& other) : Component(other), isTrigger_(other.isTrigger_), material_(other.material_) {}
     void OnActivate() override;
