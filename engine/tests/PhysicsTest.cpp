@@ -120,6 +120,52 @@ TEST_F(PhysicsTest, CrateFallsOntoTheLevelFloorAndRests) {
     EXPECT_LT(glm::length(crate->Get<RigidBody>()->Velocity()), 0.05f);
 }
 
+TEST_F(PhysicsTest, ForceModesSleepAndFrozenAxes) {
+    struct Case {
+        engine::ForceMode mode;
+        float expected;  // the velocity after one step of a 2 kg body pushed with 10 along x
+    };
+    const std::vector<Case> cases = {
+        {engine::ForceMode::Force, 10.0f / 2.0f * 0.02f},
+        {engine::ForceMode::Acceleration, 10.0f * 0.02f},
+        {engine::ForceMode::Impulse, 10.0f / 2.0f},
+        {engine::ForceMode::VelocityChange, 10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        Ref<SceneObject> o = Box("Pushed", {0, 10, 0}, {1, 1, 1}, true);
+        Ref<RigidBody> body = o->Get<RigidBody>();
+        body->SetMass(2.0f);
+        body->SetUseGravity(false);
+        body->SetAngularDrag(0.0f);
+        Run(kStep);
+        body->AddForce({10, 0, 0}, c.mode);
+        Run(kStep);
+        EXPECT_NEAR(body->Velocity().x, c.expected, 1e-4f);
+        Run(kStep);
+        EXPECT_NEAR(body->Velocity().x, c.expected, 1e-4f) << "a force lasts one step";
+        engine::DestroyNow(o);
+    }
+    // Frozen axes: pushed along x and y, a body frozen in x moves along y only.
+    Ref<SceneObject> o = Box("Frozen", {0, 10, 0}, {1, 1, 1}, true);
+    o->Get<RigidBody>()->SetUseGravity(false);
+    o->Get<RigidBody>()->SetConstraints(engine::FreezeAxes::PositionX | engine::FreezeAxes::Rotation);
+    Run(kStep);
+    o->Get<RigidBody>()->AddForce({3, 2, 0}, engine::ForceMode::VelocityChange);
+    o->Get<RigidBody>()->AddTorque({0, 5, 0}, engine::ForceMode::VelocityChange);
+    Run(1.0);
+    EXPECT_NEAR(o->GetTransform().Position().x, 0.0f, 1e-5f);
+    EXPECT_NEAR(o->GetTransform().Position().y, 12.0f, 0.05f);
+    EXPECT_EQ(o->GetTransform().Rotation(), glm::quat(1, 0, 0, 0));
+    // A body at rest falls asleep, and wakes when told.
+    Box("Ground", {0, -0.5f, 0}, {10, 1, 10}, false);
+    Ref<SceneObject> crate = Box("Crate", {3, 0.5f, 0}, {1, 1, 1}, true);
+    Run(4.0);
+    EXPECT_TRUE(crate->Get<RigidBody>()->IsSleeping());
+    crate->Get<RigidBody>()->WakeUp();
+    EXPECT_FALSE(crate->Get<RigidBody>()->IsSleeping());
+}
+
 TEST_F(PhysicsTest, CapsuleWalksUpTheRampOntoThePlatform) {
     Level();
     Ref<SceneObject> walker = SceneObject::Create("Walker");
