@@ -496,6 +496,29 @@ TEST_F(PhysicsTest, QueriesHonourMasksAndTriggers) {
     EXPECT_NEAR(glm::length(zoneSphere->ClosestPoint({2, 5, 0}) - glm::vec3(2, 1.5f, 0)), 0.0f, 1e-4f);
 }
 
+TEST_F(PhysicsTest, QueriesNameTheColliderOfABodyWithSeveralParts) {
+    // One kinematic body made of two boxes on its object: left at x = -2, right at x = +2.
+    Ref<SceneObject> body = SceneObject::Create("Twin");
+    body->GetTransform().SetPosition({0, 1, 0});
+    Ref<BoxCollider> left = body->AddComponent<BoxCollider>();
+    left->SetCenter({-2, 0, 0});
+    Ref<BoxCollider> right = body->AddComponent<BoxCollider>();
+    right->SetCenter({2, 0, 0});
+    body->AddComponent<RigidBody>()->SetKinematic(true);
+    Physics::SyncTransforms();
+    EXPECT_EQ(Physics::Raycast({2, 5, 0}, {0, -1, 0})->collider.Get(), right.Get());
+    EXPECT_EQ(Physics::Raycast({-2, 5, 0}, {0, -1, 0})->collider.Get(), left.Get());
+    const std::vector<engine::RaycastHit> along = Physics::RaycastAll({-5, 1, 0}, {1, 0, 0});
+    ASSERT_EQ(along.size(), 2u);
+    EXPECT_EQ(along[0].collider.Get(), left.Get());
+    EXPECT_EQ(along[1].collider.Get(), right.Get());
+    EXPECT_EQ(Physics::SphereCast({2, 5, 0}, 0.2f, {0, -1, 0})->collider.Get(), right.Get());
+    const std::vector<Ref<Collider>> near = Physics::OverlapSphere({2, 1, 0}, 0.3f);
+    ASSERT_EQ(near.size(), 1u);
+    EXPECT_EQ(near[0].Get(), right.Get());
+    EXPECT_EQ(Physics::OverlapBox({0, 1, 0}, {3, 0.2f, 0.2f}).size(), 2u);
+}
+
 TEST_F(PhysicsTest, PenetrationBetweenCollidersAtGivenPoses) {
     Ref<SceneObject> a = Box("A", {0, 0, 0}, {1, 1, 1}, false);
     Ref<SceneObject> b = Box("B", {0, 0, 0}, {2, 2, 2}, false);
