@@ -678,6 +678,20 @@ TEST_F(PhysicsTest, ContentMeshesLoadAndTheRigInstantiatesInFileOrder) {
     EXPECT_GT(finger->GetTransform().Position().x, 0.7f) << "the right side is +x";
 }
 
+TEST(MeshAssetTest, NodeMatricesBecomePoses) {
+    const std::string text = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+        "nodes":[{"name":"Root","matrix":[2,0,0,0, 0,2,0,0, 0,0,2,0, 1,2,3,1],"children":[1]},
+                 {"name":"Tip","translation":[0,1,0]}]})";
+    std::string error;
+    const Ref<MeshAsset> asset = MeshAsset::Parse(text, "matrix", &error);
+    ASSERT_TRUE(asset) << error;
+    const engine::MeshNode& root = asset->Nodes()[0];
+    EXPECT_NEAR(glm::length(root.translation - glm::vec3(1, 2, 3)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(root.scale - glm::vec3(2)), 0.0f, 1e-5f);
+    EXPECT_EQ(asset->Nodes()[1].parent, 0);
+    EXPECT_EQ(asset->Roots(), std::vector<int>{0});
+}
+
 TEST(MeshAssetTest, BrokenFilesAreRefusedWithAReason) {
     const std::string buffer = R"("buffers":[{"byteLength":12,"uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAA"}],
         "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":12}])";
