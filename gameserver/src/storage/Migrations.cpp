@@ -232,6 +232,10 @@ CREATE TABLE last_story_reward (
   multiplied INTEGER NOT NULL DEFAULT 0
 );
 )sql"},
+        // Sign-in tokens: only their hash is kept, bound to the active device.
+        {2, R"sql(
+ALTER TABLE accounts ADD COLUMN login_token_hash TEXT;
+)sql"},
     };
     return migrations;
 }
