@@ -222,6 +222,19 @@ TEST_F(ServerProcessTest, EventsOfOneConnectionAreAcknowledgedInArrivalOrder) {
     }
 }
 
+TEST_F(ServerProcessTest, EventsOutsideTheContractAreAnsweredUnknownAtOnce) {
+    GameClient& player = Player("Pixel 7_e2e-unknown", "Curious");
+    const std::string names[] = {"NOT_A_REAL_EVENT", "login", "GET_PROFILE ", std::string(300, 'X'), "ON_RELAY"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.substr(0, 40));
+        const Json reply = player.Emit(name, Json{{"LastPlayedRoomId", "NONE"}});
+        EXPECT_EQ(Code(reply), 404) << reply.dump();
+        EXPECT_EQ(reply.value("Message", ""), "Unknown request");
+    }
+    // The session goes on.
+    EXPECT_EQ(Code(player.Emit("GET_PROFILE", Json{{"LastPlayedRoomId", "NONE"}})), 200);
+}
+
 TEST_F(ServerProcessTest, TheNpmClientIsServedLikeOurOwn) {
     const std::string modules = std::string(SF_SOURCE_DIR) + "/tests/peers/node_modules/socket.io-client";
     if (std::system("node --version > /dev/null 2>&1") != 0 || !std::filesystem::exists(modules)) {

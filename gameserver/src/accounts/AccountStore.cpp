@@ -103,6 +103,10 @@ bool LoginTokenMatches(const Account& account, const std::string& token, const s
     return tokenOk && deviceOk;
 }
 
+std::string PublicSocialId(const Account& account) {
+    return account.loginType == LoginType::Guest ? std::string() : account.socialId;
+}
+
 Json LoginContent(const Account& a) {
     Json content = Json::object();
     content["UserId"] = a.userId;

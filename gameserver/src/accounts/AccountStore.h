@@ -48,6 +48,8 @@ struct Account {
 void RevokeLoginToken(storage::Database& db, const std::string& userId);
 /// True when `token` is the account's live token and `deviceId` its active device.
 [[nodiscard]] bool LoginTokenMatches(const Account& account, const std::string& token, const std::string& deviceId);
+/// The social id other players may see: a guest's is its device id, which is never shown.
+[[nodiscard]] std::string PublicSocialId(const Account& account);
 /// The "auth/login" reply content.
 [[nodiscard]] Json LoginContent(const Account& account);
 

@@ -61,6 +61,10 @@ void SocketGateway::OnConnection(const net::SocketIoSocketPtr& socket) {
             if (auto self = weak.lock()) self->Enqueue(id, name, args, ack);
         });
     }
+    // A name outside the contract still gets its answer (404 from the core), at once.
+    socket->OnUnknown([weak, id](const std::string& name, const net::sio::Json& args, const net::SocketIoAck& ack) {
+        if (auto self = weak.lock()) self->Enqueue(id, name.substr(0, 64), args, ack);
+    });
     socket->OnDisconnect([weak, id](const std::string& reason) {
         if (auto self = weak.lock()) self->OnClosed(id, reason);
     });
