@@ -235,6 +235,45 @@ TEST_F(ServerProcessTest, EventsOutsideTheContractAreAnsweredUnknownAtOnce) {
     EXPECT_EQ(Code(player.Emit("GET_PROFILE", Json{{"LastPlayedRoomId", "NONE"}})), 200);
 }
 
+TEST_F(ServerProcessTest, HostileBodiesAreRefusedWhileOthersAreServed) {
+    GameClient& player = Player("Pixel 7_e2e-calm", "Calm");
+    GameClient& attacker = Player("Pixel 7_e2e-hostile", "Hostile");
+    // 30,000 and 60,000 keys in one object (about 0.4 and 0.9 MB), on a path that needs no account.
+    auto manyKeys = [](int count) {
+        Json body = Json{{"AppVersion", "1.4.12"}};
+        std::string text = base::json::Dump(body);
+        text.pop_back();
+        for (int i = 0; i < count; ++i) text += ",\"k" + std::to_string(i) + "\":0";
+        return text + "}";
+    };
+    const base::TextCipher cipher(server_.ApiKey());
+    const std::vector<std::string> hostile = {cipher.Encrypt(manyKeys(30000)), cipher.Encrypt(manyKeys(60000))};
+    auto answers = std::make_shared<std::vector<net::HttpResult>>();
+    constexpr int kHostile = 6;
+    for (int i = 0; i < kHostile; ++i) {
+        http_.PostForm(server_.Url() + "/api/settings", {{"Data", hostile[i % 2]}}, {{"APIKEY", server_.ApiKey()}},
+                       loop_, [answers](net::HttpResult r) { answers->push_back(std::move(r)); });
+    }
+    // A hostile socket payload too: deep nesting and many keys inside the envelope.
+    attacker.EmitAsync("UPDATE_USER_DATA", Json::parse(manyKeys(30000)));
+    // Everyone else is still served, over the web, /health and the socket.
+    auto health = std::make_shared<std::optional<net::HttpResult>>();
+    http_.Get(server_.Url() + "/health", {}, loop_, [health](net::HttpResult r) { *health = std::move(r); });
+    EXPECT_EQ(Code(player.Emit("GET_PROFILE", Json{{"LastPlayedRoomId", "NONE"}})), 200);
+    EXPECT_EQ(player.Web("settings", Json{{"AppVersion", "1.4.12"}}).StatusCode(), 200);
+    ASSERT_TRUE(loop_->RunUntil([&] { return health->has_value(); }, 20s));
+    EXPECT_EQ((*health)->status, 200);
+    // The hostile ones are answered as bad requests, never built.
+    ASSERT_TRUE(loop_->RunUntil([&] { return answers->size() == kHostile && attacker.acks.size() >= 2; }, 30s));
+    for (const net::HttpResult& r : *answers) {
+        EXPECT_EQ(r.status, 200);
+        const Json response = base::Envelope::UnwrapChecked(base::json::Parse(r.body), &cipher).content;
+        EXPECT_EQ(Code(response), 400) << r.body.substr(0, 200);
+    }
+    EXPECT_EQ(Code(attacker.acks.back()), 400) << attacker.acks.back().dump();
+    EXPECT_TRUE(server_.Process().WaitForLine("more keys, values or nesting", 10s).has_value());
+}
+
 TEST_F(ServerProcessTest, TheNpmClientIsServedLikeOurOwn) {
     const std::string modules = std::string(SF_SOURCE_DIR) + "/tests/peers/node_modules/socket.io-client";
     if (std::system("node --version > /dev/null 2>&1") != 0 || !std::filesystem::exists(modules)) {
