@@ -140,6 +140,14 @@ std::size_t QuotedValueEnd(std::string_view text, std::size_t from, std::size_t 
     return text.size();
 }
 
+// A value some layer already replaced ("***" and then an end), so what follows it is kept.
+bool IsAlreadyHidden(std::string_view value) noexcept {
+    if (value.substr(0, 3) != "***") return false;
+    if (value.size() == 3) return true;
+    const char next = value[3];
+    return next == ']' || next == ',' || next == ' ' || next == '\r' || next == '\n' || next == '"' || next == '&';
+}
+
 }  // namespace
 
 std::string RedactSecrets(std::string_view text) {
@@ -192,7 +200,7 @@ std::string RedactSecrets(std::string_view text) {
                 ++valueEnd;
             }
         }
-        if (valueEnd == valueStart) {
+        if (valueEnd == valueStart || IsAlreadyHidden(text.substr(valueStart))) {
             i = nameEnd;
             continue;
         }

@@ -87,6 +87,9 @@ TEST(RedactSecrets, HidesSecretValuesAndKeepsTheRest) {
         // Header lines: the rest of the line.
         {"APIKEY: abc 123\r\nHost: h", "APIKEY: ***\r\nHost: h"},
         {"X-Api-Key: k1\nAccept: */*", "X-Api-Key: ***\nAccept: */*"},
+        // A value another layer already hid keeps what follows it.
+        {"POST /api/x [APIKEY: ***, Accept: */*]", "POST /api/x [APIKEY: ***, Accept: */*]"},
+        {"APIKEY: ***real key", "APIKEY: ***"},
         // Names that merely contain a secret word are left alone.
         {"monkey: banana, DeviceId=d1, Tokens are fine", "monkey: banana, DeviceId=d1, Tokens are fine"},
         // A cut-off value is hidden to the end.
