@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace e2e {
@@ -64,6 +66,36 @@ TEST_F(ClientProcess, AWrongSaltStopsStartUpAndStoresNothing) {
     EXPECT_EQ(*status, 1) << process_.Output();
     EXPECT_NE(process_.Output().find("start-up error"), std::string::npos) << process_.Output();
     EXPECT_LE(PreferenceRows(data_), 0);
+}
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(ClientProcess, AFreshRunStartsNotificationsPushAndAnalytics) {
+    const std::optional<int> status = RunClient({}, 120);
+    ASSERT_TRUE(status.has_value()) << process_.Output();
+    EXPECT_EQ(*status, 0) << process_.Output();
+    const fs::path services = data_ / "services";
+    // The notification channel, and the reminders scheduled on it.
+    const Json notifications = base::json::Parse(ReadText(services / "local-notifications.json"));
+    const Json& channels = base::json::GetArray(notifications, "channels");
+    ASSERT_EQ(channels.size(), 1u) << notifications.dump();
+    EXPECT_EQ(base::json::GetText(channels[0], "id"), "default");
+    EXPECT_FALSE(base::json::GetArray(notifications, "scheduled").empty());
+    // Push messaging: a token of this device (not the built-in one) and the news topic.
+    const Json push = base::json::Parse(ReadText(services / "push-messaging.json"));
+    EXPECT_NE(base::json::GetText(push, "token"), "");
+    EXPECT_NE(base::json::GetText(push, "token"), "7hq2wkx9m");
+    const Json& topics = base::json::GetArray(push, "topics");
+    ASSERT_EQ(topics.size(), 1u) << push.dump();
+    EXPECT_EQ(topics[0], "News and Updates");
+    // The analytics and social start-up.
+    EXPECT_NE(ReadText(services / "game-analytics.jsonl").find("\"Initialize\""), std::string::npos);
+    EXPECT_NE(ReadText(services / "social-sdk.jsonl").find("\"Init\""), std::string::npos);
 }
 
 }  // namespace
