@@ -123,6 +123,10 @@ TEST_F(Sessions, SecondDeviceTakesTheAccountAndTheFirstGets401) {
     ASSERT_EQ(Login(first, userId, "phone").statusCode, 200);
     const auto bound = server_->BoundSessions();
     EXPECT_TRUE(bound->IsBound(userId, "phone"));
+    // What the relay hears: each session's end, once, with its device.
+    std::vector<std::string> ended;
+    const auto listener = bound->OnSessionEnded(
+        [&](const std::string& user, const std::string& device) { ended.push_back(user + "/" + device); });
 
     Json login = GuestLogin("tablet");
     login["LoginType"] = 2;
@@ -146,6 +150,11 @@ TEST_F(Sessions, SecondDeviceTakesTheAccountAndTheFirstGets401) {
     server_->OnDisconnect(second);
     EXPECT_FALSE(bound->IsBound(userId, "tablet"));
     EXPECT_EQ(bound->Count(), 0u);
+    EXPECT_EQ(ended, (std::vector<std::string>{userId + "/phone", userId + "/tablet"}));
+    bound->RemoveListener(listener);
+    ASSERT_EQ(Login(ConnectionId{3}, userId, "tablet").statusCode, 200);
+    server_->OnDisconnect(ConnectionId{3});
+    EXPECT_EQ(ended.size(), 2u);
 }
 
 TEST_F(Sessions, RequestsBeforeLoginBindTheConnectionAndASameDeviceRebindIsSilent) {
