@@ -2,6 +2,7 @@
 
 #include <character/CharacterWorld.h>
 #include <character/HealthController.h>
+#include <engine/anim/AnimatorComponent.h>
 #include <engine/core/TagsAndLayers.h>
 
 #include <glm/vec2.hpp>
@@ -9,10 +10,6 @@
 
 #include <string>
 #include <string_view>
-
-namespace engine {
-class Animator;
-}
 
 namespace kit {
 
