@@ -2,6 +2,8 @@
 
 #include <character/DamageReceiver.h>
 
+#include "PhysicsCharacterWorld.h"
+
 #include <base/Log.h>
 #include <engine/anim/AnimatorComponent.h>
 #include <engine/core/Clock.h>
@@ -39,10 +41,31 @@ glm::vec3 CharacterController::Position() const { return GetTransform().Position
 
 void CharacterController::OnCreate() {
     if (!animator) animator = FindInChildren<engine::Animator>(true);
+    const engine::Ref<engine::SceneObject> owner = Owner();
+    if (!owner) return;
+    if (!world) world = engine::MakeRef<detail::PhysicsCharacterWorld>(owner);
+    if (!capsuleCollider) capsuleCollider = owner->GetOrAdd<engine::CapsuleCollider>();
+    if (!physicsBody) physicsBody = owner->GetOrAdd<engine::RigidBody>();
+    physicsBody->SetKinematic(true);
+    SyncCapsule();
+}
+
+void CharacterController::SyncCapsule() {
+    if (!capsuleCollider) return;
+    const float height = std::max(crouching ? capsule.crouchHeight : capsule.height, 2.0f * capsule.radius);
+    if (capsuleCollider->Radius() != capsule.radius) capsuleCollider->SetRadius(capsule.radius);
+    if (capsuleCollider->Height() != height) {
+        capsuleCollider->SetHeight(height);
+        capsuleCollider->SetCenter({0.0f, height * 0.5f, 0.0f});
+    }
+    if (capsuleCollider->IsTrigger() != capsule.isTrigger) capsuleCollider->SetTrigger(capsule.isTrigger);
 }
 
 void CharacterController::OnDestroyed() {
+    if (auto* own = dynamic_cast<detail::PhysicsCharacterWorld*>(world.Get())) own->Release();
     world = {};
+    capsuleCollider = {};
+    physicsBody = {};
     animator = {};
     jumped.RemoveAllListeners();
     landed.RemoveAllListeners();
@@ -196,6 +219,7 @@ void CharacterController::TriggerHitReaction(int reactionId) {
 // ---- locomotion -----------------------------------------------------------------------------
 
 void CharacterController::UpdateLocomotion(float delta) {
+    SyncCapsule();
     if (rigidbody.isKinematic || ragdolled) return;
     CheckGround(delta);
     if (grounded) AutoCrouch();

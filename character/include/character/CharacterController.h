@@ -4,6 +4,8 @@
 #include <character/HealthController.h>
 #include <engine/anim/AnimatorComponent.h>
 #include <engine/core/TagsAndLayers.h>
+#include <engine/physics/Collider.h>
+#include <engine/physics/RigidBody.h>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -36,9 +38,15 @@ struct LocomotionSettings {
 class CharacterController : public HealthController {
 public:
     // ---- body ------------------------------------------------------------------------------
-    /// The level the capsule moves in; without it nothing is probed or blocked.
+    /// The level the capsule moves in: the client's physics world unless set before the
+    /// controller starts (a subclass or a test may give its own).
     engine::Ref<CharacterWorld> world;
-    engine::LayerMask groundMask = engine::LayerMask::Everything();
+    /// What counts as ground and walls; keep the character's own body-part layers out of it.
+    engine::LayerMask groundMask{~(1u << 2)};
+    /// The physics shape and body on the character's object, made when missing: a kinematic
+    /// body the controller moves, so triggers and casts of others see the character.
+    engine::Ref<engine::CapsuleCollider> capsuleCollider;
+    engine::Ref<engine::RigidBody> physicsBody;
     struct Capsule {
         float radius = 0.3f;
         float height = 1.8f;
@@ -161,6 +169,7 @@ protected:
     virtual void TriggerHitReaction(int reactionId);
 
 private:
+    void SyncCapsule();
     void CheckGround(float delta);
     void MoveHorizontally(glm::vec3 velocity, float delta);
     [[nodiscard]] glm::vec3 DesiredVelocity(float delta);
