@@ -19,7 +19,8 @@ namespace kit {
 namespace {
 
 constexpr glm::vec3 kUp{0.0f, 1.0f, 0.0f};
-constexpr float kSkin = 0.01f;  // kept between the capsule and walls so casts never start inside
+constexpr float kSkin = 0.03f;  // kept between the capsule and walls so casts never start inside
+constexpr float kProbeShrink = 0.9f;  // ground probes stay clear of walls the capsule touches
 
 float Yaw(glm::quat rotation) {
     const glm::vec3 f = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
@@ -254,7 +255,8 @@ void CharacterController::UpdateLocomotion(float delta) {
     glm::vec3 wishDirection{0.0f};
     if (magnitude >= 0.1f) {
         const glm::vec3 local{input.x, 0.0f, input.y};
-        wishDirection = (strafing ? YawRotation(yaw) : YawRotation(cameraYaw)) * (local / std::max(glm::length(local), 1.0f));
+        // The speed state sets the pace; the stick only picks it and the direction.
+        wishDirection = (strafing ? YawRotation(yaw) : YawRotation(cameraYaw)) * glm::normalize(local);
     }
     turning = false;
     if (!rotationLocked && !rolling && !IsDead()) {
@@ -335,7 +337,7 @@ void CharacterController::CheckGround(float delta) {
         return;
     }
     const glm::vec3 feet = Position();
-    const float r = capsule.radius;
+    const float r = capsule.radius * kProbeShrink;
     const glm::vec3 origin = feet + kUp * (r + stepOffset);
     // Grounded bodies follow the ground down a step; falling ones look as far as they fall.
     const float below = wasGrounded ? stepOffset : std::max(groundDistanceTolerance, -verticalSpeed * delta);
@@ -371,8 +373,21 @@ void CharacterController::MoveHorizontally(glm::vec3 velocity, float delta) {
     if (glm::length(move) < 1e-6f) return;
     if (world && !capsule.isTrigger) {
         const float r = capsule.radius;
-        const float height = crouching ? capsule.crouchHeight : capsule.height;
         const glm::vec3 feet = Position();
+        if (!crouching && grounded) {
+            // A low opening ahead: crouch into it rather than stop at its edge.
+            const float distance = glm::length(move);
+            const glm::vec3 direction = move / distance;
+            const glm::vec3 head = feet + kUp * std::max(capsule.height - r, r + stepOffset);
+            const glm::vec3 crouchedHead = feet + kUp * std::max(capsule.crouchHeight - r, r + stepOffset);
+            if (world->SphereCast(head, r, direction, distance + r, groundMask) &&
+                !world->SphereCast(crouchedHead, r, direction, distance + r, groundMask)) {
+                crouching = true;
+                autoCrouched_ = true;
+                SyncCapsule();
+            }
+        }
+        const float height = crouching ? capsule.crouchHeight : capsule.height;
         // Two probes: one above step height (ledges lower than a step are walked onto) and
         // one at the head.
         const glm::vec3 probes[2] = {feet + kUp * (r + stepOffset), feet + kUp * std::max(height - r, r + stepOffset)};
