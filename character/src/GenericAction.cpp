@@ -5,6 +5,9 @@
 
 #include <base/Log.h>
 #include <engine/core/SceneObject.h>
+#include <engine/physics/Collider.h>
+
+#include <algorithm>
 
 #include <string>
 
@@ -20,9 +23,34 @@ bool GenericAction::CanPerformAction() const {
 void GenericAction::OnDestroyed() {
     controller = {};
     current_ = {};
+    nearby_.clear();
     actionStarted.RemoveAllListeners();
     actionDone.RemoveAllListeners();
     actionEnded.RemoveAllListeners();
+}
+
+std::vector<engine::Ref<TriggerGenericAction>> GenericAction::NearbyTriggers() const {
+    std::vector<engine::Ref<TriggerGenericAction>> alive;
+    for (const auto& t : nearby_) {
+        if (t && t->IsActiveAndEnabled()) alive.push_back(t);
+    }
+    return alive;
+}
+
+void GenericAction::OnTriggerEnter(engine::Collider& other) {
+    const engine::Ref<engine::SceneObject> object = other.Owner();
+    if (!object) return;
+    const engine::Ref<TriggerGenericAction> trigger = object->Get<TriggerGenericAction>();
+    if (!trigger || std::find(nearby_.begin(), nearby_.end(), trigger) != nearby_.end()) return;
+    nearby_.push_back(trigger);
+    if (trigger->autoAction) (void)StartAction(trigger);
+}
+
+void GenericAction::OnTriggerExit(engine::Collider& other) {
+    const engine::Ref<engine::SceneObject> object = other.Owner();
+    if (!object) return;
+    const engine::Ref<TriggerGenericAction> trigger = object->Get<TriggerGenericAction>();
+    nearby_.erase(std::remove(nearby_.begin(), nearby_.end(), trigger), nearby_.end());
 }
 
 void TriggerGenericAction::OnDestroyed() {

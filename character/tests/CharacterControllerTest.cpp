@@ -1,4 +1,6 @@
 #include <character/CharacterController.h>
+#include <character/GenericAction.h>
+#include <character/ItemManager.h>
 #include <character/ThirdPersonInput.h>
 
 #include "KitTestSupport.h"
@@ -287,4 +289,48 @@ TEST(CharacterController, DiesByAnimationOrRagdollAndIsMarkedAlive) {
         level.Run(0.5);
         EXPECT_GT(glm::length(body->Position() - at), 0.5f);
     }
+}
+
+TEST(ItemCollection, WalkingIntoAPilesTriggerMakesItNearbyAndAnAutoPileCollectsItself) {
+    Level level;
+    const Ref<kit::CharacterController> body = Character("Player", {0, 0, 0}, true);
+    const Ref<SceneObject> player = body->Owner();
+    const Ref<kit::ItemManager> items = player->AddComponent<kit::ItemManager>();
+    const Ref<kit::GenericAction> action = player->AddComponent<kit::GenericAction>();
+    items->itemList = kit::ItemList::FromJson(R"({"items": [{"id": 102, "name": "Rifle Ammo", "type": 3},
+                                                           {"id": 16, "name": "Medkit", "type": 0}]})");
+    auto pile = [](const std::string& name, glm::vec3 at, int id, bool autoAction) {
+        Ref<SceneObject> o = SceneObject::Create(name);
+        o->SetActive(false);
+        o->GetTransform().SetPosition(at);
+        Ref<engine::BoxCollider> box = o->AddComponent<engine::BoxCollider>();
+        box->SetSize({1, 1, 1});
+        box->SetCenter({0, 0.5f, 0});
+        box->SetTrigger(true);
+        o->AddComponent<kit::TriggerGenericAction>()->autoAction = autoAction;
+        o->AddComponent<kit::ItemCollection>()->items = {kit::ItemReference{id, "", 30, {}, 0, false, false}};
+        o->SetActive(true);
+        return o;
+    };
+    const Ref<SceneObject> manual = pile("AmmoPile", {0, 0, 3}, 102, false);
+    const Ref<SceneObject> automatic = pile("MedkitPile", {0, 0, 8}, 16, true);
+    level.Run(0.3);
+    EXPECT_TRUE(action->NearbyTriggers().empty());
+
+    level.input.SetAxis("Vertical", 0.3f);  // walking: 2 m/s
+    level.Run(1.3);
+    level.input.SetAxis("Vertical", 0.0f);
+    level.Run(0.1);
+    ASSERT_EQ(action->NearbyTriggers().size(), 1U);
+    EXPECT_EQ(action->NearbyTriggers()[0]->Owner(), manual);
+    EXPECT_TRUE(items->Items().empty());  // a plain pile waits for the press
+    ASSERT_TRUE(action->StartAction(action->NearbyTriggers()[0]));
+    ASSERT_TRUE(items->GetItem(102));
+    EXPECT_EQ(items->GetItem(102)->amount, 30);
+
+    level.input.SetAxis("Vertical", 0.3f);
+    level.Run(3.0);
+    EXPECT_TRUE(items->GetItem(16));  // collected on entering
+    EXPECT_EQ(items->Items().size(), 2U);
+    EXPECT_TRUE(automatic->Get<kit::ItemCollection>()->items.empty());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <character/CharacterController.h>
 #include <character/Item.h>
 #include <character/ItemList.h>
 #include <engine/core/Component.h>
@@ -13,7 +14,6 @@
 
 namespace kit {
 
-class CharacterController;
 class TriggerGenericAction;
 
 /// The character's side of actions on things in the world (pick up a pile, open a door).
@@ -37,15 +37,21 @@ public:
     virtual bool StartAction(const engine::Ref<TriggerGenericAction>& trigger);
     /// Ends the running action early: the end step without the do step.
     void CancelAction();
+    /// The action triggers the character stands in, in the order it entered them.
+    [[nodiscard]] std::vector<engine::Ref<TriggerGenericAction>> NearbyTriggers() const;
 
 protected:
     void OnDestroyed() override;
+    /// Entering a trigger's collider makes it nearby; one marked `autoAction` starts at once.
+    void OnTriggerEnter(engine::Collider& other) override;
+    void OnTriggerExit(engine::Collider& other) override;
 
 
 private:
     friend class TriggerGenericAction;
     void DoAction(const engine::Ref<TriggerGenericAction>& trigger);
     engine::Ref<TriggerGenericAction> current_;
+    std::vector<engine::Ref<TriggerGenericAction>> nearby_;
 };
 
 /// The world's side of an action.
@@ -62,6 +68,8 @@ public:
     /// Destroy this object `destroyDelay` seconds after the action ended.
     bool destroyAfter = false;
     float destroyDelay = 0.0f;
+    /// Starts as soon as a character enters the collider, without a press.
+    bool autoAction = false;
     CollectorEvent onStartAction;
     CollectorEvent onDoAction;
     CollectorEvent onEndAction;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <character/Inventory.h>
 #include <character/Item.h>
 #include <character/ItemList.h>
 #include <engine/core/Component.h>
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace kit {
-
-class Inventory;
 
 /// A place on the body where held items are attached (a hand); `handlers` are the objects
 /// items are parented to, in order.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <character/CharacterController.h>
 #include <character/InputBinding.h>
 #include <engine/core/Component.h>
 #include <engine/core/Event.h>
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace kit {
-
-class CharacterController;
 
 /// An event whose method listeners are never doubled: adding `target->method` again first
 /// removes the earlier one, so a listener removed and added again (or added twice) runs once.

@@ -1,14 +1,12 @@
 #pragma once
 
+#include <character/Inventory.h>
 #include <engine/core/Component.h>
 #include <engine/core/Event.h>
 
 #include <vector>
 
 namespace kit {
-
-class Inventory;
-struct Item;
 
 /// A holster on the body showing an item while it is carried but not in hand.
 class WeaponHolder : public engine::Component {
