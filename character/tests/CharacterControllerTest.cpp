@@ -7,6 +7,8 @@
 
 #include <engine/anim/Animator.h>
 #include <engine/anim/AnimatorComponent.h>
+#include <engine/content/Builtin.h>
+#include <engine/render/Mesh.h>
 #include <engine/physics/Collider.h>
 #include <engine/physics/Physics.h>
 #include <engine/platform/InputSystem.h>
@@ -58,12 +60,23 @@ Ref<kit::CharacterController> Character(const std::string& name, glm::vec3 at, b
     return body;
 }
 
-// A level: a floor with its top at y = 0, a box 0.5 m high ahead, and a low roof off to the side.
+Ref<SceneObject> LevelMesh() {
+    engine::SetContentRoot(std::string(SF_SOURCE_DIR) + "/content");
+    Ref<SceneObject> level = SceneObject::Create("Level");
+    const Ref<engine::MeshAsset> mesh = engine::Builtin::Load<engine::MeshAsset>("Meshes/LevelFloor");
+    EXPECT_TRUE(mesh);
+    level->AddComponent<engine::MeshCollider>()->SetMesh(mesh);
+    return level;
+}
+
+// The level floor (40 m square, top at y = 0, an inner wall across x -10..10 at z = 0, a ramp up
+// along +x at z 10..14 to a platform 2 m high), with a box 0.5 m high on the west lane and a
+// low roof on the east lane.
 struct Level {
     engine::Client client;
-    Ref<SceneObject> floor = StaticBox("Floor", {0, -0.5f, 0}, {60, 1, 60});
-    Ref<SceneObject> box = StaticBox("Box", {0, 0.25f, 12}, {4, 0.5f, 4});
-    Ref<SceneObject> roof = StaticBox("Roof", {-10, 1.5f, 0}, {4, 0.2f, 4});
+    Ref<SceneObject> floor = LevelMesh();
+    Ref<SceneObject> box = StaticBox("Box", {-15, 0.25f, 6}, {4, 0.5f, 6});
+    Ref<SceneObject> roof = StaticBox("Roof", {15, 1.5f, -10}, {4, 0.2f, 4});
     engine::InputState& input = engine::Input::Current();
 
     void Run(double seconds) { kittest::Frames(client, static_cast<int>(std::lround(seconds * 60))); }
@@ -79,7 +92,7 @@ struct Level {
 
 TEST(CharacterController, WalksSprintsCrouchesJumpsOntoABoxRollsFallsAndLands) {
     Level level;
-    const Ref<kit::CharacterController> body = Character("Player", {0, 0.2f, 0}, true);
+    const Ref<kit::CharacterController> body = Character("Player", {-15, 0.2f, -18}, true);
     int landings = 0;
     body->landed.AddListener([&landings] { ++landings; });
     level.Run(0.5);
@@ -99,7 +112,7 @@ TEST(CharacterController, WalksSprintsCrouchesJumpsOntoABoxRollsFallsAndLands) {
                           {1.0f, true, kit::MoveSpeed::Sprinting, 6.0f}};
     for (const Pace& p : paces) {
         SCOPED_TRACE(static_cast<int>(p.expected));
-        body->GetTransform().SetPosition({0, 0, -20});
+        body->GetTransform().SetPosition({-15, 0, -18});
         level.input.SetAxis("Vertical", p.stick);
         if (p.sprint) level.input.PressKey(Key::LeftShift);
         level.Run(0.2);
@@ -121,9 +134,10 @@ TEST(CharacterController, WalksSprintsCrouchesJumpsOntoABoxRollsFallsAndLands) {
     EXPECT_FALSE(body->crouching);
 
     // Into the box without jumping: blocked at its side (it is higher than a step).
-    body->GetTransform().SetPosition({0, 0, 6});
+    body->GetTransform().SetPosition({-15, 0, -1});
     level.Run(2.0);
-    EXPECT_LT(body->Position().z, 10.0f - body->capsule.radius + 0.05f);
+    EXPECT_LT(body->Position().z, 3.0f - body->capsule.radius + 0.05f);
+    EXPECT_GT(body->Position().z, 2.0f);
     EXPECT_NEAR(body->Position().y, 0.0f, 0.02f);
 
     // Jump onto it.
@@ -133,12 +147,12 @@ TEST(CharacterController, WalksSprintsCrouchesJumpsOntoABoxRollsFallsAndLands) {
     EXPECT_TRUE(body->grounded);
     EXPECT_FALSE(body->jumping);
     EXPECT_NEAR(body->Position().y, 0.5f, 0.02f);
-    EXPECT_GT(body->Position().z, 10.0f);
+    EXPECT_GT(body->Position().z, 3.0f);
 
     // Off the far edge: falls and lands on the floor.
     landings = 0;
     level.Run(1.5);
-    EXPECT_GT(body->Position().z, 14.0f);
+    EXPECT_GT(body->Position().z, 9.0f);
     EXPECT_TRUE(body->grounded);
     EXPECT_NEAR(body->Position().y, 0.0f, 0.02f);
     EXPECT_EQ(landings, 1);
@@ -155,7 +169,7 @@ TEST(CharacterController, WalksSprintsCrouchesJumpsOntoABoxRollsFallsAndLands) {
     EXPECT_NEAR(body->Position().z - before, body->rollSpeed * body->rollDuration, 0.4f);
 
     // Under the low roof the character crouches by itself, and stands once out.
-    body->GetTransform().SetPosition({-10, 0, -4});
+    body->GetTransform().SetPosition({15, 0, -14});
     level.input.SetAxis("Vertical", 1.0f);
     level.Run(1.1);
     EXPECT_TRUE(body->crouching);
@@ -165,8 +179,25 @@ TEST(CharacterController, WalksSprintsCrouchesJumpsOntoABoxRollsFallsAndLands) {
     EXPECT_TRUE(body->crouching);
     level.input.SetAxis("Vertical", 1.0f);
     level.Run(3.0);
-    EXPECT_GT(body->Position().z, 2.0f + body->capsule.radius);
+    EXPECT_GT(body->Position().z, -8.0f + body->capsule.radius);
     EXPECT_FALSE(body->crouching);
+
+    // Up the ramp onto the platform, off its far edge, and into the wall beyond it.
+    level.input.SetAxis("Vertical", 0.0f);
+    body->GetTransform().SetPosition({4, 0, 12});
+    level.input.SetAxis("Horizontal", 1.0f);
+    level.Run(1.5);  // x about 10: on the slope
+    EXPECT_TRUE(body->grounded);
+    EXPECT_GT(body->Position().y, 0.4f);
+    EXPECT_LT(body->Position().y, 1.0f);
+    level.Run(1.25);  // x about 15: on the platform
+    EXPECT_TRUE(body->grounded);
+    EXPECT_NEAR(body->Position().y, 2.0f, 0.02f);
+    level.Run(2.0);
+    EXPECT_TRUE(body->grounded);
+    EXPECT_NEAR(body->Position().y, 0.0f, 0.02f);
+    EXPECT_GT(body->Position().x, 18.0f);
+    EXPECT_LT(body->Position().x, 20.0f - body->capsule.radius + 0.05f);  // stopped by the east wall
 }
 
 TEST(CharacterController, EachLockStopsWhatItNames) {
@@ -189,7 +220,7 @@ TEST(CharacterController, EachLockStopsWhatItNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Level level;
-        const Ref<kit::CharacterController> body = Character("Player", {0, 0, 0}, true);
+        const Ref<kit::CharacterController> body = Character("Player", {-15, 0, -10}, true);
         level.Run(0.3);
         const Ref<engine::Animator> animator = body->animator;
         c.lock(*body);
@@ -216,7 +247,7 @@ TEST(CharacterController, ACopyDrivenByWrittenFlagsShowsTheOwnersAnimatorParamet
         void UpdateLocomotion(float) override {}
     };
     Level level;
-    const Ref<kit::CharacterController> owner = Character("Owner", {0, 0, -20}, true);
+    const Ref<kit::CharacterController> owner = Character("Owner", {-15, 0, -18}, true);
     Ref<SceneObject> copyObject = SceneObject::Create("Copy");
     copyObject->SetActive(false);
     Ref<engine::Animator> copyAnimator = copyObject->AddComponent<engine::Animator>();
@@ -262,7 +293,7 @@ TEST(CharacterController, ACopyDrivenByWrittenFlagsShowsTheOwnersAnimatorParamet
         for (const char* b : bools) EXPECT_EQ(a->GetBool(b), copyAnimator->GetBool(b)) << b;
         EXPECT_EQ(a->GetInt("ActionState"), copyAnimator->GetInt("ActionState"));
     }
-    EXPECT_EQ(copy->Position(), glm::vec3(0.0f));  // the copy never moved itself
+    EXPECT_EQ(copy->Position(), glm::vec3(0.0f));  // the copy never moved itself, not even falling
     EXPECT_TRUE(owner->animator->GetBool("IsGrounded"));
 }
 
@@ -270,7 +301,7 @@ TEST(CharacterController, DiesByAnimationOrRagdollAndIsMarkedAlive) {
     for (const auto behaviour : {kit::DeathBehaviour::Animation, kit::DeathBehaviour::Ragdoll}) {
         SCOPED_TRACE(static_cast<int>(behaviour));
         Level level;
-        const Ref<kit::CharacterController> body = Character("Player", {0, 0, 0}, true);
+        const Ref<kit::CharacterController> body = Character("Player", {-15, 0, -10}, true);
         body->deathBehaviour = behaviour;
         level.Run(0.3);
         kit::Damage fatal(500);
@@ -293,7 +324,7 @@ TEST(CharacterController, DiesByAnimationOrRagdollAndIsMarkedAlive) {
 
 TEST(ItemCollection, WalkingIntoAPilesTriggerMakesItNearbyAndAnAutoPileCollectsItself) {
     Level level;
-    const Ref<kit::CharacterController> body = Character("Player", {0, 0, 0}, true);
+    const Ref<kit::CharacterController> body = Character("Player", {-15, 0, -10}, true);
     const Ref<SceneObject> player = body->Owner();
     const Ref<kit::ItemManager> items = player->AddComponent<kit::ItemManager>();
     const Ref<kit::GenericAction> action = player->AddComponent<kit::GenericAction>();
@@ -312,8 +343,8 @@ TEST(ItemCollection, WalkingIntoAPilesTriggerMakesItNearbyAndAnAutoPileCollectsI
         o->SetActive(true);
         return o;
     };
-    const Ref<SceneObject> manual = pile("AmmoPile", {0, 0, 3}, 102, false);
-    const Ref<SceneObject> automatic = pile("MedkitPile", {0, 0, 8}, 16, true);
+    const Ref<SceneObject> manual = pile("AmmoPile", {-15, 0, -7}, 102, false);
+    const Ref<SceneObject> automatic = pile("MedkitPile", {-15, 0, -2}, 16, true);
     level.Run(0.3);
     EXPECT_TRUE(action->NearbyTriggers().empty());
 
