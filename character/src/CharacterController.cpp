@@ -45,8 +45,13 @@ void CharacterController::OnCreate() {
     const engine::Ref<engine::SceneObject> owner = Owner();
     if (!owner) return;
     if (!world) world = engine::MakeRef<detail::PhysicsCharacterWorld>(owner);
-    if (!capsuleCollider) capsuleCollider = owner->GetOrAdd<engine::CapsuleCollider>();
     if (!physicsBody) physicsBody = owner->GetOrAdd<engine::RigidBody>();
+    if (!capsuleCollider) {
+        const engine::Ref<engine::SceneObject> holder = engine::SceneObject::Create("CharacterCapsule", owner);
+        holder->SetLayer(capsuleLayer);
+        capsuleCollider = holder->AddComponent<engine::CapsuleCollider>();
+    }
+    if (const auto holder = capsuleCollider->Owner()) groundMask.bits &= ~(1u << (holder->Layer() & 31));
     physicsBody->SetKinematic(true);
     SyncCapsule();
 }
@@ -130,7 +135,9 @@ bool CharacterController::RoomToStand() const {
 }
 
 void CharacterController::AutoCrouch() {
-    if (!grounded || !world) return;
+    // Standing characters meet low openings in `MoveHorizontally`; only a crouching one needs
+    // to look up.
+    if (!grounded || !world || !crouching) return;
     const bool room = RoomToStand();
     if (!room && !crouching) {
         crouching = true;
@@ -374,19 +381,6 @@ void CharacterController::MoveHorizontally(glm::vec3 velocity, float delta) {
     if (world && !capsule.isTrigger) {
         const float r = capsule.radius;
         const glm::vec3 feet = Position();
-        if (!crouching && grounded) {
-            // A low opening ahead: crouch into it rather than stop at its edge.
-            const float distance = glm::length(move);
-            const glm::vec3 direction = move / distance;
-            const glm::vec3 head = feet + kUp * std::max(capsule.height - r, r + stepOffset);
-            const glm::vec3 crouchedHead = feet + kUp * std::max(capsule.crouchHeight - r, r + stepOffset);
-            if (world->SphereCast(head, r, direction, distance + r, groundMask) &&
-                !world->SphereCast(crouchedHead, r, direction, distance + r, groundMask)) {
-                crouching = true;
-                autoCrouched_ = true;
-                SyncCapsule();
-            }
-        }
         const float height = crouching ? capsule.crouchHeight : capsule.height;
         // Two probes: one above step height (ledges lower than a step are walked onto) and
         // one at the head.
@@ -395,11 +389,25 @@ void CharacterController::MoveHorizontally(glm::vec3 velocity, float delta) {
             const float distance = glm::length(move);
             const glm::vec3 direction = move / distance;
             std::optional<WorldHit> nearest;
-            for (const glm::vec3& probe : probes) {
-                const auto hit = world->SphereCast(probe, r, direction, distance + kSkin, groundMask);
-                if (hit && std::abs(hit->normal.y) < 0.7f && (!nearest || hit->distance < nearest->distance)) nearest = hit;
+            bool lowHit = false;
+            for (int i = 0; i < 2; ++i) {
+                const auto hit = world->SphereCast(probes[i], r, direction, distance + kSkin, groundMask);
+                if (!hit || std::abs(hit->normal.y) >= 0.7f) continue;
+                lowHit = lowHit || i == 0;
+                if (!nearest || hit->distance < nearest->distance) nearest = hit;
             }
             if (!nearest) break;
+            if (!lowHit && !crouching && grounded && pass == 0) {
+                // Only the head meets something: a low opening. Crouch into it when a crouched
+                // head passes, rather than stop at its edge.
+                const glm::vec3 crouchedHead = feet + kUp * std::max(capsule.crouchHeight - r, r + stepOffset);
+                if (!world->SphereCast(crouchedHead, r, direction, distance + kSkin, groundMask)) {
+                    crouching = true;
+                    autoCrouched_ = true;
+                    SyncCapsule();
+                    break;
+                }
+            }
             const float allowed = std::max(0.0f, nearest->distance - kSkin);
             glm::vec3 normal{nearest->normal.x, 0.0f, nearest->normal.z};
             normal = glm::length(normal) > 1e-6f ? glm::normalize(normal) : -direction;

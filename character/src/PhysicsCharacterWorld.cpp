@@ -15,20 +15,13 @@ std::optional<WorldHit> PhysicsCharacterWorld::SphereCast(glm::vec3 origin, floa
 }
 
 bool PhysicsCharacterWorld::CheckCapsule(glm::vec3 bottom, glm::vec3 top, float radius, engine::LayerMask mask) const {
-    // Spheres along the segment, at most a radius apart, stand in for the capsule.
-    const float length = glm::length(top - bottom);
-    const int steps = std::max(1, static_cast<int>(std::ceil(length / std::max(radius, 0.05f))));
-    for (int i = 0; i <= steps; ++i) {
-        const glm::vec3 centre = bottom + (top - bottom) * (static_cast<float>(i) / static_cast<float>(steps));
-        for (const engine::Ref<engine::Collider>& c :
-             engine::Physics::OverlapSphere(centre, radius, mask, engine::QueryTriggers::Ignore)) {
-            if (!c) continue;
-            const engine::Ref<engine::SceneObject> owner = c->Owner();
-            if (owner && character_ && owner->GetTransform().IsChildOf(character_)) continue;
-            return true;
-        }
-    }
-    return false;
+    // A sweep rather than overlap tests: overlaps against the character's own capsule are deep
+    // penetrations, which are expensive to resolve and would have to be filtered out anyway.
+    const glm::vec3 span = top - bottom;
+    const float length = glm::length(span);
+    if (length < 1e-4f) return false;
+    return engine::Physics::SphereCast(bottom, radius, span / length, length, mask, engine::QueryTriggers::Ignore)
+        .has_value();
 }
 
 }  // namespace kit::detail

@@ -26,7 +26,9 @@ public:
     /// unit `direction` for at most `maxDistance`.
     [[nodiscard]] virtual std::optional<WorldHit> SphereCast(glm::vec3 origin, float radius, glm::vec3 direction,
                                                              float maxDistance, engine::LayerMask mask) const = 0;
-    /// True when a capsule between the sphere centres `bottom` and `top` overlaps anything on `mask`.
+    /// True when the room a sphere of `radius` sweeps from `bottom` to `top` holds anything on
+    /// `mask` (headroom above a crouching character). What already overlaps the sphere at
+    /// `bottom` is not counted: the character's own body fills that space.
     [[nodiscard]] virtual bool CheckCapsule(glm::vec3 bottom, glm::vec3 top, float radius, engine::LayerMask mask) const = 0;
 
 protected:
