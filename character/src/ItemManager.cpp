@@ -4,6 +4,7 @@
 #include <character/Inventory.h>
 
 #include <base/Log.h>
+#include <engine/content/Builtin.h>
 #include <engine/core/SceneObject.h>
 
 #include <algorithm>
@@ -14,6 +15,15 @@ namespace kit {
 
 void ItemManager::OnCreate() {
     if (!inventory) inventory = Get<Inventory>();
+    if (!itemList && !itemListPath.empty()) {
+        const bool safe = itemListPath.front() != '/' && itemListPath.find("..") == std::string::npos &&
+                          itemListPath.find('\\') == std::string::npos;
+        if (!safe) {
+            base::Log::Error("kit.items", std::string(Name()) + ": item list path \"" + itemListPath + "\" refused");
+        } else {
+            itemList = ItemList::FromFile(engine::ContentRoot() + "/Resources/" + itemListPath + ".asset.json");
+        }
+    }
 }
 
 void ItemManager::OnDestroyed() {

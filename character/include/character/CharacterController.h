@@ -1,5 +1,7 @@
 #pragma once
 
+#include <engine/content/Archive.h>
+
 #include <character/CharacterWorld.h>
 #include <character/HealthController.h>
 #include <engine/anim/AnimatorComponent.h>
@@ -28,6 +30,8 @@ struct LocomotionSettings {
     bool walkByDefault = false;
     /// Face where the camera looks instead of where the character moves.
     bool rotateWithCamera = false;
+
+    void Serialize(engine::Archive& a);
 };
 
 /// The character's body and locomotion, and its health. A capsule (feet at the object's
@@ -37,6 +41,8 @@ struct LocomotionSettings {
 /// shows; a subclass skips the decisions on copies by overriding `UpdateLocomotion`.
 class CharacterController : public HealthController {
 public:
+    /// Content fields (see RegisterCharacterTypes).
+    void Serialize(engine::Archive& a);
     // ---- body ------------------------------------------------------------------------------
     /// The level the capsule moves in: the client's physics world unless set before the
     /// controller starts (a subclass or a test may give its own).
@@ -56,6 +62,8 @@ public:
         float crouchHeight = 1.2f;
         /// A trigger capsule is not blocked by the level (riding a vehicle).
         bool isTrigger = false;
+
+        void Serialize(engine::Archive& a);
     } capsule;
     struct Body {
         glm::vec3 velocity{0.0f};

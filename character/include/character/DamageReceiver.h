@@ -1,6 +1,7 @@
 #pragma once
 
 #include <character/Damage.h>
+#include <engine/content/Archive.h>
 #include <engine/core/Component.h>
 #include <engine/core/Event.h>
 
@@ -15,6 +16,8 @@ class HealthController;
 /// the receiver when the hit names nothing.
 class DamageReceiver : public engine::Component {
 public:
+    /// Content fields (see RegisterCharacterTypes).
+    void Serialize(engine::Archive& a);
     /// The object whose health takes the hits; when empty, the nearest health in the parents.
     engine::Ref<engine::SceneObject> overrideTarget;
     /// Hit boxes are extra colliders around bones, not bones of the rig.
@@ -34,6 +37,8 @@ protected:
 /// tagged "Ignore Ragdoll".
 class Ragdoll : public engine::Component {
 public:
+    /// Content fields (see RegisterCharacterTypes).
+    void Serialize(engine::Archive& a);
     static constexpr std::string_view kIgnoreTag = "Ignore Ragdoll";
 
     /// Raised after the ragdoll switched on.

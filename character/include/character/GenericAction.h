@@ -3,6 +3,7 @@
 #include <character/CharacterController.h>
 #include <character/Item.h>
 #include <character/ItemList.h>
+#include <engine/content/Archive.h>
 #include <engine/core/Component.h>
 #include <engine/core/Event.h>
 
@@ -21,6 +22,8 @@ class TriggerGenericAction;
 /// order, so one `StartAction` collects a pile.
 class GenericAction : public engine::Component {
 public:
+    /// Content fields (see RegisterCharacterTypes).
+    void Serialize(engine::Archive& a);
     using ActionEvent = engine::Event<const engine::Ref<TriggerGenericAction>&>;
 
     /// Found on the same object when empty.
@@ -57,6 +60,8 @@ private:
 /// The world's side of an action.
 class TriggerGenericAction : public engine::Component {
 public:
+    /// Content fields (see RegisterCharacterTypes).
+    void Serialize(engine::Archive& a);
     using CollectorEvent = engine::Event<const engine::Ref<engine::SceneObject>&>;
 
     std::string actionName;
@@ -89,6 +94,8 @@ private:
 /// when its trigger action does its step, once.
 class ItemCollection : public engine::Component {
 public:
+    /// Content fields (see RegisterCharacterTypes).
+    void Serialize(engine::Archive& a);
     /// The first one is what nearby lists show.
     std::vector<ItemReference> items;
     engine::Ref<ItemList> itemList;
@@ -108,6 +115,8 @@ private:
 /// Animation events by name → the callbacks bound to that name, in order.
 class AnimatorEventReceiver : public engine::Component {
 public:
+    /// Content fields (see RegisterCharacterTypes).
+    void Serialize(engine::Archive& a);
     /// The callbacks of that name; made empty on first use.
     engine::Event<>& GetOrAdd(std::string_view eventName);
     [[nodiscard]] bool Has(std::string_view eventName) const;

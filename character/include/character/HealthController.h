@@ -1,6 +1,7 @@
 #pragma once
 
 #include <character/Damage.h>
+#include <engine/content/Archive.h>
 #include <engine/core/Component.h>
 #include <engine/core/Event.h>
 
@@ -13,6 +14,8 @@ namespace kit {
 /// Main loop only. Every event calls its listeners in subscription order.
 class HealthController : public engine::Component {
 public:
+    /// Content fields (see RegisterCharacterTypes).
+    void Serialize(engine::Archive& a);
     /// Hits kept per life in `DamageHistory`; older ones are dropped first.
     static constexpr std::size_t kMaxDamageHistory = 64;
 

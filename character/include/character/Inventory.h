@@ -2,6 +2,7 @@
 
 #include <character/InputBinding.h>
 #include <character/Item.h>
+#include <engine/content/Archive.h>
 #include <engine/core/Component.h>
 #include <engine/core/Event.h>
 
@@ -27,11 +28,14 @@ struct EquipSlot {
     engine::Event<const engine::Ref<Item>&> itemRemoved;
 
     [[nodiscard]] bool Accepts(const Item& candidate) const;
+    void Serialize(engine::Archive& a);
 };
 
 /// A row of slots (weapons, consumables) with at most one equipped item.
 class EquipArea : public engine::Component {
 public:
+    /// Content fields (see RegisterCharacterTypes).
+    void Serialize(engine::Archive& a);
     using AreaEvent = engine::Event<const engine::Ref<EquipArea>&, const engine::Ref<Item>&>;
 
     std::vector<EquipSlot> slots;
@@ -107,6 +111,8 @@ struct QuickSlotControl {
 /// The character's inventory: equip areas ([0] = weapons), quick-slot controls and the drop.
 class Inventory : public engine::Component {
 public:
+    /// Content fields (see RegisterCharacterTypes).
+    void Serialize(engine::Archive& a);
     using AreaEvent = engine::Event<const engine::Ref<EquipArea>&, const engine::Ref<Item>&>;
 
     std::vector<engine::Ref<EquipArea>> areas;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <engine/content/Archive.h>
 #include <engine/core/SceneObject.h>
 
 #include <optional>
@@ -26,6 +27,7 @@ enum class ItemType {
 struct ItemAttribute {
     std::string name;
     int value = 0;
+    void Serialize(engine::Archive& a);
     friend bool operator==(const ItemAttribute&, const ItemAttribute&) = default;
 };
 
@@ -76,6 +78,8 @@ struct ItemReference {
     bool autoEquip = false;
     /// Put it in a slot of the equip area `equipAreaIndex`.
     bool addToEquipArea = true;
+
+    void Serialize(engine::Archive& a);
 };
 
 }  // namespace kit

@@ -3,6 +3,7 @@
 #include <character/Inventory.h>
 #include <character/Item.h>
 #include <character/ItemList.h>
+#include <engine/content/Archive.h>
 #include <engine/core/Component.h>
 #include <engine/core/Event.h>
 
@@ -36,10 +37,15 @@ struct EquipPoint {
 /// listeners in subscription order, synchronously.
 class ItemManager : public engine::Component {
 public:
+    /// Content fields (see RegisterCharacterTypes).
+    void Serialize(engine::Archive& a);
     using ItemEvent = engine::Event<const engine::Ref<Item>&>;
 
     /// The records items are made from; without it nothing can be added.
     engine::Ref<ItemList> itemList;
+    /// When `itemList` is empty at creation: the item-list resource to read it from
+    /// ("ItemListData" reads Resources/ItemListData.asset.json).
+    std::string itemListPath;
     /// Told of added, removed and dropped items; found on the same object when empty.
     engine::Ref<Inventory> inventory;
     std::vector<MountPoint> mountPoints;
@@ -115,6 +121,8 @@ struct AmmoRecord {
 /// so the two never disagree.
 class AmmoManager : public engine::Component {
 public:
+    /// Content fields (see RegisterCharacterTypes).
+    void Serialize(engine::Archive& a);
     /// The ammo ids this character carries records for.
     std::vector<int> ammoIds;
     /// Found on the same object when empty.

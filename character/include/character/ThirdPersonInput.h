@@ -2,6 +2,7 @@
 
 #include <character/CharacterController.h>
 #include <character/InputBinding.h>
+#include <engine/content/Archive.h>
 #include <engine/core/Component.h>
 #include <engine/core/Event.h>
 
@@ -40,6 +41,8 @@ private:
 /// step raises `onPhysicsStep`.
 class ThirdPersonInput : public engine::Component {
 public:
+    /// Content fields (see RegisterCharacterTypes).
+    void Serialize(engine::Archive& a);
     /// Found on the same object when empty.
     engine::Ref<CharacterController> controller;
     InputBinding horizontalInput{"Horizontal", "LeftAnalogHorizontal", "Horizontal"};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <character/Inventory.h>
+#include <engine/content/Archive.h>
 #include <engine/core/Component.h>
 #include <engine/core/Event.h>
 
@@ -11,6 +12,8 @@ namespace kit {
 /// A holster on the body showing an item while it is carried but not in hand.
 class WeaponHolder : public engine::Component {
 public:
+    /// Content fields (see RegisterCharacterTypes).
+    void Serialize(engine::Archive& a);
     static constexpr int kNoItem = 99;
 
     engine::Ref<engine::SceneObject> holderObject;
@@ -33,6 +36,8 @@ protected:
 /// sent). Follows the inventory: a carried item shows in its holster, an equipped one does not.
 class WeaponHolderManager : public engine::Component {
 public:
+    /// Content fields (see RegisterCharacterTypes).
+    void Serialize(engine::Archive& a);
     /// Filled from the children in hierarchy order when empty.
     std::vector<engine::Ref<WeaponHolder>> holders;
     /// Found in the parents when empty.
