@@ -51,10 +51,25 @@ TEST(HumanoidCharacterTemplate, CopiesWalkTakeHitsOnBodyPartsAndHoldCatalogueIte
     // A hit on the head reaches the character's health and names the head.
     const Ref<SceneObject> head = player->GetTransform().FindChild("Hips/Spine/Chest/Neck/Head");
     ASSERT_TRUE(head);
+    EXPECT_EQ(body->animator->GetBone(engine::HumanBone::Head), head);
     kit::Damage hit(30);
+    hit.reactionId = 3;
     head->Get<kit::DamageReceiver>()->TakeDamage(hit);
     EXPECT_FLOAT_EQ(body->currentHealth, 70);
     EXPECT_EQ(body->DamageHistory().back().receiver, head);
+    EXPECT_EQ(body->animator->GetInt("ReactionID"), 3);  // the hit reaction by id
+    EXPECT_TRUE(body->animator->GetBool("TriggerReaction"));
+    kit::Damage quiet(5);
+    quiet.hitReaction = false;
+    quiet.reactionId = 7;
+    body->TakeDamage(quiet);
+    EXPECT_EQ(body->animator->GetInt("ReactionID"), 3);
+    EXPECT_FALSE(body->ragdolled);
+    kit::Damage knockdown(5);
+    knockdown.activeRagdoll = true;
+    body->TakeDamage(knockdown);
+    EXPECT_TRUE(body->ragdolled);  // the template's ragdoll switched on
+    EXPECT_FALSE(body->IsDead());
 
     // Items come from the catalogue's item list; weapons go to the first area.
     const Ref<kit::ItemManager> items = player->Get<kit::ItemManager>();

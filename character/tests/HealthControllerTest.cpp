@@ -67,6 +67,7 @@ TEST(HealthController, RunsTheDamagePipelineInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        kittest::LogCapture log;  // the negative case warns
         Rig rig;
         rig.health->ChangeHealth(c.startHealth);
         rig.events.clear();
