@@ -44,7 +44,12 @@ void CharacterController::OnCreate() {
     if (!animator) animator = FindInChildren<engine::Animator>(true);
     const engine::Ref<engine::SceneObject> owner = Owner();
     if (!owner) return;
-    if (!world) world = engine::MakeRef<detail::PhysicsCharacterWorld>(owner);
+    // A clone arrives holding its original's body and world; it needs its own.
+    if (physicsBody && physicsBody->Owner() != owner) physicsBody = {};
+    if (capsuleCollider && !(capsuleCollider->Owner() && capsuleCollider->Owner()->GetTransform().IsChildOf(owner)))
+        capsuleCollider = {};
+    if (!world || dynamic_cast<detail::PhysicsCharacterWorld*>(world.Get()) != nullptr)
+        world = engine::MakeRef<detail::PhysicsCharacterWorld>(owner);
     if (!physicsBody) physicsBody = owner->GetOrAdd<engine::RigidBody>();
     if (!capsuleCollider) {
         const engine::Ref<engine::SceneObject> holder = engine::SceneObject::Create("CharacterCapsule", owner);

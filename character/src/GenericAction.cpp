@@ -14,7 +14,7 @@
 namespace kit {
 
 bool GenericAction::CanPerformAction() const {
-    if (!current_.IsNull() && current_) return false;
+    if (!current_.value.IsNull() && current_.value) return false;
     const engine::Ref<CharacterController> body = controller ? controller : Get<CharacterController>();
     if (!body) return true;
     return !body->IsDead() && !body->inCustomAction && !body->rolling && !body->lockInput;
@@ -22,8 +22,8 @@ bool GenericAction::CanPerformAction() const {
 
 void GenericAction::OnDestroyed() {
     controller = {};
-    current_ = {};
-    nearby_.clear();
+    current_.value = {};
+    nearby_.value.clear();
     actionStarted.RemoveAllListeners();
     actionDone.RemoveAllListeners();
     actionEnded.RemoveAllListeners();
@@ -31,7 +31,7 @@ void GenericAction::OnDestroyed() {
 
 std::vector<engine::Ref<TriggerGenericAction>> GenericAction::NearbyTriggers() const {
     std::vector<engine::Ref<TriggerGenericAction>> alive;
-    for (const auto& t : nearby_) {
+    for (const auto& t : nearby_.value) {
         if (t && t->IsActiveAndEnabled()) alive.push_back(t);
     }
     return alive;
@@ -41,8 +41,8 @@ void GenericAction::OnTriggerEnter(engine::Collider& other) {
     const engine::Ref<engine::SceneObject> object = other.Owner();
     if (!object) return;
     const engine::Ref<TriggerGenericAction> trigger = object->Get<TriggerGenericAction>();
-    if (!trigger || std::find(nearby_.begin(), nearby_.end(), trigger) != nearby_.end()) return;
-    nearby_.push_back(trigger);
+    if (!trigger || std::find(nearby_.value.begin(), nearby_.value.end(), trigger) != nearby_.value.end()) return;
+    nearby_.value.push_back(trigger);
     if (trigger->autoAction) (void)StartAction(trigger);
 }
 
@@ -50,7 +50,7 @@ void GenericAction::OnTriggerExit(engine::Collider& other) {
     const engine::Ref<engine::SceneObject> object = other.Owner();
     if (!object) return;
     const engine::Ref<TriggerGenericAction> trigger = object->Get<TriggerGenericAction>();
-    nearby_.erase(std::remove(nearby_.begin(), nearby_.end(), trigger), nearby_.end());
+    nearby_.value.erase(std::remove(nearby_.value.begin(), nearby_.value.end(), trigger), nearby_.value.end());
 }
 
 void TriggerGenericAction::OnDestroyed() {
@@ -59,7 +59,7 @@ void TriggerGenericAction::OnDestroyed() {
 
 bool GenericAction::StartAction(const engine::Ref<TriggerGenericAction>& trigger) {
     if (!trigger || !trigger->IsActiveAndEnabled() || !CanPerformAction()) return false;
-    current_ = trigger;
+    current_.value = trigger;
     const engine::Ref<GenericAction> self(this);
     actionStarted.Raise(trigger);
     trigger->onStartAction.Raise(Owner());
@@ -77,15 +77,15 @@ void TriggerGenericAction::PressActionDelay(const engine::Ref<GenericAction>& co
         return;
     }
     Schedule("PressActionDelay", pressActionDelay, [self = engine::Ref<TriggerGenericAction>(this), collector] {
-        if (self && collector && collector->current_ == self) collector->DoAction(self);
+        if (self && collector && collector->current_.value == self) collector->DoAction(self);
     });
 }
 
 void GenericAction::DoAction(const engine::Ref<TriggerGenericAction>& trigger) {
-    if (current_ != trigger || !trigger) return;
+    if (current_.value != trigger || !trigger) return;
     actionDone.Raise(trigger);
     trigger->onDoAction.Raise(Owner());
-    current_ = {};
+    current_.value = {};
     if (const engine::Ref<CharacterController> body = controller ? controller : Get<CharacterController>();
         body && trigger->actionState != 0) {
         body->actionState = 0;
@@ -96,9 +96,9 @@ void GenericAction::DoAction(const engine::Ref<TriggerGenericAction>& trigger) {
 }
 
 void GenericAction::CancelAction() {
-    const engine::Ref<TriggerGenericAction> trigger = current_;
+    const engine::Ref<TriggerGenericAction> trigger = current_.value;
     if (trigger.IsNull()) return;
-    current_ = {};
+    current_.value = {};
     if (const engine::Ref<CharacterController> body = controller ? controller : Get<CharacterController>()) body->actionState = 0;
     if (!trigger) return;
     trigger->CancelScheduled("PressActionDelay");

@@ -26,7 +26,7 @@ HealthController::HealthController(const HealthController& other)
 void HealthController::ResetHealth() {
     dead_ = false;
     currentHealth = static_cast<float>(std::max(maxHealth, 1));
-    history_.clear();
+    history_.value.clear();
     healthReset.Raise();
     healthChanged.Raise(currentHealth);
 }
@@ -34,18 +34,18 @@ void HealthController::ResetHealth() {
 void HealthController::ReviveSilently() {
     dead_ = false;
     currentHealth = static_cast<float>(std::max(maxHealth, 1));
-    history_.clear();
+    history_.value.clear();
 }
 
 void HealthController::ChangeHealth(int value) {
-    if (dead_) return;  // a dead copy is brought back only by a reset
+    if (IsDead()) return;  // a dead copy is brought back only by a reset
     currentHealth = static_cast<float>(std::clamp(value, 0, std::max(maxHealth, 1)));
     healthChanged.Raise(currentHealth);
     if (currentHealth <= 0.0f) Kill();
 }
 
 void HealthController::AddHealth(int value) {
-    if (dead_ || value < 1) return;
+    if (IsDead() || value < 1) return;
     currentHealth = std::min(currentHealth + static_cast<float>(value), static_cast<float>(maxHealth));
     healthChanged.Raise(currentHealth);
 }
@@ -57,12 +57,12 @@ void HealthController::TakeDamage(Damage& damage) {
         damage.damageValue = 0;
     }
     damageStarting.Raise(damage);
-    if (damage.damageValue <= 0 || isImmortal || dead_) return;
+    if (damage.damageValue <= 0 || isImmortal || IsDead()) return;
     const float before = currentHealth;
     currentHealth = std::max(0.0f, currentHealth - static_cast<float>(damage.damageValue));
     lastDamageTime_ = engine::Clock::Current().Time();
-    if (history_.size() >= kMaxDamageHistory) history_.pop_front();
-    history_.push_back(damage);
+    if (history_.value.size() >= kMaxDamageHistory) history_.value.pop_front();
+    history_.value.push_back(damage);
     OnDamageApplied(damage);
     if (before - currentHealth >= 1.0f || damage.damageValue >= 1) damageReceived.Raise(damage);
     healthChanged.Raise(currentHealth);
@@ -77,7 +77,7 @@ void HealthController::Kill() {
 }
 
 void HealthController::OnFrame() {
-    if (dead_ || healthRecovery <= 0.0f || currentHealth >= static_cast<float>(maxHealth)) return;
+    if (IsDead() || healthRecovery <= 0.0f || currentHealth >= static_cast<float>(maxHealth)) return;
     const engine::Clock& clock = engine::Clock::Current();
     if (clock.Time() - lastDamageTime_ < healthRecoveryDelay) return;
     currentHealth = std::min(static_cast<float>(maxHealth),
@@ -96,7 +96,7 @@ void HealthController::OnDestroyed() {
     healthChanged.RemoveAllListeners();
     died.RemoveAllListeners();
     healthReset.RemoveAllListeners();
-    history_.clear();
+    history_.value.clear();
 }
 
 }  // namespace kit

@@ -33,7 +33,7 @@ int EquipArea::IndexOf(const engine::Ref<Item>& item) const {
 void EquipArea::OnDestroyed() {
     inventory = {};
     slots.clear();
-    lastEquipped_ = {};
+    lastEquipped_.value = {};
     equipped.RemoveAllListeners();
     unequipped.RemoveAllListeners();
 }
@@ -52,7 +52,7 @@ void EquipArea::Equip(int index) {
     if (previous && previous == next) return;
     const engine::Ref<EquipArea> self(this);
     if (previous) {
-        lastEquipped_ = previous;
+        lastEquipped_.value = previous;
         unequipped.Raise(self, previous);
         if (inventory) inventory->NotifyUnequip(self, previous);
     }
@@ -100,7 +100,7 @@ bool EquipArea::AddItem(const engine::Ref<Item>& item) {
 void EquipArea::Unequip(const engine::Ref<Item>& item) {
     if (!item || EquippedItem() != item) return;
     const engine::Ref<EquipArea> self(this);
-    lastEquipped_ = item;
+    lastEquipped_.value = item;
     equippedIndex_ = -1;
     unequipped.Raise(self, item);
     if (inventory) inventory->NotifyUnequip(self, item);

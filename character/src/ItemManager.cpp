@@ -32,8 +32,8 @@ void ItemManager::OnDestroyed() {
     itemList = {};
     mountPoints.clear();
     equipPoints.clear();
-    items_.clear();
-    pending_.clear();
+    items_.value.clear();
+    pending_.value.clear();
     for (auto* e : {&itemAdded, &itemAmountChanged, &itemDestroyed, &itemUsageStarted, &itemUsed, &equipFinished})
         e->RemoveAllListeners();
     itemDropped.RemoveAllListeners();
@@ -42,13 +42,13 @@ void ItemManager::OnDestroyed() {
 
 engine::Ref<Item> ItemManager::AddItem(const ItemReference& reference, bool immediate) {
     if (!immediate) {
-        pending_.push_back(reference);
+        pending_.value.push_back(reference);
         // A delayed call rather than a frame hook: copies keep the manager disabled, and
         // queued items must still arrive there.
         Schedule("AddDeferredItem", 0.0, [self = engine::Ref<ItemManager>(this)] {
-            if (!self || self->pending_.empty()) return;
-            ItemReference next = std::move(self->pending_.front());
-            self->pending_.erase(self->pending_.begin());
+            if (!self || self->pending_.value.empty()) return;
+            ItemReference next = std::move(self->pending_.value.front());
+            self->pending_.value.erase(self->pending_.value.begin());
             (void)self->AddNow(next);
         });
         return {};
@@ -84,18 +84,18 @@ engine::Ref<Item> ItemManager::AddNow(const ItemReference& reference) {
     engine::Ref<Item> item(new Item(*record));
     item->amount = reference.amount;
     for (const ItemAttribute& a : reference.attributes) item->SetAttribute(a.name, a.value);
-    items_.push_back(item);
+    items_.value.push_back(item);
     itemAdded.Raise(item);
     if (inventory && Holds(item)) inventory->PlaceItem(item, reference);
     return item;
 }
 
 bool ItemManager::Holds(const engine::Ref<Item>& item) const {
-    return item && std::find(items_.begin(), items_.end(), item) != items_.end();
+    return item && std::find(items_.value.begin(), items_.value.end(), item) != items_.value.end();
 }
 
 engine::Ref<Item> ItemManager::GetItem(int id) const {
-    for (const engine::Ref<Item>& item : items_) {
+    for (const engine::Ref<Item>& item : items_.value) {
         if (item && item->id == id) return item;
     }
     return {};
@@ -110,7 +110,7 @@ void ItemManager::DestroyItem(const engine::Ref<Item>& item, int amount) {
         return;
     }
     item->amount = 0;
-    items_.erase(std::find(items_.begin(), items_.end(), item));
+    items_.value.erase(std::find(items_.value.begin(), items_.value.end(), item));
     if (inventory) inventory->RemoveItem(item);
     for (EquipPoint& point : equipPoints) {
         if (point.item == item) EquipObject(point.equipPointName, {});
@@ -120,7 +120,7 @@ void ItemManager::DestroyItem(const engine::Ref<Item>& item, int amount) {
 }
 
 void ItemManager::DestroyAllItems() {
-    const std::vector<engine::Ref<Item>> all = items_;
+    const std::vector<engine::Ref<Item>> all = items_.value;
     for (const engine::Ref<Item>& item : all) {
         if (item) DestroyItem(item, item->amount);
     }

@@ -80,6 +80,17 @@ TEST(HumanoidCharacterTemplate, CopiesWalkTakeHitsOnBodyPartsAndHoldCatalogueIte
     const Ref<kit::Inventory> inventory = player->Get<kit::Inventory>();
     ASSERT_EQ(inventory->areas.size(), 2U);
     EXPECT_EQ(inventory->areas[0]->EquippedItem(), rifle);
+
+    // A clone of a live character gets its own body and holds none of the original's items.
+    const Ref<SceneObject> twin = engine::Clone(player, glm::vec3(-12, 0.1f, -15), glm::quat(1, 0, 0, 0));
+    kittest::Frames(client, 2);
+    const Ref<kit::CharacterController> twinBody = twin->Get<kit::CharacterController>();
+    EXPECT_EQ(twinBody->physicsBody->Owner(), twin);
+    EXPECT_TRUE(twinBody->capsuleCollider->Owner()->GetTransform().IsChildOf(twin));
+    EXPECT_TRUE(twin->Get<kit::ItemManager>()->Items().empty());
+    EXPECT_FALSE(twin->Get<kit::Inventory>()->areas[0]->slots[0].item);
+    EXPECT_EQ(items->Items().size(), 1U);
+    EXPECT_TRUE(twinBody->DamageHistory().empty());
     EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <character/detail/FreshOnCopy.h>
 #include <character/CharacterController.h>
 #include <character/Item.h>
 #include <character/ItemList.h>
@@ -34,7 +35,7 @@ public:
 
     /// Whether an action may start now: not dead, not in another action or custom action.
     [[nodiscard]] virtual bool CanPerformAction() const;
-    [[nodiscard]] bool IsDoingAction() const noexcept { return !current_.IsNull(); }
+    [[nodiscard]] bool IsDoingAction() const noexcept { return !current_.value.IsNull(); }
     /// Starts the trigger's action; the do step follows the trigger's press delay (at once for
     /// 0). False, with nothing raised, when no action may start or the trigger is off.
     virtual bool StartAction(const engine::Ref<TriggerGenericAction>& trigger);
@@ -53,8 +54,8 @@ protected:
 private:
     friend class TriggerGenericAction;
     void DoAction(const engine::Ref<TriggerGenericAction>& trigger);
-    engine::Ref<TriggerGenericAction> current_;
-    std::vector<engine::Ref<TriggerGenericAction>> nearby_;
+    detail::FreshOnCopy<engine::Ref<TriggerGenericAction>> current_;
+    detail::FreshOnCopy<std::vector<engine::Ref<TriggerGenericAction>>> nearby_;
 };
 
 /// The world's side of an action.

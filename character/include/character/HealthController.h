@@ -1,5 +1,6 @@
 #pragma once
 
+#include <character/detail/FreshOnCopy.h>
 #include <character/Damage.h>
 #include <engine/content/Archive.h>
 #include <engine/core/Component.h>
@@ -37,7 +38,8 @@ public:
     engine::Event<engine::Ref<engine::SceneObject>> died;
     engine::Event<> healthReset;
 
-    [[nodiscard]] bool IsDead() const noexcept { return dead_; }
+    /// Dead after the fatal hit, or with health written to 0 or less (a copy driven by a stream).
+    [[nodiscard]] bool IsDead() const noexcept { return dead_ || currentHealth <= 0.0f; }
     /// Back to full health and alive; raises `healthReset` then `healthChanged`.
     void ResetHealth();
     /// Sets the health (clamped to 0..max). A dead character stays dead: only `ResetHealth`
@@ -51,7 +53,7 @@ public:
     /// the whole pipeline.
     virtual void TakeDamage(Damage& damage);
     /// The hits of this life, oldest first, at most `kMaxDamageHistory`; cleared by `ResetHealth`.
-    [[nodiscard]] const std::deque<Damage>& DamageHistory() const noexcept { return history_; }
+    [[nodiscard]] const std::deque<Damage>& DamageHistory() const noexcept { return history_.value; }
 
 protected:
     HealthController() = default;
@@ -69,7 +71,7 @@ protected:
 private:
     void Kill();
 
-    std::deque<Damage> history_;
+    detail::FreshOnCopy<std::deque<Damage>> history_;
     double lastDamageTime_ = -1e9;
     bool dead_ = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <character/detail/FreshOnCopy.h>
 #include <character/InputBinding.h>
 #include <character/Item.h>
 #include <engine/content/Archive.h>
@@ -18,6 +19,7 @@ class Inventory;
 
 /// One place in an equip area.
 struct EquipSlot {
+    /// What the slot holds; a copied slot (a cloned character's) starts empty.
     engine::Ref<Item> item;
     /// Item types the slot takes; empty: any.
     std::vector<ItemType> itemTypes;
@@ -29,6 +31,25 @@ struct EquipSlot {
 
     [[nodiscard]] bool Accepts(const Item& candidate) const;
     void Serialize(engine::Archive& a);
+
+    EquipSlot() = default;
+    EquipSlot(const EquipSlot& other)
+        : itemTypes(other.itemTypes), isValid(other.isValid), selectable(other.selectable),
+          itemAdded(other.itemAdded), itemRemoved(other.itemRemoved) {}
+    EquipSlot& operator=(const EquipSlot& other) {
+        if (this != &other) {
+            item = {};
+            itemTypes = other.itemTypes;
+            isValid = other.isValid;
+            selectable = other.selectable;
+            itemAdded = other.itemAdded;
+            itemRemoved = other.itemRemoved;
+        }
+        return *this;
+    }
+    EquipSlot(EquipSlot&&) noexcept = default;
+    EquipSlot& operator=(EquipSlot&&) noexcept = default;
+    ~EquipSlot() = default;
 };
 
 /// A row of slots (weapons, consumables) with at most one equipped item.
@@ -47,7 +68,7 @@ public:
     /// -1: the hand is empty.
     [[nodiscard]] int EquippedIndex() const noexcept { return equippedIndex_; }
     [[nodiscard]] engine::Ref<Item> EquippedItem() const;
-    [[nodiscard]] const engine::Ref<Item>& LastEquipped() const noexcept { return lastEquipped_; }
+    [[nodiscard]] const engine::Ref<Item>& LastEquipped() const noexcept { return lastEquipped_.value; }
     /// Selects slot `index` and equips its item; an empty slot empties the hand. Out of range
     /// or unselectable: nothing.
     virtual void Select(int index);
@@ -68,7 +89,7 @@ protected:
 private:
     void Equip(int index);
     int equippedIndex_ = -1;
-    engine::Ref<Item> lastEquipped_;
+    detail::FreshOnCopy<engine::Ref<Item>> lastEquipped_;
 };
 
 /// Shows one item (a quick slot, a row of the inventory).

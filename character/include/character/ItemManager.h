@@ -1,5 +1,6 @@
 #pragma once
 
+#include <character/detail/FreshOnCopy.h>
 #include <character/Inventory.h>
 #include <character/Item.h>
 #include <character/ItemList.h>
@@ -63,13 +64,13 @@ public:
     ItemEvent itemUsed;
     ItemEvent equipFinished;
 
-    [[nodiscard]] const std::vector<engine::Ref<Item>>& Items() const noexcept { return items_; }
+    [[nodiscard]] const std::vector<engine::Ref<Item>>& Items() const noexcept { return items_.value; }
     /// Adds the item named by `reference`: a new stack (`itemAdded`) or more of the stack of
     /// that id (`itemAmountChanged`). `immediate` false queues it for the next frame's
     /// delayed-call pass, in order (it still runs while the manager is disabled). Empty, with
     /// a logged error, for an id the list does not know or an amount below 1; empty when queued.
     engine::Ref<Item> AddItem(const ItemReference& reference, bool immediate = true);
-    [[nodiscard]] std::size_t PendingAddCount() const noexcept { return pending_.size(); }
+    [[nodiscard]] std::size_t PendingAddCount() const noexcept { return pending_.value.size(); }
     /// Takes `amount` from the item: the whole stack is destroyed (`itemDestroyed`) when
     /// nothing is left, else `itemAmountChanged`. Nothing for an item not held or an amount below 1.
     void DestroyItem(const engine::Ref<Item>& item, int amount);
@@ -106,8 +107,9 @@ private:
     void FinishUse(const engine::Ref<Item>& item, std::uint64_t use);
     [[nodiscard]] bool Holds(const engine::Ref<Item>& item) const;
 
-    std::vector<engine::Ref<Item>> items_;
-    std::vector<ItemReference> pending_;
+    // A clone holds none of its original's items.
+    detail::FreshOnCopy<std::vector<engine::Ref<Item>>> items_;
+    detail::FreshOnCopy<std::vector<ItemReference>> pending_;
     std::uint64_t useCount_ = 0;
 };
 
