@@ -365,3 +365,38 @@ TEST(ItemCollection, WalkingIntoAPilesTriggerMakesItNearbyAndAnAutoPileCollectsI
     EXPECT_EQ(items->Items().size(), 2U);
     EXPECT_TRUE(automatic->Get<kit::ItemCollection>()->items.empty());
 }
+
+TEST(CharacterController, StrafingFacesTheCameraAndCustomActionsHoldLocomotion) {
+    Level level;
+    const Ref<kit::CharacterController> body = Character("Player", {-15, 0, -10}, true);
+    const Ref<kit::ThirdPersonInput> input = body->Owner()->Get<kit::ThirdPersonInput>();
+    level.Run(0.3);
+    level.Tap(Key::Tab);
+    ASSERT_TRUE(body->strafing);
+    level.input.SetAxis("Mouse X", 10.0f);  // 30 degrees a frame
+    kittest::Frames(level.client, 3);
+    level.input.SetAxis("Mouse X", 0.0f);
+    level.Run(0.5);
+    EXPECT_NEAR(input->cameraYaw, 90.0f, 1e-3f);
+    EXPECT_NEAR(body->GetTransform().EulerAngles().y, 90.0f, 1.0f);  // turned with the camera
+
+    // Strafing right relative to the character (now facing +x) moves along -z.
+    level.input.SetAxis("Horizontal", 1.0f);
+    const glm::vec3 start = body->Position();
+    level.Run(0.5);
+    EXPECT_LT(body->Position().z, start.z - 0.5f);
+    EXPECT_NEAR(body->Position().x, start.x, 0.05f);
+    EXPECT_GT(body->inputHorizontal, 0.5f);
+
+    // A custom action keeps locomotion out until it ends, and shows its action state.
+    body->PlayCustomAction("", 5);
+    level.Run(0.3);
+    const glm::vec3 held = body->Position();
+    level.Run(0.3);
+    EXPECT_EQ(body->Position(), held);
+    EXPECT_EQ(body->animator->GetInt("ActionState"), 5);
+    body->EndCustomAction();
+    level.Run(0.3);
+    EXPECT_NE(body->Position(), held);
+    EXPECT_EQ(body->animator->GetInt("ActionState"), 0);
+}
