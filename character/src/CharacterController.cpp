@@ -354,15 +354,24 @@ void CharacterController::CheckGround(float delta) {
     // Grounded bodies follow the ground down a step; falling ones look as far as they fall.
     const float below = wasGrounded ? stepOffset : std::max(groundDistanceTolerance, -verticalSpeed * delta);
     const float reach = stepOffset + below + 0.5f;
-    const auto hit = world->SphereCast(origin, r, -kUp, reach, groundMask);
-    if (!hit) {
+    const float walkableY = std::cos(glm::radians(slopeLimit));
+    float groundFeet = 0.0f;  // feet height standing on what was found
+    float normalY = 1.0f;
+    // A ray under the centre answers most steps cheaply; the sphere finds ledges under the rim
+    // and smooths steep spots the ray lands on.
+    if (const auto ray = world->Raycast(origin, -kUp, reach + r, groundMask); ray && ray->normal.y >= walkableY) {
+        groundFeet = ray->point.y;
+        normalY = ray->normal.y;
+    } else if (const auto hit = world->SphereCast(origin, r, -kUp, reach, groundMask)) {
+        groundFeet = origin.y - hit->distance - r;
+        normalY = hit->normal.y;
+    } else {
         groundDistance = reach;
         grounded = false;
         return;
     }
-    const float groundFeet = origin.y - hit->distance - r;  // feet height standing on the hit
     groundDistance = feet.y - groundFeet;
-    const bool walkable = hit->normal.y >= std::cos(glm::radians(slopeLimit));
+    const bool walkable = normalY >= walkableY;
     const bool rising = jumping && verticalSpeed > 0.0f;
     const bool close = groundDistance <= (wasGrounded ? stepOffset : std::max(groundDistanceTolerance, -verticalSpeed * delta));
     if (walkable && !rising && close) {

@@ -14,6 +14,13 @@ std::optional<WorldHit> PhysicsCharacterWorld::SphereCast(glm::vec3 origin, floa
     return WorldHit{hit->point, hit->normal, hit->distance};
 }
 
+std::optional<WorldHit> PhysicsCharacterWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                                      engine::LayerMask mask) const {
+    const auto hit = engine::Physics::Raycast(origin, direction, maxDistance, mask, engine::QueryTriggers::Ignore);
+    if (!hit) return std::nullopt;
+    return WorldHit{hit->point, hit->normal, hit->distance};
+}
+
 bool PhysicsCharacterWorld::CheckCapsule(glm::vec3 bottom, glm::vec3 top, float radius, engine::LayerMask mask) const {
     // A sweep rather than overlap tests: overlaps against the character's own capsule are deep
     // penetrations, which are expensive to resolve and would have to be filtered out anyway.

@@ -14,6 +14,8 @@ public:
 
     [[nodiscard]] std::optional<WorldHit> SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance,
                                                      engine::LayerMask mask) const override;
+    [[nodiscard]] std::optional<WorldHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                                  engine::LayerMask mask) const override;
     [[nodiscard]] bool CheckCapsule(glm::vec3 bottom, glm::vec3 top, float radius, engine::LayerMask mask) const override;
     /// Forgets the character (it is being destroyed).
     void Release() noexcept { character_ = {}; }

@@ -26,6 +26,10 @@ public:
     /// unit `direction` for at most `maxDistance`.
     [[nodiscard]] virtual std::optional<WorldHit> SphereCast(glm::vec3 origin, float radius, glm::vec3 direction,
                                                              float maxDistance, engine::LayerMask mask) const = 0;
+    /// The nearest thing on `mask` a ray from `origin` along the unit `direction` meets within
+    /// `maxDistance`.
+    [[nodiscard]] virtual std::optional<WorldHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                                          engine::LayerMask mask) const = 0;
     /// True when the room a sphere of `radius` sweeps from `bottom` to `top` holds anything on
     /// `mask` (headroom above a crouching character). What already overlaps the sphere at
     /// `bottom` is not counted: the character's own body fills that space.
