@@ -235,6 +235,24 @@ TEST(AnimatorCrossFade, ByNameAndHashInFixedAndNormalisedTime) {
     EXPECT_FLOAT_EQ(animator.CurrentState(0).normalizedTime, 0.5f);
 }
 
+TEST(AnimatorParameters, DampedFloatsApproachTheirTargetWithoutOvershoot) {
+    AnimatorRuntime animator(Controller(R"({"parameters": [{"name": "Bored", "type": "Float"}],
+        "layers": [{"name": "Base", "states": [{"name": "Idle"}]}]})"));
+    float last = 0.0f;
+    for (int frame = 0; frame < 120; ++frame) {  // 2 s at 60 frames a second, damp time 0.25 s
+        animator.SetFloat("Bored", 1.0f, 0.25f, 1.0f / 60.0f);
+        const float now = animator.GetFloat("Bored");
+        EXPECT_GT(now, last) << frame;
+        EXPECT_LE(now, 1.0f) << frame;
+        last = now;
+    }
+    EXPECT_NEAR(last, 1.0f, 1e-3f);
+    animator.SetFloat("Bored", 0.5f, 0.25f, 0.0f);
+    EXPECT_FLOAT_EQ(animator.GetFloat("Bored"), last) << "no time, no change";
+    animator.SetFloat("Bored", 0.5f, 0.0f, 0.1f);
+    EXPECT_FLOAT_EQ(animator.GetFloat("Bored"), 0.5f) << "no damp time: at once";
+}
+
 TEST_F(AnimatorContent, StateBehavioursAreCalledInOrderWithNameAndTime) {
     const Ref<SceneObject> one = Soldier("One");
     ASSERT_TRUE(one);

@@ -100,6 +100,27 @@ SF_ANIMATOR_SETTER(SetInt, Int, i, int)
 SF_ANIMATOR_SETTER(SetBool, Bool, b, bool)
 #undef SF_ANIMATOR_SETTER
 
+void AnimatorRuntime::SetFloat(std::string_view name, float value, float dampTime, float deltaTime) {
+    const int i = FindParameter(name, AnimatorParameterType::Float);
+    if (i < 0) return Warn("Parameter", name);
+    ParameterValue& v = values_[static_cast<std::size_t>(i)];
+    if (!std::isfinite(value)) return;
+    if (!(dampTime > 0.0f) || !std::isfinite(dampTime) || !std::isfinite(deltaTime) || !std::isfinite(v.f)) {
+        v.f = value;
+        v.velocity = 0.0f;
+        return;
+    }
+    if (!(deltaTime > 0.0f)) return;
+    // A critically damped spring, stepped exactly enough for any frame length.
+    const float omega = 2.0f / dampTime;
+    const float x = omega * deltaTime;
+    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const float change = v.f - value;
+    const float temp = (v.velocity + omega * change) * deltaTime;
+    v.velocity = (v.velocity - omega * temp) * decay;
+    v.f = value + (change + temp) * decay;
+}
+
 float AnimatorRuntime::GetFloat(std::string_view name) const {
     const int i = FindParameter(name, AnimatorParameterType::Float);
     if (i < 0) {

@@ -53,21 +53,21 @@ AnimatorSet& Set() {
 }
 
 // One behaviour made from its content description; problems go to `errors` and answer empty.
-Ref<StateBehaviour> MakeBehaviour(const AnimatorBehaviourSpec& spec, const std::string& file, const std::string& path,
+Ref<StateBehaviour> MakeBehaviour(const AnimatorBehaviourDecl& decl, const std::string& file, const std::string& path,
                                   ContentErrors& errors) {
-    const TypeInfo* type = ComponentRegistry::Find(spec.type);
+    const TypeInfo* type = ComponentRegistry::Find(decl.type);
     if (type == nullptr || !type->IsComponentType()) {
-        errors.push_back({file, path + ".type", "unknown state behaviour type \"" + spec.type + "\""});
+        errors.push_back({file, path + ".type", "unknown state behaviour type \"" + decl.type + "\""});
         return {};
     }
     if (type->IsPlaceholder()) return {};  // authored ahead of its code: nothing to call
     Ref<Component> made = type->makeComponent();
     Ref<StateBehaviour> behaviour = RefCast<StateBehaviour>(made);
     if (!behaviour) {
-        errors.push_back({file, path + ".type", "\"" + spec.type + "\" is not a state behaviour"});
+        errors.push_back({file, path + ".type", "\"" + decl.type + "\" is not a state behaviour"});
         return {};
     }
-    const std::optional<base::Json> fields = base::json::TryParse(spec.fields);
+    const std::optional<base::Json> fields = base::json::TryParse(decl.fields);
     if (!fields || !fields->is_object()) {
         errors.push_back({file, path + ".fields", "expected an object"});
         return {};
@@ -168,12 +168,12 @@ void Animator::MakeBehaviours() {
         auto& layer = behaviours_.emplace_back();
         for (std::size_t s = 0; s < c->layers[l].states.size(); ++s) {
             auto& state = layer.emplace_back();
-            const auto& specs = c->layers[l].states[s].behaviours;
-            for (std::size_t b = 0; b < specs.size(); ++b) {
+            const auto& decls = c->layers[l].states[s].behaviours;
+            for (std::size_t b = 0; b < decls.size(); ++b) {
                 ContentErrors errors;
                 const std::string path = "layers[" + std::to_string(l) + "].states[" + std::to_string(s) + "].behaviours[" +
                                          std::to_string(b) + "]";
-                Ref<StateBehaviour> made = MakeBehaviour(specs[b], file, path, errors);
+                Ref<StateBehaviour> made = MakeBehaviour(decls[b], file, path, errors);
                 for (const ContentError& e : errors) base::Log::Error(kContext, e.Text());
                 if (made) state.push_back(std::move(made));
             }
@@ -185,11 +185,11 @@ ContentErrors Animator::CheckBehaviours(const AnimatorController& controller, co
     ContentErrors errors;
     for (std::size_t l = 0; l < controller.layers.size(); ++l) {
         for (std::size_t s = 0; s < controller.layers[l].states.size(); ++s) {
-            const auto& specs = controller.layers[l].states[s].behaviours;
-            for (std::size_t b = 0; b < specs.size(); ++b) {
+            const auto& decls = controller.layers[l].states[s].behaviours;
+            for (std::size_t b = 0; b < decls.size(); ++b) {
                 const std::string path = "fields.layers[" + std::to_string(l) + "].states[" + std::to_string(s) +
                                          "].behaviours[" + std::to_string(b) + "]";
-                (void)MakeBehaviour(specs[b], file, path, errors);
+                (void)MakeBehaviour(decls[b], file, path, errors);
             }
         }
     }

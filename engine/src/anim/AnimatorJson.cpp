@@ -194,21 +194,21 @@ bool ReadCurves(Reader& r, const Json& state, const std::string& path, std::vect
     return true;
 }
 
-bool ReadBehaviours(Reader& r, const Json& state, const std::string& path, std::vector<AnimatorBehaviourSpec>& out) {
+bool ReadBehaviours(Reader& r, const Json& state, const std::string& path, std::vector<AnimatorBehaviourDecl>& out) {
     const Json* list = r.Array(state, path, "behaviours");
     if (!list) return r.Ok();
     for (std::size_t i = 0; i < list->size(); ++i) {
         const Json& j = (*list)[i];
         const std::string p = path + ".behaviours[" + std::to_string(i) + "]";
         if (!r.Object(j, p, {"type", "fields"})) return false;
-        AnimatorBehaviourSpec spec;
-        if (!r.String(j, p, "type", spec.type, true)) return false;
-        if (spec.type.empty()) return r.Fail(p + ".type", "must not be empty");
+        AnimatorBehaviourDecl decl;
+        if (!r.String(j, p, "type", decl.type, true)) return false;
+        if (decl.type.empty()) return r.Fail(p + ".type", "must not be empty");
         if (auto f = j.find("fields"); f != j.end()) {
             if (!f->is_object()) return r.Fail(p + ".fields", "expected an object");
-            spec.fields = f->dump();
+            decl.fields = f->dump();
         }
-        out.push_back(std::move(spec));
+        out.push_back(std::move(decl));
     }
     return true;
 }

@@ -106,7 +106,7 @@ struct BoneCurve {
 
 /// A state behaviour named in content: a registered `StateBehaviour` type and its fields as
 /// JSON text, made once per animator that plays the controller.
-struct AnimatorBehaviourSpec {
+struct AnimatorBehaviourDecl {
     std::string type;
     std::string fields = "{}";
 };
@@ -119,7 +119,7 @@ struct AnimatorState {
     std::vector<AnimatorTransition> transitions;  ///< tried in order
     std::vector<AnimationEvent> events;
     std::vector<BoneCurve> bones;                   ///< the clip's pose, one curve per bone
-    std::vector<AnimatorBehaviourSpec> behaviours;  ///< called in this order
+    std::vector<AnimatorBehaviourDecl> behaviours;  ///< called in this order
 };
 
 /// How a layer's pose combines with the layers below it: `Override` blends toward it by the
@@ -210,6 +210,9 @@ public:
 
     void SetFloat(std::string_view name, float value);
     void SetFloat(std::int32_t hash, float value);
+    /// Moves the float toward `value`, as a critically damped spring reaching it in about
+    /// `dampTime` seconds, by one step of `deltaTime`; a damp time of 0 sets it at once.
+    void SetFloat(std::string_view name, float value, float dampTime, float deltaTime);
     [[nodiscard]] float GetFloat(std::string_view name) const;
     void SetInt(std::string_view name, int value);
     void SetInt(std::int32_t hash, int value);
@@ -297,6 +300,7 @@ private:
         float f = 0.0f;
         int i = 0;
         bool b = false;
+        float velocity = 0.0f;  // of a damped float
     };
 
     [[nodiscard]] int FindParameter(std::string_view name, AnimatorParameterType type) const;

@@ -88,6 +88,9 @@ public:
     void SetController(std::shared_ptr<const AnimatorController> controller);
 
     void SetFloat(std::string_view name, float value) { runtime_.SetFloat(name, value); }
+    void SetFloat(std::string_view name, float value, float dampTime, float deltaTime) {
+        runtime_.SetFloat(name, value, dampTime, deltaTime);
+    }
     void SetInt(std::string_view name, int value) { runtime_.SetInt(name, value); }
     void SetBool(std::string_view name, bool value) { runtime_.SetBool(name, value); }
     void SetTrigger(std::string_view name) { runtime_.SetTrigger(name); }
