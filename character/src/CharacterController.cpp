@@ -2,6 +2,7 @@
 
 #include <character/DamageReceiver.h>
 
+#include "CapsuleContacts.h"
 #include "PhysicsCharacterWorld.h"
 
 #include <base/Log.h>
@@ -45,18 +46,21 @@ void CharacterController::OnCreate() {
     const engine::Ref<engine::SceneObject> owner = Owner();
     if (!owner) return;
     // A clone arrives holding its original's body and world; it needs its own.
-    if (physicsBody && physicsBody->Owner() != owner) physicsBody = {};
     if (capsuleCollider && !(capsuleCollider->Owner() && capsuleCollider->Owner()->GetTransform().IsChildOf(owner)))
         capsuleCollider = {};
     if (!world || dynamic_cast<detail::PhysicsCharacterWorld*>(world.Get()) != nullptr)
         world = engine::MakeRef<detail::PhysicsCharacterWorld>(owner);
-    if (!physicsBody) physicsBody = owner->GetOrAdd<engine::RigidBody>();
     if (!capsuleCollider) {
         const engine::Ref<engine::SceneObject> holder = engine::SceneObject::Create("CharacterCapsule", owner);
         holder->SetLayer(capsuleLayer);
         capsuleCollider = holder->AddComponent<engine::CapsuleCollider>();
     }
-    if (const auto holder = capsuleCollider->Owner()) groundMask.bits &= ~(1u << (holder->Layer() & 31));
+    // The body sits with the capsule, so that it is on the capsule's layer too; its hooks are
+    // handed on to this object's components.
+    const engine::Ref<engine::SceneObject> holder = capsuleCollider->Owner();
+    if (holder != owner) groundMask.bits &= ~(1u << (holder->Layer() & 31));
+    if (!physicsBody || physicsBody->Owner() != holder) physicsBody = holder->GetOrAdd<engine::RigidBody>();
+    if (holder != owner) (void)holder->GetOrAdd<detail::CapsuleContacts>();
     physicsBody->SetKinematic(true);
     SyncCapsule();
 }

@@ -38,6 +38,7 @@ TEST(HumanoidCharacterTemplate, CopiesWalkTakeHitsOnBodyPartsAndHoldCatalogueIte
     EXPECT_EQ(body->capsuleCollider->Owner()->Name(), "CharacterCapsule");  // the template's own, not a new one
     EXPECT_EQ(player->GetTransform().FindChild("CharacterCapsule"), body->capsuleCollider->Owner());
     EXPECT_EQ(player->Get<kit::ThirdPersonInput>()->controller, body);
+    EXPECT_EQ(body->physicsBody->Owner(), body->capsuleCollider->Owner());  // the template's body, on the capsule
 
     kittest::Frames(client, 30);
     EXPECT_TRUE(body->grounded);
@@ -85,7 +86,7 @@ TEST(HumanoidCharacterTemplate, CopiesWalkTakeHitsOnBodyPartsAndHoldCatalogueIte
     const Ref<SceneObject> twin = engine::Clone(player, glm::vec3(-12, 0.1f, -15), glm::quat(1, 0, 0, 0));
     kittest::Frames(client, 2);
     const Ref<kit::CharacterController> twinBody = twin->Get<kit::CharacterController>();
-    EXPECT_EQ(twinBody->physicsBody->Owner(), twin);
+    EXPECT_EQ(twinBody->physicsBody->Owner(), twinBody->capsuleCollider->Owner());
     EXPECT_TRUE(twinBody->capsuleCollider->Owner()->GetTransform().IsChildOf(twin));
     EXPECT_TRUE(twin->Get<kit::ItemManager>()->Items().empty());
     EXPECT_FALSE(twin->Get<kit::Inventory>()->areas[0]->slots[0].item);

@@ -49,10 +49,11 @@ public:
     engine::Ref<CharacterWorld> world;
     /// What counts as ground and walls; keep the character's own body-part layers out of it.
     engine::LayerMask groundMask{~(1u << 2)};
-    /// The physics shape and body, made when missing: a kinematic body on the character's
-    /// object that the controller moves, and the capsule on a last child "CharacterCapsule" on
-    /// layer `capsuleLayer`, so triggers see the character. The capsule's layer is kept out of
-    /// `groundMask`: the body's own casts start inside it, and other characters do not block.
+    /// The physics shape and body, made when missing: the capsule on a last child
+    /// "CharacterCapsule" on layer `capsuleLayer`, with the kinematic body the controller moves
+    /// (triggers then see the character; their hooks reach this object's components). The
+    /// capsule's layer is kept out of `groundMask`: the body's own casts start inside it, and
+    /// other characters do not block.
     engine::Ref<engine::CapsuleCollider> capsuleCollider;
     int capsuleLayer = 2;
     engine::Ref<engine::RigidBody> physicsBody;
