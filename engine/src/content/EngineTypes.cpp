@@ -3,6 +3,7 @@
 #include <engine/anim/AnimatorComponent.h>
 #include <engine/content/ComponentRegistry.h>
 #include <engine/core/Methods.h>
+#include <engine/navigation/NavAgent.h>
 #include <engine/render/RenderComponents.h>
 #include <engine/core/SceneObject.h>
 #include <engine/sound/SoundComponents.h>
@@ -173,6 +174,7 @@ void RegisterEngineTypes() {
         ComponentRegistry::Register<Animator>("Animator");
         ComponentRegistry::Register<Renderer>("Renderer");
         ComponentRegistry::Register<Camera>("Camera");
+        ComponentRegistry::Register<NavAgent>("NavAgent");
         ComponentRegistry::RegisterAsset<AnimatorControllerAsset>("AnimatorController");
         ComponentRegistry::RegisterAsset<MaterialAsset>("Material");
 
