@@ -1,6 +1,7 @@
 #include <engine/navigation/NavMesh.h>
 
 #include "navigation/NavWorld.h"
+#include "navigation/SceneNavMesh.h"
 
 #include <base/Log.h>
 
@@ -172,3 +173,26 @@ float NavMesh::GetAreaCost(int area) {
 }
 
 }  // namespace engine
+
+namespace engine::detail {
+
+void UseSceneNavMesh(const std::string& label, const std::optional<std::string>& bytes) {
+    if (!bytes) {
+        // a scene without navigation must not walk on the last level's mesh
+        if (NavWorld* world = NavWorld::Current(); world && world->mesh) world->Reset();
+        return;
+    }
+    std::string error;
+    const auto* first = reinterpret_cast<const std::byte*>(bytes->data());
+    const std::optional<NavMeshData> data = NavMeshData::Read(std::span<const std::byte>(first, bytes->size()), error);
+    if (!data) {
+        base::Log::Error(kContext, "navigation mesh not loaded: " + label + ": " + error);
+        if (NavWorld* world = NavWorld::Current()) world->Reset();
+        return;
+    }
+    if (!NavMesh::Load(*data)) {
+        if (NavWorld* world = NavWorld::Current()) world->Reset();
+    }
+}
+
+}  // namespace engine::detail
