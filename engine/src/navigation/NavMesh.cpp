@@ -92,7 +92,8 @@ NavMeshPath NavMesh::CalculatePath(glm::vec3 from, glm::vec3 to, int areaMask) {
     const dtPolyRef startRef = world->Nearest(from, kPointExtents, filter, start);
     const dtPolyRef endRef = world->Nearest(to, kPointExtents, filter, end);
     if (startRef == 0 || endRef == 0) return path;
-    std::vector<dtPolyRef> polys(kMaxPathPolys);
+    std::vector<dtPolyRef>& polys = world->scratchPolys;
+    polys.resize(kMaxPathPolys);
     int count = 0;
     const dtStatus status = world->query->findPath(startRef, endRef, &start.x, &end.x, &filter, polys.data(), &count,
                                                    kMaxPathPolys);
@@ -105,7 +106,8 @@ NavMeshPath NavMesh::CalculatePath(glm::vec3 from, glm::vec3 to, int areaMask) {
             end = {closest[0], closest[1], closest[2]};
         }
     }
-    std::vector<float> corners(static_cast<std::size_t>(kMaxPathPolys) * 3);
+    std::vector<float>& corners = world->scratchCorners;
+    corners.resize(static_cast<std::size_t>(kMaxPathPolys) * 3);
     int cornerCount = 0;
     const dtStatus straight = world->query->findStraightPath(&start.x, &end.x, polys.data(), count, corners.data(),
                                                              nullptr, nullptr, &cornerCount, kMaxPathPolys);
@@ -128,7 +130,8 @@ NavMeshRay NavMesh::Raycast(glm::vec3 from, glm::vec3 to, int areaMask) {
     ray.onMesh = true;
     float t = 0.0f;
     float normal[3] = {0, 0, 0};
-    std::vector<dtPolyRef> visited(kMaxPathPolys);
+    std::vector<dtPolyRef>& visited = world->scratchPolys;
+    visited.resize(kMaxPathPolys);
     int count = 0;
     if (dtStatusFailed(world->query->raycast(startRef, &start.x, &to.x, &filter, &t, normal, visited.data(), &count,
                                              kMaxPathPolys))) {

@@ -44,6 +44,9 @@ struct NavWorld {
     int filterCount = 0;
     std::vector<Ref<NavAgent>> agents;  ///< active agents, in the order they became active
     bool systemInstalled = false;
+    // scratch space of the path and ray queries, kept so a query allocates only its result
+    std::vector<dtPolyRef> scratchPolys;
+    std::vector<float> scratchCorners;
 
     /// This thread's client's world (installing its frame system), or nullptr without a client.
     [[nodiscard]] static NavWorld* Current();
