@@ -7,6 +7,7 @@
 #include <engine/core/Client.h>
 #include <engine/content/ComponentRegistry.h>
 #include <engine/core/TagsAndLayers.h>
+#include <engine/render/Mesh.h>
 
 #include <base/Log.h>
 
@@ -121,12 +122,13 @@ std::string FileStem(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-enum class AssetKind { Text, Sprite, Audio, Data };
+enum class AssetKind { Text, Sprite, Audio, Mesh, Data };
 
 AssetKind KindOf(std::type_index type) {
     if (type == typeid(TextAsset)) return AssetKind::Text;
     if (type == typeid(SpriteAsset)) return AssetKind::Sprite;
     if (type == typeid(AudioClipAsset)) return AssetKind::Audio;
+    if (type == typeid(MeshAsset)) return AssetKind::Mesh;
     return AssetKind::Data;
 }
 
@@ -184,6 +186,20 @@ Ref<RefCounted> ReadAsset(const SourceChain& chain, std::size_t from, const Cont
                 }
                 return Ref<RefCounted>(new AudioClipAsset(base::json::GetText(*j, "name", FileStem(path)),
                                                           base::json::GetDouble(*j, "length")));
+            }
+            return {};
+        }
+        case AssetKind::Mesh: {
+            for (const char* ext : {".gltf", ".glb"}) {
+                std::optional<std::string> bytes = source.Read(p + ext);
+                if (!bytes) continue;
+                std::string why;
+                Ref<MeshAsset> mesh = MeshAsset::Parse(*bytes, source.Label(p + ext), &why);
+                if (mesh.IsNull()) {
+                    error(p + ext, "", "not a readable glTF 2.0 mesh: " + why);
+                    return {};
+                }
+                return Ref<RefCounted>(mesh.Get());
             }
             return {};
         }
@@ -253,6 +269,7 @@ const char* KindKey(AssetKind kind) {
         case AssetKind::Text: return "text:";
         case AssetKind::Sprite: return "sprite:";
         case AssetKind::Audio: return "audio:";
+        case AssetKind::Mesh: return "mesh:";
         case AssetKind::Data: return "data:";
     }
     return "";

@@ -6,6 +6,8 @@
 #include <engine/navigation/NavAgent.h>
 #include <engine/render/RenderComponents.h>
 #include <engine/core/SceneObject.h>
+#include <engine/physics/Collider.h>
+#include <engine/physics/RigidBody.h>
 #include <engine/sound/SoundComponents.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
@@ -125,9 +127,25 @@ const std::shared_ptr<Material>& MaterialAsset::Shared() {
     return material_;
 }
 
-void Renderer::Serialize(Archive& a) { a.Field("materials", materialAssets_); }
+void Renderer::Serialize(Archive& a) {
+    a.Field("materials", materialAssets_);
+    a.Field("mesh", mesh_);
+}
+
+void Renderer::SetMesh(Ref<MeshAsset> mesh) {
+    mesh_ = std::move(mesh);
+    if (!mesh_ || mesh_->Combined().positions.empty()) return;
+    glm::vec3 lo = mesh_->Combined().positions.front();
+    glm::vec3 hi = lo;
+    for (const glm::vec3& p : mesh_->Combined().positions) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    state_.SetBounds(Bounds{(lo + hi) * 0.5f, (hi - lo) * 0.5f});
+}
 
 void Renderer::OnFieldsRead() {
+    if (mesh_) SetMesh(mesh_);
     if (materialAssets_.empty()) return;
     std::vector<std::shared_ptr<Material>> materials;
     for (const Ref<MaterialAsset>& m : materialAssets_) materials.push_back(m ? m->Shared() : nullptr);
@@ -174,6 +192,11 @@ void RegisterEngineTypes() {
         ComponentRegistry::Register<Animator>("Animator");
         ComponentRegistry::Register<Renderer>("Renderer");
         ComponentRegistry::Register<Camera>("Camera");
+        ComponentRegistry::Register<RigidBody>("RigidBody");
+        ComponentRegistry::Register<BoxCollider>("BoxCollider");
+        ComponentRegistry::Register<SphereCollider>("SphereCollider");
+        ComponentRegistry::Register<CapsuleCollider>("CapsuleCollider");
+        ComponentRegistry::Register<MeshCollider>("MeshCollider");
         ComponentRegistry::Register<NavAgent>("NavAgent");
         ComponentRegistry::RegisterAsset<AnimatorControllerAsset>("AnimatorController");
         ComponentRegistry::RegisterAsset<MaterialAsset>("Material");

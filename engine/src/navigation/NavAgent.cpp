@@ -138,10 +138,18 @@ void NavAgent::SetAreaMask(int mask) {
 }
 
 void NavAgent::OnDebugOverlay(DebugOverlay& overlay) {
-    std::vector<glm::vec3> corners = PathCorners();
-    if (corners.size() < 2) return;
+    const std::vector<glm::vec3> corners = PathCorners();
     const Ref<SceneObject> owner = Owner();
-    overlay.Path(std::move(corners), "nav path " + (owner ? owner->Name() : std::string()));
+    const std::string text = "path " + (owner ? owner->Name() : std::string());
+    // one line per leg, from where the agent stands
+    for (std::size_t i = 1; i < corners.size(); ++i) {
+        DebugOverlay::Shape leg;
+        leg.kind = DebugOverlay::ShapeKind::Line;
+        leg.a = corners[i - 1];
+        leg.b = corners[i];
+        leg.text = text;
+        overlay.AddShape(std::move(leg));
+    }
 }
 
 }  // namespace engine

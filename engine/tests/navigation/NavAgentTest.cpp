@@ -156,13 +156,18 @@ TEST_F(NavAgentTest, DebugOverlayRecordsTheAgentsPath) {
     client.Advance(kFrame);
     client.Advance(kFrame);
     const DebugOverlay& overlay = client.RunDebugOverlay();
-    const auto path = std::find_if(overlay.Items().begin(), overlay.Items().end(),
-                                   [](const DebugOverlay::Item& i) { return i.kind == DebugOverlay::Kind::Path; });
-    ASSERT_NE(path, overlay.Items().end());
-    EXPECT_EQ(path->text, "nav path walker");
-    ASSERT_GE(path->points.size(), 3u);
-    EXPECT_LE(glm::distance(path->points.front(), At(agent)), 0.01f);
-    EXPECT_NE(overlay.Dump().find("path -"), std::string::npos);
+    std::vector<DebugOverlay::Shape> legs;
+    for (const DebugOverlay::Shape& s : overlay.Shapes()) {
+        if (s.text == "path walker") legs.push_back(s);
+    }
+    ASSERT_GE(legs.size(), 2u);  // round the wall's end
+    EXPECT_LE(glm::distance(legs.front().a, At(agent)), 0.01f);
+    for (std::size_t i = 1; i < legs.size(); ++i) {
+        EXPECT_EQ(legs[i].kind, DebugOverlay::ShapeKind::Line);
+        EXPECT_EQ(legs[i].a, legs[i - 1].b) << "the legs join up";
+    }
+    EXPECT_LE(glm::distance(legs.back().b, glm::vec3(10, 0, -10)), 0.2f);
+    EXPECT_NE(overlay.Dump().find("shape line -"), std::string::npos);
 }
 
 TEST(NavAgentWithoutMesh, WaitsAndAnswersFalse) {
