@@ -124,6 +124,10 @@ void CheckSettingsFile(const fs::path& file, Checker& checker, ContentCheckRepor
 
 }  // namespace
 
+std::shared_ptr<const detail::ContentSource> detail::MakeFolderSource(std::string folder) {
+    return std::make_shared<FolderSource>(std::move(folder));
+}
+
 ContentCheckReport CheckContent(const std::string& root) {
     ContentCheckReport report;
     Checker checker(report);
