@@ -60,13 +60,21 @@ void ReadCollisionMatrix(std::array<std::uint32_t, 32>& matrix) {
     std::optional<base::Json> j = base::json::TryParse(text.str());
     if (!j || !j->is_object()) return;  // content loading reports a broken file
     const base::Json& pairs = base::json::GetArray(*j, "ignoredCollisions");
-    auto layerOf = [](const base::Json& v) -> int {
+    // Names as this file defines them: content may not have loaded the layer table yet.
+    std::map<std::string, int, std::less<>> names;
+    for (const auto& [number, name] : base::json::GetObject(*j, "layers").items()) {
+        std::optional<std::int64_t> layer = base::json::AsInt64(base::Json(number));
+        if (layer && *layer >= 0 && *layer < 32 && name.is_string()) names[name.get<std::string>()] = static_cast<int>(*layer);
+    }
+    auto layerOf = [&names](const base::Json& v) -> int {
         if (v.is_number_integer()) {
             const auto n = v.get<std::int64_t>();
             return n >= 0 && n < 32 ? static_cast<int>(n) : -1;
         }
-        if (v.is_string()) return Layers::Current().NameToLayer(v.get<std::string>());
-        return -1;
+        if (!v.is_string()) return -1;
+        const std::string name = v.get<std::string>();
+        if (auto it = names.find(name); it != names.end()) return it->second;
+        return Layers::Current().NameToLayer(name);
     };
     for (const base::Json& pair : pairs) {
         if (!pair.is_array() || pair.size() != 2) {
@@ -156,6 +164,11 @@ const BodyEntry* World::FindBody(std::uint64_t sequence) const {
 btRigidBody* World::BulletBody(const RigidBody& body) {
     BodyEntry* entry = FindBody(PhysicsWorldAccess::Sequence(body));
     return entry == nullptr ? nullptr : entry->rb.get();
+}
+
+glm::vec3 World::VelocityBeforeStep(const RigidBody& body) const {
+    const BodyEntry* entry = FindBody(PhysicsWorldAccess::Sequence(body));
+    return entry == nullptr ? glm::vec3(0.0f) : entry->velocityBefore;
 }
 
 Ref<Collider> World::ColliderOf(const btCollisionObject* object, int childIndex) const {
@@ -634,6 +647,9 @@ void World::Step(float dt) {
     if (stepping_ || !(dt > 0.0f)) return;
     stepping_ = true;
     Sync();
+    for (auto& [seq, entry] : bodies_) {
+        entry.velocityBefore = entry.rb ? ToGlm(entry.rb->getLinearVelocity()) : glm::vec3(0.0f);
+    }
     world_->stepSimulation(dt, 0, dt);
     // Dynamic bodies write their pose back, in creation order.
     for (auto& [seq, entry] : bodies_) {
@@ -720,12 +736,8 @@ Collision MakeCollision(const Ref<Collider>& self, const Ref<Collider>& other, c
     }
     glm::vec3 va(0.0f);
     glm::vec3 vb(0.0f);
-    if (const Ref<RigidBody> mine = self->AttachedRigidBody(); mine) {
-        if (btRigidBody* rb = world.BulletBody(*mine)) va = ToGlm(rb->getLinearVelocity());
-    }
-    if (c.rigidBody) {
-        if (btRigidBody* rb = world.BulletBody(*c.rigidBody)) vb = ToGlm(rb->getLinearVelocity());
-    }
+    if (const Ref<RigidBody> mine = self->AttachedRigidBody(); mine) va = world.VelocityBeforeStep(*mine);
+    if (c.rigidBody) vb = world.VelocityBeforeStep(*c.rigidBody);
     c.relativeVelocity = va - vb;
     return c;
 }

@@ -87,6 +87,7 @@ struct BodyEntry {
     bool dirty = true;
     std::uint32_t settings = 0xffffffffu;
     glm::mat4 world{1.0f};  // the pose last written or read, to tell a teleport
+    glm::vec3 velocityBefore{0.0f};  // at the start of the step, for the hooks
     glm::vec3 scale{1.0f};
     int layer = 0;
 };
@@ -131,6 +132,8 @@ public:
     [[nodiscard]] BodyEntry* FindBody(std::uint64_t sequence);
     [[nodiscard]] const BodyEntry* FindBody(std::uint64_t sequence) const;
     [[nodiscard]] btRigidBody* BulletBody(const RigidBody& body);
+    /// The body's velocity at the start of the last step (before contacts were solved).
+    [[nodiscard]] glm::vec3 VelocityBeforeStep(const RigidBody& body) const;
     /// The collider an object (and compound child) stands for; empty when unknown.
     [[nodiscard]] Ref<Collider> ColliderOf(const btCollisionObject* object, int childIndex) const;
     [[nodiscard]] std::size_t ColliderCount() const noexcept { return colliders_.size(); }

@@ -252,6 +252,15 @@ Ref<MeshAsset> MeshAsset::Parse(std::string_view bytes, std::string_view label, 
             c.parent = static_cast<int>(i);
         }
     }
+    for (std::size_t i = 0; i < nodeCount; ++i) {
+        std::size_t steps = 0;
+        for (int up = asset->nodes_[i].parent; up >= 0; up = asset->nodes_[static_cast<std::size_t>(up)].parent) {
+            if (++steps > nodeCount) {
+                err = "the node hierarchy has a cycle";
+                return {};
+            }
+        }
+    }
     const int sceneIndex = model.defaultScene >= 0 ? model.defaultScene : 0;
     if (static_cast<std::size_t>(sceneIndex) < model.scenes.size()) {
         for (int root : model.scenes[static_cast<std::size_t>(sceneIndex)].nodes) {
