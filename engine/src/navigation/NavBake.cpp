@@ -196,7 +196,8 @@ std::optional<NavMeshData> NavMeshData::Bake(const NavGeometry& g, const NavBake
         return std::nullopt;
     }
     for (int i = 0; i < poly->npolys; ++i) {
-        const int area = poly->areas[i] - 1;  // back to our numbering
+        int area = poly->areas[i] - 1;  // back to our numbering
+        if (area < 0 || area >= kNavAreaCount) area = 0;  // only walkable areas make polygons
         poly->areas[i] = static_cast<unsigned char>(area);
         poly->flags[i] = static_cast<unsigned short>(1u << area);
     }

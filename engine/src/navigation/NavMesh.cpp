@@ -20,6 +20,8 @@ constexpr glm::vec3 kPointExtents{2.0f, 4.0f, 2.0f};
 // A search box larger than any level: the nearest point is then whatever is nearest.
 constexpr float kLargestSearch = 1.0e5f;
 
+bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 detail::NavWorld* Loaded() {
     detail::NavWorld* world = detail::NavWorld::Current();
     return world && world->mesh && world->query ? world : nullptr;
@@ -66,8 +68,7 @@ NavBakeSettings NavMesh::Settings() {
 
 std::optional<NavMeshHit> NavMesh::SamplePosition(glm::vec3 source, float maxDistance, int areaMask) {
     detail::NavWorld* world = Loaded();
-    if (!world || !std::isfinite(source.x) || !std::isfinite(source.y) || !std::isfinite(source.z) ||
-        std::isnan(maxDistance) || maxDistance < 0.0f) {
+    if (!world || !Finite(source) || std::isnan(maxDistance) || maxDistance < 0.0f) {
         return std::nullopt;
     }
     const float reach = std::min(maxDistance, kLargestSearch);
@@ -86,7 +87,7 @@ std::optional<NavMeshHit> NavMesh::SamplePosition(glm::vec3 source, float maxDis
 NavMeshPath NavMesh::CalculatePath(glm::vec3 from, glm::vec3 to, int areaMask) {
     NavMeshPath path;
     detail::NavWorld* world = Loaded();
-    if (!world) return path;
+    if (!world || !Finite(from) || !Finite(to)) return path;
     const dtQueryFilter filter = world->Filter(areaMask);
     glm::vec3 start = from, end = to;
     const dtPolyRef startRef = world->Nearest(from, kPointExtents, filter, start);
@@ -122,7 +123,7 @@ NavMeshPath NavMesh::CalculatePath(glm::vec3 from, glm::vec3 to, int areaMask) {
 NavMeshRay NavMesh::Raycast(glm::vec3 from, glm::vec3 to, int areaMask) {
     NavMeshRay ray;
     detail::NavWorld* world = Loaded();
-    if (!world) return ray;
+    if (!world || !Finite(from) || !Finite(to)) return ray;
     const dtQueryFilter filter = world->Filter(areaMask);
     glm::vec3 start = from;
     const dtPolyRef startRef = world->Nearest(from, kPointExtents, filter, start);

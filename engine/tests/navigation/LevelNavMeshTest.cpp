@@ -48,7 +48,9 @@ TEST_F(LevelNavMesh, PathAroundTheInnerWallIsComplete) {
     // round one end of the wall at x = +-10: at least twice the straight line to that end
     EXPECT_GT(path.Length(), 2.0f * std::sqrt(10.0f * 10.0f + 5.0f * 5.0f));
     for (const glm::vec3& c : path.corners) {
-        if (std::abs(c.z) < 0.5f) EXPECT_GE(std::abs(c.x), 10.0f) << "a corner on the wall's line lies past its end";
+        if (std::abs(c.z) < 0.5f) {
+            EXPECT_GE(std::abs(c.x), 10.0f) << "a corner on the wall's line lies past its end";
+        }
     }
     EXPECT_TRUE(NavMesh::SamplePosition({-10, 0, -5}, 1.0f)) << "floor under the crate is walkable";
     const NavMeshPath up = NavMesh::CalculatePath({0, 0, 12}, {16, 2, 12});

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <fstream>
 
 namespace engine {
@@ -64,6 +66,7 @@ TEST_F(NavMeshTest, PathStatusTellsCompletePartialAndNone) {
         {"from far above the level", {-10, 30, -10}, {10, 0, -10}, kNavAllAreas, NavPathStatus::None},
         {"to a point outside the level", {-10, 0, -10}, {60, 0, 0}, kNavAllAreas, NavPathStatus::None},
         {"over no area at all", {-10, 0, -10}, {10, 0, -10}, 0, NavPathStatus::None},
+        {"from a point that is not a number", {std::nanf(""), 0, 0}, {10, 0, -10}, kNavAllAreas, NavPathStatus::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,6 +99,8 @@ TEST_F(NavMeshTest, SamplePositionFindsTheNearestWalkablePointWithinTheDistance)
         {"on the platform", {14, 2.3f, -14}, 1.0f, 1, true, {14, 2, -14}, 0.15f},
         {"an area that is not walkable here", {3, 0.5f, 3}, 1.0f, 2, false, {}, 0},
         {"a negative distance", {3, 0, 3}, -1.0f, 1, false, {}, 0},
+        {"a distance that is not a number", {3, 0, 3}, std::nanf(""), 1, false, {}, 0},
+        {"an infinite distance", {3, 10, 3}, std::numeric_limits<float>::infinity(), 1, true, {3, 0, 3}, 0.15f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,6 +130,7 @@ TEST_F(NavMeshTest, RaycastStopsAtTheWallAndRunsFreeInTheOpen) {
     EXPECT_LT(wall.normal.x, -0.9f);
 
     EXPECT_FALSE(NavMesh::Raycast({-10, 30, -5}, {10, 30, -5}).onMesh);
+    EXPECT_FALSE(NavMesh::Raycast({-10, 0, -5}, {std::nanf(""), 0, -5}).onMesh);
 }
 
 TEST(NavMeshAreas, CostsAndMasksChooseTheRoute) {
