@@ -53,7 +53,8 @@ std::optional<NavSceneBakeSettings> ReadNavSceneBakeSettings(const fs::path& con
     if (!json || !json->is_object()) return fail("not a JSON object (or not valid JSON)");
     static const char* const known[] = {"agentRadius", "agentHeight", "agentMaxClimb", "agentMaxSlope",
                                         "cellSize",    "cellHeight",  "areaCosts",     "layerAreas"};
-    for (const auto& [key, value] : json->items()) {
+    for (const auto& item : json->items()) {
+        const std::string& key = item.key();
         if (std::find_if(std::begin(known), std::end(known), [&key](const char* k) { return key == k; }) == std::end(known)) {
             return fail(key + ": unknown setting");
         }
