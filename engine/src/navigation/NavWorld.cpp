@@ -248,6 +248,21 @@ float NavWorld::Remaining(const NavAgent& agent) const {
     return length;
 }
 
+bool NavWorld::Arrived(const NavAgent& agent, const dtCrowdAgent& ag) const {
+    const float stop = std::max(agent.stoppingDistance_, kArriveEpsilon);
+    // The crowd's own few corners are a lower bound of what is left, exact when they reach
+    // the end; only a near miss needs the longer walk along the corridor.
+    float along = 0.0f;
+    const float* from = ag.npos;
+    for (int i = 0; i < ag.ncorners; ++i) {
+        along += dtVdist(from, &ag.cornerVerts[3 * i]);
+        from = &ag.cornerVerts[3 * i];
+    }
+    const bool reachesEnd = ag.ncorners > 0 && (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END) != 0;
+    if (reachesEnd || along > stop) return along <= stop;
+    return Remaining(agent) <= stop;
+}
+
 void NavWorld::Step(float delta) {
     if (!mesh) return;
     // A copy: nothing here adds or removes agents, but a log sink might.
@@ -283,8 +298,7 @@ void NavWorld::Step(float delta) {
                 a.hasDestination_ = false;
                 a.targetSent_ = false;
                 crowd->resetMoveTarget(a.crowdIndex_);
-            } else if (ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
-                       Remaining(a) <= std::max(a.stoppingDistance_, kArriveEpsilon)) {
+            } else if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && Arrived(a, *ag)) {
                 crowd->resetMoveTarget(a.crowdIndex_);
                 dtVset(ag->vel, 0, 0, 0);
                 dtVset(ag->dvel, 0, 0, 0);

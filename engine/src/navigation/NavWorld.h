@@ -70,6 +70,7 @@ struct NavWorld {
     void Step(float delta);
     [[nodiscard]] std::vector<glm::vec3> Corners(const NavAgent& agent, int maxCorners) const;
     [[nodiscard]] float Remaining(const NavAgent& agent) const;
+    [[nodiscard]] bool Arrived(const NavAgent& agent, const dtCrowdAgent& crowdAgent) const;
 };
 
 }  // namespace engine::detail

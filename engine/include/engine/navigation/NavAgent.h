@@ -40,7 +40,8 @@ public:
 
     /// Whether it has a destination it has not reached yet.
     [[nodiscard]] bool HasPath() const noexcept { return hasDestination_; }
-    /// Distance left along the path; the straight distance while the path is being planned,
+    /// Distance left along the path; the straight distance while the path is being planned or
+    /// the agent is stopped,
     /// 0 once arrived or with no destination.
     [[nodiscard]] float RemainingDistance() const;
     [[nodiscard]] glm::vec3 Velocity() const noexcept { return velocity_; }
