@@ -41,8 +41,7 @@ public:
     /// Whether it has a destination it has not reached yet.
     [[nodiscard]] bool HasPath() const noexcept { return hasDestination_; }
     /// Distance left along the path; the straight distance while the path is being planned or
-    /// the agent is stopped,
-    /// 0 once arrived or with no destination.
+    /// the agent is stopped; 0 once arrived or with no destination.
     [[nodiscard]] float RemainingDistance() const;
     [[nodiscard]] glm::vec3 Velocity() const noexcept { return velocity_; }
     /// The corners it is going to follow, from its position (empty with no path).
