@@ -398,8 +398,11 @@ TEST_F(PhysicsTest, QueriesHonourMasksAndTriggers) {
                                     glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)), wallOnly, Q::Collide)
                     .empty());
 
-    // Closest points.
+    // Closest points and world bounds.
     const Ref<BoxCollider> wallBox = wall->Get<BoxCollider>();
+    const engine::Bounds bounds = wallBox->WorldBounds();
+    EXPECT_NEAR(glm::length(bounds.center - glm::vec3(5, 1, 0)), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(bounds.extents - glm::vec3(0.5f, 1, 2)), 0.0f, 1e-4f);
     EXPECT_NEAR(glm::length(wallBox->ClosestPoint({0, 1, 0}) - glm::vec3(4.5f, 1, 0)), 0.0f, 1e-4f);
     EXPECT_EQ(wallBox->ClosestPoint({5, 1, 0}), glm::vec3(5, 1, 0)) << "inside";
     EXPECT_NEAR(glm::length(zoneSphere->ClosestPoint({2, 5, 0}) - glm::vec3(2, 1.5f, 0)), 0.0f, 1e-4f);
@@ -511,7 +514,6 @@ TEST(PhysicsDeterminismTest, TwoRunsOfTwoHundredBodiesGiveBitIdenticalPoses) {
 }
 
 TEST(PhysicsDeterminismTest, LockstepClientsAgree) {
-    engine::SetDefaultContentRoot(ContentRoot());
     engine::LockstepClients clients(2);
     std::vector<std::vector<Ref<SceneObject>>> bodies(2);
     clients.RunOnEach([&](engine::Client&, std::size_t i) {

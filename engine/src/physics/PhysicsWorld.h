@@ -74,6 +74,8 @@ struct ColliderEntry {
     bool dirty = true;
     glm::mat4 world{1.0f};
     glm::vec3 scale{1.0f};
+    Ref<SceneObject> parent;  // to tell a re-parenting that left the pose as it was
+    std::uint64_t stamp = 0;  // the transform's world stamp when last synced
     int layer = 0;
     std::uint32_t shapeVersion = 0;
     bool trigger = false;
@@ -102,6 +104,8 @@ struct PairKey {
 struct PairState {
     Ref<Collider> a;
     Ref<Collider> b;
+    Ref<RigidBody> bodyA;  // as attached when the pair was seen
+    Ref<RigidBody> bodyB;
     std::vector<ContactPoint> contacts;  // seen from a
     glm::vec3 impulse{0.0f};             // on a
 };
@@ -132,6 +136,9 @@ public:
     [[nodiscard]] BodyEntry* FindBody(std::uint64_t sequence);
     [[nodiscard]] const BodyEntry* FindBody(std::uint64_t sequence) const;
     [[nodiscard]] btRigidBody* BulletBody(const RigidBody& body);
+    /// The body a collider moves with, as the world last saw it (its own look-up for a collider
+    /// that left the world).
+    [[nodiscard]] Ref<RigidBody> BodyOf(const Collider& collider) const;
     /// The body's velocity at the start of the last step (before contacts were solved).
     [[nodiscard]] glm::vec3 VelocityBeforeStep(const RigidBody& body) const;
     /// The collider an object (and compound child) stands for; empty when unknown.
