@@ -5,6 +5,7 @@
 #include <recastnavigation/DetourCommon.h>
 #include <recastnavigation/DetourNavMesh.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -120,6 +121,20 @@ bool CheckTile(std::span<const std::byte> tile, std::string& error) {
         error = "the mesh tile is not of this build's format";
         return false;
     }
+    // Detour divides by the tile's extent and quantises query boxes to 16 bits with these
+    const float headerFloats[] = {h.bmin[0], h.bmin[1], h.bmin[2], h.bmax[0], h.bmax[1], h.bmax[2],
+                                  h.bvQuantFactor, h.walkableHeight, h.walkableRadius, h.walkableClimb};
+    for (float f : headerFloats) {
+        if (!std::isfinite(f)) {
+            error = "the mesh tile has bounds that are not numbers";
+            return false;
+        }
+    }
+    if (!(h.bmax[0] > h.bmin[0]) || !(h.bmax[1] >= h.bmin[1]) || !(h.bmax[2] > h.bmin[2]) || !(h.bvQuantFactor > 0.0f) ||
+        h.bvQuantFactor * std::max({h.bmax[0] - h.bmin[0], h.bmax[1] - h.bmin[1], h.bmax[2] - h.bmin[2]}) > 65535.0f) {
+        error = "the mesh tile's bounds are impossible";
+        return false;
+    }
     const int counts[] = {h.vertCount, h.polyCount, h.maxLinkCount, h.detailMeshCount, h.detailVertCount,
                           h.detailTriCount, h.bvNodeCount, h.offMeshConCount};
     for (int n : counts) {
@@ -190,7 +205,16 @@ bool CheckTile(std::span<const std::byte> tile, std::string& error) {
             return false;
         }
     }
-    p += sz(sizeof(dtPolyDetail), h.detailMeshCount) + sz(sizeof(float) * 3, h.detailVertCount);
+    p += sz(sizeof(dtPolyDetail), h.detailMeshCount);
+    std::vector<float> detailVerts(static_cast<std::size_t>(h.detailVertCount) * 3);
+    std::memcpy(detailVerts.data(), p, detailVerts.size() * sizeof(float));
+    for (float f : detailVerts) {
+        if (!std::isfinite(f)) {
+            error = "the mesh tile has a detail vertex that is not a number";
+            return false;
+        }
+    }
+    p += sz(sizeof(float) * 3, h.detailVertCount);
     // detail triangles index the polygon's vertices first, then its detail vertices
     for (std::size_t i = 0; i < details.size(); ++i) {
         const dtPolyDetail& d = details[i];
