@@ -106,6 +106,12 @@ float GetF32(const std::byte* p) {
     return f;
 }
 
+// memcpy wants real pointers even for zero bytes
+template <class T>
+void CopyOut(std::vector<T>& into, const std::byte* from) {
+    if (!into.empty()) std::memcpy(into.data(), from, into.size() * sizeof(T));
+}
+
 bool Positive(float f) { return std::isfinite(f) && f > 0.0f; }
 
 // Detour trusts its tile blob completely, so every count and index is checked against the
@@ -159,7 +165,7 @@ bool CheckTile(std::span<const std::byte> tile, std::string& error) {
     }
     const std::byte* p = tile.data() + sz(sizeof(dtMeshHeader), 1);
     std::vector<float> verts(static_cast<std::size_t>(h.vertCount) * 3);
-    std::memcpy(verts.data(), p, verts.size() * sizeof(float));
+    CopyOut(verts, p);
     for (float f : verts) {
         if (!std::isfinite(f)) {
             error = "the mesh tile has a vertex that is not a number";
@@ -168,7 +174,7 @@ bool CheckTile(std::span<const std::byte> tile, std::string& error) {
     }
     p += sz(sizeof(float) * 3, h.vertCount);
     std::vector<dtPoly> polys(static_cast<std::size_t>(h.polyCount));
-    std::memcpy(polys.data(), p, polys.size() * sizeof(dtPoly));
+    CopyOut(polys, p);
     int links = 0;
     for (const dtPoly& poly : polys) {
         if (poly.vertCount < 3 || poly.vertCount > DT_VERTS_PER_POLYGON || poly.getType() != DT_POLYTYPE_GROUND ||
@@ -196,7 +202,7 @@ bool CheckTile(std::span<const std::byte> tile, std::string& error) {
     }
     p += sz(sizeof(dtPoly), h.polyCount) + sz(sizeof(dtLink), h.maxLinkCount);
     std::vector<dtPolyDetail> details(static_cast<std::size_t>(h.detailMeshCount));
-    std::memcpy(details.data(), p, details.size() * sizeof(dtPolyDetail));
+    CopyOut(details, p);
     for (std::size_t i = 0; i < details.size(); ++i) {
         const dtPolyDetail& d = details[i];
         if (static_cast<long long>(d.vertBase) + d.vertCount > h.detailVertCount ||
@@ -207,7 +213,7 @@ bool CheckTile(std::span<const std::byte> tile, std::string& error) {
     }
     p += sz(sizeof(dtPolyDetail), h.detailMeshCount);
     std::vector<float> detailVerts(static_cast<std::size_t>(h.detailVertCount) * 3);
-    std::memcpy(detailVerts.data(), p, detailVerts.size() * sizeof(float));
+    CopyOut(detailVerts, p);
     for (float f : detailVerts) {
         if (!std::isfinite(f)) {
             error = "the mesh tile has a detail vertex that is not a number";
@@ -219,6 +225,8 @@ bool CheckTile(std::span<const std::byte> tile, std::string& error) {
     for (std::size_t i = 0; i < details.size(); ++i) {
         const dtPolyDetail& d = details[i];
         const int limit = polys[i].vertCount + d.vertCount;
+        // the nearest point off a polygon is looked for on its outline edges, which it must have
+        bool outlined = false;
         for (int t = 0; t < d.triCount; ++t) {
             const std::byte* tri = p + (static_cast<std::size_t>(d.triBase) + static_cast<std::size_t>(t)) * 4;
             for (int k = 0; k < 3; ++k) {
@@ -226,12 +234,17 @@ bool CheckTile(std::span<const std::byte> tile, std::string& error) {
                     error = "a detail triangle of the mesh tile names a vertex it does not have";
                     return false;
                 }
+                outlined = outlined || dtGetDetailTriEdgeFlags(static_cast<unsigned char>(tri[3]), k) == DT_DETAIL_EDGE_BOUNDARY;
             }
+        }
+        if (!outlined) {
+            error = "a polygon of the mesh tile has no outline in its detail mesh";
+            return false;
         }
     }
     p += sz(4, h.detailTriCount);
     std::vector<dtBVNode> nodes(static_cast<std::size_t>(h.bvNodeCount));
-    std::memcpy(nodes.data(), p, nodes.size() * sizeof(dtBVNode));
+    CopyOut(nodes, p);
     for (const dtBVNode& n : nodes) {
         // a leaf's index is a polygon; an escape index skips forward within the tree
         if (n.i >= 0 ? n.i >= h.polyCount : -n.i > h.bvNodeCount) {

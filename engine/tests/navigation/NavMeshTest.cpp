@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <recastnavigation/DetourNavMesh.h>
+
+#include <cstddef>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -286,6 +290,58 @@ TEST(NavMeshFile, RoundTripsAndRefusesDamagedFilesWithALoggedError) {
     EXPECT_EQ(NavMesh::CalculatePath({-10, 0, -10}, {10, 0, -10}).status, NavPathStatus::None);
     EXPECT_TRUE(NavMesh::LoadFile(folder / "level.nav"));
     EXPECT_TRUE(NavMesh::SamplePosition({0, 0, 15}, 1.0f).has_value());
+}
+
+// A tile edited behind the checksum's back (a bad bake, a hand edit): the checksum is made
+// right again, so only the tile's own checks stand between it and the query layer.
+TEST(NavMeshFile, RefusesATileThatIsWrongInsideEvenWithARightChecksum) {
+    ASSERT_TRUE(WalledLevel().has_value());
+    const std::vector<std::byte> good(WalledLevel()->Bytes().begin(), WalledLevel()->Bytes().end());
+    constexpr std::size_t kTile = 8 + 4 + (6 + kNavAreaCount) * 4 + 4 + 4;  // the file's own header
+    constexpr std::size_t kChecksum = kTile - 4;
+    dtMeshHeader h;
+    std::memcpy(&h, good.data() + kTile, sizeof h);
+    const auto align = [](std::size_t n) { return (n + 3) & ~std::size_t{3}; };
+    const std::size_t polys = kTile + align(sizeof h) + align(12u * static_cast<std::size_t>(h.vertCount));
+    const std::size_t details = polys + align(sizeof(dtPoly) * static_cast<std::size_t>(h.polyCount)) +
+                                align(sizeof(dtLink) * static_cast<std::size_t>(h.maxLinkCount));
+    const std::size_t tris = details + align(sizeof(dtPolyDetail) * static_cast<std::size_t>(h.detailMeshCount)) +
+                             align(12u * static_cast<std::size_t>(h.detailVertCount));
+    const auto resealed = [&](std::vector<std::byte> b) {
+        std::uint32_t fnv = 2166136261u;
+        for (std::size_t i = kTile; i < b.size(); ++i) fnv = (fnv ^ static_cast<std::uint32_t>(b[i])) * 16777619u;
+        for (int i = 0; i < 4; ++i) b[kChecksum + static_cast<std::size_t>(i)] = static_cast<std::byte>((fnv >> (8 * i)) & 0xff);
+        return b;
+    };
+    const auto put = [&](std::size_t at, const void* value, std::size_t size) {
+        std::vector<std::byte> b = good;
+        std::memcpy(b.data() + at, value, size);
+        return resealed(std::move(b));
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const unsigned short farVertex = 0x7fff;
+    std::vector<std::byte> noOutline = good;
+    for (int t = 0; t < h.detailTriCount; ++t) noOutline[tris + 4u * static_cast<std::size_t>(t) + 3] = std::byte{0};
+    struct Case {
+        const char* what;
+        std::vector<std::byte> bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"unchanged", resealed(good), nullptr},
+        {"bounds that are not numbers", put(kTile + offsetof(dtMeshHeader, bmin), &nan, 4), "not numbers"},
+        {"a polygon naming a vertex past the end", put(polys + offsetof(dtPoly, verts), &farVertex, 2), "names a vertex"},
+        {"detail meshes without their outline", resealed(noOutline), "no outline"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        const std::optional<NavMeshData> read = NavMeshData::Read(c.bytes, error);
+        EXPECT_EQ(read.has_value(), c.error == nullptr) << error;
+        if (c.error) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
 }
 
 }  // namespace
