@@ -239,6 +239,7 @@ Ref<RefCounted> ReadAsset(const SourceChain& chain, std::size_t from, const Cont
                 std::string problem;
                 std::optional<AnimatorController> read = AnimatorController::FromJson(fields->dump(), &problem);
                 if (read) {
+                    for (ContentError& e : Animator::CheckBehaviours(*read, source.Label(file))) local.push_back(std::move(e));
                     controller->controller = std::make_shared<const AnimatorController>(std::move(*read));
                 } else {
                     local.push_back({source.Label(file), "fields", problem.empty() ? "not a valid animator controller" : problem});
@@ -253,6 +254,9 @@ Ref<RefCounted> ReadAsset(const SourceChain& chain, std::size_t from, const Cont
                 context.assets = &loader;
                 DataAsset& target = *asset;
                 ReadFields(*fields, [type, &target](Archive& a) { type->serializeAsset(target, a); }, context, "fields");
+                if (const auto* rig = dynamic_cast<const HumanoidRigAsset*>(asset.Get()); rig && local.empty()) {
+                    for (ContentError& e : rig->Check(source.Label(file))) local.push_back(std::move(e));
+                }
             }
             if (!local.empty()) {
                 if (errors != nullptr) errors->insert(errors->end(), local.begin(), local.end());

@@ -4,6 +4,9 @@
 #include <engine/content/ComponentRegistry.h>
 #include <engine/core/Methods.h>
 #include <engine/navigation/NavAgent.h>
+#include <engine/render/Light.h>
+#include <engine/render/LineRenderer.h>
+#include <engine/render/ParticleSystem.h>
 #include <engine/render/RenderComponents.h>
 #include <engine/core/SceneObject.h>
 #include <engine/physics/Collider.h>
@@ -63,8 +66,16 @@ void SoundListener::Serialize(Archive& a) {
 
 // ---- animator ---------------------------------------------------------------------------
 
+void HumanoidRigAsset::Entry::Serialize(Archive& a) {
+    a.Field("bone", bone);
+    a.Field("path", path);
+}
+
+void HumanoidRigAsset::Serialize(Archive& a) { a.Field("bones", bones); }
+
 void Animator::Serialize(Archive& a) {
     a.Field("controller", controllerAsset_);
+    a.Field("rig", rig_);
     a.Field("speed", runtime_.speed_);
     a.Field("cullingMode", runtime_.culling_);
     a.Method("SetTrigger", &Animator::BoundSetTrigger);
@@ -77,19 +88,14 @@ void Animator::Serialize(Archive& a) {
 
 void Animator::OnFieldsRead() {
     const std::shared_ptr<const AnimatorController> wanted = controllerAsset_ ? controllerAsset_->controller : nullptr;
-    if (controllerAsset_ && wanted != runtime_.ControllerShared()) {
-        const float speed = runtime_.speed_;
-        runtime_.SetController(wanted);
-        runtime_.speed_ = speed;
-    }
+    if (controllerAsset_ && wanted != runtime_.ControllerShared()) UseController(wanted);
+    bones_ = {};  // the rig may have changed
+    missing_ = {};
+    rest_ = {};
 }
 
 void Animator::OnClonedFrom(const Animator& original) {
-    if (original.runtime_.ControllerShared() != runtime_.ControllerShared()) {
-        const float speed = runtime_.speed_;
-        runtime_.SetController(original.runtime_.ControllerShared());
-        runtime_.speed_ = speed;
-    }
+    if (original.runtime_.ControllerShared() != runtime_.ControllerShared()) UseController(original.runtime_.ControllerShared());
 }
 
 // ---- render data model ------------------------------------------------------------------
@@ -192,6 +198,9 @@ void RegisterEngineTypes() {
         ComponentRegistry::Register<Animator>("Animator");
         ComponentRegistry::Register<Renderer>("Renderer");
         ComponentRegistry::Register<Camera>("Camera");
+        ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
+        ComponentRegistry::Register<Light>("Light");
+        ComponentRegistry::Register<LineRenderer>("LineRenderer");
         ComponentRegistry::Register<RigidBody>("RigidBody");
         ComponentRegistry::Register<BoxCollider>("BoxCollider");
         ComponentRegistry::Register<SphereCollider>("SphereCollider");
@@ -199,6 +208,7 @@ void RegisterEngineTypes() {
         ComponentRegistry::Register<MeshCollider>("MeshCollider");
         ComponentRegistry::Register<NavAgent>("NavAgent");
         ComponentRegistry::RegisterAsset<AnimatorControllerAsset>("AnimatorController");
+        ComponentRegistry::RegisterAsset<HumanoidRigAsset>("HumanoidRig");
         ComponentRegistry::RegisterAsset<MaterialAsset>("Material");
 
         ComponentRegistry::Register<ui::Rect>("Rect");
