@@ -409,20 +409,39 @@ void World::EndPairsOf(std::uint64_t seq) {
 void World::BuildCollider(std::uint64_t seq, ColliderEntry& entry) {
     RemoveStandalone(entry);
     const Collider& c = *entry.collider;
-    const BodyEntry* body = FindBody(entry.body);
-    const bool onBodyObject = body != nullptr && body->body && body->body->Owner().Get() == c.Owner().Get();
-    const bool dynamicPart = onBodyObject && !body->body->IsKinematic() && !c.IsTrigger();
+    BodyEntry* body = FindBody(entry.body);
+    const bool dynamicPart = body != nullptr && body->body && !body->body->IsKinematic() && !c.IsTrigger();
+    if (entry.shape) retired_.push_back(std::move(entry.shape));
     entry.shape = BuildShape(c, entry.scale, dynamicPart);
     entry.trigger = c.IsTrigger();
     entry.shapeVersion = c.ShapeVersion();
     entry.built = true;
     entry.inCompound = false;
     if (!entry.shape) return;  // an empty mesh: nothing to collide with
-    if (onBodyObject && !c.IsTrigger()) {
+    if (body != nullptr && !c.IsTrigger()) {
+        // The body decides, when it is built next, whether this is part of its shape.
         entry.inCompound = true;
-        if (BodyEntry* b = FindBody(entry.body)) b->dirty = true;
+        body->dirty = true;
         return;
     }
+    MakeStandalone(seq, entry);
+}
+
+btTransform World::RelativePose(const ColliderEntry& entry, const BodyEntry& body) const {
+    const Transform& bt = body.body->GetTransform();
+    const glm::quat bodyRotation = bt.Rotation();
+    btTransform frame;
+    frame.setIdentity();
+    frame.setRotation(ToBt(bodyRotation));
+    frame.setOrigin(ToBt(bt.Position() + bodyRotation * (body.body->CenterOfMass() * body.scale)));
+    const Transform& ct = entry.collider->GetTransform();
+    return frame.inverse() * ShapePose(*entry.collider, ct.Position(), ct.Rotation(), entry.scale);
+}
+
+void World::MakeStandalone(std::uint64_t seq, ColliderEntry& entry) {
+    RemoveStandalone(entry);
+    if (!entry.shape) return;
+    const Collider& c = *entry.collider;
     auto object = std::make_unique<btCollisionObject>();
     object->setCollisionShape(entry.shape->shape.get());
     const glm::vec3 position = PositionOf(entry.world);
@@ -464,20 +483,33 @@ void World::RebuildBody(std::uint64_t seq, BodyEntry& entry) {
     entry.rb.reset();
     entry.compound = std::make_unique<btCompoundShape>(false);
     entry.parts.clear();
-    const glm::vec3 com = body.CenterOfMass() * entry.scale;
+    // The shape is the non-trigger colliders on the body's own object; a body with none there
+    // takes those of the child objects that move with it.
+    const SceneObject* bodyOwner = body.Owner().Get();
+    bool hasOwn = false;
+    for (const auto& [cseq, c] : colliders_) {
+        if (c.body == seq && c.shape && !c.trigger && c.collider->Owner().Get() == bodyOwner) hasOwn = true;
+    }
     for (auto& [cseq, c] : colliders_) {
-        if (c.body != seq || !c.inCompound || !c.shape) continue;
-        const Collider& collider = *c.collider;
-        btTransform local;
-        local.setIdentity();
-        local.setOrigin(ToBt(LocalCenter(collider) * entry.scale - com));
+        if (c.body != seq || !c.shape || c.trigger) continue;
+        const bool member = !hasOwn || c.collider->Owner().Get() == bodyOwner;
+        if (member && !c.inCompound) {
+            RemoveStandalone(c);
+            c.inCompound = true;
+        } else if (!member && c.inCompound) {
+            c.inCompound = false;
+            MakeStandalone(cseq, c);
+        }
+        if (!c.inCompound) continue;
+        c.relative = RelativePose(c, entry);
         c.shape->shape->setUserIndex(static_cast<int>(cseq));
-        entry.compound->addChildShape(local, c.shape->shape.get());
+        entry.compound->addChildShape(c.relative, c.shape->shape.get());
         entry.parts.push_back(cseq);
     }
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, entry.compound.get());
     entry.rb = std::make_unique<btRigidBody>(info);
     entry.rb->setUserIndex(static_cast<int>(seq));
+    const glm::vec3 com = body.CenterOfMass() * entry.scale;
     const Transform& t = body.GetTransform();
     btTransform pose;
     pose.setIdentity();
@@ -603,7 +635,18 @@ void World::Sync() {
             BuildCollider(seq, entry);
             continue;
         }
-        if (entry.inCompound) continue;
+        if (entry.inCompound) {
+            // A part on a child object that moved against its body: the body is built again.
+            if (BodyEntry* b = FindBody(entry.body); b != nullptr && b->body && b->body->Owner().Get() != owner) {
+                const btTransform now = RelativePose(entry, *b);
+                if (!(now.getOrigin() - entry.relative.getOrigin()).fuzzyZero() ||
+                    !(now.getBasis()[0] - entry.relative.getBasis()[0]).fuzzyZero() ||
+                    !(now.getBasis()[1] - entry.relative.getBasis()[1]).fuzzyZero()) {
+                    b->dirty = true;
+                }
+            }
+            continue;
+        }
         if (entry.object && moved) {
             entry.object->setWorldTransform(ShapePose(collider, PositionOf(world), t.Rotation(), entry.scale));
             world_->updateSingleAabb(entry.object.get());
@@ -648,6 +691,7 @@ void World::Sync() {
             entry.world = world;
         }
     }
+    retired_.clear();
 }
 
 // ---- step -----------------------------------------------------------------------------------

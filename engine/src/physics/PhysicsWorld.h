@@ -70,6 +70,7 @@ struct ColliderEntry {
     std::unique_ptr<btCollisionObject> object;  // standalone; empty inside a body's compound
     std::uint64_t body = 0;                     // attached body sequence, 0 = static
     bool inCompound = false;
+    btTransform relative = btTransform::getIdentity();  // its place in the body's compound
     bool built = false;
     bool dirty = true;
     glm::mat4 world{1.0f};
@@ -167,6 +168,8 @@ public:
 
 private:
     void BuildCollider(std::uint64_t sequence, ColliderEntry& entry);
+    void MakeStandalone(std::uint64_t sequence, ColliderEntry& entry);
+    [[nodiscard]] btTransform RelativePose(const ColliderEntry& entry, const BodyEntry& body) const;
     void RemoveStandalone(ColliderEntry& entry);
     void RebuildBody(std::uint64_t sequence, BodyEntry& entry);
     void ApplyBodySettings(BodyEntry& entry);
@@ -183,6 +186,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
 
     std::map<std::uint64_t, ColliderEntry> colliders_;
+    // Shapes replaced during a sync stay alive until the bodies that point at them are rebuilt.
+    std::vector<std::unique_ptr<ShapeHolder>> retired_;
     std::map<std::uint64_t, BodyEntry> bodies_;
     std::set<std::pair<std::uint64_t, std::uint64_t>> ignored_;
     std::array<std::uint32_t, 32> matrix_{};
