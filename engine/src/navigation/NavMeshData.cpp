@@ -196,6 +196,46 @@ bool CheckTile(std::span<const std::byte> tile, std::string& error) {
             if (nei != 0 && !(nei & DT_EXT_LINK)) ++links;
         }
     }
+    // Polygons are walked across by their shared edges: each must be convex, all turn the
+    // same way, and a neighbour must name the polygon back across the same edge, or a walk
+    // along the mesh could go round in circles.
+    const auto vertex = [&verts](unsigned short i) { return glm::vec2(verts[3u * i], verts[3u * i + 2]); };
+    float winding = 0.0f;
+    for (std::size_t a = 0; a < polys.size(); ++a) {
+        const dtPoly& poly = polys[a];
+        float area = 0.0f;
+        for (int i = 0; i < poly.vertCount; ++i) {
+            const glm::vec2 p0 = vertex(poly.verts[i]);
+            const glm::vec2 p1 = vertex(poly.verts[(i + 1) % poly.vertCount]);
+            const glm::vec2 p2 = vertex(poly.verts[(i + 2) % poly.vertCount]);
+            const glm::vec2 e0 = p1 - p0, e1 = p2 - p1;
+            const float turn = e0.x * e1.y - e0.y * e1.x;
+            area += p0.x * p1.y - p1.x * p0.y;
+            if (winding == 0.0f && turn != 0.0f) winding = turn;
+            if (turn * winding < 0.0f) {
+                error = "the mesh tile has a polygon that is not convex";
+                return false;
+            }
+        }
+        if (area == 0.0f || area * winding < 0.0f) {
+            error = "the mesh tile has a flat or inside-out polygon";
+            return false;
+        }
+        for (int i = 0; i < poly.vertCount; ++i) {
+            const unsigned short nei = poly.neis[i];
+            if (nei == 0 || (nei & DT_EXT_LINK)) continue;
+            const dtPoly& other = polys[nei - 1u];
+            const unsigned short va = poly.verts[i], vb = poly.verts[(i + 1) % poly.vertCount];
+            bool back = false;
+            for (int j = 0; j < other.vertCount && !back; ++j) {
+                back = other.verts[j] == vb && other.verts[(j + 1) % other.vertCount] == va && other.neis[j] == a + 1;
+            }
+            if (!back) {
+                error = "two polygons of the mesh tile disagree about the edge they share";
+                return false;
+            }
+        }
+    }
     if (links > h.maxLinkCount) {
         error = "the mesh tile has room for fewer links than its polygons need";
         return false;

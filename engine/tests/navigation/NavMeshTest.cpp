@@ -12,6 +12,7 @@
 
 #include <cstddef>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -322,6 +323,18 @@ TEST(NavMeshFile, RefusesATileThatIsWrongInsideEvenWithARightChecksum) {
     const unsigned short farVertex = 0x7fff;
     std::vector<std::byte> noOutline = good;
     for (int t = 0; t < h.detailTriCount; ++t) noOutline[tris + 4u * static_cast<std::size_t>(t) + 3] = std::byte{0};
+    dtPoly first;
+    std::memcpy(&first, good.data() + polys, sizeof first);
+    dtPoly turned;  // the second polygon, its corners in the opposite order
+    std::memcpy(&turned, good.data() + polys + sizeof turned, sizeof turned);
+    std::reverse(turned.verts, turned.verts + turned.vertCount);
+    dtPoly stranger = first;  // claims a neighbour that does not share the edge
+    for (int i = 0; i < stranger.vertCount; ++i) {
+        if (stranger.neis[i] != 0 && !(stranger.neis[i] & DT_EXT_LINK)) {
+            stranger.neis[i] = static_cast<unsigned short>(stranger.neis[i] % h.polyCount + 1);
+            break;
+        }
+    }
     struct Case {
         const char* what;
         std::vector<std::byte> bytes;
@@ -329,6 +342,8 @@ TEST(NavMeshFile, RefusesATileThatIsWrongInsideEvenWithARightChecksum) {
     };
     const Case cases[] = {
         {"unchanged", resealed(good), nullptr},
+        {"a polygon turned inside out", put(polys + sizeof turned, &turned, sizeof turned), "not convex"},
+        {"a neighbour across no shared edge", put(polys, &stranger, sizeof stranger), "disagree about the edge"},
         {"bounds that are not numbers", put(kTile + offsetof(dtMeshHeader, bmin), &nan, 4), "not numbers"},
         {"a polygon naming a vertex past the end", put(polys + offsetof(dtPoly, verts), &farVertex, 2), "names a vertex"},
         {"detail meshes without their outline", resealed(noOutline), "no outline"},
