@@ -287,7 +287,7 @@ bool CheckTile(std::span<const std::byte> tile, std::string& error) {
     CopyOut(nodes, p);
     for (const dtBVNode& n : nodes) {
         // a leaf's index is a polygon; an escape index skips forward within the tree
-        if (n.i >= 0 ? n.i >= h.polyCount : -n.i > h.bvNodeCount) {
+        if (n.i >= 0 ? n.i >= h.polyCount : -static_cast<long long>(n.i) > h.bvNodeCount) {
             error = "the mesh tile's search tree is malformed";
             return false;
         }
