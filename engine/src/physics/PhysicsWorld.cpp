@@ -883,7 +883,7 @@ void World::DeliverHooks(std::map<PairKey, PairState>& current) {
 
 // ---- debug ----------------------------------------------------------------------------------
 
-void World::DrawDebug(DebugOverlay& overlay) const {
+void World::DrawDebug(DebugOverlay& overlay) {
     if (!debugDraw) return;
     for (const auto& [seq, entry] : colliders_) {
         const Collider& c = *entry.collider;
@@ -950,7 +950,7 @@ void World::DrawDebug(DebugOverlay& overlay) const {
         shape.text = "ray";
         overlay.AddShape(std::move(shape));
     }
-    const_cast<World*>(this)->debugRays.clear();  // drawn once
+    debugRays.clear();  // drawn once
 }
 
 }  // namespace engine::physics

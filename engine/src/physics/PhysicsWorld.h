@@ -164,7 +164,8 @@ public:
 
     bool debugDraw = false;
     std::vector<std::pair<glm::vec3, glm::vec3>> debugRays;
-    void DrawDebug(DebugOverlay& overlay) const;
+    /// Records colliders, the last step's contacts and the rays since the last pass (then forgets them).
+    void DrawDebug(DebugOverlay& overlay);
 
 private:
     void BuildCollider(std::uint64_t sequence, ColliderEntry& entry);
