@@ -1,6 +1,6 @@
 #pragma once
 
-#include <gameserver/Catalogue.h>
+#include <catalogue/Catalogue.h>
 #include <gameserver/Reply.h>
 
 #include <functional>
@@ -14,14 +14,14 @@ using UsableFn = std::function<bool(const std::string& assetId)>;
 
 /// The look of a fresh account: the default agent in its default clothes, default loadouts,
 /// every catalogue weapon with its default skin. Exactly the eleven keys, in order.
-[[nodiscard]] Json DefaultLook(const Catalogue& catalogue);
+[[nodiscard]] Json DefaultLook(const catalogue::Catalogue& catalogue);
 /// Repairs the values of a look the user sent; the key set is kept exactly as received, since
 /// a look with another key set makes the client reset the player. Non-objects give nullopt.
-[[nodiscard]] std::optional<Json> RepairLook(const Json& look, const Catalogue& catalogue, const UsableFn& usable);
+[[nodiscard]] std::optional<Json> RepairLook(const Json& look, const catalogue::Catalogue& catalogue, const UsableFn& usable);
 
 /// Total XP of (level, xp inside the level); levels past the table repeat its last row.
-[[nodiscard]] std::int64_t TotalXp(const Catalogue& catalogue, std::int64_t level, std::int64_t xp);
+[[nodiscard]] std::int64_t TotalXp(const catalogue::Catalogue& catalogue, std::int64_t level, std::int64_t xp);
 /// The inverse: the level and the XP inside it for a total.
-[[nodiscard]] std::pair<std::int64_t, std::int64_t> LevelOf(const Catalogue& catalogue, std::int64_t total);
+[[nodiscard]] std::pair<std::int64_t, std::int64_t> LevelOf(const catalogue::Catalogue& catalogue, std::int64_t total);
 
 }  // namespace gameserver::profile
