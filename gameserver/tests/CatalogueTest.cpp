@@ -9,6 +9,8 @@
 #include <base/Crypto.h>
 #include <base/Json.h>
 
+#include <sf_test/JsonFile.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -26,14 +28,7 @@ using base::Json;
 const std::string kContent = std::string(SF_SOURCE_DIR) + "/content";
 const std::string kFixture = std::string(SF_SOURCE_DIR) + "/gameserver/tests/data/content";
 
-Json ReadJson(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    auto parsed = base::json::TryParse(text.str());
-    EXPECT_TRUE(parsed && parsed->is_object()) << path << " does not read as a JSON object";
-    return parsed ? *parsed : Json::object();
-}
+Json ReadJson(const std::string& path) { return sf_test::ReadJsonObject(path); }
 
 std::unique_ptr<catalogue::Catalogue> Load(const std::string& contentDir) {
     std::string error;
