@@ -144,8 +144,28 @@ struct MethodDecl {
 
 // ---- type traits used by the declaration templates ----
 
+/// Specialise for a plain struct that cannot carry a Serialize of its own (a record shared with
+/// code below the engine) to declare its fields from outside:
+///   template <> struct engine::RecordFields<Stats> {
+///       static void Serialize(engine::Archive& a, Stats& s) { a.Field("hp", s.hp); }
+///   };
 template <class T>
-concept ArchiveRecord = std::is_class_v<T> && requires(T& t, Archive& a) { t.Serialize(a); };
+struct RecordFields {};
+
+template <class T>
+concept ArchiveRecord = std::is_class_v<T> && (requires(T& t, Archive& a) { t.Serialize(a); } ||
+                                               requires(T& t, Archive& a) { RecordFields<T>::Serialize(a, t); });
+
+/// A record held by `std::shared_ptr` (lists of records that other code shares): declared like
+/// the record itself; an empty pointer gets a default record when read, and a copy copies the
+/// record, never the pointer.
+template <class T>
+struct IsSharedRecord : std::false_type {};
+template <class T>
+    requires ArchiveRecord<T> && std::default_initializable<T>
+struct IsSharedRecord<std::shared_ptr<T>> : std::true_type {
+    using Record = T;
+};
 
 /// Colours are any struct of four floating-point members named r, g, b, a (the engine's
 /// `Color`); 8-bit colours are not declarable, since content writes components in 0..1.
@@ -323,7 +343,7 @@ Slot MakeSlot(T& value) {
                 static_assert(std::derived_from<Target, Asset>, "a Ref field must hold a SceneObject, a component or an asset");
                 s.kind = ValueKind::AssetRef;
             }
-        } else if constexpr (ArchiveRecord<T>) {
+        } else if constexpr (ArchiveRecord<T> || IsSharedRecord<T>::value) {
             s.kind = ValueKind::Record;
         } else if constexpr (ArchiveColor<T>) {
             s.kind = ValueKind::Color;

@@ -11,6 +11,16 @@ namespace detail {
 /// Calls a binding's method with its argument; skipped when the target is gone or disabled.
 void InvokeBinding(const EventBinding& binding, const std::any* passed);
 
+/// A record's fields: its own Serialize, else its RecordFields specialisation.
+template <class T>
+void SerializeRecord(T& record, Archive& a) {
+    if constexpr (requires { record.Serialize(a); }) {
+        record.Serialize(a);
+    } else {
+        RecordFields<T>::Serialize(a, record);
+    }
+}
+
 template <class T>
 struct SlotOpsOf {
     static const SlotOps& Get() {
@@ -27,6 +37,16 @@ struct SlotOpsOf {
             o.listSize = [](const void* v) { return static_cast<const T*>(v)->size(); };
             o.listResize = [](void* v, std::size_t n) { static_cast<T*>(v)->resize(n); };
             o.listElement = [](void* v, std::size_t i) { return MakeSlot((*static_cast<T*>(v))[i]); };
+            if constexpr (IsSharedRecord<E>::value) {
+                // A copied list gets records of its own, as a copied shared record does.
+                o.copy = [](void* to, const void* from) {
+                    T copied;
+                    for (const E& record : *static_cast<const T*>(from)) {
+                        copied.push_back(record ? std::make_shared<typename IsSharedRecord<E>::Record>(*record) : nullptr);
+                    }
+                    *static_cast<T*>(to) = std::move(copied);
+                };
+            }
         } else if constexpr (IsContentEvent<T>::value) {
             o.typeName = "event";
             o.bindings = [](void* e) { return &static_cast<T*>(e)->bindings_; };
@@ -69,9 +89,21 @@ struct SlotOpsOf {
                 };
                 o.refType = typeid(Target);
             }
+        } else if constexpr (IsSharedRecord<T>::value) {
+            using R = typename IsSharedRecord<T>::Record;
+            o.typeName = "record";
+            o.copy = [](void* to, const void* from) {
+                const T& source = *static_cast<const T*>(from);
+                *static_cast<T*>(to) = source ? std::make_shared<R>(*source) : nullptr;
+            };
+            o.serialize = [](void* r, Archive& a) {
+                T& shared = *static_cast<T*>(r);
+                if (!shared) shared = std::make_shared<R>();
+                SerializeRecord(*shared, a);
+            };
         } else if constexpr (ArchiveRecord<T>) {
             o.typeName = "record";
-            o.serialize = [](void* r, Archive& a) { static_cast<T*>(r)->Serialize(a); };
+            o.serialize = [](void* r, Archive& a) { SerializeRecord(*static_cast<T*>(r), a); };
         } else if constexpr (ArchiveColor<T>) {
             o.typeName = "colour";
             o.getColor = [](const void* c, float out[4]) {
