@@ -20,6 +20,9 @@ class WallClock;
 class SystemWallClock;
 class ManualWallClock;
 class ScopedWallClock;
+class MonotonicClock;
+class SteadyMonotonicClock;
+class ManualMonotonicClock;
 struct DateTimeFields;
 struct EnvelopeContent;
 

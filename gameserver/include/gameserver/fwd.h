@@ -6,9 +6,6 @@ namespace gameserver {
 class GameServer;
 class ServerHost;
 class ActiveSessions;
-class Clock;
-class SystemClock;
-class ManualClock;
 class PushSink;
 struct Reply;
 struct ServerSettings;

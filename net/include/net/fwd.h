@@ -29,9 +29,6 @@ struct Packet;
 }  // namespace sio
 
 namespace room {
-class Clock;
-class SteadyClock;
-class ManualClock;
 struct Frame;
 class Value;
 class Transport;

@@ -27,7 +27,7 @@ public:
 };
 
 struct Offline : ::testing::Test {
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(std::chrono::seconds(1));
     std::shared_ptr<Lines> log = std::make_shared<Lines>();
     std::unique_ptr<RoomClient> client;
 

@@ -146,7 +146,7 @@ public:
     static constexpr std::chrono::milliseconds kFrame{50};
 
     explicit RoomWorld(RelaySettings settings = {})
-        : clock(std::make_shared<net::room::ManualClock>()),
+        : clock(std::make_shared<net::room::ManualClock>(std::chrono::seconds(1))),
           auth(std::make_shared<FakeAuthenticator>()),
           hub(std::move(settings), auth, clock) {}
 
