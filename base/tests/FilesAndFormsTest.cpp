@@ -1,13 +1,12 @@
 #include <base/Files.h>
 #include <base/FormDecode.h>
 
+#include <sf_test/TempFolder.h>
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 namespace {
 
@@ -30,7 +29,8 @@ TEST(FormDecode, DecodesPlusAndEscapesAndKeepsBrokenOnes) {
 }
 
 TEST(ReadWholeFile, ReadsEveryByteAndAnswersNoneForAMissingFile) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("sf-base-read-" + std::to_string(::getpid()));
+    const sf_test::TempFolder folder("sf-base");
+    const std::filesystem::path path = folder / "bytes";
     const std::string bytes = std::string("line\r\n\0end", 10);
     {
         std::ofstream out(path, std::ios::binary);
@@ -39,7 +39,7 @@ TEST(ReadWholeFile, ReadsEveryByteAndAnswersNoneForAMissingFile) {
     EXPECT_EQ(base::ReadWholeFile(path), bytes);
     std::filesystem::remove(path);
     EXPECT_EQ(base::ReadWholeFile(path), std::nullopt);
-    EXPECT_EQ(base::ReadWholeFile(std::filesystem::temp_directory_path()), std::nullopt) << "a folder is not a file";
+    EXPECT_EQ(base::ReadWholeFile(folder.Path()), std::nullopt) << "a folder is not a file";
 }
 
 }  // namespace

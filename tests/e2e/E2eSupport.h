@@ -8,6 +8,10 @@
 #include <base/Json.h>
 #include <base/TextCipher.h>
 
+#include <sf_test/ChildProcess.h>
+#include <sf_test/TempFolder.h>
+#include <sf_test/WaitingExecutor.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -28,55 +32,9 @@ using namespace std::chrono_literals;
 inline constexpr const char* kApiKey = "e2e-server-key-K-5f31";
 inline constexpr const char* kBundleKey = "e2e-bundle-key-B-9c07";
 
-/// Jobs posted from network threads, run on the test thread while it waits for something.
-class WaitingExecutor final : public base::Executor {
-public:
-    void Post(base::Job job) override;
-    /// Runs posted jobs until `done` holds or `limit` passes; returns whether it held.
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s);
+using WaitingExecutor = sf_test::WaitingExecutor;
 
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<base::Job> jobs_;
-};
-
-/// A child process whose standard output and error are collected by a reader thread; with
-/// `withInput` its standard input is a pipe too. Killed and reaped when destroyed.
-class ChildProcess {
-public:
-    ChildProcess() = default;
-    ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    bool Start(const std::vector<std::string>& argv, bool withInput = false);
-    /// Waits until a collected line contains `fragment` (lines after `from` only); the line.
-    std::optional<std::string> WaitForLine(const std::string& fragment, std::chrono::milliseconds limit,
-                                           std::size_t from = 0);
-    /// The number of lines collected so far (a starting point for WaitForLine).
-    [[nodiscard]] std::size_t LineCount();
-    [[nodiscard]] std::string Output();
-    bool WriteLine(const std::string& line);
-    void Signal(int signal);
-    /// The exit status once the process ended within `limit` (the signal number + 128 when a
-    /// signal ended it), else nullopt.
-    std::optional<int> WaitExit(std::chrono::milliseconds limit);
-    void Kill();
-    [[nodiscard]] int Pid() const noexcept { return pid_; }
-
-private:
-    void ReadLoop(int fd);
-
-    int pid_ = -1;
-    int input_ = -1;
-    std::optional<int> status_;
-    std::thread reader_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::string> lines_;
-    std::string partial_;
-};
+using ChildProcess = sf_test::ChildProcess;
 
 /// The real squadfall-server on a loopback port with a temp data folder.
 class ServerProcess {
@@ -104,6 +62,7 @@ private:
     std::vector<std::string> BaseArgs(const std::string& apiKey) const;
     bool Launch(const std::vector<std::string>& args);
 
+    sf_test::TempFolder folder_{"sf-e2e"};
     std::string dataDir_;
     std::string apiKey_;
     int port_ = 0;

@@ -8,6 +8,7 @@ struct CatalogueItem;
 struct XpLevelRow;
 struct ChestRow;
 struct ItemListEntry;
+struct AssetItemRecord;
 template <typename E>
 struct EnumMember;
 template <typename E>

@@ -2,6 +2,7 @@
 
 #include <game/core/EnumNames.h>
 
+#include <catalogue/AssetItemRecord.h>
 #include <catalogue/ItemTypes.h>
 
 #include <base/Json.h>
@@ -24,27 +25,15 @@ using catalogue::WeaponType;
 /// The base record of everything a player can own or wear: price, unlock state and the
 /// rules every shop and outfit screen asks. Records belong to the catalogue; the run-time
 /// fields (`IsUnlock`, a weapon's `currentSkinId`) are written into the catalogue's objects.
-class AssetItemInfo {
+/// The catalogue's fields (AssetId to IsUnderDevelopment) are `catalogue::AssetItemRecord`'s.
+class AssetItemInfo : public catalogue::AssetItemRecord {
 public:
     AssetItemInfo() = default;
     virtual ~AssetItemInfo() = default;
     AssetItemInfo(const AssetItemInfo&) = default;
     AssetItemInfo& operator=(const AssetItemInfo&) = default;
 
-    std::string AssetId;
-    std::string AssetName;
-    game::AssetType AssetType = game::AssetType::DPImage2D;
-    std::int64_t PriceInSpaceCoins = 0;
-    std::int64_t PriceInGoldCoins = 0;
-    std::int64_t GoldCoinsRewardForDuplicate = 0;
-    /// Rewarded ads that unlock the item; 0: ads cannot unlock it.
-    std::int64_t AdsToWatchForReward = 0;
-    AssetPriceOption BuyThrough = AssetPriceOption::SpaceCoins;
-    bool IsFree = false;
-    bool IsActive = true;
     bool IsUnlock = false;
-    std::string UnlockDescription;
-    bool IsUnderDevelopment = false;
 
     /// Active, or under development while the developer switch is on.
     [[nodiscard]] bool canView() const;
