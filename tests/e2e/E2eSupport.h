@@ -12,6 +12,8 @@
 #include <sf_test/TempFolder.h>
 #include <sf_test/WaitingExecutor.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -130,5 +132,30 @@ private:
 
 /// The payload the client sends to register a guest.
 [[nodiscard]] Json GuestRegistration(const std::string& deviceId, const std::string& name);
+
+/// A test against one real server process: the network threads, the loop the test waits on and
+/// the players' clients. Derived tests start the server in their SetUp.
+class ServerFixture : public ::testing::Test {
+protected:
+    GameClient& NewClient(const std::string& device) {
+        clients_.push_back(std::make_unique<GameClient>(io_, http_, loop_, server_, device));
+        return *clients_.back();
+    }
+    /// A guest registered over the web and logged in over the socket.
+    GameClient& Player(const std::string& device, const std::string& name) {
+        GameClient& client = NewClient(device);
+        EXPECT_NE(client.RegisterGuest(name), "-1");
+        EXPECT_TRUE(client.Connect());
+        const Json login = client.Login();
+        EXPECT_EQ(base::json::GetInt64(login, "StatusCode", -1), 200) << login.dump();
+        return client;
+    }
+
+    net::IoThread io_;
+    net::HttpClient http_;
+    std::shared_ptr<WaitingExecutor> loop_ = std::make_shared<WaitingExecutor>();
+    ServerProcess server_;
+    std::vector<std::unique_ptr<GameClient>> clients_;  // last: they go before the threads
+};
 
 }  // namespace e2e

@@ -53,24 +53,13 @@ public:
 
 /// The real server with its relay; players sign in as the client does (guest registration over
 /// the web, "LOGIN" over the socket), then reach the relay on the same port.
-class RelayProcessTest : public ::testing::Test {
+class RelayProcessTest : public ServerFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.Start()) << "the server did not report listening:\n" << server_.Process().Output();
         url_ = "ws://127.0.0.1:" + std::to_string(server_.Port()) + "/relay";
     }
 
-    GameClient& NewClient(const std::string& device) {
-        clients_.push_back(std::make_unique<GameClient>(io_, http_, loop_, server_, device));
-        return *clients_.back();
-    }
-    GameClient& Player(const std::string& device, const std::string& name) {
-        GameClient& client = NewClient(device);
-        EXPECT_NE(client.RegisterGuest(name), "-1");
-        EXPECT_TRUE(client.Connect());
-        EXPECT_EQ(Code(client.Login()), 200);
-        return client;
-    }
     static std::string TokenOf(const GameClient& player) { return player.userId + ":" + player.deviceId; }
 
     RoomPeer& Room(const std::string& token, const std::string& nickname) {
@@ -100,12 +89,7 @@ protected:
         return done();
     }
 
-    net::IoThread io_;
-    net::HttpClient http_;
-    std::shared_ptr<WaitingExecutor> loop_ = std::make_shared<WaitingExecutor>();
-    ServerProcess server_;
     std::string url_;
-    std::vector<std::unique_ptr<GameClient>> clients_;
     std::vector<std::unique_ptr<RoomPeer>> rooms_;
     std::vector<std::unique_ptr<net::chat::ChatClient>> chats_;
 };
@@ -137,7 +121,7 @@ TEST_F(RelayProcessTest, SignedInPlayersShareARoomInRelayOrderAndHandOverTheMast
     ASSERT_TRUE(Until([&] {
         return a.log->Has("room props RT=int32 7") && b.log->Has("room props RT=int32 7") &&
                c.log->Has("room props RT=int32 7") && c.log->HasPrefix("player props 2");
-    })) << ::testing::PrintToString(c.log->lines);
+    })) << ::testing::PrintToString(c.log->Lines());
     const std::optional<net::room::Player> bobSeen = c->FindPlayer(2);
     ASSERT_TRUE(bobSeen.has_value());
     const Value* bobId = bobSeen->properties.count("UserId") ? &bobSeen->properties.at("UserId") : nullptr;
