@@ -147,20 +147,20 @@ struct Reader {
 bool ReadItem(Reader& r, const Json& row, const std::string& path, AssetType listType, CatalogueItem& item) {
     if (!row.is_object()) return r.Fail(path, "must be an object");
     AssetType type = AssetType::DPImage2D;  // the client's default
-    if (!r.Text(row, "AssetId", path, item.assetId, true) || !r.Enum(row, "AssetType", path, type) ||
-        !r.Count(row, "PriceInSpaceCoins", path, item.priceSpace) ||
-        !r.Count(row, "PriceInGoldCoins", path, item.priceGold) ||
-        !r.Count(row, "AdsToWatchForReward", path, item.adsToWatch) ||
-        !r.Count(row, "GoldCoinsRewardForDuplicate", path, item.duplicateRefund) ||
-        !r.Enum(row, "BuyThrough", path, item.buyThrough) || !r.Bool(row, "IsFree", path, item.isFree) ||
-        !r.Bool(row, "IsActive", path, item.isActive)) {
+    if (!r.Text(row, "AssetId", path, item.AssetId, true) || !r.Enum(row, "AssetType", path, type) ||
+        !r.Count(row, "PriceInSpaceCoins", path, item.PriceInSpaceCoins) ||
+        !r.Count(row, "PriceInGoldCoins", path, item.PriceInGoldCoins) ||
+        !r.Count(row, "AdsToWatchForReward", path, item.AdsToWatchForReward) ||
+        !r.Count(row, "GoldCoinsRewardForDuplicate", path, item.GoldCoinsRewardForDuplicate) ||
+        !r.Enum(row, "BuyThrough", path, item.BuyThrough) || !r.Bool(row, "IsFree", path, item.IsFree) ||
+        !r.Bool(row, "IsActive", path, item.IsActive)) {
         return false;
     }
-    if (item.assetId.empty()) return r.Fail(path + ".AssetId", "must not be empty");
+    if (item.AssetId.empty()) return r.Fail(path + ".AssetId", "must not be empty");
     if (type != listType) {
         return r.Fail(path + ".AssetType", "must be " + std::string(NameOf(listType)) + " in this list");
     }
-    item.type = listType;
+    item.AssetType = listType;
     if (listType == AssetType::Character3D) {
         DBPlayerInfoGender gender = DBPlayerInfoGender::Female;  // the client's default
         if (!r.Enum(row, "gender", path, gender)) return false;
@@ -196,11 +196,11 @@ void ReadItems(Reader& r, const Json& fields, JsonCatalogue& catalogue) {
             const std::string path = listPath + "[" + std::to_string(i) + "]";
             CatalogueItem item;
             if (!ReadItem(r, (*rows)[i], path, list.type, item)) return;
-            if (catalogue.index_.contains(item.assetId)) {
-                r.Fail(path + ".AssetId", "duplicate id " + item.assetId);
+            if (catalogue.index_.contains(item.AssetId)) {
+                r.Fail(path + ".AssetId", "duplicate id " + item.AssetId);
                 return;
             }
-            catalogue.index_.emplace(item.assetId, catalogue.items_.size());
+            catalogue.index_.emplace(item.AssetId, catalogue.items_.size());
             catalogue.items_.push_back(std::move(item));
         }
     }
@@ -287,14 +287,14 @@ void CheckReferences(Reader& r, JsonCatalogue& catalogue) {
     std::size_t agent = 0;
     for (std::size_t i = 0; i < catalogue.items_.size() && r.Ok(); ++i) {
         const CatalogueItem& item = catalogue.items_[i];
-        if (item.type != AssetType::Character3D) continue;
+        if (item.AssetType != AssetType::Character3D) continue;
         const std::string path = "$.fields.players[" + std::to_string(agent++) + "].";
         for (std::size_t slot = 0; slot < item.defaultClothes.size(); ++slot) {
             const std::string& id = item.defaultClothes[slot];
             if (id.empty()) continue;
             const CatalogueItem* cloth = catalogue.Find(id);
             const auto wanted = static_cast<AssetType>(static_cast<int>(AssetType::Cloth_HeadGear) + slot);
-            if (cloth == nullptr || cloth->type != wanted) {
+            if (cloth == nullptr || cloth->AssetType != wanted) {
                 r.Fail(path + kSlots[slot], id + " is not an item of type " + std::string(NameOf(wanted)));
             }
         }
@@ -337,10 +337,10 @@ std::unique_ptr<Catalogue> ParseCatalogue(std::string_view text, std::string& er
         // The client's default agent is the second one of its agent list.
         std::vector<const CatalogueItem*> agents;
         for (const auto& item : catalogue->items_) {
-            if (item.type == AssetType::Character3D) agents.push_back(&item);
+            if (item.AssetType == AssetType::Character3D) agents.push_back(&item);
         }
         if (agents.size() < 2) r.Fail("$.fields.players", "needs at least two agents (the second is the default)");
-        else catalogue->defaultAgent_ = agents[1]->assetId;
+        else catalogue->defaultAgent_ = agents[1]->AssetId;
     }
     if (!r.Ok()) {
         error = r.error;

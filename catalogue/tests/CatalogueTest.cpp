@@ -39,8 +39,8 @@ TEST(Catalogue, LoadsTheFixture) {
     EXPECT_EQ(catalogue->Find("Weapon_P9")->weaponKind, WeaponKind::Secondary);
     EXPECT_EQ(catalogue->Find("Weapon_P9")->weaponId, 21);
     EXPECT_EQ(catalogue->Find("Skin_AKM_1")->weaponId, 2);
-    EXPECT_EQ(catalogue->Find("Male_1")->buyThrough, AssetPriceOption::Both);
-    EXPECT_EQ(catalogue->Find("Male_1")->priceSpace, 100);
+    EXPECT_EQ(catalogue->Find("Male_1")->BuyThrough, AssetPriceOption::Both);
+    EXPECT_EQ(catalogue->Find("Male_1")->PriceInSpaceCoins, 100);
     EXPECT_EQ(catalogue->Chests().size(), 4u);
     EXPECT_EQ(catalogue->XpLevels().size(), 4u);
     EXPECT_EQ(catalogue->WelcomeAssetIds(), (std::vector<std::string>{"Male_0", "Shirt_0", "Pant_0", "Head_1"}));
@@ -65,12 +65,12 @@ TEST(Catalogue, ReadsTheClientCatalogueAsTheClientDoes) {
             const CatalogueItem* item = catalogue->Find(row["AssetId"].get<std::string>());
             ASSERT_NE(item, nullptr);
             ++count;
-            EXPECT_EQ(item->priceGold, base::json::GetInt64(row, "PriceInGoldCoins"));
-            EXPECT_EQ(item->priceSpace, base::json::GetInt64(row, "PriceInSpaceCoins"));
-            EXPECT_EQ(item->adsToWatch, base::json::GetInt64(row, "AdsToWatchForReward"));
-            EXPECT_EQ(item->duplicateRefund, base::json::GetInt64(row, "GoldCoinsRewardForDuplicate"));
-            EXPECT_EQ(item->isFree, base::json::GetBool(row, "IsFree"));
-            EXPECT_EQ(item->isActive, base::json::GetBool(row, "IsActive", true));
+            EXPECT_EQ(item->PriceInGoldCoins, base::json::GetInt64(row, "PriceInGoldCoins"));
+            EXPECT_EQ(item->PriceInSpaceCoins, base::json::GetInt64(row, "PriceInSpaceCoins"));
+            EXPECT_EQ(item->AdsToWatchForReward, base::json::GetInt64(row, "AdsToWatchForReward"));
+            EXPECT_EQ(item->GoldCoinsRewardForDuplicate, base::json::GetInt64(row, "GoldCoinsRewardForDuplicate"));
+            EXPECT_EQ(item->IsFree, base::json::GetBool(row, "IsFree"));
+            EXPECT_EQ(item->IsActive, base::json::GetBool(row, "IsActive", true));
         }
     }
     EXPECT_EQ(catalogue->Items().size(), count);
@@ -88,7 +88,7 @@ TEST(Catalogue, ReadsTheClientCatalogueAsTheClientDoes) {
     EXPECT_EQ(catalogue->Find("M416_Skin_0")->weaponId, 1);
     EXPECT_EQ(catalogue->Find("Male_0")->gender, Gender::Male);
     EXPECT_EQ(catalogue->Find("Shirt_F0")->gender, Gender::Female);
-    EXPECT_EQ(catalogue->Find("AKM")->buyThrough, AssetPriceOption::GoldCoins);
+    EXPECT_EQ(catalogue->Find("AKM")->BuyThrough, AssetPriceOption::GoldCoins);
 }
 
 /// A small catalogue in the client's format that loads; each case breaks one thing of it.

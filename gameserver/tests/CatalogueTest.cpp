@@ -52,14 +52,14 @@ TEST(Catalogue, SeedDocumentsMatchTheClientCatalogue) {
         for (const Json& row : assets["Assets"]) {
             const catalogue::CatalogueItem* item = catalogue->Find(base::json::GetText(row, "AssetId"));
             if (item == nullptr) continue;
-            SCOPED_TRACE(item->assetId);
-            EXPECT_EQ(base::json::GetInt64(row, "PriceInGoldCoins"), item->priceGold);
-            EXPECT_EQ(base::json::GetInt64(row, "PriceInSpaceCoins"), item->priceSpace);
-            EXPECT_EQ(base::json::GetInt64(row, "AdsToWatchForReward"), item->adsToWatch);
-            EXPECT_EQ(base::json::GetInt64(row, "GoldCoinsRewardForDuplicate"), item->duplicateRefund);
-            EXPECT_EQ(base::json::GetInt64(row, "BuyThrough"), static_cast<int>(item->buyThrough));
-            EXPECT_EQ(base::json::GetInt64(row, "IsFree") == 1, item->isFree);
-            EXPECT_EQ(base::json::GetInt64(row, "IsActive") == 1, item->isActive);
+            SCOPED_TRACE(item->AssetId);
+            EXPECT_EQ(base::json::GetInt64(row, "PriceInGoldCoins"), item->PriceInGoldCoins);
+            EXPECT_EQ(base::json::GetInt64(row, "PriceInSpaceCoins"), item->PriceInSpaceCoins);
+            EXPECT_EQ(base::json::GetInt64(row, "AdsToWatchForReward"), item->AdsToWatchForReward);
+            EXPECT_EQ(base::json::GetInt64(row, "GoldCoinsRewardForDuplicate"), item->GoldCoinsRewardForDuplicate);
+            EXPECT_EQ(base::json::GetInt64(row, "BuyThrough"), static_cast<int>(item->BuyThrough));
+            EXPECT_EQ(base::json::GetInt64(row, "IsFree") == 1, item->IsFree);
+            EXPECT_EQ(base::json::GetInt64(row, "IsActive") == 1, item->IsActive);
         }
     }
 }

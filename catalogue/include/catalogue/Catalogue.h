@@ -1,5 +1,6 @@
 #pragma once
 
+#include <catalogue/AssetItemRecord.h>
 #include <catalogue/ItemTypes.h>
 
 #include <cstdint>
@@ -16,23 +17,15 @@ enum class Gender : int { Both = 0, Male = 1, Female = 2 };
 
 enum class WeaponKind : int { Primary = 0, Secondary = 1 };
 
-/// The fields of one item the server needs, condensed from the item's record. The commercial
-/// fields are the catalogue's defaults (the prices the client ships); at run time the server's
-/// "assets" document is the truth for a price, and it is seeded to match.
-struct CatalogueItem {
-    std::string assetId;
-    AssetType type = AssetType::DPImage2D;
+/// One item as the server reads it: the record's identity, kind, prices and flags (only those
+/// are read; AssetName, UnlockDescription and IsUnderDevelopment keep their defaults) and what
+/// the server needs of its kind. The prices are the catalogue's defaults (what the client ships);
+/// at run time the server's "assets" document is the truth for a price, and it is seeded to match.
+struct CatalogueItem : AssetItemRecord {
     Gender gender = Gender::Both;                 ///< agents: their gender; clothes: who may wear them
     std::vector<std::string> defaultClothes;      ///< agents: head gear, suit, shirt, pant, glove ids
     int weaponId = -1;                            ///< weapons and weapon skins
     WeaponKind weaponKind = WeaponKind::Primary;  ///< weapons
-    std::int64_t priceSpace = 0;
-    std::int64_t priceGold = 0;
-    std::int64_t adsToWatch = 0;
-    std::int64_t duplicateRefund = 0;
-    AssetPriceOption buyThrough = AssetPriceOption::SpaceCoins;
-    bool isFree = false;
-    bool isActive = true;
 };
 
 struct XpLevelRow {

@@ -192,7 +192,7 @@ Outcome Register(Database& db, const Env& env, const Json& p, const std::string&
     // What a new account may wear: free items, the welcome reward, the default agent's outfit.
     std::vector<std::string> granted = catalogue.WelcomeAssetIds();
     if (const catalogue::CatalogueItem* agent = catalogue.Find(catalogue.DefaultAgentId())) {
-        granted.push_back(agent->assetId);
+        granted.push_back(agent->AssetId);
         for (const auto& cloth : agent->defaultClothes) {
             if (!cloth.empty()) granted.push_back(cloth);
         }

@@ -277,14 +277,14 @@ std::vector<std::string> CheckSeedIds(const Json& settings, const Json& assets, 
             if (item == nullptr) {
                 problems.push_back(path + ".AssetId: " + *id + " is not an item of the catalogue");
             } else if (!row.contains("AssetType") ||
-                       EnumValue<catalogue::AssetType>(row["AssetType"]) != static_cast<int>(item->type)) {
+                       EnumValue<catalogue::AssetType>(row["AssetType"]) != static_cast<int>(item->AssetType)) {
                 problems.push_back(path + ".AssetType: " + *id + " is of type " +
-                                   std::to_string(static_cast<int>(item->type)) + " in the catalogue");
+                                   std::to_string(static_cast<int>(item->AssetType)) + " in the catalogue");
             }
         }
     }
     for (const catalogue::CatalogueItem& item : catalogue.Items()) {
-        if (!assets.is_null() && !rows.contains(item.assetId)) problems.push_back(assetsFile + ": Assets: no row for the catalogue item " + item.assetId);
+        if (!assets.is_null() && !rows.contains(item.AssetId)) problems.push_back(assetsFile + ": Assets: no row for the catalogue item " + item.AssetId);
     }
     if (!settings.is_object()) return problems;
     const auto item = [&](const Json& id, const std::string& path) {

@@ -28,7 +28,7 @@ bool Contains(const std::vector<std::string>& list, const std::string& id) {
 std::set<std::string> DefaultClothesOfUsableAgents(storage::Database& db, const Env& env, const std::string& userId) {
     std::set<std::string> clothes;
     for (const auto& item : env.catalogue->Items()) {
-        if (item.type != catalogue::AssetType::Character3D || !profile::IsUsable(db, userId, item.assetId)) continue;
+        if (item.AssetType != catalogue::AssetType::Character3D || !profile::IsUsable(db, userId, item.AssetId)) continue;
         for (const auto& cloth : item.defaultClothes) {
             if (!cloth.empty()) clothes.insert(cloth);
         }
@@ -147,7 +147,7 @@ Reply GiveRewards(storage::Database& db, const Env& env, const accounts::Account
             maxSpace += row.rewardsSpaceCoin;
             for (const auto& id : row.rewardsAssetsIds) {
                 allowed.insert(id);
-                if (const catalogue::CatalogueItem* item = env.catalogue->Find(id); item && item->type == catalogue::AssetType::Character3D) {
+                if (const catalogue::CatalogueItem* item = env.catalogue->Find(id); item && item->AssetType == catalogue::AssetType::Character3D) {
                     for (const auto& cloth : item->defaultClothes) {
                         if (!cloth.empty()) allowed.insert(cloth);
                     }

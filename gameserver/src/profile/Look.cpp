@@ -29,7 +29,7 @@ Json DefaultLoadout() {
 std::set<int> WeaponIds(const catalogue::Catalogue& catalogue, std::optional<catalogue::WeaponKind> kind = std::nullopt) {
     std::set<int> ids;
     for (const auto& item : catalogue.Items()) {
-        if (item.type == catalogue::AssetType::Weapon && (!kind || item.weaponKind == *kind)) ids.insert(item.weaponId);
+        if (item.AssetType == catalogue::AssetType::Weapon && (!kind || item.weaponKind == *kind)) ids.insert(item.weaponId);
     }
     return ids;
 }
@@ -83,27 +83,27 @@ std::optional<Json> RepairLook(const Json& look, const catalogue::Catalogue& cat
     if (out.contains("currentPlayerId")) {
         const std::string wanted = wire::TextOf(out["currentPlayerId"]);
         const catalogue::CatalogueItem* item = catalogue.Find(wanted);
-        if (item != nullptr && item->type == catalogue::AssetType::Character3D && usable(wanted)) {
+        if (item != nullptr && item->AssetType == catalogue::AssetType::Character3D && usable(wanted)) {
             agent = item;
         } else {
             agent = catalogue.Find(catalogue.DefaultAgentId());
-            if (agent == nullptr || !usable(agent->assetId)) {
+            if (agent == nullptr || !usable(agent->AssetId)) {
                 for (const auto& candidate : catalogue.Items()) {
-                    if (candidate.type == catalogue::AssetType::Character3D && usable(candidate.assetId)) {
+                    if (candidate.AssetType == catalogue::AssetType::Character3D && usable(candidate.AssetId)) {
                         agent = &candidate;
                         break;
                     }
                 }
             }
         }
-        out["currentPlayerId"] = agent != nullptr ? agent->assetId : catalogue.DefaultAgentId();
+        out["currentPlayerId"] = agent != nullptr ? agent->AssetId : catalogue.DefaultAgentId();
     }
     if (agent == nullptr) agent = catalogue.Find(catalogue.DefaultAgentId());
     for (const ClothSlot& slot : ClothSlots) {
         if (!out.contains(slot.key)) continue;
         const std::string wanted = wire::TextOf(out[slot.key]);
         const catalogue::CatalogueItem* item = catalogue.Find(wanted);
-        const bool fits = item != nullptr && item->type == slot.type && usable(wanted) &&
+        const bool fits = item != nullptr && item->AssetType == slot.type && usable(wanted) &&
                           (item->gender == catalogue::Gender::Both || agent == nullptr || agent->gender == catalogue::Gender::Both ||
                            item->gender == agent->gender);
         out[slot.key] = fits ? wanted : std::string();
@@ -122,7 +122,7 @@ std::optional<Json> RepairLook(const Json& look, const catalogue::Catalogue& cat
         for (auto& [weapon, skin] : skins.items()) {
             const std::string wanted = wire::TextOf(skin);
             const catalogue::CatalogueItem* item = catalogue.Find(wanted);
-            const bool ok = item != nullptr && item->type == catalogue::AssetType::WeaponSkin &&
+            const bool ok = item != nullptr && item->AssetType == catalogue::AssetType::WeaponSkin &&
                             std::to_string(item->weaponId) == weapon && usable(wanted);
             skin = ok ? wanted : std::string();
         }
