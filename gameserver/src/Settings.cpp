@@ -1,5 +1,6 @@
 #include <gameserver/Settings.h>
 
+#include <base/Files.h>
 #include <base/Json.h>
 
 #include <algorithm>
@@ -320,13 +321,11 @@ SettingsResult LoadSettings(const std::vector<std::string>& args, const std::map
     if (result.helpRequested) return result;
 
     if (configPath) {
-        std::ifstream file(*configPath);
-        if (!file) {
+        const std::optional<std::string> text = base::ReadWholeFile(*configPath);
+        if (!text) {
             result.errors.push_back("config: cannot read " + *configPath);
         } else {
-            std::stringstream text;
-            text << file.rdbuf();
-            const auto json = base::Json::parse(text.str(), nullptr, false);
+            const auto json = base::Json::parse(*text, nullptr, false);
             if (json.is_discarded() || !json.is_object()) {
                 result.errors.push_back("config: " + *configPath + " is not a JSON object");
             } else {
