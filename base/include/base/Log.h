@@ -55,6 +55,21 @@ private:
     LogSink previous_;
 };
 
+/// Sees every line written on this thread, whatever sink takes it, for its lifetime (nested
+/// taps all see them). For observers such as scripted players, which must not steal lines.
+class ScopedLogTap final {
+public:
+    explicit ScopedLogTap(LogSink tap);
+    ~ScopedLogTap();
+    ScopedLogTap(const ScopedLogTap&) = delete;
+    ScopedLogTap& operator=(const ScopedLogTap&) = delete;
+    void Observe(const LogLine& line) const;
+
+private:
+    LogSink tap_;
+    ScopedLogTap* previous_;
+};
+
 /// Records this thread's lines for tests; lines still reach nothing else while it lives.
 class LogCapture final {
 public:
@@ -69,8 +84,10 @@ private:
     ScopedLogSink scope_;
 };
 
-/// Replaces the values of secret fields in a text ("password=...", "APIKEY: ...",
-/// "\"Password\":\"...\"") with "***", so a line can be logged safely.
+/// Replaces the whole value of every secret field in a text with "***": JSON members (also JSON
+/// held inside JSON strings), form and query fields ("password=...") and header lines
+/// ("APIKEY: ..."). Secret names are passwords, tokens (login, push), API keys, secrets, salts
+/// and "NotificationId". Linear in the text's length. `Log` applies it to every line.
 [[nodiscard]] std::string RedactSecrets(std::string_view text);
 
 }  // namespace base

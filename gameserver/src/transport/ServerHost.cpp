@@ -97,9 +97,11 @@ std::unique_ptr<ServerHost> ServerHost::Start(Options options, std::string& erro
     context->logic = impl->logicThread->MakeExecutor();
     context->io = impl->io->MakeExecutor();
     context->cipher = std::make_shared<const base::TextCipher>(settings.apiKey);
+    context->decode = std::make_shared<CpuPool>(2);
     context->bundlesDir = settings.bundlesDir.empty() ? DefaultBundlesDir() : settings.bundlesDir;
     impl->context = context;
     impl->gateway = std::make_shared<transport::SocketGateway>(context->cipher);
+    impl->gateway->UseDecoder(context->decode, context->logic);
 
     GameServer::Options core;
     core.settings = settings;
@@ -203,6 +205,8 @@ bool ServerHost::Stop() {
     s.relay->Stop();
     // Closes every Socket.IO connection with 1001 "going away".
     s.sockets->Stop();
+    // Bodies already being decoded finish (they are bounded); later ones are answered inline.
+    s.context->decode->Stop();
 
     const std::shared_ptr<transport::HostContext> context = s.context;
     const bool drained = RunAndWait(

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <engine/core/Routine.h>
+
+#include <base/Json.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace game {
+
+class ServiceResponse;
+
+/// The sign-in requests the splash and the login scene share.
+class SignIn final {
+public:
+    SignIn() = delete;
+
+    /// The "auth/login" payload from the stored account: its login token (an older install's
+    /// stored password is sent this once and removed from the device).
+    [[nodiscard]] static base::Json LoginPayload();
+    /// The "auth/register" payload for the stored profile, with a fresh default look; the
+    /// password is the one just typed (empty for a guest) and is never stored.
+    [[nodiscard]] static base::Json RegisterPayload(std::string_view password = {});
+    /// Keeps the "LoginToken" of a successful sign-in reply, in place of any password.
+    static void KeepToken(const base::Json& content);
+    /// Stores what a successful "auth/login" reply says of the account and reports the login.
+    static void ApplyLogin(const base::Json& content);
+    /// Stores the new account of a successful "auth/register" reply and applies the look sent.
+    static void ApplyRegistration(const base::Json& content, const base::Json& sentLook);
+    /// A guest name: "Guest" + six digits, never the current name.
+    [[nodiscard]] static std::string NewGuestName();
+    /// Sets the stored profile to a new guest's on this device.
+    static void PrepareGuest();
+
+    struct Outcome {
+        bool transportError = false;
+        std::int64_t status = 0;
+        std::string message;
+        base::Json content;
+    };
+    /// Sends one request and waits for it; `done` gets the outcome on the main loop.
+    static engine::Routine Send(std::string apiName, base::Json payload, std::function<void(const Outcome&)> done);
+};
+
+}  // namespace game
