@@ -145,3 +145,69 @@ TEST_F(DeclaredMethods, ServeMessagesAndDelayedCallsByName) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record that declares its fields from outside, held by shared pointers in a list.
+struct Loot {
+    int id = 0;
+    std::string name;
+};
+
+}  // namespace
+
+template <>
+struct engine::RecordFields<Loot> {
+    static void Serialize(engine::Archive& a, Loot& loot) {
+        a.Field("id", loot.id);
+        a.Field("name", loot.name);
+    }
+};
+
+namespace {
+
+struct Bag {
+    std::vector<std::shared_ptr<Loot>> items;
+    std::shared_ptr<Loot> best;
+    void Serialize(engine::Archive& a) {
+        a.Field("items", items);
+        a.Field("best", best);
+    }
+};
+
+TEST(Records, OutsideDeclaredSharedRecordsReadStrictlyAndCopyTheirRecords) {
+    Bag bag;
+    const auto read = engine::ReadRecord(base::Json::parse(R"({"items": [{"id": 1, "name": "a"}, {"id": 2}], "best": {"id": 3}})"),
+                                         bag, engine::ReadMode::Strict);
+    EXPECT_TRUE(read.empty()) << (read.empty() ? "" : read[0].Text());
+    ASSERT_EQ(bag.items.size(), 2u);
+    ASSERT_TRUE(bag.items[0] && bag.items[1] && bag.best);
+    EXPECT_EQ(bag.items[0]->name, "a");
+    EXPECT_EQ(bag.items[1]->id, 2);
+    EXPECT_EQ(bag.best->id, 3);
+    EXPECT_EQ(base::json::Dump(engine::WriteRecord(bag)),
+              R"({"items":[{"id":1,"name":"a"},{"id":2,"name":""}],"best":{"id":3,"name":""}})");
+
+    Bag broken;
+    const auto errors = engine::ReadRecord(base::Json::parse(R"({"items": [{"id": "x"}, {"id": 2, "extra": 1}]})"), broken,
+                                           engine::ReadMode::Strict);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].Text().find("items[0].id"), std::string::npos) << errors[0].Text();
+    EXPECT_NE(errors[1].Text().find("items[1].extra"), std::string::npos) << errors[1].Text();
+
+    // A copy gets records of its own: changing it leaves the original alone.
+    Bag copy;
+    const engine::Slot items = engine::MakeSlot(bag.items);
+    items.ops->copy(&copy.items, &bag.items);
+    engine::MakeSlot(bag.best).ops->copy(&copy.best, &bag.best);
+    ASSERT_EQ(copy.items.size(), 2u);
+    ASSERT_TRUE(copy.items[0] && copy.best);
+    EXPECT_NE(copy.items[0], bag.items[0]);
+    EXPECT_NE(copy.best, bag.best);
+    copy.items[0]->name = "changed";
+    copy.best->id = 9;
+    EXPECT_EQ(bag.items[0]->name, "a");
+    EXPECT_EQ(bag.best->id, 3);
+}
+
+}  // namespace

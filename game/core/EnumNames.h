@@ -1,5 +1,7 @@
 #pragma once
 
+#include <catalogue/EnumNames.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,15 +13,17 @@ namespace game {
 
 /// One member of an enumeration as the game names it in JSON and crash keys.
 template <typename E>
-struct EnumMember {
-    std::string_view name;
-    E value;
-};
+using EnumMember = catalogue::EnumMember<E>;
 
 /// The members of an enumeration, declared beside it by specialising `EnumTable<E>` with a
 /// `static constexpr std::array<EnumMember<E>, N> members`.
 template <typename E>
 struct EnumTable;
+
+/// The catalogue's enumerations answer with the catalogue's own tables.
+template <typename E>
+    requires catalogue::NamedEnum<E>
+struct EnumTable<E> : catalogue::EnumTable<E> {};
 
 template <typename E>
 concept NamedEnum = std::is_enum_v<E> && requires { EnumTable<E>::members; };

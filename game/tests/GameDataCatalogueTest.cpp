@@ -103,12 +103,12 @@ TEST(GameDataContent, TheCheckNamesWhatIsWrong) {
     RunOnContent([](engine::Client&) {
         engine::Ref<game::GameDataAsset> asset = engine::Builtin::Load<game::GameDataAsset>("GameData");
         ASSERT_TRUE(asset);
-        game::GameDataAsset broken = *asset;
-        broken.players.resize(1);
-        broken.playerLevelXPInfos[2].value.totalRequiredXP = 0;
-        broken.chestRewards.pop_back();
-        broken.weaponSkinInfos[0].value.AssetId = "profileImage0";
-        const std::vector<std::string> problems = game::ValidateCatalogue(broken, {});
+        const std::shared_ptr<GameData> broken = asset->Build();
+        broken->players.resize(1);
+        broken->playerLevelXPInfos[2].totalRequiredXP = 0;
+        broken->chestRewards.pop_back();
+        broken->weaponSkinInfos[0]->AssetId = "profileImage0";
+        const std::vector<std::string> problems = game::ValidateCatalogue(*broken, {});
         const auto mentions = [&problems](std::string_view text) {
             return std::any_of(problems.begin(), problems.end(),
                                [text](const std::string& p) { return p.find(text) != std::string::npos; });

@@ -8,6 +8,8 @@
 #include <engine/platform/Files.h>
 #include <engine/platform/Preferences.h>
 
+#include <sf_test/TempFolder.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,25 +22,7 @@
 
 namespace game::test {
 
-/// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder final {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sf-game-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    [[nodiscard]] const std::filesystem::path& Path() const noexcept { return path_; }
-    [[nodiscard]] std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempFolder = sf_test::TempFolder;
 
 /// The salt of the test content folders (any 50 hexadecimal characters do).
 inline constexpr std::string_view kTestSalt = "00112233445566778899aabbccddeeff001122334455667788";

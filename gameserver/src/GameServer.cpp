@@ -105,13 +105,13 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
         return nullptr;
     }
     if (!options.catalogue) {
-        std::unique_ptr<Catalogue> loaded = LoadCatalogue(options.settings.contentDir, error);
+        std::unique_ptr<catalogue::Catalogue> loaded = catalogue::LoadCatalogue(options.settings.contentDir, error);
         if (!loaded) {
             error = "content_dir: " + error;
             return nullptr;
         }
         base::Log::Info(Context, "catalogue: " + std::to_string(loaded->Items().size()) + " items from " +
-                                     options.settings.contentDir + "/" + std::string(kCatalogueResource));
+                                     options.settings.contentDir + "/" + std::string(catalogue::kCatalogueResource));
         options.catalogue = std::move(loaded);
     }
     if (!options.clock) options.clock = std::make_shared<SystemClock>();

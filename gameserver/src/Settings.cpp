@@ -1,6 +1,7 @@
 #include <gameserver/Settings.h>
 
-#include <nlohmann/json.hpp>
+#include <base/Files.h>
+#include <base/Json.h>
 
 #include <algorithm>
 #include <cctype>
@@ -129,7 +130,7 @@ bool Apply(ServerSettings& settings, const Field& field, std::string_view text) 
         field.member);
 }
 
-bool ApplyJson(ServerSettings& settings, const Field& field, const nlohmann::json& value) {
+bool ApplyJson(ServerSettings& settings, const Field& field, const base::Json& value) {
     if (value.is_string()) return Apply(settings, field, value.get<std::string>());
     if (value.is_boolean()) return Apply(settings, field, value.get<bool>() ? "true" : "false");
     if (value.is_number_integer()) return Apply(settings, field, value.dump());
@@ -320,13 +321,11 @@ SettingsResult LoadSettings(const std::vector<std::string>& args, const std::map
     if (result.helpRequested) return result;
 
     if (configPath) {
-        std::ifstream file(*configPath);
-        if (!file) {
+        const std::optional<std::string> text = base::ReadWholeFile(*configPath);
+        if (!text) {
             result.errors.push_back("config: cannot read " + *configPath);
         } else {
-            std::stringstream text;
-            text << file.rdbuf();
-            const auto json = nlohmann::json::parse(text.str(), nullptr, false);
+            const auto json = base::Json::parse(*text, nullptr, false);
             if (json.is_discarded() || !json.is_object()) {
                 result.errors.push_back("config: " + *configPath + " is not a JSON object");
             } else {

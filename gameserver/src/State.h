@@ -21,7 +21,7 @@ struct Live;
 /// What storage jobs may read: immutable after start, shared with the worker thread.
 struct Env {
     ServerSettings settings;
-    std::shared_ptr<const Catalogue> catalogue;
+    std::shared_ptr<const catalogue::Catalogue> catalogue;
     std::shared_ptr<const Clock> clock;
 
     /// Unix seconds.

@@ -1,7 +1,7 @@
 // Pure rules, tested without storage: look repair and the XP table.
 #include "ServerFixture.h"
 
-#include <gameserver/Catalogue.h>
+#include <catalogue/Catalogue.h>
 
 #include <fstream>
 #include <sstream>
@@ -13,9 +13,9 @@
 namespace gameserver::test {
 namespace {
 
-std::unique_ptr<Catalogue> Fixture() {
+std::unique_ptr<catalogue::Catalogue> Fixture() {
     std::string error;
-    auto catalogue = LoadCatalogue(std::string(SF_SOURCE_DIR) + "/gameserver/tests/data/content", error);
+    auto catalogue = catalogue::LoadCatalogue(std::string(SF_SOURCE_DIR) + "/gameserver/tests/data/content", error);
     EXPECT_TRUE(catalogue) << error;
     return catalogue;
 }

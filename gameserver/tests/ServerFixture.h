@@ -5,6 +5,8 @@
 #include <base/Executor.h>
 #include <base/Log.h>
 
+#include <sf_test/TempFolder.h>
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -43,18 +45,11 @@ public:
 /// A fresh temp folder, removed afterwards.
 class TempDir final {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sf-gameserver-XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
     [[nodiscard]] const std::string& Path() const { return path_; }
 
 private:
-    std::string path_;
+    sf_test::TempFolder folder_{"sf-gameserver"};
+    std::string path_ = folder_.Path().string();
 };
 
 /// One SQLite query on the server's file, read-only, for checks that look behind the API.

@@ -1,6 +1,6 @@
 #include "ServerFixture.h"
 
-#include <gameserver/Catalogue.h>
+#include <catalogue/Catalogue.h>
 #include <gameserver/Settings.h>
 
 #include <fstream>

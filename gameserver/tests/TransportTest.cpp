@@ -12,6 +12,8 @@
 
 #include <base/Envelope.h>
 
+#include <sf_test/WaitingExecutor.h>
+
 #include <condition_variable>
 #include <deque>
 
@@ -90,35 +92,7 @@ TEST(TransportEnvelopes, SealedRepliesArePureAsciiAndOpenAgain) {
 }
 
 /// Socket callbacks land here; the test thread runs them while it waits.
-class Loop final : public base::Executor {
-public:
-    void Post(base::Job job) override {
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(job));
-        }
-        wake_.notify_one();
-    }
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            base::Job job;
-            {
-                std::unique_lock lock(mutex_);
-                if (!wake_.wait_until(lock, deadline, [&] { return !jobs_.empty(); })) return done();
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            job();
-        }
-        return true;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<base::Job> jobs_;
-};
+using Loop = sf_test::WaitingExecutor;
 
 /// The host in this process: its own I/O and logic threads, a temp data folder.
 class TransportHost : public ::testing::Test {

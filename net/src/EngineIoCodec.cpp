@@ -50,12 +50,13 @@ std::optional<Packet> Decode(std::string_view frame, bool binary, std::string* e
 }
 
 std::string EncodeHandshake(const Handshake& handshake) {
+    // Keys in the order peers have always seen them (objects keep insertion order).
     sio::Json json = {
-        {"sid", handshake.sid},
-        {"upgrades", handshake.upgrades},
+        {"maxPayload", handshake.maxPayload},
         {"pingInterval", handshake.pingInterval.count()},
         {"pingTimeout", handshake.pingTimeout.count()},
-        {"maxPayload", handshake.maxPayload},
+        {"sid", handshake.sid},
+        {"upgrades", handshake.upgrades},
     };
     return sio::DumpJson(json);
 }

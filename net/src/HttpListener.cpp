@@ -2,6 +2,7 @@
 
 #include <net/IoThread.h>
 
+#include <base/FormDecode.h>
 #include <base/Log.h>
 
 #include "HttpUpgrade.h"
@@ -35,29 +36,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string PercentDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out.push_back(' ');
-        } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                   HexValue(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -80,16 +58,16 @@ HttpServerRequest ToHttpServerRequest(const http::request<http::string_body>& re
     out.method = std::string(request.method_string());
     out.target = std::string(request.target());
     const auto question = out.target.find('?');
-    out.path = PercentDecode(std::string_view(out.target).substr(0, question));
+    out.path = base::FormDecode(std::string_view(out.target).substr(0, question));
     if (question != std::string::npos) {
         std::string_view rest = std::string_view(out.target).substr(question + 1);
         while (!rest.empty()) {
             const auto amp = rest.find('&');
             const std::string_view pair = rest.substr(0, amp);
             const auto eq = pair.find('=');
-            const std::string key = PercentDecode(pair.substr(0, eq));
+            const std::string key = base::FormDecode(pair.substr(0, eq));
             if (!key.empty()) {
-                out.query[key] = eq == std::string_view::npos ? std::string() : PercentDecode(pair.substr(eq + 1));
+                out.query[key] = eq == std::string_view::npos ? std::string() : base::FormDecode(pair.substr(eq + 1));
             }
             if (amp == std::string_view::npos) {
                 break;

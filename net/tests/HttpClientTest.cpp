@@ -5,6 +5,8 @@
 
 #include "support/TestHttpServer.h"
 
+#include <sf_test/TempFolder.h>
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -89,29 +91,7 @@ unsigned short UnusedPort() {
     return ntohs(address.sin_port);
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("sf-http-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
-    [[nodiscard]] std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::filesystem::path path_;
-};
+using TempFolder = sf_test::TempFolder;
 
 /// What the callbacks of one request saw; touched only on the thread that drains.
 struct Record {

@@ -9,6 +9,8 @@
 
 #include "TestSupport.h"
 
+#include <sf_test/WaitUntil.h>
+
 #include <gtest/gtest.h>
 
 #include <boost/asio/connect.hpp>
@@ -24,16 +26,7 @@ namespace {
 using namespace nettest;
 using net::sio::Json;
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using sf_test::WaitUntil;
 
 /// A bare WebSocket peer that records what it receives.
 struct RawPeer {

@@ -2,6 +2,8 @@
 
 #include <base/Executor.h>
 
+#include <sf_test/ChildProcess.h>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -34,15 +36,10 @@ inline void PumpFor(base::QueueExecutor& loop, std::chrono::milliseconds span) {
     PumpUntil(loop, [] { return false; }, span);
 }
 
-/// A node script run as a child process with pipes to its standard input and output. Killed
-/// when destroyed. Every read has a deadline.
+/// A node script run as a child process with pipes to its standard input and output (its
+/// errors go to the test's). Killed when destroyed. Every read has a deadline.
 class PeerProcess {
 public:
-    PeerProcess() = default;
-    ~PeerProcess();
-    PeerProcess(const PeerProcess&) = delete;
-    PeerProcess& operator=(const PeerProcess&) = delete;
-
     /// True when node and the installed npm peers are present.
     static bool Available();
     static std::string ScriptPath(const std::string& name);
@@ -52,16 +49,14 @@ public:
     std::optional<std::string> ReadLine(std::chrono::milliseconds limit = 5s);
     /// Reads lines until one starts with `prefix`; returns it.
     std::optional<std::string> WaitForLine(const std::string& prefix, std::chrono::milliseconds limit = 5s);
-    bool WriteLine(const std::string& line);
-    void Signal(int signal);
-    void Kill();
-    [[nodiscard]] int Pid() const noexcept { return pid_; }
+    bool WriteLine(const std::string& line) { return child_.WriteLine(line); }
+    void Signal(int signal) { child_.Signal(signal); }
+    void Kill() { child_.Kill(); }
+    [[nodiscard]] int Pid() const noexcept { return child_.Pid(); }
 
 private:
-    int pid_ = -1;
-    int in_ = -1;
-    int out_ = -1;
-    std::string pending_;
+    sf_test::ChildProcess child_;
+    std::size_t next_ = 0;  ///< the next line ReadLine answers
 };
 
 /// Starts the reference server script and returns its port, or 0.

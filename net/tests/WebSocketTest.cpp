@@ -3,6 +3,8 @@
 #include <net/IoThread.h>
 #include <net/WebSocket.h>
 
+#include <sf_test/WaitUntil.h>
+
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -15,16 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using sf_test::WaitUntil;
 
 /// Sends one raw HTTP request and reads until the server closes.
 std::string RawRequest(std::uint16_t port, const std::string& request) {

@@ -140,15 +140,6 @@ public:
     Membership CheckMatchMembership(const relay::Identity&, std::string_view) override { return Membership::NotAMatch; }
 };
 
-class TimeSourceClock final : public net::room::Clock {
-public:
-    explicit TimeSourceClock(std::shared_ptr<engine::TimeSource> source) : source_(std::move(source)) {}
-    [[nodiscard]] std::chrono::nanoseconds Now() const override { return source_->Now(); }
-
-private:
-    std::shared_ptr<engine::TimeSource> source_;
-};
-
 /// A content folder of its own, removed afterwards.
 class Folder : public sf_test::ContentFolder {
 public:
@@ -180,7 +171,7 @@ public:
     /// `transports` (when given) replaces the in-process relay, and each step then also waits a
     /// moment of real time for the I/O thread.
     explicit NetWorld(std::size_t count, net::room::TransportFactory transports = {})
-        : clients(count), clock(std::make_shared<TimeSourceClock>(clients.Time())),
+        : clients(count), clock(clients.Time()),
           hub(relay::RelaySettings{}, std::make_shared<TokenAuthenticator>(), clock) {
         RegisterTestTypes();
         clients.Time()->AdvanceSeconds(1.0);
@@ -282,7 +273,7 @@ public:
     Folder folder;
     std::vector<std::unique_ptr<base::LogCapture>> logs_;
     engine::LockstepClients clients;
-    std::shared_ptr<TimeSourceClock> clock;
+    std::shared_ptr<net::room::Clock> clock;  // the clients' own time source
     relay::LoopbackHub hub;
 };
 

@@ -7,6 +7,8 @@
 #include <engine/platform/Files.h>
 #include <engine/core/MainLoopExecutor.h>
 
+#include <sf_test/TempFolder.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,21 +17,7 @@
 
 namespace {
 
-class TempFolder final {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sf-services-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempFolder = sf_test::TempFolder;
 
 // One client on a thread of its own, with a main loop the test drains by hand.
 template <typename Body>

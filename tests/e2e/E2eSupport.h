@@ -8,6 +8,12 @@
 #include <base/Json.h>
 #include <base/TextCipher.h>
 
+#include <sf_test/ChildProcess.h>
+#include <sf_test/TempFolder.h>
+#include <sf_test/WaitingExecutor.h>
+
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -28,55 +34,9 @@ using namespace std::chrono_literals;
 inline constexpr const char* kApiKey = "e2e-server-key-K-5f31";
 inline constexpr const char* kBundleKey = "e2e-bundle-key-B-9c07";
 
-/// Jobs posted from network threads, run on the test thread while it waits for something.
-class WaitingExecutor final : public base::Executor {
-public:
-    void Post(base::Job job) override;
-    /// Runs posted jobs until `done` holds or `limit` passes; returns whether it held.
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s);
+using WaitingExecutor = sf_test::WaitingExecutor;
 
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<base::Job> jobs_;
-};
-
-/// A child process whose standard output and error are collected by a reader thread; with
-/// `withInput` its standard input is a pipe too. Killed and reaped when destroyed.
-class ChildProcess {
-public:
-    ChildProcess() = default;
-    ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    bool Start(const std::vector<std::string>& argv, bool withInput = false);
-    /// Waits until a collected line contains `fragment` (lines after `from` only); the line.
-    std::optional<std::string> WaitForLine(const std::string& fragment, std::chrono::milliseconds limit,
-                                           std::size_t from = 0);
-    /// The number of lines collected so far (a starting point for WaitForLine).
-    [[nodiscard]] std::size_t LineCount();
-    [[nodiscard]] std::string Output();
-    bool WriteLine(const std::string& line);
-    void Signal(int signal);
-    /// The exit status once the process ended within `limit` (the signal number + 128 when a
-    /// signal ended it), else nullopt.
-    std::optional<int> WaitExit(std::chrono::milliseconds limit);
-    void Kill();
-    [[nodiscard]] int Pid() const noexcept { return pid_; }
-
-private:
-    void ReadLoop(int fd);
-
-    int pid_ = -1;
-    int input_ = -1;
-    std::optional<int> status_;
-    std::thread reader_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::string> lines_;
-    std::string partial_;
-};
+using ChildProcess = sf_test::ChildProcess;
 
 /// The real squadfall-server on a loopback port with a temp data folder.
 class ServerProcess {
@@ -105,6 +65,7 @@ private:
     std::vector<std::string> BaseArgs(const std::string& apiKey) const;
     bool Launch(const std::vector<std::string>& args);
 
+    sf_test::TempFolder folder_{"sf-e2e"};
     std::string dataDir_;
     std::string apiKey_;
     int port_ = 0;
@@ -172,5 +133,30 @@ private:
 
 /// The payload the client sends to register a guest.
 [[nodiscard]] Json GuestRegistration(const std::string& deviceId, const std::string& name);
+
+/// A test against one real server process: the network threads, the loop the test waits on and
+/// the players' clients. Derived tests start the server in their SetUp.
+class ServerFixture : public ::testing::Test {
+protected:
+    GameClient& NewClient(const std::string& device) {
+        clients_.push_back(std::make_unique<GameClient>(io_, http_, loop_, server_, device));
+        return *clients_.back();
+    }
+    /// A guest registered over the web and logged in over the socket.
+    GameClient& Player(const std::string& device, const std::string& name) {
+        GameClient& client = NewClient(device);
+        EXPECT_NE(client.RegisterGuest(name), "-1");
+        EXPECT_TRUE(client.Connect());
+        const Json login = client.Login();
+        EXPECT_EQ(base::json::GetInt64(login, "StatusCode", -1), 200) << login.dump();
+        return client;
+    }
+
+    net::IoThread io_;
+    net::HttpClient http_;
+    std::shared_ptr<WaitingExecutor> loop_ = std::make_shared<WaitingExecutor>();
+    ServerProcess server_;
+    std::vector<std::unique_ptr<GameClient>> clients_;  // last: they go before the threads
+};
 
 }  // namespace e2e

@@ -17,21 +17,14 @@ namespace {
 std::int64_t Code(const Json& response) { return base::json::GetInt64(response, "StatusCode", -1); }
 const Json& Content(const Json& response) { return base::json::GetObject(response, "Content"); }
 
-class MatchProcessTest : public ::testing::Test {
+class MatchProcessTest : public ServerFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.Start({"--sign-in-requests-per-minute", "1000", "--socket-requests-per-second", "1000",
                                    "--bot-lobby-rewards", "true"}))
             << server_.Process().Output();
     }
-    GameClient& Player(const std::string& name) {
-        clients_.push_back(std::make_unique<GameClient>(io_, http_, loop_, server_, "Pixel 7_" + name));
-        GameClient& client = *clients_.back();
-        EXPECT_NE(client.RegisterGuest(name), "-1");
-        EXPECT_TRUE(client.Connect());
-        EXPECT_EQ(Code(client.Login()), 200);
-        return client;
-    }
+    GameClient& Player(const std::string& name) { return ServerFixture::Player("Pixel 7_" + name, name); }
     /// Edits the settings document through the operator's command; true once a client heard.
     bool EditSettings(const Json& changes, GameClient& listener) {
         Json doc = base::json::Parse(server_.Scalar("SELECT json FROM settings_document"));
@@ -49,12 +42,6 @@ protected:
             if (base::json::GetInt64(*push, "Status", -9) == status) return push;
         }
     }
-
-    net::IoThread io_;
-    net::HttpClient http_;
-    std::shared_ptr<WaitingExecutor> loop_ = std::make_shared<WaitingExecutor>();
-    ServerProcess server_;
-    std::vector<std::unique_ptr<GameClient>> clients_;
 };
 
 /// One member on the npm client, driven by JSON lines.

@@ -4,6 +4,8 @@
 #include <net/room/RoomClient.h>
 #include <net/room/WebSocketTransport.h>
 
+#include <sf_test/RoomRecorder.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -16,58 +18,7 @@ using net::room::Value;
 
 std::int64_t Code(const Json& response) { return base::json::GetInt64(response, "StatusCode", -1); }
 
-/// Every report of one room client as a line, in arrival order.
-class RoomLog final : public net::room::RoomCallbacks {
-public:
-    void OnConnectedToMaster() override { Add("connected"); }
-    void OnDisconnected(net::room::DisconnectCause c) override {
-        Add("disconnected " + std::string(net::room::DisconnectCauseName(c)));
-    }
-    void OnJoinedRoom() override { Add("joined"); }
-    void OnJoinRoomFailed(std::int16_t code, const std::string&) override { Add("join failed " + std::to_string(code)); }
-    void OnPlayerEntered(const net::room::Player& p) override { Add("entered " + std::to_string(p.actorNumber)); }
-    void OnPlayerLeft(const net::room::Player& p) override { Add("player left " + std::to_string(p.actorNumber)); }
-    void OnMasterClientSwitched(const net::room::Player& p) override { Add("master " + std::to_string(p.actorNumber)); }
-    void OnRoomPropertiesUpdate(const net::room::Properties& changes) override {
-        std::string line = "room props";
-        for (const auto& [k, v] : changes) line += " " + k + "=" + net::room::Describe(v);
-        Add(line);
-    }
-    void OnPlayerPropertiesUpdate(const net::room::Player& p, const net::room::Properties& changes) override {
-        std::string line = "player props " + std::to_string(p.actorNumber);
-        for (const auto& [k, v] : changes) line += " " + k + "=" + net::room::Describe(v);
-        Add(line);
-    }
-    void OnEvent(const net::room::EventData& e) override {
-        Add("event " + std::to_string(e.code) + " from " + std::to_string(e.sender) + " " + net::room::Describe(e.payload));
-    }
-    void OnRemoteCall(const net::room::RemoteCall& c) override {
-        std::string line = "call " + c.method + " on " + std::to_string(c.viewId) + " from " + std::to_string(c.sender);
-        for (const auto& a : c.args) line += " " + net::room::Describe(a);
-        Add(line);
-    }
-    void OnInstantiate(const net::room::InstantiateData& d) override { Add("instantiate " + std::to_string(d.viewId)); }
-    void OnRefused(net::room::Op op, const std::string& reason) override {
-        Add("refused " + std::string(net::room::OpName(op)) + ": " + reason);
-    }
-
-    void Add(std::string line) { lines.push_back(std::move(line)); }
-    [[nodiscard]] bool Has(std::string_view line) const {
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-    [[nodiscard]] bool HasPrefix(std::string_view prefix) const {
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
-    }
-    /// Events and calls only: what relay order decides.
-    [[nodiscard]] std::vector<std::string> Relayed() const {
-        std::vector<std::string> out;
-        for (const auto& l : lines) {
-            if (l.starts_with("event ") || l.starts_with("call ")) out.push_back(l);
-        }
-        return out;
-    }
-    std::vector<std::string> lines;
-};
+using RoomLog = sf_test::RoomRecorder;
 
 struct RoomPeer {
     std::shared_ptr<RoomLog> log = std::make_shared<RoomLog>();
@@ -102,24 +53,13 @@ public:
 
 /// The real server with its relay; players sign in as the client does (guest registration over
 /// the web, "LOGIN" over the socket), then reach the relay on the same port.
-class RelayProcessTest : public ::testing::Test {
+class RelayProcessTest : public ServerFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.Start()) << "the server did not report listening:\n" << server_.Process().Output();
         url_ = "ws://127.0.0.1:" + std::to_string(server_.Port()) + "/relay";
     }
 
-    GameClient& NewClient(const std::string& device) {
-        clients_.push_back(std::make_unique<GameClient>(io_, http_, loop_, server_, device));
-        return *clients_.back();
-    }
-    GameClient& Player(const std::string& device, const std::string& name) {
-        GameClient& client = NewClient(device);
-        EXPECT_NE(client.RegisterGuest(name), "-1");
-        EXPECT_TRUE(client.Connect());
-        EXPECT_EQ(Code(client.Login()), 200);
-        return client;
-    }
     static std::string TokenOf(const GameClient& player) { return player.userId + ":" + player.deviceId; }
 
     RoomPeer& Room(const std::string& token, const std::string& nickname) {
@@ -149,12 +89,7 @@ protected:
         return done();
     }
 
-    net::IoThread io_;
-    net::HttpClient http_;
-    std::shared_ptr<WaitingExecutor> loop_ = std::make_shared<WaitingExecutor>();
-    ServerProcess server_;
     std::string url_;
-    std::vector<std::unique_ptr<GameClient>> clients_;
     std::vector<std::unique_ptr<RoomPeer>> rooms_;
     std::vector<std::unique_ptr<net::chat::ChatClient>> chats_;
 };
@@ -186,7 +121,7 @@ TEST_F(RelayProcessTest, SignedInPlayersShareARoomInRelayOrderAndHandOverTheMast
     ASSERT_TRUE(Until([&] {
         return a.log->Has("room props RT=int32 7") && b.log->Has("room props RT=int32 7") &&
                c.log->Has("room props RT=int32 7") && c.log->HasPrefix("player props 2");
-    })) << ::testing::PrintToString(c.log->lines);
+    })) << ::testing::PrintToString(c.log->Lines());
     const std::optional<net::room::Player> bobSeen = c->FindPlayer(2);
     ASSERT_TRUE(bobSeen.has_value());
     const Value* bobId = bobSeen->properties.count("UserId") ? &bobSeen->properties.at("UserId") : nullptr;
@@ -202,7 +137,7 @@ TEST_F(RelayProcessTest, SignedInPlayersShareARoomInRelayOrderAndHandOverTheMast
         view.path = "Players/Hero";
         ASSERT_TRUE((*peers[i])->Instantiate(view, false));
     }
-    ASSERT_TRUE(Until([&] { return a.log->Has("instantiate 3001") && c.log->Has("instantiate 1001"); }));
+    ASSERT_TRUE(Until([&] { return a.log->HasPrefix("instantiate 3001 ") && c.log->HasPrefix("instantiate 1001 "); }));
     constexpr int kEach = 50;
     for (int n = 0; n < kEach; ++n) {
         for (std::size_t i = 0; i < peers.size(); ++i) {
@@ -225,7 +160,7 @@ TEST_F(RelayProcessTest, SignedInPlayersShareARoomInRelayOrderAndHandOverTheMast
     roomObject.viewId = 1002;
     roomObject.path = "Enemies/Grunt";
     ASSERT_TRUE(a->Instantiate(roomObject, true));
-    ASSERT_TRUE(Until([&] { return c.log->Has("instantiate 1002"); }));
+    ASSERT_TRUE(Until([&] { return c.log->HasPrefix("instantiate 1002 "); }));
     EXPECT_TRUE(a->OwnedHere(1002));
     a->Disconnect();
     ASSERT_TRUE(Until([&] { return b->IsMasterClient() && c.log->Has("master 2") && b->OwnedHere(1002); }));

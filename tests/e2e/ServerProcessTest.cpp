@@ -28,7 +28,7 @@ std::int64_t Code(const Json& response) { return base::json::GetInt64(response, 
 const Json& Content(const Json& response) { return base::json::GetObject(response, "Content"); }
 
 /// The real server process; every test checks at the end that no key reached its output.
-class ServerProcessTest : public ::testing::Test {
+class ServerProcessTest : public ServerFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.Start(Flags(), Key())) << "the server did not report listening:\n"
@@ -42,19 +42,6 @@ protected:
     virtual std::vector<std::string> Flags() { return {}; }
     virtual std::string Key() { return kApiKey; }
 
-    GameClient& NewClient(const std::string& device) {
-        clients_.push_back(std::make_unique<GameClient>(io_, http_, loop_, server_, device));
-        return *clients_.back();
-    }
-    /// A guest registered over the web and logged in over the socket.
-    GameClient& Player(const std::string& device, const std::string& name) {
-        GameClient& client = NewClient(device);
-        EXPECT_NE(client.RegisterGuest(name), "-1");
-        EXPECT_TRUE(client.Connect());
-        const Json login = client.Login();
-        EXPECT_EQ(Code(login), 200) << login.dump();
-        return client;
-    }
     void ExpectLedgerMatchesBalance(const std::string& userId) {
         const std::string where = " WHERE user_id = '" + userId + "'";
         EXPECT_EQ(server_.Scalar("SELECT COALESCE(SUM(delta_gold), 0) FROM coin_ledger" + where),
@@ -65,11 +52,6 @@ protected:
                   server_.Scalar("SELECT COUNT(*) FROM owned_assets" + where));
     }
 
-    net::IoThread io_;
-    net::HttpClient http_;
-    std::shared_ptr<WaitingExecutor> loop_ = std::make_shared<WaitingExecutor>();
-    ServerProcess server_;
-    std::vector<std::unique_ptr<GameClient>> clients_;  // last: they go before the threads
 };
 
 TEST_F(ServerProcessTest, GuestRegistersLogsInAndSpendsWithinTheRules) {

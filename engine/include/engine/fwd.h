@@ -1,5 +1,7 @@
 #pragma once
 
+#include <base/fwd.h>
+
 #include <cstdint>
 
 // Forward declarations of the engine's core types, for headers that only need the names.
@@ -20,8 +22,9 @@ class RoutineState;
 struct ClientState;
 }  // namespace detail
 class Clock;
-class TimeSource;
-class ManualTimeSource;
+/// Real time as a client reads it: the base monotonic clock and its manual variant.
+using TimeSource = base::MonotonicClock;
+using ManualTimeSource = base::ManualMonotonicClock;
 class Dispatcher;
 class Scene;
 class SceneObject;

@@ -2,7 +2,7 @@
 // ones are refused, and the first error names its JSON path.
 #include <engine/anim/Animator.h>
 
-#include <nlohmann/json.hpp>
+#include <base/Json.h>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -12,7 +12,7 @@
 namespace engine {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = base::Json;
 
 class Reader {
 public:

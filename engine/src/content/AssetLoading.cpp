@@ -9,6 +9,7 @@
 #include <engine/core/TagsAndLayers.h>
 #include <engine/render/Mesh.h>
 
+#include <base/Files.h>
 #include <base/Log.h>
 
 #include <algorithm>
@@ -44,21 +45,12 @@ const std::string& ContentRoot() { return contentRoot; }
 namespace detail {
 namespace {
 
-std::optional<std::string> ReadWholeFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(text).str();
-}
-
 class DirectorySource final : public ContentSource {
 public:
     explicit DirectorySource(std::string folder) : folder_(std::move(folder)) {}
     std::optional<std::string> Read(std::string_view relativePath) const override {
         if (!IsSafeContentPath(relativePath)) return std::nullopt;
-        return ReadWholeFile(folder_ + "/" + std::string(relativePath));
+        return base::ReadWholeFile(folder_ + "/" + std::string(relativePath));
     }
     std::string Label(std::string_view relativePath) const override { return folder_ + "/" + std::string(relativePath); }
 
@@ -282,7 +274,7 @@ const char* KindKey(AssetKind kind) {
 void EnsureProjectSettings(ContentState& content) {
     if (content.tagsLoaded) return;
     content.tagsLoaded = true;
-    if (std::optional<std::string> text = ReadWholeFile(ContentRoot() + "/tags-and-layers.json")) {
+    if (std::optional<std::string> text = base::ReadWholeFile(ContentRoot() + "/tags-and-layers.json")) {
         std::optional<base::Json> j = base::json::TryParse(*text);
         if (!j || !j->is_object()) {
             base::Log::Error("engine.content", ContentRoot() + "/tags-and-layers.json is not a JSON object; ignored");
@@ -296,7 +288,7 @@ void EnsureProjectSettings(ContentState& content) {
             }
         }
     }
-    if (std::optional<std::string> text = ReadWholeFile(ContentRoot() + "/placeholder-types.json")) {
+    if (std::optional<std::string> text = base::ReadWholeFile(ContentRoot() + "/placeholder-types.json")) {
         std::optional<base::Json> j = base::json::TryParse(*text);
         if (!j || !j->is_object()) {
             base::Log::Error("engine.content", ContentRoot() + "/placeholder-types.json is not a JSON object; ignored");

@@ -4,6 +4,7 @@
 #include "content/ContentState.h"
 #include "content/SceneBuilder.h"
 
+#include <base/Files.h>
 #include <engine/content/Builtin.h>
 #include <engine/core/Client.h>
 #include <engine/content/Scenes.h>
@@ -21,20 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::move(text).str();
-}
-
 class FolderSource final : public detail::ContentSource {
 public:
     explicit FolderSource(std::string folder) : folder_(std::move(folder)) {}
     std::optional<std::string> Read(std::string_view relativePath) const override {
         if (!detail::IsSafeContentPath(relativePath)) return std::nullopt;
-        return ReadFile(folder_ + "/" + std::string(relativePath));
+        return base::ReadWholeFile(folder_ + "/" + std::string(relativePath));
     }
     std::string Label(std::string_view relativePath) const override { return folder_ + "/" + std::string(relativePath); }
 
@@ -126,7 +119,7 @@ private:
 };
 
 void CheckSettingsFile(const fs::path& file, Checker& checker, ContentCheckReport& report) {
-    std::optional<std::string> text = ReadFile(file);
+    std::optional<std::string> text = base::ReadWholeFile(file);
     if (!text) return;
     ++report.files;
     std::optional<base::Json> json = base::json::TryParse(*text);
@@ -156,7 +149,7 @@ ContentCheckReport CheckContent(const std::string& root) {
         const detail::SourceChain builtin = detail::BuiltinChain();
         // scenes: every file is checked; every listed scene must have one
         const fs::path index = base / "scenes" / "index.json";
-        if (std::optional<std::string> text = ReadFile(index)) {
+        if (std::optional<std::string> text = base::ReadWholeFile(index)) {
             ++report.files;
             std::optional<base::Json> json = base::json::TryParse(*text);
             if (!json || !json->is_object() || !base::json::Find(*json, "scenes") || !(*json)["scenes"].is_array()) {
@@ -175,7 +168,7 @@ ContentCheckReport CheckContent(const std::string& root) {
         }
         for (const std::string& s : FilesEndingWith(base / "scenes", ".scene.json")) {
             const fs::path file = base / "scenes" / s;
-            checker.Scene(file.string(), ReadFile(file).value_or(""), builtin);
+            checker.Scene(file.string(), base::ReadWholeFile(file).value_or(""), builtin);
         }
         checker.NavMeshes(base / "scenes");
         checker.Sources(builtin, base / "Resources");
@@ -190,7 +183,7 @@ ContentCheckReport CheckContent(const std::string& root) {
         for (const fs::path& folder : bundles) {
             const fs::path manifest = folder / "bundle.json";
             ++report.files;
-            std::optional<std::string> text = ReadFile(manifest);
+            std::optional<std::string> text = base::ReadWholeFile(manifest);
             std::optional<base::Json> json = text ? base::json::TryParse(*text) : std::nullopt;
             if (!json || !json->is_object() || base::json::GetText(*json, "format") != "bundle/1" ||
                 base::json::GetText(*json, "id").empty()) {
@@ -204,7 +197,7 @@ ContentCheckReport CheckContent(const std::string& root) {
             checker.Sources(chain, folder);
             for (const std::string& s : FilesEndingWith(folder, ".scene.json")) {
                 const fs::path file = folder / s;
-                checker.Scene(file.string(), ReadFile(file).value_or(""), chain);
+                checker.Scene(file.string(), base::ReadWholeFile(file).value_or(""), chain);
             }
             checker.NavMeshes(folder);
             chain.front().cache->Clear();

@@ -8,6 +8,7 @@
 #include <engine/content/Bundle.h>
 #include <engine/core/Client.h>
 
+#include <base/Files.h>
 #include <base/Log.h>
 
 #include <algorithm>
@@ -128,14 +129,6 @@ struct ScenesState {
     std::vector<Ref<LoadOperation>> pending;
 };
 
-std::optional<std::string> ReadFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::move(text).str();
-}
-
 Ref<LoadOperation> Start(std::string_view name) {
     Ref<LoadOperation> op(new LoadOperation());
     ScenesAccess::SetName(*op, std::string(name));
@@ -150,7 +143,7 @@ Ref<LoadOperation> Start(std::string_view name) {
     const int index = Scenes::BuildIndexOf(name);
     if (index >= 0) {
         label = ContentRoot() + "/scenes/" + std::string(name) + ".scene.json";
-        text = ReadFile(label);
+        text = base::ReadWholeFile(label);
         if (!text) {
             ScenesAccess::Fail(*op, {{label, "", "the scene is listed in scenes/index.json but its file cannot be read"}});
             return op;
@@ -223,7 +216,7 @@ Event<Ref<Scene>>& Scenes::Unloaded() {
 
 std::vector<std::string> Scenes::BuildList() {
     std::vector<std::string> list;
-    std::optional<std::string> text = ReadFile(ContentRoot() + "/scenes/index.json");
+    std::optional<std::string> text = base::ReadWholeFile(ContentRoot() + "/scenes/index.json");
     if (!text) return list;
     std::optional<base::Json> json = base::json::TryParse(*text);
     if (!json || !json->is_object()) return list;

@@ -7,15 +7,6 @@
 
 namespace engine {
 
-void ManualTimeSource::Advance(std::chrono::nanoseconds step) noexcept {
-    if (step.count() > 0) now_.fetch_add(step.count(), std::memory_order_acq_rel);
-}
-
-void ManualTimeSource::AdvanceSeconds(double seconds) noexcept {
-    if (!(seconds > 0) || !std::isfinite(seconds)) return;
-    Advance(std::chrono::nanoseconds(static_cast<std::int64_t>(std::llround(seconds * 1e9))));
-}
-
 void Clock::SetScale(double scale) {
     if (!(scale >= 0) || !std::isfinite(scale)) {
         base::Log::Warning("engine.clock", "time scale must be 0 or more; it stays " + std::to_string(scale_));

@@ -5,6 +5,7 @@
 #include <engine/core/Transform.h>
 #include <engine/content/Builtin.h>
 
+#include <base/Files.h>
 #include <base/Json.h>
 #include <base/Log.h>
 
@@ -48,11 +49,9 @@ glm::vec3 PositionOf(const glm::mat4& m) { return glm::vec3(m[3]); }
 
 void ReadCollisionMatrix(std::array<std::uint32_t, 32>& matrix) {
     matrix.fill(0xffffffffu);
-    std::ifstream in(ContentRoot() + "/tags-and-layers.json", std::ios::binary);
-    if (!in) return;
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::optional<base::Json> j = base::json::TryParse(text.str());
+    const std::optional<std::string> text = base::ReadWholeFile(ContentRoot() + "/tags-and-layers.json");
+    if (!text) return;
+    std::optional<base::Json> j = base::json::TryParse(*text);
     if (!j || !j->is_object()) return;  // content loading reports a broken file
     const base::Json& pairs = base::json::GetArray(*j, "ignoredCollisions");
     // Names as this file defines them: content may not have loaded the layer table yet.

@@ -5,6 +5,8 @@
 #include <game/core/LevelScript/WorldRecords.h>
 #include <game/match/Level.h>
 
+#include <catalogue/ItemList.h>
+
 #include <base/Json.h>
 #include <engine/render/Color.h>
 
@@ -17,12 +19,7 @@
 
 namespace game {
 
-/// One entry of the character kit's item list: weapons, ammunition, explosives, pickups.
-struct ItemListEntry {
-    int id = 0;
-    std::string name;
-    std::string iconPath;
-};
+using catalogue::ItemListEntry;
 
 /// The game's catalogue: item records, the XP table, maps, opponents, drops, emotes and
 /// chests, with the player's run-time state that belongs to items (unlock flags, skins,

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <set>
 
-namespace game {
 namespace {
 
-void SerializeItem(engine::Archive& a, AssetItemInfo& item) {
+void SerializeItem(engine::Archive& a, game::AssetItemInfo& item) {
     a.Field("AssetId", item.AssetId);
     a.Field("AssetName", item.AssetName);
     a.Field("AssetType", item.AssetType);
@@ -23,42 +22,19 @@ void SerializeItem(engine::Archive& a, AssetItemInfo& item) {
     a.Field("IsUnderDevelopment", item.IsUnderDevelopment);
 }
 
-template <class T>
-std::vector<std::shared_ptr<T>> Shared(const std::vector<ContentRecord<T>>& records) {
-    std::vector<std::shared_ptr<T>> made;
-    made.reserve(records.size());
-    for (const ContentRecord<T>& record : records) made.push_back(std::make_shared<T>(record.value));
-    return made;
-}
-
-template <class T>
-std::vector<T> Values(const std::vector<ContentRecord<T>>& records) {
-    std::vector<T> made;
-    made.reserve(records.size());
-    for (const ContentRecord<T>& record : records) made.push_back(record.value);
-    return made;
-}
-
 }  // namespace
 
-template <>
-void ContentRecord<MissionInfo>::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::MissionInfo>::Serialize(engine::Archive& a, game::MissionInfo& value) {
     a.Field("missionName", value.missionName);
 }
 
-template <>
-void ContentRecord<Level>::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::Level>::Serialize(engine::Archive& a, game::Level& value) {
     a.Field("levelName", value.levelName);
     a.Field("levelScene", value.levelScene);
-    // The list is read through records of its own and copied back, declared once per pass.
-    std::vector<ContentRecord<MissionInfo>> missions;
-    for (const MissionInfo& mission : value.missions) missions.push_back({mission});
-    a.Field("missions", missions);
-    value.missions = Values(missions);
+    a.Field("missions", value.missions);
 }
 
-template <>
-void ContentRecord<DeathMatchMap>::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::DeathMatchMap>::Serialize(engine::Archive& a, game::DeathMatchMap& value) {
     a.Field("mapId", value.mapId);
     a.Field("mapName", value.mapName);
     a.Field("mapScene", value.mapScene);
@@ -69,34 +45,29 @@ void ContentRecord<DeathMatchMap>::Serialize(engine::Archive& a) {
     a.Field("IsUnderDevelopment", value.IsUnderDevelopment);
 }
 
-template <>
-void ContentRecord<CreatureInfo>::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::CreatureInfo>::Serialize(engine::Archive& a, game::CreatureInfo& value) {
     a.Field("creatureId", value.creatureId);
     a.Field("creatureName", value.creatureName);
     a.Field("creaturePrefabPath", value.creaturePrefabPath);
 }
 
-template <>
-void ContentRecord<EnemyInfo>::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::EnemyInfo>::Serialize(engine::Archive& a, game::EnemyInfo& value) {
     a.Field("enemyId", value.enemyId);
     a.Field("enemyPlayerPrefabPath", value.enemyPlayerPrefabPath);
 }
 
-template <>
-void ContentRecord<HostageInfo>::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::HostageInfo>::Serialize(engine::Archive& a, game::HostageInfo& value) {
     a.Field("hostageId", value.hostageId);
     a.Field("hostagePlayerPrefabPath", value.hostagePlayerPrefabPath);
 }
 
-template <>
-void ContentRecord<MineralInfo>::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::MineralInfo>::Serialize(engine::Archive& a, game::MineralInfo& value) {
     a.Field("mineralType", value.mineralType);
     a.Field("mineralPrefabPath", value.mineralPrefabPath);
     a.Field("mineralIconPath", value.mineralIconPath);
 }
 
-template <>
-void ContentRecord<DBPlayerInfo>::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::DBPlayerInfo>::Serialize(engine::Archive& a, game::DBPlayerInfo& value) {
     SerializeItem(a, value);
     a.Field("gender", value.gender);
     a.Field("playerPrefabPath", value.playerPrefabPath);
@@ -113,22 +84,19 @@ void ContentRecord<DBPlayerInfo>::Serialize(engine::Archive& a) {
     a.Field("mvpEmote", value.mvpEmote);
 }
 
-template <>
-void ContentRecord<ProfileImageInfo>::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::ProfileImageInfo>::Serialize(engine::Archive& a, game::ProfileImageInfo& value) {
     SerializeItem(a, value);
     a.Field("profileImagePath", value.profileImagePath);
     a.Field("profileImageObjectPath", value.profileImageObjectPath);
 }
 
-template <>
-void ContentRecord<ProfileFrameInfo>::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::ProfileFrameInfo>::Serialize(engine::Archive& a, game::ProfileFrameInfo& value) {
     SerializeItem(a, value);
     a.Field("profileFramePath", value.profileFramePath);
     a.Field("profileFrameObjectPath", value.profileFrameObjectPath);
 }
 
-template <>
-void ContentRecord<WeaponInfo>::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::WeaponInfo>::Serialize(engine::Archive& a, game::WeaponInfo& value) {
     SerializeItem(a, value);
     a.Field("weaponId", value.weaponId);
     a.Field("weaponType", value.weaponType);
@@ -146,44 +114,34 @@ void ContentRecord<WeaponInfo>::Serialize(engine::Archive& a) {
     a.Field("ammoClipMax", value.ammoClipMax);
 }
 
-template <>
-void ContentRecord<WeaponSelectionInfo>::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::WeaponSelectionInfo>::Serialize(engine::Archive& a, game::WeaponSelectionInfo& value) {
     a.Field("primaryWeaponId", value.primaryWeaponId);
     a.Field("secondaryWeaponId", value.secondaryWeaponId);
 }
 
-template <>
-void ContentRecord<WeaponSkinInfo>::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::WeaponSkinInfo>::Serialize(engine::Archive& a, game::WeaponSkinInfo& value) {
     SerializeItem(a, value);
     a.Field("weaponId", value.weaponId);
     a.Field("weapon3dPreviewImagePath", value.weapon3dPreviewImagePath);
     a.Field("weapon3dObjectPath", value.weapon3dObjectPath);
 }
 
-template <>
-void ContentRecord<CollectableItemInfo>::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::CollectableItemInfo>::Serialize(engine::Archive& a, game::CollectableItemInfo& value) {
     a.Field("itemId", value.itemId);
     a.Field("amount", value.amount);
 }
 
-template <>
-void ContentRecord<CollectableItemCollectionInfo>::Serialize(engine::Archive& a) {
-    // The list is read through records of its own and copied back, declared once per pass.
-    std::vector<ContentRecord<CollectableItemInfo>> items;
-    for (const CollectableItemInfo& item : value.items) items.push_back({item});
-    a.Field("items", items);
-    value.items = Values(items);
+void engine::RecordFields<game::CollectableItemCollectionInfo>::Serialize(engine::Archive& a, game::CollectableItemCollectionInfo& value) {
+    a.Field("items", value.items);
     a.Field("priority", value.priority);
 }
 
-template <>
-void ContentRecord<EmoteInfo>::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::EmoteInfo>::Serialize(engine::Archive& a, game::EmoteInfo& value) {
     a.Field("emoteAnimName", value.emoteAnimName);
     a.Field("emoteIconPath", value.emoteIconPath);
 }
 
-template <>
-void ContentRecord<PlayerLevelXPInfo>::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::PlayerLevelXPInfo>::Serialize(engine::Archive& a, game::PlayerLevelXPInfo& value) {
     a.Field("levelName", value.levelName);
     a.Field("totalRequiredXP", value.totalRequiredXP);
     a.Field("rewardsAssetsIds", value.rewardsAssetsIds);
@@ -191,8 +149,7 @@ void ContentRecord<PlayerLevelXPInfo>::Serialize(engine::Archive& a) {
     a.Field("rewardsSpaceCoin", value.rewardsSpaceCoin);
 }
 
-template <>
-void ContentRecord<ClothInfo>::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::ClothInfo>::Serialize(engine::Archive& a, game::ClothInfo& value) {
     SerializeItem(a, value);
     a.Field("clothAllowedType", value.clothAllowedType);
     a.Field("clothRank", value.clothRank);
@@ -201,8 +158,7 @@ void ContentRecord<ClothInfo>::Serialize(engine::Archive& a) {
     a.Field("DisableHair", value.DisableHair);
 }
 
-template <>
-void ContentRecord<ChestRewardsPossibility>::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::ChestRewardsPossibility>::Serialize(engine::Archive& a, game::ChestRewardsPossibility& value) {
     a.Field("ChestName", value.ChestName);
     a.Field("chest", value.chest);
     a.Field("goldCoinPriority", value.goldCoinPriority);
@@ -212,126 +168,97 @@ void ContentRecord<ChestRewardsPossibility>::Serialize(engine::Archive& a) {
     a.Field("assetItems", value.assetItems);
 }
 
-void ItemListEntryRecord::Serialize(engine::Archive& a) {
+void engine::RecordFields<game::ItemListEntry>::Serialize(engine::Archive& a, game::ItemListEntry& value) {
     a.Field("id", value.id);
     a.Field("name", value.name);
     a.Field("iconPath", value.iconPath);
 }
 
-std::vector<ItemListEntry> ItemListData::Entries() const {
-    std::vector<ItemListEntry> entries;
-    entries.reserve(items.size());
-    for (const ItemListEntryRecord& item : items) entries.push_back(item.value);
-    return entries;
-}
+namespace game {
 
 void ItemListData::Serialize(engine::Archive& a) { a.Field("items", items); }
 
 void GameDataAsset::Serialize(engine::Archive& a) {
-    a.Field("unlockAllLevels", unlockAllLevels);
-    a.Field("humanLevels", humanLevels);
-    a.Field("deathMatchMaps", deathMatchMaps);
-    a.Field("survivalModeMaps", survivalModeMaps);
-    a.Field("blueTeamSignMaterialPath", blueTeamSignMaterialPath);
-    a.Field("redTeamSignMaterialPath", redTeamSignMaterialPath);
-    a.Field("BotPlayerDeathMatchFsm", BotPlayerDeathMatchFsm);
-    a.Field("BotPlayerMineralHuntFsm", BotPlayerMineralHuntFsm);
-    a.Field("creatureList", creatureList);
-    a.Field("enemyList", enemyList);
-    a.Field("hostageList", hostageList);
-    a.Field("mineralList", mineralList);
-    a.Field("players", players);
-    a.Field("profileImages", profileImages);
-    a.Field("profileFrames", profileFrames);
-    a.Field("pathLineTemplate", pathLineTemplate);
-    a.Field("itemListDataPath", itemListDataPath);
-    a.Field("itemListData", itemListData);
-    a.Field("weaponList", weaponList);
-    a.Field("storyModeWeapon", storyModeWeapon);
-    a.Field("deathMatchWeapon", deathMatchWeapon);
-    a.Field("weaponSkinInfos", weaponSkinInfos);
-    a.Field("collectableItems", collectableItems);
-    a.Field("ammoCollectableRound", ammoCollectableRound);
-    a.Field("goldCoinCollectabel", goldCoinCollectabel);
-    a.Field("emoteList", emoteList);
-    a.Field("playerLevelXPInfos", playerLevelXPInfos);
-    a.Field("noneOption", noneOption);
-    a.Field("headGears", headGears);
-    a.Field("suits", suits);
-    a.Field("shirts", shirts);
-    a.Field("pants", pants);
-    a.Field("gloves", gloves);
-    a.Field("HintLists", HintLists);
-    a.Field("chestRewards", chestRewards);
-    a.Field("dissolveEdgeWidth", dissolveEdgeWidth);
-    a.Field("dissolveEdgeColor", dissolveEdgeColor);
-    a.Field("dissolveTime", dissolveTime);
-    a.Field("highlightRimColor", highlightRimColor);
-    a.Field("highlightRimStep", highlightRimStep);
-    a.Field("highlightRimSmooth", highlightRimSmooth);
-    a.Field("highlightOutlineColor", highlightOutlineColor);
-    a.Field("highlightOutlineWidth", highlightOutlineWidth);
+    a.Field("unlockAllLevels", content.unlockAllLevels);
+    a.Field("humanLevels", content.humanLevels);
+    a.Field("deathMatchMaps", content.deathMatchMaps);
+    a.Field("survivalModeMaps", content.survivalModeMaps);
+    a.Field("blueTeamSignMaterialPath", content.blueTeamSignMaterialPath);
+    a.Field("redTeamSignMaterialPath", content.redTeamSignMaterialPath);
+    a.Field("BotPlayerDeathMatchFsm", content.BotPlayerDeathMatchFsm);
+    a.Field("BotPlayerMineralHuntFsm", content.BotPlayerMineralHuntFsm);
+    a.Field("creatureList", content.creatureList);
+    a.Field("enemyList", content.enemyList);
+    a.Field("hostageList", content.hostageList);
+    a.Field("mineralList", content.mineralList);
+    a.Field("players", content.players);
+    a.Field("profileImages", content.profileImages);
+    a.Field("profileFrames", content.profileFrames);
+    a.Field("pathLineTemplate", content.pathLineTemplate);
+    a.Field("itemListDataPath", content.itemListDataPath);
+    a.Field("itemListData", content.itemListData);
+    a.Field("weaponList", content.weaponList);
+    a.Field("storyModeWeapon", content.storyModeWeapon);
+    a.Field("deathMatchWeapon", content.deathMatchWeapon);
+    a.Field("weaponSkinInfos", content.weaponSkinInfos);
+    a.Field("collectableItems", content.collectableItems);
+    a.Field("ammoCollectableRound", content.ammoCollectableRound);
+    a.Field("goldCoinCollectabel", content.goldCoinCollectabel);
+    a.Field("emoteList", content.emoteList);
+    a.Field("playerLevelXPInfos", content.playerLevelXPInfos);
+    a.Field("noneOption", content.noneOption);
+    a.Field("headGears", content.headGears);
+    a.Field("suits", content.suits);
+    a.Field("shirts", content.shirts);
+    a.Field("pants", content.pants);
+    a.Field("gloves", content.gloves);
+    a.Field("HintLists", content.HintLists);
+    a.Field("chestRewards", content.chestRewards);
+    a.Field("dissolveEdgeWidth", content.dissolveEdgeWidth);
+    a.Field("dissolveEdgeColor", content.dissolveEdgeColor);
+    a.Field("dissolveTime", content.dissolveTime);
+    a.Field("highlightRimColor", content.highlightRimColor);
+    a.Field("highlightRimStep", content.highlightRimStep);
+    a.Field("highlightRimSmooth", content.highlightRimSmooth);
+    a.Field("highlightOutlineColor", content.highlightOutlineColor);
+    a.Field("highlightOutlineWidth", content.highlightOutlineWidth);
 }
 
 std::shared_ptr<GameData> GameDataAsset::Build() const {
-    auto data = std::make_shared<GameData>();
-    data->unlockAllLevels = unlockAllLevels;
-    data->humanLevels = Shared(humanLevels);
-    data->deathMatchMaps = Values(deathMatchMaps);
-    data->survivalModeMaps = Values(survivalModeMaps);
-    data->blueTeamSignMaterialPath = blueTeamSignMaterialPath;
-    data->redTeamSignMaterialPath = redTeamSignMaterialPath;
-    data->BotPlayerDeathMatchFsm = BotPlayerDeathMatchFsm;
-    data->BotPlayerMineralHuntFsm = BotPlayerMineralHuntFsm;
-    data->creatureList = Values(creatureList);
-    data->enemyList = Values(enemyList);
-    data->hostageList = Values(hostageList);
-    data->mineralList = Values(mineralList);
-    data->players = Shared(players);
-    data->profileImages = Shared(profileImages);
-    data->profileFrames = Shared(profileFrames);
-    data->pathLineTemplate = pathLineTemplate;
-    data->itemListDataPath = itemListDataPath;
-    for (const ItemListEntryRecord& item : itemListData) data->itemListData.push_back(item.value);
-    data->weaponList = Shared(weaponList);
-    data->storyModeWeapon = storyModeWeapon.value;
-    data->deathMatchWeapon = deathMatchWeapon.value;
-    data->weaponSkinInfos = Shared(weaponSkinInfos);
-    data->collectableItems = Values(collectableItems);
-    data->ammoCollectableRound = ammoCollectableRound;
-    data->goldCoinCollectabel = goldCoinCollectabel;
-    data->emoteList = Values(emoteList);
-    data->playerLevelXPInfos = Values(playerLevelXPInfos);
-    data->noneOption = std::make_shared<ClothInfo>(noneOption.value);
-    data->headGears = Shared(headGears);
-    data->suits = Shared(suits);
-    data->shirts = Shared(shirts);
-    data->pants = Shared(pants);
-    data->gloves = Shared(gloves);
-    data->HintLists = HintLists;
-    data->chestRewards = Values(chestRewards);
-    data->dissolveEdgeWidth = dissolveEdgeWidth;
-    data->dissolveEdgeColor = dissolveEdgeColor;
-    data->dissolveTime = dissolveTime;
-    data->highlightRimColor = highlightRimColor;
-    data->highlightRimStep = highlightRimStep;
-    data->highlightRimSmooth = highlightRimSmooth;
-    data->highlightOutlineColor = highlightOutlineColor;
-    data->highlightOutlineWidth = highlightOutlineWidth;
+    auto data = std::make_shared<GameData>(content);
+    // A copy of the catalogue shares its records; the run-time catalogue gets its own, since
+    // the game writes run-time state (unlocks, skins) into them.
+    const auto own = [](auto& list) {
+        for (auto& record : list) {
+            if (record) record = std::make_shared<typename std::decay_t<decltype(record)>::element_type>(*record);
+        }
+    };
+    own(data->humanLevels);
+    own(data->profileImages);
+    own(data->profileFrames);
+    own(data->weaponSkinInfos);
+    own(data->players);
+    own(data->headGears);
+    own(data->suits);
+    own(data->shirts);
+    own(data->pants);
+    own(data->gloves);
+    own(data->weaponList);
+    if (data->noneOption) data->noneOption = std::make_shared<ClothInfo>(*data->noneOption);
     return data;
 }
 
-std::vector<std::string> ValidateCatalogue(const GameDataAsset& c, const std::vector<ItemListEntry>& itemList) {
+std::vector<std::string> ValidateCatalogue(const GameData& c, const std::vector<ItemListEntry>& itemList) {
     std::vector<std::string> problems;
     const auto problem = [&problems](std::string text) { problems.push_back(std::move(text)); };
 
     if (c.players.size() < 2) problem("players: at least two agents are needed (the second is the default)");
     const auto hasAgent = [&c](std::string_view id) {
-        return std::any_of(c.players.begin(), c.players.end(), [id](const auto& p) { return p.value.AssetId == id; });
+        return std::any_of(c.players.begin(), c.players.end(), [id](const auto& p) { return p->AssetId == id; });
     };
     if (!hasAgent("Male_0")) problem("players: the agent \"Male_0\" is missing");
     if (std::none_of(c.players.begin(), c.players.end(),
-                     [](const auto& p) { return p.value.IsFree && p.value.IsActive && !p.value.IsUnderDevelopment; })) {
+                     [](const auto& p) { return p->IsFree && p->IsActive && !p->IsUnderDevelopment; })) {
         problem("players: no free agent that every player can see");
     }
 
@@ -339,9 +266,9 @@ std::vector<std::string> ValidateCatalogue(const GameDataAsset& c, const std::ve
     std::set<std::string> ids;
     const auto collect = [&](std::string_view list, const auto& records) {
         for (const auto& record : records) {
-            if (record.value.AssetId.empty()) problem(std::string(list) + ": an item without AssetId");
-            else if (!ids.insert(record.value.AssetId).second) {
-                problem(std::string(list) + ": AssetId \"" + record.value.AssetId + "\" is used twice");
+            if (record->AssetId.empty()) problem(std::string(list) + ": an item without AssetId");
+            else if (!ids.insert(record->AssetId).second) {
+                problem(std::string(list) + ": AssetId \"" + record->AssetId + "\" is used twice");
             }
         }
     };
@@ -372,26 +299,26 @@ std::vector<std::string> ValidateCatalogue(const GameDataAsset& c, const std::ve
     for (const auto& member : EnumTable<WeaponIdName>::members) {
         if (member.value == WeaponIdName::None) continue;
         const auto count = std::count_if(c.weaponList.begin(), c.weaponList.end(),
-                                         [&member](const auto& w) { return w.value.weaponId == member.value; });
+                                         [&member](const auto& w) { return w->weaponId == member.value; });
         if (count != 1) problem("weaponList: the weapon " + std::string(member.name) + " must be listed once");
     }
     for (const auto& weapon : c.weaponList) {
-        const int id = static_cast<int>(weapon.value.weaponId);
-        if (!hasItem(id)) problem("item list: no entry for weapon " + weapon.value.AssetId + " (id " + std::to_string(id) + ")");
-        if (!hasItem(weapon.value.ammoItemId)) {
-            problem("item list: no ammunition entry " + std::to_string(weapon.value.ammoItemId) + " for " +
-                    weapon.value.AssetId);
+        const int id = static_cast<int>(weapon->weaponId);
+        if (!hasItem(id)) problem("item list: no entry for weapon " + weapon->AssetId + " (id " + std::to_string(id) + ")");
+        if (!hasItem(weapon->ammoItemId)) {
+            problem("item list: no ammunition entry " + std::to_string(weapon->ammoItemId) + " for " +
+                    weapon->AssetId);
         }
     }
     for (const auto& option : c.collectableItems) {
-        for (const CollectableItemInfo& item : option.value.items) {
+        for (const CollectableItemInfo& item : option.items) {
             if (!hasItem(item.itemId)) problem("collectableItems: no item-list entry " + std::to_string(item.itemId));
         }
     }
 
     if (c.playerLevelXPInfos.empty()) problem("playerLevelXPInfos: the XP table is empty");
     for (std::size_t i = 0; i < c.playerLevelXPInfos.size(); ++i) {
-        if (c.playerLevelXPInfos[i].value.totalRequiredXP <= 0) {
+        if (c.playerLevelXPInfos[i].totalRequiredXP <= 0) {
             problem("playerLevelXPInfos[" + std::to_string(i) + "]: totalRequiredXP must be above 0");
         }
     }
@@ -399,10 +326,10 @@ std::vector<std::string> ValidateCatalogue(const GameDataAsset& c, const std::ve
         problem("chestRewards: one row per chest type is needed");
     }
     for (std::size_t i = 0; i < c.chestRewards.size(); ++i) {
-        if (static_cast<std::size_t>(c.chestRewards[i].value.chest) != i) {
+        if (static_cast<std::size_t>(c.chestRewards[i].chest) != i) {
             problem("chestRewards[" + std::to_string(i) + "]: rows go in chest-type order");
         }
-        for (const std::string& id : c.chestRewards[i].value.assetItems) {
+        for (const std::string& id : c.chestRewards[i].assetItems) {
             if (!ids.contains(id)) problem("chestRewards[" + std::to_string(i) + "]: unknown item \"" + id + "\"");
         }
     }
@@ -421,14 +348,14 @@ std::vector<std::string> CheckCatalogueContent() {
         for (const engine::ContentError& e : engine::Builtin::LastErrors()) problems.push_back(e.Text());
         return problems;
     }
-    std::vector<ItemListEntry> itemList;
-    for (const ItemListEntryRecord& item : catalogue->itemListData) itemList.push_back(item.value);
-    if (!catalogue->itemListDataPath.empty()) {
-        const engine::Ref<ItemListData> loaded = engine::Builtin::Load<ItemListData>(catalogue->itemListDataPath);
-        if (!loaded) return {"Resources/" + catalogue->itemListDataPath + ": the item list is missing or unreadable"};
+    const GameData& content = catalogue->content;
+    std::vector<ItemListEntry> itemList = content.itemListData;
+    if (!content.itemListDataPath.empty()) {
+        const engine::Ref<ItemListData> loaded = engine::Builtin::Load<ItemListData>(content.itemListDataPath);
+        if (!loaded) return {"Resources/" + content.itemListDataPath + ": the item list is missing or unreadable"};
         itemList = loaded->Entries();
     }
-    return ValidateCatalogue(*catalogue, itemList);
+    return ValidateCatalogue(content, itemList);
 }
 
 std::string DescribeCatalogueCounts(const GameData& c) {

@@ -10,80 +10,108 @@
 #include <string>
 #include <vector>
 
+// The catalogue's records declare their fields under the records' own names, so the catalogue
+// reads strictly through the archive and the records stay free of engine code.
+template <>
+struct engine::RecordFields<game::MissionInfo> {
+    static void Serialize(engine::Archive& a, game::MissionInfo& value);
+};
+template <>
+struct engine::RecordFields<game::Level> {
+    static void Serialize(engine::Archive& a, game::Level& value);
+};
+template <>
+struct engine::RecordFields<game::DeathMatchMap> {
+    static void Serialize(engine::Archive& a, game::DeathMatchMap& value);
+};
+template <>
+struct engine::RecordFields<game::CreatureInfo> {
+    static void Serialize(engine::Archive& a, game::CreatureInfo& value);
+};
+template <>
+struct engine::RecordFields<game::EnemyInfo> {
+    static void Serialize(engine::Archive& a, game::EnemyInfo& value);
+};
+template <>
+struct engine::RecordFields<game::HostageInfo> {
+    static void Serialize(engine::Archive& a, game::HostageInfo& value);
+};
+template <>
+struct engine::RecordFields<game::MineralInfo> {
+    static void Serialize(engine::Archive& a, game::MineralInfo& value);
+};
+template <>
+struct engine::RecordFields<game::DBPlayerInfo> {
+    static void Serialize(engine::Archive& a, game::DBPlayerInfo& value);
+};
+template <>
+struct engine::RecordFields<game::ProfileImageInfo> {
+    static void Serialize(engine::Archive& a, game::ProfileImageInfo& value);
+};
+template <>
+struct engine::RecordFields<game::ProfileFrameInfo> {
+    static void Serialize(engine::Archive& a, game::ProfileFrameInfo& value);
+};
+template <>
+struct engine::RecordFields<game::WeaponInfo> {
+    static void Serialize(engine::Archive& a, game::WeaponInfo& value);
+};
+template <>
+struct engine::RecordFields<game::WeaponSelectionInfo> {
+    static void Serialize(engine::Archive& a, game::WeaponSelectionInfo& value);
+};
+template <>
+struct engine::RecordFields<game::WeaponSkinInfo> {
+    static void Serialize(engine::Archive& a, game::WeaponSkinInfo& value);
+};
+template <>
+struct engine::RecordFields<game::CollectableItemInfo> {
+    static void Serialize(engine::Archive& a, game::CollectableItemInfo& value);
+};
+template <>
+struct engine::RecordFields<game::CollectableItemCollectionInfo> {
+    static void Serialize(engine::Archive& a, game::CollectableItemCollectionInfo& value);
+};
+template <>
+struct engine::RecordFields<game::EmoteInfo> {
+    static void Serialize(engine::Archive& a, game::EmoteInfo& value);
+};
+template <>
+struct engine::RecordFields<game::PlayerLevelXPInfo> {
+    static void Serialize(engine::Archive& a, game::PlayerLevelXPInfo& value);
+};
+template <>
+struct engine::RecordFields<game::ClothInfo> {
+    static void Serialize(engine::Archive& a, game::ClothInfo& value);
+};
+template <>
+struct engine::RecordFields<game::ChestRewardsPossibility> {
+    static void Serialize(engine::Archive& a, game::ChestRewardsPossibility& value);
+};
+template <>
+struct engine::RecordFields<game::ItemListEntry> {
+    static void Serialize(engine::Archive& a, game::ItemListEntry& value);
+};
+
 namespace game {
-
-/// Content records of the catalogue: each wraps one game record and declares its fields under
-/// the record's own names, so the catalogue's resource reads strictly through the archive.
-template <class T>
-struct ContentRecord {
-    T value;
-    void Serialize(engine::Archive& archive);
-};
-
-/// One entry of the character kit's item list as content writes it.
-struct ItemListEntryRecord {
-    ItemListEntry value;
-    void Serialize(engine::Archive& archive);
-};
 
 /// The item list of the character kit (the resource behind `GameData.itemListDataPath`).
 class ItemListData final : public engine::DataAsset {
 public:
-    std::vector<ItemListEntryRecord> items;
+    std::vector<ItemListEntry> items;
 
-    [[nodiscard]] std::vector<ItemListEntry> Entries() const;
+    [[nodiscard]] const std::vector<ItemListEntry>& Entries() const noexcept { return items; }
     void Serialize(engine::Archive& archive);
 };
 
-/// The catalogue as the resource "GameData" holds it: a data asset of type "GameData".
-/// `Build` makes the run-time catalogue (records held by the lists) from it.
+/// The catalogue as the resource "GameData" holds it: a data asset of type "GameData" whose
+/// fields are the run-time catalogue's own. `Build` makes a run-time catalogue from it.
 class GameDataAsset final : public engine::DataAsset {
 public:
-    bool unlockAllLevels = false;
-    std::vector<ContentRecord<Level>> humanLevels;
-    std::vector<ContentRecord<DeathMatchMap>> deathMatchMaps;
-    std::vector<ContentRecord<DeathMatchMap>> survivalModeMaps;
-    std::string blueTeamSignMaterialPath;
-    std::string redTeamSignMaterialPath;
-    std::string BotPlayerDeathMatchFsm = "MyFSMBehaviours/FSM_Shooter_Bot_Mutliplayer";
-    std::string BotPlayerMineralHuntFsm = "MyFSMBehaviours/FSM_Shooter_Bot_Mutliplayer_MineralHunt";
-    std::vector<ContentRecord<CreatureInfo>> creatureList;
-    std::vector<ContentRecord<EnemyInfo>> enemyList;
-    std::vector<ContentRecord<HostageInfo>> hostageList;
-    std::vector<ContentRecord<MineralInfo>> mineralList;
-    std::vector<ContentRecord<DBPlayerInfo>> players;
-    std::vector<ContentRecord<ProfileImageInfo>> profileImages;
-    std::vector<ContentRecord<ProfileFrameInfo>> profileFrames;
-    std::string pathLineTemplate;
-    std::string itemListDataPath;
-    std::vector<ItemListEntryRecord> itemListData;
-    std::vector<ContentRecord<WeaponInfo>> weaponList;
-    ContentRecord<WeaponSelectionInfo> storyModeWeapon;
-    ContentRecord<WeaponSelectionInfo> deathMatchWeapon;
-    std::vector<ContentRecord<WeaponSkinInfo>> weaponSkinInfos;
-    std::vector<ContentRecord<CollectableItemCollectionInfo>> collectableItems;
-    std::string ammoCollectableRound;
-    std::string goldCoinCollectabel;
-    std::vector<ContentRecord<EmoteInfo>> emoteList;
-    std::vector<ContentRecord<PlayerLevelXPInfo>> playerLevelXPInfos;
-    ContentRecord<ClothInfo> noneOption;
-    std::vector<ContentRecord<ClothInfo>> headGears;
-    std::vector<ContentRecord<ClothInfo>> suits;
-    std::vector<ContentRecord<ClothInfo>> shirts;
-    std::vector<ContentRecord<ClothInfo>> pants;
-    std::vector<ContentRecord<ClothInfo>> gloves;
-    std::vector<std::string> HintLists;
-    std::vector<ContentRecord<ChestRewardsPossibility>> chestRewards;
-    float dissolveEdgeWidth = 0.05F;
-    engine::Color dissolveEdgeColor = engine::Color::White();
-    float dissolveTime = 2.0F;
-    engine::Color highlightRimColor = engine::Color::White();
-    float highlightRimStep = 0.5F;
-    float highlightRimSmooth = 0.5F;
-    engine::Color highlightOutlineColor = engine::Color::White();
-    float highlightOutlineWidth = 0.01F;
+    /// The catalogue as read; its records belong to this asset.
+    GameData content;
 
-    /// A new run-time catalogue with copies of these records.
+    /// A new run-time catalogue with copies of these records (never shared with the asset).
     [[nodiscard]] std::shared_ptr<GameData> Build() const;
     void Serialize(engine::Archive& archive);
 };
@@ -93,7 +121,7 @@ public:
 /// the frame "profileFrame0", each weapon of `WeaponIdName` once, every clothing slot filled,
 /// XP rows with requirements above 0, the four chest rows in type order, enemies and hostages,
 /// and item-list entries for weapons, ammunition and drops. One text per problem.
-[[nodiscard]] std::vector<std::string> ValidateCatalogue(const GameDataAsset& catalogue,
+[[nodiscard]] std::vector<std::string> ValidateCatalogue(const GameData& catalogue,
                                                          const std::vector<ItemListEntry>& itemList);
 
 /// Loads the resource "GameData" and its item list from this thread's content root and checks

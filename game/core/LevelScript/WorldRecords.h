@@ -2,18 +2,21 @@
 
 #include <game/core/EnumNames.h>
 
+#include <catalogue/ItemList.h>
+#include <catalogue/ItemTypes.h>
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace game {
 
-struct ItemListEntry;
+using catalogue::ItemListEntry;
 
 enum class MineralType {
     Uranium = 0, Effurium = 1, Staburonium = 2, Algtrium = 3, Uforita = 4, Aurmium = 5, Unzitanium = 6, Ustium = 7,
 };
-enum class ChestType { Common = 0, Uncommon = 1, Epic = 2, Legendary = 3 };
+using catalogue::ChestType;
 
 template <> struct EnumTable<MineralType> {
     static constexpr std::array<EnumMember<MineralType>, 8> members{{
@@ -21,11 +24,6 @@ template <> struct EnumTable<MineralType> {
         {"Staburonium", MineralType::Staburonium}, {"Algtrium", MineralType::Algtrium},
         {"Uforita", MineralType::Uforita}, {"Aurmium", MineralType::Aurmium},
         {"Unzitanium", MineralType::Unzitanium}, {"Ustium", MineralType::Ustium}}};
-};
-template <> struct EnumTable<ChestType> {
-    static constexpr std::array<EnumMember<ChestType>, 4> members{{
-        {"Common", ChestType::Common}, {"Uncommon", ChestType::Uncommon}, {"Epic", ChestType::Epic},
-        {"Legendary", ChestType::Legendary}}};
 };
 
 /// A map of the team modes or of survival.

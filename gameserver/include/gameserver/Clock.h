@@ -1,40 +1,14 @@
 #pragma once
 
-#include <chrono>
-#include <mutex>
+#include <base/Clock.h>
 
 namespace gameserver {
 
-using TimePoint = std::chrono::system_clock::time_point;
-
-/// The server's notion of now; tests pass a manual clock so expiries and days are stepped.
-/// Thread-safe: the logic strand and the storage worker both read it.
-class Clock {
-public:
-    virtual ~Clock() = default;
-    [[nodiscard]] virtual TimePoint Now() const = 0;
-};
-
-class SystemClock final : public Clock {
-public:
-    [[nodiscard]] TimePoint Now() const override { return std::chrono::system_clock::now(); }
-};
-
-class ManualClock final : public Clock {
-public:
-    explicit ManualClock(TimePoint start) : now_(start) {}
-    [[nodiscard]] TimePoint Now() const override {
-        std::lock_guard lock(mutex_);
-        return now_;
-    }
-    void Advance(std::chrono::system_clock::duration by) {
-        std::lock_guard lock(mutex_);
-        now_ += by;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    TimePoint now_;
-};
+/// The server's notion of now is the base wall clock; tests pass a manual clock so expiries
+/// and days are stepped. Thread-safe: the logic strand and the storage worker both read it.
+using TimePoint = base::UtcTime;
+using Clock = base::WallClock;
+using SystemClock = base::SystemWallClock;
+using ManualClock = base::ManualWallClock;
 
 }  // namespace gameserver

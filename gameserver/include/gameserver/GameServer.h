@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gameserver/ActiveSessions.h>
-#include <gameserver/Catalogue.h>
+#include <catalogue/Catalogue.h>
 #include <gameserver/Clock.h>
 #include <gameserver/MatchRoster.h>
 #include <gameserver/Reply.h>
@@ -47,7 +47,7 @@ public:
         ServerSettings settings;
         std::shared_ptr<base::Executor> logic;             ///< the logic strand
         std::shared_ptr<PushSink> pushes;                  ///< may be null (no socket transport)
-        std::shared_ptr<const Catalogue> catalogue;        ///< null: loaded from settings.contentDir
+        std::shared_ptr<const catalogue::Catalogue> catalogue;        ///< null: loaded from settings.contentDir
         std::shared_ptr<const Clock> clock;                ///< null: the system clock
     };
     /// Opens and migrates the database under data_dir, seeds the documents from

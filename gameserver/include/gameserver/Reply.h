@@ -1,13 +1,13 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <base/Json.h>
 
 #include <cstdint>
 #include <string>
 
 namespace gameserver {
 
-using Json = nlohmann::ordered_json;
+using Json = base::Json;
 
 /// Application status codes of the contract; web replies still travel as HTTP 200.
 namespace status {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <gameserver/Catalogue.h>
+#include <catalogue/Catalogue.h>
 #include <gameserver/Clock.h>
 #include <gameserver/Settings.h>
 
@@ -33,7 +33,7 @@ class ServerHost final {
 public:
     struct Options {
         ServerSettings settings;
-        std::shared_ptr<const Catalogue> catalogue;  ///< null: loaded from settings.contentDir
+        std::shared_ptr<const catalogue::Catalogue> catalogue;  ///< null: loaded from settings.contentDir
         std::shared_ptr<const Clock> clock;          ///< null: the system clock
         /// The core's timer step (presence grace, document broadcasts).
         std::chrono::milliseconds tickInterval{1000};

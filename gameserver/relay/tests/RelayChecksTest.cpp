@@ -175,7 +175,7 @@ public:
 };
 
 TEST(RelayChecks, StreamsToASlowReceiverAreCoalescedLatestWins) {
-    auto clock = std::make_shared<net::room::ManualClock>();
+    auto clock = std::make_shared<net::room::ManualClock>(std::chrono::seconds(1));
     Relay relay({}, std::make_shared<FakeAuthenticator>(), clock);
     auto fast = std::make_shared<SlowLink>();
     auto slow = std::make_shared<SlowLink>();

@@ -208,21 +208,21 @@ Outcome Register(Database& db, const Env& env, const Json& p, const std::string&
     const auto imageType = wire::Integer(p, "ProfileImageType").value_or(0);
     const std::string image = wire::Text(p, "ProfileImage").value_or("");
     const std::string frame = wire::Text(p, "ProfileImageFrame").value_or("");
-    auto freeOfType = [&](const std::string& id, AssetType kind) {
+    auto freeOfType = [&](const std::string& id, catalogue::AssetType kind) {
         const auto row = documents::FindAsset(db, id);
         return row && row->isFree && row->isActive && row->assetType == static_cast<int>(kind);
     };
     const bool facebookPicture = imageType == 1 && *type == LoginType::Facebook;
-    if (!facebookPicture && (imageType != 0 || !freeOfType(image, AssetType::DPImage2D))) {
+    if (!facebookPicture && (imageType != 0 || !freeOfType(image, catalogue::AssetType::DPImage2D))) {
         return Outcome::Fail(status::BadRequest, "Choose a free profile picture");
     }
-    if (!freeOfType(frame, AssetType::DPBorder2d)) return Outcome::Fail(status::BadRequest, "Choose a free profile frame");
+    if (!freeOfType(frame, catalogue::AssetType::DPBorder2d)) return Outcome::Fail(status::BadRequest, "Choose a free profile frame");
 
-    const Catalogue& catalogue = *env.catalogue;
+    const catalogue::Catalogue& catalogue = *env.catalogue;
     // What a new account may wear: free items, the welcome reward, the default agent's outfit.
     std::vector<std::string> granted = catalogue.WelcomeAssetIds();
-    if (const CatalogueItem* agent = catalogue.Find(catalogue.DefaultAgentId())) {
-        granted.push_back(agent->assetId);
+    if (const catalogue::CatalogueItem* agent = catalogue.Find(catalogue.DefaultAgentId())) {
+        granted.push_back(agent->AssetId);
         for (const auto& cloth : agent->defaultClothes) {
             if (!cloth.empty()) granted.push_back(cloth);
         }

@@ -9,6 +9,7 @@
 #include "economy/Ledger.h"
 #include "storage/Database.h"
 
+#include <base/Files.h>
 #include <base/Log.h>
 
 #include <filesystem>
@@ -316,15 +317,13 @@ Result Run(const ServerSettings& settings, const std::vector<std::string>& args,
     }
     if (command == "edit-settings") {
         if (positional.size() != 1) return Fail("admin edit-settings FILE.json");
-        std::ifstream file(positional[0]);
-        if (!file) return Fail("admin edit-settings: cannot read " + positional[0]);
-        std::stringstream text;
-        text << file.rdbuf();
-        const Json document = Json::parse(text.str(), nullptr, false);
+        const std::optional<std::string> text = base::ReadWholeFile(positional[0]);
+        if (!text) return Fail("admin edit-settings: cannot read " + positional[0]);
+        const Json document = Json::parse(*text, nullptr, false);
         if (document.is_discarded()) return Fail("admin edit-settings: " + positional[0] + " is not JSON");
         // The document may name only items and maps of the catalogue the server runs with.
         std::string error;
-        const std::unique_ptr<Catalogue> catalogue = LoadCatalogue(settings.contentDir, error);
+        const std::unique_ptr<catalogue::Catalogue> catalogue = catalogue::LoadCatalogue(settings.contentDir, error);
         if (!catalogue) return Fail("admin edit-settings: content_dir: " + error);
         if (auto problems = documents::CheckSeedIds(document, nullptr, *catalogue); !problems.empty()) {
             return Fail("admin edit-settings: " + positional[0] + problems.front().substr(problems.front().find(':')));

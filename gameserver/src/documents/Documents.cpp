@@ -2,6 +2,7 @@
 
 #include "Wire.h"
 
+#include <base/Files.h>
 #include <base/Log.h>
 
 #include <fstream>
@@ -40,14 +41,12 @@ constexpr const char* AssetColumns =
     "gold_coins_reward_for_duplicate, buy_through, is_free, is_active, updated_at";
 
 std::optional<Json> ReadJsonFile(const std::string& path, std::string& error) {
-    std::ifstream file(path);
-    if (!file) {
+    const std::optional<std::string> text = base::ReadWholeFile(path);
+    if (!text) {
         error = path + ": cannot read";
         return std::nullopt;
     }
-    std::stringstream text;
-    text << file.rdbuf();
-    Json json = Json::parse(text.str(), nullptr, false);
+    Json json = Json::parse(*text, nullptr, false);
     if (json.is_discarded()) {
         error = path + ": not valid JSON";
         return std::nullopt;
@@ -70,6 +69,18 @@ std::optional<int> EnumValue(const Json& value, std::initializer_list<const char
         }
     }
     return std::nullopt;
+}
+
+/// A catalogue enumeration, by member name or number, as its member's number.
+template <catalogue::NamedEnum E>
+std::optional<int> EnumValue(const Json& value) {
+    std::optional<E> member;
+    if (value.is_number_integer()) {
+        if (const auto number = base::json::AsInt64(value)) member = catalogue::FromNumber<E>(*number);
+    } else if (value.is_string()) {
+        member = catalogue::FromName<E>(value.get_ref<const std::string&>());
+    }
+    return member ? std::optional<int>(static_cast<int>(*member)) : std::nullopt;
 }
 
 std::int64_t AssetsUpdatedAt(storage::Database& db) {
@@ -185,7 +196,7 @@ std::string ValidateSettingsDocument(const Json& d) {
         for (const auto& pack : list) {
             if (!wire::Text(pack, "AssetPackId")) return "every pack needs an AssetPackId";
             if (!pack.contains("BuyThrough") ||
-                !EnumValue(pack["BuyThrough"], {"Both", "SpaceCoins", "GoldCoins", "None"})) {
+                !EnumValue<catalogue::AssetPriceOption>(pack["BuyThrough"])) {
                 return "pack BuyThrough must name an AssetPriceOption";
             }
             if (!pack.contains("AssetPackType") || !EnumValue(pack["AssetPackType"], {"Long", "Short"})) {
@@ -229,12 +240,10 @@ std::string ImportAssets(storage::Database& db, const Json& seed, std::int64_t n
         const std::string where = "Assets[" + std::to_string(index++) + "]";
         const auto id = wire::Text(row, "AssetId");
         const auto type = row.contains("AssetType")
-                              ? EnumValue(row["AssetType"], {"DPImage2D", "DPBorder2d", "Character3D", "WeaponSkin",
-                                                             "Cloth_HeadGear", "Cloth_Suit", "Cloth_Shirt",
-                                                             "Cloth_Pant", "Cloth_Gloves", "Weapon"})
+                              ? EnumValue<catalogue::AssetType>(row["AssetType"])
                               : std::nullopt;
         const auto buy = row.contains("BuyThrough")
-                             ? EnumValue(row["BuyThrough"], {"Both", "SpaceCoins", "GoldCoins", "None"})
+                             ? EnumValue<catalogue::AssetPriceOption>(row["BuyThrough"])
                              : std::nullopt;
         if (!id || id->empty()) return where + ".AssetId: missing";
         if (!type) return where + ".AssetType: must name an AssetType";
@@ -252,7 +261,7 @@ std::string ImportAssets(storage::Database& db, const Json& seed, std::int64_t n
     return {};
 }
 
-std::vector<std::string> CheckSeedIds(const Json& settings, const Json& assets, const Catalogue& catalogue) {
+std::vector<std::string> CheckSeedIds(const Json& settings, const Json& assets, const catalogue::Catalogue& catalogue) {
     std::vector<std::string> problems;
     const std::string settingsFile(kSettingsSeed);
     const std::string assetsFile(kAssetsSeed);
@@ -264,20 +273,18 @@ std::vector<std::string> CheckSeedIds(const Json& settings, const Json& assets, 
             const auto id = wire::Text(row, "AssetId");
             if (!id) continue;  // ImportAssets reports it
             rows.insert(*id);
-            const CatalogueItem* item = catalogue.Find(*id);
+            const catalogue::CatalogueItem* item = catalogue.Find(*id);
             if (item == nullptr) {
                 problems.push_back(path + ".AssetId: " + *id + " is not an item of the catalogue");
             } else if (!row.contains("AssetType") ||
-                       EnumValue(row["AssetType"], {"DPImage2D", "DPBorder2d", "Character3D", "WeaponSkin",
-                                                    "Cloth_HeadGear", "Cloth_Suit", "Cloth_Shirt", "Cloth_Pant",
-                                                    "Cloth_Gloves", "Weapon"}) != static_cast<int>(item->type)) {
+                       EnumValue<catalogue::AssetType>(row["AssetType"]) != static_cast<int>(item->AssetType)) {
                 problems.push_back(path + ".AssetType: " + *id + " is of type " +
-                                   std::to_string(static_cast<int>(item->type)) + " in the catalogue");
+                                   std::to_string(static_cast<int>(item->AssetType)) + " in the catalogue");
             }
         }
     }
-    for (const CatalogueItem& item : catalogue.Items()) {
-        if (!assets.is_null() && !rows.contains(item.assetId)) problems.push_back(assetsFile + ": Assets: no row for the catalogue item " + item.assetId);
+    for (const catalogue::CatalogueItem& item : catalogue.Items()) {
+        if (!assets.is_null() && !rows.contains(item.AssetId)) problems.push_back(assetsFile + ": Assets: no row for the catalogue item " + item.AssetId);
     }
     if (!settings.is_object()) return problems;
     const auto item = [&](const Json& id, const std::string& path) {
@@ -328,7 +335,7 @@ std::vector<std::string> CheckSeedIds(const Json& settings, const Json& assets, 
     return problems;
 }
 
-std::string SeedDocuments(storage::Database& db, const std::string& contentDir, const Catalogue& catalogue,
+std::string SeedDocuments(storage::Database& db, const std::string& contentDir, const catalogue::Catalogue& catalogue,
                           std::int64_t now) {
     std::string error;
     const std::string settingsPath = contentDir + "/" + std::string(kSettingsSeed);

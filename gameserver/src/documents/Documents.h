@@ -11,7 +11,7 @@
 namespace gameserver::documents {
 
 /// AssetPriceOption as the client numbers it.
-using BuyThrough = PriceOption;
+using BuyThrough = catalogue::AssetPriceOption;
 
 /// One row of the server's assets table: the commercial side of a catalogue item.
 struct AssetRow {
@@ -46,11 +46,11 @@ inline constexpr std::string_view kAssetsSeed = "server/assets.json";
 /// items and map indices the catalogue does not have. Each text names the file and the path.
 /// A null `assets` checks the settings document alone.
 [[nodiscard]] std::vector<std::string> CheckSeedIds(const Json& settings, const Json& assets,
-                                                    const Catalogue& catalogue);
+                                                    const catalogue::Catalogue& catalogue);
 /// Seeds settings and assets from the content folder's seed documents when the tables are
 /// empty, refusing documents whose ids do not fit the catalogue. Empty on success.
 [[nodiscard]] std::string SeedDocuments(storage::Database& db, const std::string& contentDir,
-                                        const Catalogue& catalogue, std::int64_t now);
+                                        const catalogue::Catalogue& catalogue, std::int64_t now);
 /// A number that changes whenever the settings document or the asset table changes.
 [[nodiscard]] std::int64_t DocumentsVersion(storage::Database& db);
 

@@ -34,7 +34,7 @@ ChestRoll RollChest(const Env& env, int chestType) {
     ChestRoll roll;
     const auto& chests = env.catalogue->Chests();
     if (chestType < 0 || chestType >= static_cast<int>(chests.size())) return roll;
-    const ChestRow& row = chests[static_cast<std::size_t>(chestType)];
+    const catalogue::ChestRow& row = chests[static_cast<std::size_t>(chestType)];
     thread_local std::mt19937_64 random{std::random_device{}()};
     const int total = row.goldCoinPriority + row.assetItemsPriority;
     const int r = std::uniform_int_distribution<int>(0, total - 1)(random);

@@ -28,7 +28,7 @@ bool Contains(const std::vector<std::string>& list, const std::string& id) {
 std::set<std::string> DefaultClothesOfUsableAgents(storage::Database& db, const Env& env, const std::string& userId) {
     std::set<std::string> clothes;
     for (const auto& item : env.catalogue->Items()) {
-        if (item.type != AssetType::Character3D || !profile::IsUsable(db, userId, item.assetId)) continue;
+        if (item.AssetType != catalogue::AssetType::Character3D || !profile::IsUsable(db, userId, item.AssetId)) continue;
         for (const auto& cloth : item.defaultClothes) {
             if (!cloth.empty()) clothes.insert(cloth);
         }
@@ -54,10 +54,10 @@ void NoteAdGrant(storage::Database& db, const Env& env, const std::string& userI
     update.Bind(1, userId).Bind(2, env.Now()).Run();
 }
 
-std::optional<documents::AssetRow> AdsItem(storage::Database& db, const std::string& id, AssetType type) {
+std::optional<documents::AssetRow> AdsItem(storage::Database& db, const std::string& id, catalogue::AssetType type) {
     auto row = documents::FindAsset(db, id);
     if (!row || !row->isActive || row->adsToWatch < 1) return std::nullopt;
-    const bool typeOk = type == AssetType::Cloth_HeadGear ? IsClothing(static_cast<AssetType>(row->assetType))
+    const bool typeOk = type == catalogue::AssetType::Cloth_HeadGear ? catalogue::IsClothing(static_cast<catalogue::AssetType>(row->assetType))
                                                           : row->assetType == static_cast<int>(type);
     return typeOk ? row : std::nullopt;
 }
@@ -82,8 +82,8 @@ Reply GiveRewards(storage::Database& db, const Env& env, const accounts::Account
 
     if (reason == "UnlockPlayerByAds") {
         if (r.assetIds.empty() || r.gold != 0 || r.space != 0) return Refuse();
-        const auto agent = AdsItem(db, r.assetIds.back(), AssetType::Character3D);
-        const CatalogueItem* item = env.catalogue->Find(r.assetIds.back());
+        const auto agent = AdsItem(db, r.assetIds.back(), catalogue::AssetType::Character3D);
+        const catalogue::CatalogueItem* item = env.catalogue->Find(r.assetIds.back());
         if (!agent || item == nullptr) return Refuse();
         for (std::size_t i = 0; i + 1 < r.assetIds.size(); ++i) {
             if (!Contains(item->defaultClothes, r.assetIds[i])) return Refuse();
@@ -92,7 +92,7 @@ Reply GiveRewards(storage::Database& db, const Env& env, const accounts::Account
         afterGrant = [&] { NoteAdGrant(db, env, userId); };
     } else if (reason == "UnlockCloathItemByAds" || reason == "WeaponSkinByAds") {
         if (r.assetIds.size() != 1 || r.gold != 0 || r.space != 0) return Refuse();
-        const AssetType type = reason == "WeaponSkinByAds" ? AssetType::WeaponSkin : AssetType::Cloth_HeadGear;
+        const catalogue::AssetType type = reason == "WeaponSkinByAds" ? catalogue::AssetType::WeaponSkin : catalogue::AssetType::Cloth_HeadGear;
         const auto row = AdsItem(db, r.assetIds.front(), type);
         if (!row) return Refuse();
         if (auto limit = CheckAdLimits(db, env, account, row->adsToWatch)) return *limit;
@@ -115,7 +115,7 @@ Reply GiveRewards(storage::Database& db, const Env& env, const accounts::Account
             if (r.gold < low || r.gold > high) return Refuse();
         } else {
             if (r.assetIds.size() != 1 || r.gold != 0) return Refuse();
-            const bool inSomeChest = std::any_of(chests.begin(), chests.end(), [&](const ChestRow& chest) {
+            const bool inSomeChest = std::any_of(chests.begin(), chests.end(), [&](const catalogue::ChestRow& chest) {
                 return Contains(chest.assetItems, r.assetIds.front());
             });
             if (!inSomeChest) return Refuse();
@@ -142,12 +142,12 @@ Reply GiveRewards(storage::Database& db, const Env& env, const accounts::Account
         const auto& rows = env.catalogue->XpLevels();
         for (std::int64_t level = rewardedLevel; level < storedLevel; ++level) {
             if (level < 1 || static_cast<std::size_t>(level) > rows.size()) continue;  // no rewards past the table
-            const XpLevelRow& row = rows[static_cast<std::size_t>(level - 1)];
+            const catalogue::XpLevelRow& row = rows[static_cast<std::size_t>(level - 1)];
             maxGold += row.rewardsGoldCoin;
             maxSpace += row.rewardsSpaceCoin;
             for (const auto& id : row.rewardsAssetsIds) {
                 allowed.insert(id);
-                if (const CatalogueItem* item = env.catalogue->Find(id); item && item->type == AssetType::Character3D) {
+                if (const catalogue::CatalogueItem* item = env.catalogue->Find(id); item && item->AssetType == catalogue::AssetType::Character3D) {
                     for (const auto& cloth : item->defaultClothes) {
                         if (!cloth.empty()) allowed.insert(cloth);
                     }

@@ -66,7 +66,7 @@ void Queue(GameServer::State& s, const PlayerCard& me, const GameRequest& req, c
     for (const PlayerCard& card : members) live.cards[card.userId] = card;
     const int mode = party.selection.mode;
     const Json& doc = live.settings;
-    const Catalogue& catalogue = *s.env->catalogue;
+    const catalogue::Catalogue& catalogue = *s.env->catalogue;
     const int size = static_cast<int>(party.members.size());
     if (mode == static_cast<int>(Mode::Story) && size > 1) {
         return done(Fail(me.userId, status::Conflict, "You can't play story mode with party friends."));
@@ -231,9 +231,9 @@ void BotGame(GameServer::State& s, Request& r, const PlayerCard& me, Done done) 
     const Json sent = r.payload.value("BotPlayerData", Json::array());
     std::vector<std::string> avatars, frames;
     for (const auto& item : s.env->catalogue->Items()) {
-        if (!item.isFree) continue;
-        if (item.type == AssetType::DPImage2D) avatars.push_back(item.assetId);
-        if (item.type == AssetType::DPBorder2d) frames.push_back(item.assetId);
+        if (!item.IsFree) continue;
+        if (item.AssetType == catalogue::AssetType::DPImage2D) avatars.push_back(item.AssetId);
+        if (item.AssetType == catalogue::AssetType::DPBorder2d) frames.push_back(item.AssetId);
     }
     std::vector<std::string> names;
     for (const std::string& n : s.env->settings.botNames) {

@@ -97,7 +97,7 @@ void Join(GameServer::State& s, Request& r, const PlayerCard& me, Done done) {
 }
 
 /// Clamps the host's selection into what exists and what the user has unlocked.
-party::Selection Clamped(const Json& p, const PlayerCard& me, const Catalogue& catalogue, const party::Selection& now) {
+party::Selection Clamped(const Json& p, const PlayerCard& me, const catalogue::Catalogue& catalogue, const party::Selection& now) {
     auto read = [&](const char* key, int fallback, int low, int high) {
         const auto v = wire::Integer(p, key);
         if (!v) return fallback;

@@ -10,13 +10,13 @@ namespace {
 
 struct ClothSlot {
     const char* key;
-    AssetType type;
+    catalogue::AssetType type;
 };
 
 constexpr ClothSlot ClothSlots[] = {
-    {"currentHeadGearId", AssetType::Cloth_HeadGear}, {"currentSuitId", AssetType::Cloth_Suit},
-    {"currentShirtId", AssetType::Cloth_Shirt},       {"currentPantId", AssetType::Cloth_Pant},
-    {"currentGloveId", AssetType::Cloth_Gloves},
+    {"currentHeadGearId", catalogue::AssetType::Cloth_HeadGear}, {"currentSuitId", catalogue::AssetType::Cloth_Suit},
+    {"currentShirtId", catalogue::AssetType::Cloth_Shirt},       {"currentPantId", catalogue::AssetType::Cloth_Pant},
+    {"currentGloveId", catalogue::AssetType::Cloth_Gloves},
 };
 
 Json DefaultLoadout() {
@@ -26,25 +26,25 @@ Json DefaultLoadout() {
     return loadout;
 }
 
-std::set<int> WeaponIds(const Catalogue& catalogue, std::optional<WeaponKind> kind = std::nullopt) {
+std::set<int> WeaponIds(const catalogue::Catalogue& catalogue, std::optional<catalogue::WeaponKind> kind = std::nullopt) {
     std::set<int> ids;
     for (const auto& item : catalogue.Items()) {
-        if (item.type == AssetType::Weapon && (!kind || item.weaponKind == *kind)) ids.insert(item.weaponId);
+        if (item.AssetType == catalogue::AssetType::Weapon && (!kind || item.weaponKind == *kind)) ids.insert(item.weaponId);
     }
     return ids;
 }
 
-Json DefaultSkins(const Catalogue& catalogue) {
+Json DefaultSkins(const catalogue::Catalogue& catalogue) {
     Json skins = Json::object();
     for (int id : WeaponIds(catalogue)) skins[std::to_string(id)] = "";
     return skins;
 }
 
-Json RepairLoadout(const Json& value, const Catalogue& catalogue) {
+Json RepairLoadout(const Json& value, const catalogue::Catalogue& catalogue) {
     const auto primary = wire::Integer(value, "primaryWeaponId");
     const auto secondary = wire::Integer(value, "secondaryWeaponId");
-    const auto primaries = WeaponIds(catalogue, WeaponKind::Primary);
-    const auto secondaries = WeaponIds(catalogue, WeaponKind::Secondary);
+    const auto primaries = WeaponIds(catalogue, catalogue::WeaponKind::Primary);
+    const auto secondaries = WeaponIds(catalogue, catalogue::WeaponKind::Secondary);
     if (!value.is_object() || !primary || !secondary || !primaries.contains(static_cast<int>(*primary)) ||
         !secondaries.contains(static_cast<int>(*secondary))) {
         return DefaultLoadout();
@@ -57,11 +57,11 @@ Json RepairLoadout(const Json& value, const Catalogue& catalogue) {
 
 }  // namespace
 
-Json DefaultLook(const Catalogue& catalogue) {
+Json DefaultLook(const catalogue::Catalogue& catalogue) {
     Json look = Json::object();
     const std::string& agentId = catalogue.DefaultAgentId();
     look["currentPlayerId"] = agentId;
-    const CatalogueItem* agent = catalogue.Find(agentId);
+    const catalogue::CatalogueItem* agent = catalogue.Find(agentId);
     for (std::size_t i = 0; i < std::size(ClothSlots); ++i) {
         std::string cloth;
         if (agent != nullptr && i < agent->defaultClothes.size()) cloth = agent->defaultClothes[i];
@@ -75,7 +75,7 @@ Json DefaultLook(const Catalogue& catalogue) {
     return look;
 }
 
-std::optional<Json> RepairLook(const Json& look, const Catalogue& catalogue, const UsableFn& usable) {
+std::optional<Json> RepairLook(const Json& look, const catalogue::Catalogue& catalogue, const UsableFn& usable) {
     if (!look.is_object()) return std::nullopt;
     // Only the known keys are kept: anything else would only grow what is stored and served.
     const Json known = DefaultLook(catalogue);
@@ -84,32 +84,32 @@ std::optional<Json> RepairLook(const Json& look, const Catalogue& catalogue, con
         if (known.contains(key)) out[key] = value;
     }
     // The agent first: the clothes that fit depend on it.
-    const CatalogueItem* agent = nullptr;
+    const catalogue::CatalogueItem* agent = nullptr;
     if (out.contains("currentPlayerId")) {
         const std::string wanted = wire::TextOf(out["currentPlayerId"]);
-        const CatalogueItem* item = catalogue.Find(wanted);
-        if (item != nullptr && item->type == AssetType::Character3D && usable(wanted)) {
+        const catalogue::CatalogueItem* item = catalogue.Find(wanted);
+        if (item != nullptr && item->AssetType == catalogue::AssetType::Character3D && usable(wanted)) {
             agent = item;
         } else {
             agent = catalogue.Find(catalogue.DefaultAgentId());
-            if (agent == nullptr || !usable(agent->assetId)) {
+            if (agent == nullptr || !usable(agent->AssetId)) {
                 for (const auto& candidate : catalogue.Items()) {
-                    if (candidate.type == AssetType::Character3D && usable(candidate.assetId)) {
+                    if (candidate.AssetType == catalogue::AssetType::Character3D && usable(candidate.AssetId)) {
                         agent = &candidate;
                         break;
                     }
                 }
             }
         }
-        out["currentPlayerId"] = agent != nullptr ? agent->assetId : catalogue.DefaultAgentId();
+        out["currentPlayerId"] = agent != nullptr ? agent->AssetId : catalogue.DefaultAgentId();
     }
     if (agent == nullptr) agent = catalogue.Find(catalogue.DefaultAgentId());
     for (const ClothSlot& slot : ClothSlots) {
         if (!out.contains(slot.key)) continue;
         const std::string wanted = wire::TextOf(out[slot.key]);
-        const CatalogueItem* item = catalogue.Find(wanted);
-        const bool fits = item != nullptr && item->type == slot.type && usable(wanted) &&
-                          (item->gender == Gender::Both || agent == nullptr || agent->gender == Gender::Both ||
+        const catalogue::CatalogueItem* item = catalogue.Find(wanted);
+        const bool fits = item != nullptr && item->AssetType == slot.type && usable(wanted) &&
+                          (item->gender == catalogue::Gender::Both || agent == nullptr || agent->gender == catalogue::Gender::Both ||
                            item->gender == agent->gender);
         out[slot.key] = fits ? wanted : std::string();
     }
@@ -138,8 +138,8 @@ std::optional<Json> RepairLook(const Json& look, const Catalogue& catalogue, con
         }
         for (auto& [weapon, skin] : skins.items()) {
             const std::string wanted = wire::TextOf(skin);
-            const CatalogueItem* item = catalogue.Find(wanted);
-            const bool ok = item != nullptr && item->type == AssetType::WeaponSkin &&
+            const catalogue::CatalogueItem* item = catalogue.Find(wanted);
+            const bool ok = item != nullptr && item->AssetType == catalogue::AssetType::WeaponSkin &&
                             std::to_string(item->weaponId) == weapon && usable(wanted);
             skin = ok ? wanted : std::string();
         }
@@ -148,7 +148,7 @@ std::optional<Json> RepairLook(const Json& look, const Catalogue& catalogue, con
     return out;
 }
 
-std::int64_t TotalXp(const Catalogue& catalogue, std::int64_t level, std::int64_t xp) {
+std::int64_t TotalXp(const catalogue::Catalogue& catalogue, std::int64_t level, std::int64_t xp) {
     const auto& rows = catalogue.XpLevels();
     std::int64_t total = std::clamp<std::int64_t>(xp, 0, MaxXpInLevel);
     for (std::int64_t l = 1; l < level && l < MaxXpLevel; ++l) {
@@ -158,7 +158,7 @@ std::int64_t TotalXp(const Catalogue& catalogue, std::int64_t level, std::int64_
     return total;
 }
 
-std::pair<std::int64_t, std::int64_t> LevelOf(const Catalogue& catalogue, std::int64_t total) {
+std::pair<std::int64_t, std::int64_t> LevelOf(const catalogue::Catalogue& catalogue, std::int64_t total) {
     const auto& rows = catalogue.XpLevels();
     std::int64_t level = 1;
     std::int64_t rest = std::max<std::int64_t>(0, total);

@@ -140,10 +140,10 @@ Outcome UpdateProfile(Database& db, const Env&, const Identity& identity, const 
         if (account->loginType != accounts::LoginType::Facebook) {
             return Outcome::Fail(status::BadRequest, "This picture is not available");
         }
-    } else if (imageType != 0 || !isKind(image, static_cast<int>(AssetType::DPImage2D))) {
+    } else if (imageType != 0 || !isKind(image, static_cast<int>(catalogue::AssetType::DPImage2D))) {
         return Outcome::Fail(status::Forbidden, "You don't own this profile picture");
     }
-    if (!isKind(frame, static_cast<int>(AssetType::DPBorder2d))) {
+    if (!isKind(frame, static_cast<int>(catalogue::AssetType::DPBorder2d))) {
         return Outcome::Fail(status::Forbidden, "You don't own this profile frame");
     }
     storage::Statement update(db,

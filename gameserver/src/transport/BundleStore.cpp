@@ -2,6 +2,7 @@
 
 #include <gameserver/ServerHost.h>
 
+#include <base/Files.h>
 #include <base/Log.h>
 
 #include <algorithm>
@@ -35,15 +36,6 @@ net::HttpResponse Plain(unsigned status, std::string body) {
     return response;
 }
 
-std::optional<std::string> ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) return std::nullopt;
-    return std::move(text).str();
-}
-
 std::string Trimmed(std::string text) {
     const auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!text.empty() && blank(static_cast<unsigned char>(text.back()))) text.pop_back();
@@ -62,10 +54,10 @@ net::HttpResponse Serve(const std::string& bundlesDir, const BundleAddress& addr
     const std::filesystem::path hashFile = dir / (address.bundleId + ".hash");
     const bool hashed = std::filesystem::exists(hashFile, ec);
     if (hashed) {
-        const std::optional<std::string> hash = ReadFile(hashFile);
+        const std::optional<std::string> hash = base::ReadWholeFile(hashFile);
         if (!hash || Trimmed(*hash) != address.hash) return Plain(404, "Not found");
     }
-    std::optional<std::string> body = ReadFile(file);
+    std::optional<std::string> body = base::ReadWholeFile(file);
     if (!body) {
         base::Log::Error(kLog, "cannot read " + file.string());
         return Plain(500, "Internal server error");

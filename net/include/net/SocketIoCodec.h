@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <base/Json.h>
 
 /// Socket.IO protocol 5 packets, carried in Engine.IO message packets. Text form:
 /// `<type>[<attachments>-][<namespace>,][<ack id>][<JSON payload>]`, the default namespace "/"
 /// left out.
 namespace net::sio {
 
-using Json = nlohmann::json;
+using Json = base::Json;
 
 enum class PacketType : int {
     Connect = 0,

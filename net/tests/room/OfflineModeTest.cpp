@@ -1,5 +1,7 @@
 #include <net/room/RoomClient.h>
 
+#include <sf_test/RoomRecorder.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,26 +11,19 @@
 namespace net::room {
 namespace {
 
-class Lines final : public RoomCallbacks {
-public:
-    void OnConnectedToMaster() override { lines.push_back("connected"); }
-    void OnDisconnected(DisconnectCause c) override { lines.push_back("disconnected " + std::string(DisconnectCauseName(c))); }
-    void OnCreatedRoom() override { lines.push_back("created"); }
-    void OnJoinedRoom() override { lines.push_back("joined"); }
-    void OnLeftRoom() override { lines.push_back("left"); }
-    void OnEvent(const EventData& e) override { lines.push_back("event " + std::to_string(e.code) + " from " + std::to_string(e.sender)); }
-    void OnRemoteCall(const RemoteCall& c) override { lines.push_back("call " + c.method + " from " + std::to_string(c.sender)); }
-    void OnLoadLevel(const std::string& level) override { lines.push_back("load " + level); }
-    void OnRoomPropertiesUpdate(const Properties& p) override { lines.push_back("room props " + std::to_string(p.size())); }
-    void OnOwnershipTransferred(std::int32_t view, std::int32_t, std::int32_t after) override {
-        lines.push_back("owner " + std::to_string(view) + " " + std::to_string(after));
+/// What the client reported, without its instantiations (the loop-back of the calls, events
+/// and properties is what these tests look at).
+std::vector<std::string> Reported(sf_test::RoomRecorder& log) {
+    std::vector<std::string> out;
+    for (const std::string& line : log.Lines()) {
+        if (!line.starts_with("instantiate ")) out.push_back(line);
     }
-    std::vector<std::string> lines;
-};
+    return out;
+}
 
 struct Offline : ::testing::Test {
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<Lines> log = std::make_shared<Lines>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(std::chrono::seconds(1));
+    std::shared_ptr<sf_test::RoomRecorder> log = std::make_shared<sf_test::RoomRecorder>();
     std::unique_ptr<RoomClient> client;
 
     void SetUp() override {
@@ -51,8 +46,8 @@ TEST_F(Offline, AOneMemberRoomLoopsBackWhatWouldReachTheSender) {
     EXPECT_TRUE(client->InRoom());
     EXPECT_TRUE(client->IsMasterClient());
     EXPECT_EQ(client->LocalPlayer().actorNumber, 1);
-    EXPECT_EQ(log->lines, (std::vector<std::string>{"connected", "created", "joined"}));
-    log->lines.clear();
+    EXPECT_EQ(Reported(*log), (std::vector<std::string>{"connected", "created", "joined"}));
+    log->Clear();
 
     InstantiateData hero;
     hero.viewId = client->AllocateViewId();
@@ -66,7 +61,8 @@ TEST_F(Offline, AOneMemberRoomLoopsBackWhatWouldReachTheSender) {
     EXPECT_TRUE(client->OwnedHere(bot.viewId));
 
     ASSERT_TRUE(client->Rpc(hero.viewId, "All", Target::All, {}));
-    EXPECT_EQ(log->lines, std::vector<std::string>{"call All from 1"});  // inside the send
+    const std::string onHero = " on " + std::to_string(hero.viewId) + " from 1";
+    EXPECT_EQ(Reported(*log), std::vector<std::string>{"call All" + onHero});  // inside the send
     ASSERT_TRUE(client->Rpc(hero.viewId, "Others", Target::Others, {}));
     ASSERT_TRUE(client->Rpc(hero.viewId, "OthersBuffered", Target::OthersBuffered, {}));
     ASSERT_TRUE(client->Rpc(hero.viewId, "Master", Target::MasterClient, {}));
@@ -77,13 +73,16 @@ TEST_F(Offline, AOneMemberRoomLoopsBackWhatWouldReachTheSender) {
     ASSERT_TRUE(client->SetRoomProperties({{"SYNC_TIMER_STARTED", Value(true)}}));
     EXPECT_TRUE(client->SendStream(hero.viewId, {Value(1.0f)}));  // accepted, read by nobody
     Frame();
-    EXPECT_EQ(log->lines, (std::vector<std::string>{"call All from 1", "call Master from 1", "call ViaServer from 1",
-                                                    "event 101 from 1", "event 50 from 1", "room props 1"}));
-    log->lines.clear();
+    const std::string empty = Describe(Value(ObjectArray{}));
+    EXPECT_EQ(Reported(*log), (std::vector<std::string>{"call All" + onHero, "call Master" + onHero,
+                                                        "call ViaServer" + onHero, "event 101 from 1 " + empty,
+                                                        "event 50 from 1 " + empty,
+                                                        "room props SYNC_TIMER_STARTED=" + Describe(Value(true))}));
+    log->Clear();
 
     ASSERT_TRUE(client->LoadRoomLevel("Tutorial"));
     Frame();
-    EXPECT_EQ(log->lines, std::vector<std::string>{"load Tutorial"});
+    EXPECT_EQ(Reported(*log), std::vector<std::string>{"load Tutorial"});
     client->SetLevelLoadProgress(1.0f);
     EXPECT_FALSE(client->DispatchPaused());
 
@@ -105,12 +104,12 @@ TEST_F(Offline, SwitchingOnNeedsADisconnectAndSwitchingOffRaisesNoDisconnect) {
     ASSERT_TRUE(client->CreateRoom("story", {}));
     Frame();
     ASSERT_TRUE(client->InRoom());
-    log->lines.clear();
+    log->Clear();
     ASSERT_TRUE(client->SetOfflineMode(false));
     Frame();
     EXPECT_FALSE(client->IsConnected());
     EXPECT_FALSE(client->InRoom());
-    EXPECT_TRUE(log->lines.empty());  // no disconnected report
+    EXPECT_TRUE(log->Lines().empty());  // no disconnected report
 }
 
 TEST_F(Offline, OperationsOutsideTheirStateAreRefusedAtOnce) {

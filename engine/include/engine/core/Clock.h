@@ -2,46 +2,18 @@
 
 #include <engine/fwd.h>
 
+#include <base/MonotonicClock.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 
 namespace engine {
 
-/// Where a client reads the passing of real time. Thread-safe: one source may drive several
-/// clients in lockstep.
-class TimeSource {
-public:
-    virtual ~TimeSource() = default;
-    /// Time since some fixed start; never goes back.
-    [[nodiscard]] virtual std::chrono::nanoseconds Now() const = 0;
-};
-
-/// Time that moves only when told; for tests and for `--frames` runs.
-class ManualTimeSource final : public TimeSource {
-public:
-    [[nodiscard]] std::chrono::nanoseconds Now() const override {
-        return std::chrono::nanoseconds(now_.load(std::memory_order_acquire));
-    }
-    /// Moves time forward; a negative step is ignored.
-    void Advance(std::chrono::nanoseconds step) noexcept;
-    void AdvanceSeconds(double seconds) noexcept;
-
-private:
-    std::atomic<std::int64_t> now_{0};
-};
-
-/// The machine's steady clock, counted from the source's creation.
-class SteadyTimeSource final : public TimeSource {
-public:
-    SteadyTimeSource() : start_(std::chrono::steady_clock::now()) {}
-    [[nodiscard]] std::chrono::nanoseconds Now() const override {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_);
-    }
-
-private:
-    std::chrono::steady_clock::time_point start_;
-};
+/// Where a client reads the passing of real time (the base monotonic clock); one source may
+/// drive several clients in lockstep. `ManualTimeSource` moves only when told (tests and
+/// `--frames` runs); `SteadyTimeSource` is the machine's steady clock from its creation.
+using SteadyTimeSource = base::SteadyMonotonicClock;
 
 /// A client's game clock, advanced once per frame. Values are seconds as doubles, so game
 /// arithmetic reads as written. Inside `OnFixedStep`, `Delta()` is `FixedStep()` and `Time()`

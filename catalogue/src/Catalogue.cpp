@@ -1,16 +1,15 @@
-#include <gameserver/Catalogue.h>
+#include <catalogue/Catalogue.h>
 
+#include <base/Files.h>
 #include <base/Json.h>
 #include <base/Log.h>
 
 #include <array>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
-#include <sstream>
 
-namespace gameserver {
+namespace catalogue {
 namespace {
 
 using base::Json;
@@ -41,26 +40,6 @@ public:
     int teamMaps_ = 0;
     int survivalMaps_ = 0;
 };
-
-/// An enumeration as the client writes it: by member name, or by number.
-struct Member {
-    const char* name;
-    int value;
-};
-
-constexpr std::array<Member, 10> kAssetTypes{{{"DPImage2D", 0}, {"DPBorder2d", 1}, {"Character3D", 2},
-                                              {"WeaponSkin", 3}, {"Cloth_HeadGear", 4}, {"Cloth_Suit", 5},
-                                              {"Cloth_Shirt", 6}, {"Cloth_Pant", 7}, {"Cloth_Gloves", 8},
-                                              {"Weapon", 9}}};
-constexpr std::array<Member, 4> kPriceOptions{{{"Both", 0}, {"SpaceCoins", 1}, {"GoldCoins", 2}, {"None", 3}}};
-constexpr std::array<Member, 2> kWeaponTypes{{{"PrimaryWeapon", 0}, {"SecondaryWeapon", 1}}};
-constexpr std::array<Member, 11> kWeaponIds{{{"None", -1}, {"Pistol", 0}, {"M416", 1}, {"AKM", 2}, {"Bucky", 3},
-                                             {"Oprator", 5}, {"DartGun", 7}, {"SPD", 20}, {"P9", 21},
-                                             {"SPSMG9", 26}, {"CSRX300", 28}}};
-// The client's ClothAllowedType and DBPlayerInfoGender, mapped onto the server's Gender.
-constexpr std::array<Member, 3> kClothAllowed{{{"Female", 0}, {"Male", 1}, {"Both", 2}}};
-constexpr std::array<Member, 2> kAgentGenders{{{"Female", 0}, {"Male", 1}}};
-constexpr std::array<Member, 4> kChestTypes{{{"Common", 0}, {"Uncommon", 1}, {"Epic", 2}, {"Legendary", 3}}};
 
 Gender GenderOf(int clientValue) {
     if (clientValue == 0) return Gender::Female;
@@ -137,20 +116,22 @@ struct Reader {
         }
         return true;
     }
-    template <std::size_t N>
-    bool Enum(const Json& object, const char* key, const std::string& path, const std::array<Member, N>& members,
-              int& out) {
+    /// An enumeration as the client writes it: by member name, or by number.
+    template <NamedEnum E>
+    bool Enum(const Json& object, const char* key, const std::string& path, E& out) {
         const Json* value = base::json::Find(object, key);
         if (value == nullptr) return true;
-        std::string names;
-        for (const Member& member : members) {
-            if ((value->is_string() && value->get_ref<const std::string&>() == member.name) ||
-                (value->is_number_integer() && base::json::AsInt64(*value) == member.value)) {
-                out = member.value;
-                return true;
-            }
-            names += std::string(names.empty() ? "" : ", ") + member.name;
+        std::optional<E> member;
+        if (value->is_string()) member = FromName<E>(value->get_ref<const std::string&>());
+        if (value->is_number_integer()) {
+            if (const auto number = base::json::AsInt64(*value)) member = FromNumber<E>(*number);
         }
+        if (member) {
+            out = *member;
+            return true;
+        }
+        std::string names;
+        for (const auto& m : EnumTable<E>::members) names += std::string(names.empty() ? "" : ", ") + std::string(m.name);
         return Fail(path + "." + key, "must be one of " + names);
     }
     const Json* List(const Json& object, const char* key, const std::string& path) {
@@ -165,44 +146,42 @@ struct Reader {
 
 bool ReadItem(Reader& r, const Json& row, const std::string& path, AssetType listType, CatalogueItem& item) {
     if (!row.is_object()) return r.Fail(path, "must be an object");
-    int type = 0;  // the client's default, DPImage2D
-    int option = static_cast<int>(PriceOption::SpaceCoins);
-    if (!r.Text(row, "AssetId", path, item.assetId, true) || !r.Enum(row, "AssetType", path, kAssetTypes, type) ||
-        !r.Count(row, "PriceInSpaceCoins", path, item.priceSpace) ||
-        !r.Count(row, "PriceInGoldCoins", path, item.priceGold) ||
-        !r.Count(row, "AdsToWatchForReward", path, item.adsToWatch) ||
-        !r.Count(row, "GoldCoinsRewardForDuplicate", path, item.duplicateRefund) ||
-        !r.Enum(row, "BuyThrough", path, kPriceOptions, option) || !r.Bool(row, "IsFree", path, item.isFree) ||
-        !r.Bool(row, "IsActive", path, item.isActive)) {
+    AssetType type = AssetType::DPImage2D;  // the client's default
+    if (!r.Text(row, "AssetId", path, item.AssetId, true) || !r.Enum(row, "AssetType", path, type) ||
+        !r.Count(row, "PriceInSpaceCoins", path, item.PriceInSpaceCoins) ||
+        !r.Count(row, "PriceInGoldCoins", path, item.PriceInGoldCoins) ||
+        !r.Count(row, "AdsToWatchForReward", path, item.AdsToWatchForReward) ||
+        !r.Count(row, "GoldCoinsRewardForDuplicate", path, item.GoldCoinsRewardForDuplicate) ||
+        !r.Enum(row, "BuyThrough", path, item.BuyThrough) || !r.Bool(row, "IsFree", path, item.IsFree) ||
+        !r.Bool(row, "IsActive", path, item.IsActive)) {
         return false;
     }
-    if (item.assetId.empty()) return r.Fail(path + ".AssetId", "must not be empty");
-    if (static_cast<AssetType>(type) != listType) {
-        return r.Fail(path + ".AssetType", std::string("must be ") + kAssetTypes[static_cast<int>(listType)].name +
-                                               " in this list");
+    if (item.AssetId.empty()) return r.Fail(path + ".AssetId", "must not be empty");
+    if (type != listType) {
+        return r.Fail(path + ".AssetType", "must be " + std::string(NameOf(listType)) + " in this list");
     }
-    item.type = listType;
-    item.buyThrough = static_cast<PriceOption>(option);
+    item.AssetType = listType;
     if (listType == AssetType::Character3D) {
-        int gender = 0;  // the client's default, Female
-        if (!r.Enum(row, "gender", path, kAgentGenders, gender)) return false;
-        item.gender = GenderOf(gender);
+        DBPlayerInfoGender gender = DBPlayerInfoGender::Female;  // the client's default
+        if (!r.Enum(row, "gender", path, gender)) return false;
+        item.gender = GenderOf(static_cast<int>(gender));
         item.defaultClothes.resize(5);
         const char* slots[] = {"defaultHeadGear", "defaultSuit", "defaultShirt", "defaultPant", "defaultGlove"};
         for (std::size_t i = 0; i < 5; ++i) {
             if (!r.Text(row, slots[i], path, item.defaultClothes[i])) return false;
         }
     } else if (IsClothing(listType)) {
-        int allowed = 0;  // the client's default, Female
-        if (!r.Enum(row, "clothAllowedType", path, kClothAllowed, allowed)) return false;
-        item.gender = GenderOf(allowed);
+        ClothAllowedType allowed = ClothAllowedType::Female;  // the client's default
+        if (!r.Enum(row, "clothAllowedType", path, allowed)) return false;
+        item.gender = GenderOf(static_cast<int>(allowed));
     } else if (listType == AssetType::Weapon || listType == AssetType::WeaponSkin) {
-        int weaponId = listType == AssetType::Weapon ? -1 : 1;  // the client's defaults: None, M416
-        int kind = 0;
-        if (!r.Enum(row, "weaponId", path, kWeaponIds, weaponId)) return false;
-        if (listType == AssetType::Weapon && !r.Enum(row, "weaponType", path, kWeaponTypes, kind)) return false;
-        if (weaponId < 0) return r.Fail(path + ".weaponId", "must name a weapon");
-        item.weaponId = weaponId;
+        // The client's defaults: None for a weapon, M416 for a skin.
+        WeaponIdName weaponId = listType == AssetType::Weapon ? WeaponIdName::None : WeaponIdName::M416;
+        WeaponType kind = WeaponType::PrimaryWeapon;
+        if (!r.Enum(row, "weaponId", path, weaponId)) return false;
+        if (listType == AssetType::Weapon && !r.Enum(row, "weaponType", path, kind)) return false;
+        if (weaponId == WeaponIdName::None) return r.Fail(path + ".weaponId", "must name a weapon");
+        item.weaponId = static_cast<int>(weaponId);
         item.weaponKind = static_cast<WeaponKind>(kind);
     }
     return true;
@@ -217,11 +196,11 @@ void ReadItems(Reader& r, const Json& fields, JsonCatalogue& catalogue) {
             const std::string path = listPath + "[" + std::to_string(i) + "]";
             CatalogueItem item;
             if (!ReadItem(r, (*rows)[i], path, list.type, item)) return;
-            if (catalogue.index_.contains(item.assetId)) {
-                r.Fail(path + ".AssetId", "duplicate id " + item.assetId);
+            if (catalogue.index_.contains(item.AssetId)) {
+                r.Fail(path + ".AssetId", "duplicate id " + item.AssetId);
                 return;
             }
-            catalogue.index_.emplace(item.assetId, catalogue.items_.size());
+            catalogue.index_.emplace(item.AssetId, catalogue.items_.size());
             catalogue.items_.push_back(std::move(item));
         }
     }
@@ -256,7 +235,7 @@ void ReadXpTable(Reader& r, const Json& fields, JsonCatalogue& catalogue) {
 void ReadChests(Reader& r, const Json& fields, JsonCatalogue& catalogue) {
     const Json* rows = r.List(fields, "chestRewards", "$.fields");
     if (rows == nullptr) return;
-    if (rows->size() != kChestTypes.size()) {
+    if (rows->size() != EnumTable<ChestType>::members.size()) {
         r.Fail("$.fields.chestRewards", "must hold four rows, one per chest type in order");
         return;
     }
@@ -264,14 +243,15 @@ void ReadChests(Reader& r, const Json& fields, JsonCatalogue& catalogue) {
         const std::string path = "$.fields.chestRewards[" + std::to_string(i) + "]";
         const Json& source = (*rows)[i];
         ChestRow row;
-        int chest = static_cast<int>(i);
+        ChestType chest = static_cast<ChestType>(i);
         if (!source.is_object()) {
             r.Fail(path, "must be an object");
             return;
         }
-        if (!r.Enum(source, "chest", path, kChestTypes, chest)) return;
-        if (chest != static_cast<int>(i)) {
-            r.Fail(path + ".chest", std::string("must be ") + kChestTypes[i].name + " (rows are in chest type order)");
+        if (!r.Enum(source, "chest", path, chest)) return;
+        if (chest != static_cast<ChestType>(i)) {
+            r.Fail(path + ".chest", "must be " + std::string(EnumTable<ChestType>::members[i].name) +
+                                        " (rows are in chest type order)");
             return;
         }
         if (r.Int(source, "goldCoinPriority", path, row.goldCoinPriority, true) &&
@@ -307,15 +287,15 @@ void CheckReferences(Reader& r, JsonCatalogue& catalogue) {
     std::size_t agent = 0;
     for (std::size_t i = 0; i < catalogue.items_.size() && r.Ok(); ++i) {
         const CatalogueItem& item = catalogue.items_[i];
-        if (item.type != AssetType::Character3D) continue;
+        if (item.AssetType != AssetType::Character3D) continue;
         const std::string path = "$.fields.players[" + std::to_string(agent++) + "].";
         for (std::size_t slot = 0; slot < item.defaultClothes.size(); ++slot) {
             const std::string& id = item.defaultClothes[slot];
             if (id.empty()) continue;
             const CatalogueItem* cloth = catalogue.Find(id);
             const auto wanted = static_cast<AssetType>(static_cast<int>(AssetType::Cloth_HeadGear) + slot);
-            if (cloth == nullptr || cloth->type != wanted) {
-                r.Fail(path + kSlots[slot], id + " is not an item of type " + kAssetTypes[static_cast<int>(wanted)].name);
+            if (cloth == nullptr || cloth->AssetType != wanted) {
+                r.Fail(path + kSlots[slot], id + " is not an item of type " + std::string(NameOf(wanted)));
             }
         }
     }
@@ -357,10 +337,10 @@ std::unique_ptr<Catalogue> ParseCatalogue(std::string_view text, std::string& er
         // The client's default agent is the second one of its agent list.
         std::vector<const CatalogueItem*> agents;
         for (const auto& item : catalogue->items_) {
-            if (item.type == AssetType::Character3D) agents.push_back(&item);
+            if (item.AssetType == AssetType::Character3D) agents.push_back(&item);
         }
         if (agents.size() < 2) r.Fail("$.fields.players", "needs at least two agents (the second is the default)");
-        else catalogue->defaultAgent_ = agents[1]->assetId;
+        else catalogue->defaultAgent_ = agents[1]->AssetId;
     }
     if (!r.Ok()) {
         error = r.error;
@@ -370,7 +350,7 @@ std::unique_ptr<Catalogue> ParseCatalogue(std::string_view text, std::string& er
         if (catalogue->Find(id) != nullptr) {
             catalogue->welcomeIds_.emplace_back(id);
         } else {
-            base::Log::Warning("gameserver", "the welcome reward's item " + std::string(id) +
+            base::Log::Warning("catalogue", "the welcome reward's item " + std::string(id) +
                                                  " is not in the catalogue; new accounts do not get it");
         }
     }
@@ -378,14 +358,12 @@ std::unique_ptr<Catalogue> ParseCatalogue(std::string_view text, std::string& er
 }
 
 std::unique_ptr<Catalogue> LoadCatalogueFile(const std::string& path, std::string& error) {
-    std::ifstream file(path);
-    if (!file) {
+    const std::optional<std::string> text = base::ReadWholeFile(path);
+    if (!text) {
         error = path + ": cannot read";
         return nullptr;
     }
-    std::stringstream text;
-    text << file.rdbuf();
-    auto catalogue = ParseCatalogue(text.str(), error);
+    auto catalogue = ParseCatalogue(*text, error);
     if (!catalogue) error = path + ": " + error;
     return catalogue;
 }
@@ -394,4 +372,4 @@ std::unique_ptr<Catalogue> LoadCatalogue(const std::string& contentDir, std::str
     return LoadCatalogueFile(contentDir + "/" + std::string(kCatalogueResource), error);
 }
 
-}  // namespace gameserver
+}  // namespace catalogue

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <catalogue/AssetItemRecord.h>
+#include <catalogue/ItemTypes.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -7,38 +10,22 @@
 #include <string_view>
 #include <vector>
 
-namespace gameserver {
-
-/// Item kinds as the client numbers them.
-enum class AssetType : int {
-    DPImage2D = 0, DPBorder2d = 1, Character3D = 2, WeaponSkin = 3, Cloth_HeadGear = 4,
-    Cloth_Suit = 5, Cloth_Shirt = 6, Cloth_Pant = 7, Cloth_Gloves = 8, Weapon = 9,
-};
+namespace catalogue {
 
 /// Who may wear a clothing item; an agent's gender is Male or Female.
 enum class Gender : int { Both = 0, Male = 1, Female = 2 };
 
 enum class WeaponKind : int { Primary = 0, Secondary = 1 };
 
-/// The currency an item is bought with, numbered as the client numbers it.
-enum class PriceOption : int { Both = 0, SpaceCoins = 1, GoldCoins = 2, None = 3 };
-
-/// The fields of one item the server needs. The commercial fields are the values the client
-/// ships; at run time prices and flags come from the assets table, which is seeded to match.
-struct CatalogueItem {
-    std::string assetId;
-    AssetType type = AssetType::DPImage2D;
+/// One item as the server reads it: the record's identity, kind, prices and flags (only those
+/// are read; AssetName, UnlockDescription and IsUnderDevelopment keep their defaults) and what
+/// the server needs of its kind. The prices are the catalogue's defaults (what the client ships);
+/// at run time the server's "assets" document is the truth for a price, and it is seeded to match.
+struct CatalogueItem : AssetItemRecord {
     Gender gender = Gender::Both;                 ///< agents: their gender; clothes: who may wear them
     std::vector<std::string> defaultClothes;      ///< agents: head gear, suit, shirt, pant, glove ids
     int weaponId = -1;                            ///< weapons and weapon skins
     WeaponKind weaponKind = WeaponKind::Primary;  ///< weapons
-    std::int64_t priceSpace = 0;
-    std::int64_t priceGold = 0;
-    std::int64_t adsToWatch = 0;
-    std::int64_t duplicateRefund = 0;
-    PriceOption buyThrough = PriceOption::SpaceCoins;
-    bool isFree = false;
-    bool isActive = true;
 };
 
 struct XpLevelRow {
@@ -56,7 +43,8 @@ struct ChestRow {
     std::vector<std::string> assetItems;
 };
 
-/// The game's catalogue as the server reads it. Immutable once loaded, so the logic strand
+/// The game's catalogue as the server reads it: the one strict reader of the catalogue asset
+/// (`Resources/GameData.asset.json`). Immutable once loaded, so the logic strand
 /// and the storage worker may read it at the same time.
 class Catalogue {
 public:
@@ -93,9 +81,4 @@ inline constexpr std::int64_t kWelcomeGold = 100;
 /// The same from the asset's JSON text (tests, tools); `error` names the JSON path.
 [[nodiscard]] std::unique_ptr<Catalogue> ParseCatalogue(std::string_view text, std::string& error);
 
-/// True for the clothing slots (head gear to gloves).
-[[nodiscard]] constexpr bool IsClothing(AssetType type) noexcept {
-    return type >= AssetType::Cloth_HeadGear && type <= AssetType::Cloth_Gloves;
-}
-
-}  // namespace gameserver
+}  // namespace catalogue
