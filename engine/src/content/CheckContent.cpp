@@ -105,7 +105,7 @@ public:
             if (!fs::exists(folder / (Strip(n, ".nav") + ".scene.json"), ec)) {
                 Add({{file.string(), "", "no scene " + Strip(n, ".nav") + ".scene.json beside this navigation mesh"}});
             }
-            const std::optional<std::string> bytes = ReadFile(file);
+            const std::optional<std::string> bytes = base::ReadWholeFile(file);
             std::string error = "cannot read the file";
             if (!bytes || !NavMeshData::Read(std::as_bytes(std::span<const char>(bytes->data(), bytes->size())), error)) {
                 Add({{file.string(), "", error}});
