@@ -21,6 +21,20 @@ bool ActiveSessions::IsBound(std::string_view userId, std::string_view deviceId)
     return it != devices_.end() && accounts::SecretEquals(it->second, deviceId);
 }
 
+void ActiveSessions::OnEnded(EndedHandler handler) const {
+    std::lock_guard lock(mutex_);
+    ended_.push_back(std::move(handler));
+}
+
+void ActiveSessions::End(const std::string& userId) {
+    std::vector<EndedHandler> handlers;
+    {
+        std::lock_guard lock(mutex_);
+        handlers = ended_;
+    }
+    for (const auto& handler : handlers) handler(userId);
+}
+
 std::size_t ActiveSessions::Count() const {
     std::lock_guard lock(mutex_);
     return devices_.size();

@@ -232,6 +232,7 @@ void GameServer::HandleSocket(ConnectionId connection, std::string_view event, s
                             if (conn != nullptr && conn->userId != outcome.actor) {
                                 auto displaced = self->sessions.Bind(connection, *outcome.actor, identity.deviceId);
                                 if (displaced && displaced->otherDevice) {
+                                    self->sessions.End(*outcome.actor);
                                     Json data = Json::object();
                                     data["StatusCode"] = status::Unauthorised;
                                     data["Message"] = "Your account was signed in on another device.";

@@ -112,6 +112,59 @@ TEST_F(Sessions, AuthorisationMatrixRefusesAndChangesNothing) {
     EXPECT_EQ(Scalar(dir_.Path(), "SELECT is_seen FROM user_news"), "0");
 }
 
+TEST_F(Sessions, EndedSessionsAreAnnouncedAndADroppedConnectionIsNot) {
+    std::vector<std::string> ended;
+    server_->BoundSessions()->OnEnded([&ended](const std::string& userId) { ended.push_back(userId); });
+    Json reg = GuestRegister("phone", "Ended");
+    reg["LoginType"] = 2;
+    reg["Email"] = "ended@example.com";
+    reg["Password"] = "secret1";
+    reg["SocialId"] = "";
+    const std::string userId = Web("auth/register", reg).content.value("UserId", "");
+    ASSERT_FALSE(userId.empty());
+    Json login = GuestLogin("tablet");
+    login["LoginType"] = 2;
+    login["Email"] = "ended@example.com";
+    login["Password"] = "secret1";
+    const auto device = [](std::string id) {
+        return Json{{"DeviceType", 0}, {"DeviceId", std::move(id)}, {"NotificationId", "t"}, {"AppVersion", "1"}};
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        bool announced;
+    };
+    const Case cases[] = {
+        {"a socket session on the phone", [&] { ASSERT_EQ(Login(ConnectionId{1}, userId, "phone").statusCode, 200); }, false},
+        {"the phone's connection drops", [&] { server_->OnDisconnect(ConnectionId{1}); }, false},
+        {"the phone reconnects", [&] { ASSERT_EQ(Login(ConnectionId{2}, userId, "phone").statusCode, 200); }, false},
+        {"a sign-in on the tablet", [&] { ASSERT_EQ(Web("auth/login", login).statusCode, 200); }, true},
+        {"the tablet's socket session", [&] { ASSERT_EQ(Login(ConnectionId{3}, userId, "tablet").statusCode, 200); }, false},
+        {"a log-out",
+         [&] {
+             Json out = device("tablet");
+             out["UserId"] = userId;
+             ASSERT_EQ(Web("auth/logout", out).statusCode, 200);
+         },
+         true},
+        {"a sign-in again and a deletion",
+         [&] {
+             ASSERT_EQ(Web("auth/login", login).statusCode, 200);
+             ended.clear();
+             Json del = device("tablet");
+             del["UserId"] = userId;
+             ASSERT_EQ(Web("users/account/delete", del).statusCode, 200);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ended.clear();
+        c.act();
+        EXPECT_EQ(ended, c.announced ? std::vector<std::string>{userId} : std::vector<std::string>{});
+    }
+}
+
 TEST_F(Sessions, SecondDeviceTakesTheAccountAndTheFirstGets401) {
     Json reg = GuestRegister("phone", "Twin");
     reg["LoginType"] = 2;

@@ -54,9 +54,11 @@ void DisplaceOtherDevice(GameServer::State& state, const std::string& userId, co
     data["Message"] = "Your account was signed in on another device.";
     state.Push(*connection, "ON_UNAUTHORISED_LOGIN", data);
     state.sessions.Unbind(*connection, state.Now());
+    state.sessions.End(userId);
 }
 
 void DisconnectDevice(GameServer::State& state, const std::string& userId, const std::string& deviceId) {
+    state.sessions.End(userId);  // its relay connections too, bound socket or not
     auto connection = state.sessions.ConnectionOf(userId);
     if (!connection) return;
     Sessions::Connection* bound = state.sessions.Find(*connection);

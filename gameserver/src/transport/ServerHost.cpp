@@ -141,6 +141,8 @@ std::unique_ptr<ServerHost> ServerHost::Start(Options options, std::string& erro
         *impl->relayIo, relay::RelaySettings{},
         std::make_shared<transport::SessionAuthenticator>(context->core->BoundSessions()));
     impl->relay->Mount(*impl->listener, settings.relayPath);
+    // a relay connection lives no longer than the session that opened it
+    context->core->BoundSessions()->OnEnded(impl->relay->SessionEndedHandler());
 
     if (settings.port < 0 || settings.port > 65535 ||
         !impl->listener->Listen(settings.listenAddress, static_cast<std::uint16_t>(settings.port))) {
