@@ -22,6 +22,7 @@
 #include <atomic>
 #include <deque>
 #include <optional>
+#include <thread>
 
 
 namespace net {
@@ -104,10 +105,12 @@ public:
     virtual void Close(std::uint16_t code, std::string reason) = 0;
     virtual void Abort() = 0;
     [[nodiscard]] std::size_t QueuedBytes() const noexcept { return queuedShared_.load(std::memory_order_relaxed); }
+    [[nodiscard]] bool Ended() const noexcept { return ended_.load(std::memory_order_acquire); }
     std::string remote_;
 
 protected:
     std::atomic<std::size_t> queuedShared_{0};  // read from other threads for back-pressure
+    std::atomic<bool> ended_{false};
 };
 
 namespace {
@@ -358,6 +361,7 @@ public:
             return;
         }
         finished_ = true;
+        ended_.store(true, std::memory_order_release);
         queue_.clear();
         SetQueued(0);
         closeTimer_.cancel();
@@ -613,5 +617,18 @@ void WebSocket::Abort() { impl_->Abort(); }
 const std::string& WebSocket::RemoteAddress() const noexcept { return impl_->remote_; }
 
 std::size_t WebSocket::QueuedBytes() const noexcept { return impl_->QueuedBytes(); }
+
+bool WebSocket::Ended() const noexcept { return impl_->Ended(); }
+
+bool WebSocket::WaitEnded(const std::vector<std::shared_ptr<WebSocket>>& sockets, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (const auto& socket : sockets) {
+        while (socket && !socket->Ended()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    return true;
+}
 
 }  // namespace net

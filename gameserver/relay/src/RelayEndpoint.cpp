@@ -124,6 +124,10 @@ void RelayEndpoint::Stop() {
     }
     if (!open.empty()) base::Log::Info("relay", "closing " + std::to_string(open.size()) + " relay connections");
     for (const auto& socket : open) socket->Close(net::close_code::kGoingAway, "relay stopping");
+    // the close frames go out before the owner tears the relay's thread down
+    if (!shared_->io.IsCurrent() && !net::WebSocket::WaitEnded(open, std::chrono::seconds(3))) {
+        base::Log::Warning("relay", "some relay connections did not finish closing at stop");
+    }
 }
 
 void RelayEndpoint::EndSession(const std::string& userId) {

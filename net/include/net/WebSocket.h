@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace net {
 
@@ -86,6 +87,13 @@ public:
     [[nodiscard]] const std::string& RemoteAddress() const noexcept;
     /// Bytes queued and not yet written; any thread (a moment's value).
     [[nodiscard]] std::size_t QueuedBytes() const noexcept;
+    /// True once the connection is over: its close handshake done, failed or timed out, or
+    /// the socket dropped. Any thread.
+    [[nodiscard]] bool Ended() const noexcept;
+    /// Blocks until every socket has ended or `limit` passed (then false). For stopping servers:
+    /// the close frames go out before the threads that write them are torn down. Never call it
+    /// from a socket's own I/O thread.
+    static bool WaitEnded(const std::vector<std::shared_ptr<WebSocket>>& sockets, std::chrono::milliseconds limit);
 
     class Impl;
     explicit WebSocket(std::shared_ptr<Impl> impl);
