@@ -22,6 +22,11 @@
 
 namespace engine::detail {
 
+/// Sums of decimal frame times are not exact in binary (ten 0.1 s frames fall just short of
+/// 1 s): a time this close to a deadline counts as reaching it, for fixed steps, routine
+/// waits and delayed calls alike.
+inline constexpr double kTimeTolerance = 1e-9;
+
 struct ScheduledCall {
     Ref<Component> host;
     std::string name;
