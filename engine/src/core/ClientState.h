@@ -116,6 +116,8 @@ public:
     static Ref<SceneObject> PlaceCopy(const Ref<SceneObject>& original, const Ref<SceneObject>& parent, bool atWorld,
                                       glm::vec3 position, glm::quat rotation);
     static void MarkPendingDestroy(SceneObject& object);
+    /// A component whose removal is due at the frame's end is never activated meanwhile.
+    static void MarkPendingRemove(Component& component) { component.pendingRemove_ = true; }
     static void MoveToPersistent(SceneObject& root, const Ref<Scene>& persistent);
 
     template <class Hook>
