@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <deque>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -278,7 +279,11 @@ public:
             if (!finished_) CloseSocket();
             return;
         }
-        if (queue_.empty()) return;  // given up meanwhile
+        if (finished_ || queue_.empty()) {  // given up meanwhile
+            queue_.clear();
+            SetQueued(0);
+            return;
+        }
         SetQueued(queuedBytes_ - queue_.front().data->size());
         queue_.pop_front();
         if (!queue_.empty() && !closeStarted_) {
@@ -362,7 +367,12 @@ public:
         }
         finished_ = true;
         ended_.store(true, std::memory_order_release);
-        queue_.clear();
+        // a write in flight still reads its buffer until it completes
+        if (writing_ && !queue_.empty()) {
+            queue_.erase(std::next(queue_.begin()), queue_.end());
+        } else {
+            queue_.clear();
+        }
         SetQueued(0);
         closeTimer_.cancel();
         // The close handler belongs to an open connection; a failed open reports to its opener.
