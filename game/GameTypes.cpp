@@ -11,7 +11,16 @@
 #include <game/core/LevelScript/GameDataComponent.h>
 #include <game/core/QXLogFileManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
+#include <game/server/AssetBundleManager/AssetBundleSetting.h>
+#include <game/home/HomeScene/HomeScene.h>
+#include <game/hud/typewriterUI.h>
+#include <game/match/TutorialStandIn.h>
 #include <game/server/Demo.h>
+#include <game/server/Story/StoryItem.h>
+#include <game/server/Story/StoryLine.h>
+#include <game/server/EmptySceneManager.h>
+#include <game/server/GeneralFunction.h>
+#include <game/server/QXSocketIOComponent.h>
 #include <game/server/DevTestObject.h>
 
 #include <engine/content/ComponentRegistry.h>
@@ -27,6 +36,14 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<QXLogFileManager>("QXLogFileManager");
         ComponentRegistry::Register<DevTestObject>("DevTestObject");
         ComponentRegistry::Register<Demo>("Demo");
+        ComponentRegistry::Register<StoryLine>("StoryLine");
+        ComponentRegistry::Register<StoryItem>("StoryItem");
+        ComponentRegistry::Register<typewriterUI>("typewriterUI");
+        ComponentRegistry::Register<HomeScene>("HomeScene");
+        ComponentRegistry::Register<TutorialStandIn>("TutorialStandIn");
+        ComponentRegistry::Register<GeneralFunction>("GeneralFunction");
+        ComponentRegistry::Register<QXSocketIOComponent>("QXSocketIOComponent");
+        ComponentRegistry::Register<EmptySceneManager>("EmptySceneManager");
         ComponentRegistry::Register<AnimPopup>("AnimPopup");
         ComponentRegistry::Register<AnimCanvasGroupPopup>("AnimCanvasGroupPopup");
         ComponentRegistry::Register<AnimScalePopup>("AnimScalePopup");
@@ -38,6 +55,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<GameDataComponent>("GameDataComponent");
         ComponentRegistry::RegisterAsset<GameDataAsset>("GameData");
         ComponentRegistry::RegisterAsset<ItemListData>("ItemListData");
+        ComponentRegistry::RegisterAsset<AssetBundleSetting>("AssetBundleSetting");
     });
 }
 

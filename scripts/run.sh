@@ -1,7 +1,49 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the game's main job.
+# Sets up, builds and runs the game's main job: the real game server on a temporary data folder,
+# and a scripted player taking a fresh client through road 1 against it (first start, the intro
+# story, guest sign-up, the tutorial's stand-in, the hub), then once more on the same device.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$root/build/gcc" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
-exec "$root/build/gcc/bin/squadfall" --frames 120 "$@"
+bin="$root/build/gcc/bin"
+work=$(mktemp -d)
+server=""
+cleanup() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$bin/squadfall-server" --port 0 --data-dir "$work/server" --bundles-dir "$root/build/gcc/bundles" \
+  >"$work/server.log" 2>&1 &
+server=$!
+port=""
+for _ in $(seq 1 200); do
+  port=$(grep -ao 'listening on [0-9.]*:[0-9]*' "$work/server.log" | head -1 | sed 's/.*://') || true
+  [ -n "$port" ] && break
+  kill -0 "$server" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$port" ]; then
+  echo "run: the server did not start:" >&2
+  cat "$work/server.log" >&2
+  exit 1
+fi
+echo "run: squadfall-server listening on 127.0.0.1:$port"
+
+status=0
+for start in first second; do
+  echo "run: road 1, $start start"
+  if ! "$bin/squadfall" --play "$root/content/autoplay/road1.json" --server "http://127.0.0.1:$port" \
+      --data-dir "$work/client" --content "$root/content" --fast "$@" 2>"$work/client-$start.log"; then
+    echo "run: road 1 failed on the $start start; the client's log:" >&2
+    tail -n 40 "$work/client-$start.log" >&2
+    status=1
+    break
+  fi
+done
+exit "$status"

@@ -1,5 +1,7 @@
 // squadfall: the game client. Starts a client, loads the first scene and runs frames, either a
 // fixed number on a manual clock (`--frames N`, for scripts and tests) or in real time.
+#include "Play.h"
+
 #include <game/GameTypes.h>
 #include <game/core/LevelScript/GameData.h>
 #include <game/core/LevelScript/GameDataAsset.h>
@@ -38,17 +40,23 @@ struct Options {
     bool checkContent = false;
     long long frames = -1;  // -1: real time until stopped
     engine::AppOptions app;  // --data-dir, --content
+    app::PlayOptions play;   // --play and its options
 };
 
 void PrintUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: squadfall [--frames N] [--data-dir DIR] [--content DIR] [--version] [--help]\n"
                  "       squadfall check-content [--content DIR]\n"
+                 "       squadfall --play SCRIPT [--server URL] [--clients N] [--data-dir DIR] [--report FILE] [--fast]\n"
                  "  --frames N     run N frames on a manual clock at %g frames per second, then exit\n"
                  "                 (without it the client runs in real time until SIGINT or SIGTERM)\n"
                  "  --data-dir DIR the data folder (default: $SQUADFALL_DATA_DIR, else $XDG_DATA_HOME/squadfall)\n"
                  "  --content DIR  the content folder (default: the source tree's content/)\n"
                  "  --version      print the version and exit\n"
+                 "  --play SCRIPT  run a scripted player (content/autoplay/*.json) and exit; with\n"
+                 "                 --server URL the game talks to that server, --clients N runs N\n"
+                 "                 clients at once (data folders DIR/client-I), --report FILE writes\n"
+                 "                 one JSON line per step, --fast runs the clock ahead of real time\n"
                  "  check-content  check every scene, template, data asset and bundle source of the\n"
                  "                 content folder without running them; exits 1 when any is broken\n",
                  targetFrameRate);
@@ -70,6 +78,22 @@ bool Parse(int argc, char** argv, Options& options) {
             options.showHelp = true;
         } else if (arg == "check-content" && i == 0) {
             options.checkContent = true;
+        } else if ((arg == "--play" || arg == "--server" || arg == "--report") && i + 1 < args.size()) {
+            const std::string value = args[++i];
+            if (arg == "--play") options.play.script = value;
+            if (arg == "--server") options.play.server = value;
+            if (arg == "--report") options.play.report = value;
+        } else if (arg == "--clients" && i + 1 < args.size()) {
+            const std::string_view value = args[++i];
+            int clients = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), clients);
+            if (error != std::errc() || end != value.data() + value.size() || clients < 1 || clients > 256) {
+                std::fprintf(stderr, "squadfall: --clients needs a number from 1 to 256\n");
+                return false;
+            }
+            options.play.clients = clients;
+        } else if (arg == "--fast") {
+            options.play.fast = true;
         } else if (arg == "--frames") {
             if (i + 1 >= args.size()) {
                 std::fprintf(stderr, "squadfall: --frames needs a number\n");
@@ -171,6 +195,12 @@ int main(int argc, char** argv) {
     }
     options.app.version = SF_VERSION;
     game::RegisterGameTypes();
+    if (!options.play.script.empty()) {
+        options.play.dataFolder = options.app.dataFolder.empty() ? engine::App::DefaultDataFolder() : options.app.dataFolder;
+        options.play.contentFolder = options.app.contentFolder;
+        options.play.version = SF_VERSION;
+        return app::RunPlay(options.play);
+    }
     try {
         engine::App::Start(options.app);
         if (options.checkContent) return CheckContentCommand();

@@ -18,6 +18,7 @@ LogSink& ProcessSink() {
 }
 
 thread_local LogSink threadSink;
+thread_local ScopedLogTap* threadTap = nullptr;
 
 }  // namespace
 
@@ -42,6 +43,7 @@ void Log::Assert(std::string_view context, std::string_view text) { Write(LogLev
 
 void Log::Write(LogLevel level, std::string_view context, std::string_view text) {
     LogLine line{level, std::string(context), std::string(text)};
+    if (threadTap != nullptr) threadTap->Observe(line);
     if (threadSink) {
         threadSink(line);
         return;
@@ -73,6 +75,15 @@ void Log::WriteToStandardError(const LogLine& line) {
     std::fprintf(stderr, "[%.*s] %.*s: %.*s\n", static_cast<int>(LogLevelName(line.level).size()),
                  LogLevelName(line.level).data(), static_cast<int>(line.context.size()), line.context.data(),
                  static_cast<int>(line.text.size()), line.text.data());
+}
+
+ScopedLogTap::ScopedLogTap(LogSink tap) : tap_(std::move(tap)), previous_(threadTap) { threadTap = this; }
+
+ScopedLogTap::~ScopedLogTap() { threadTap = previous_; }
+
+void ScopedLogTap::Observe(const LogLine& line) const {
+    if (tap_) tap_(line);
+    if (previous_ != nullptr) previous_->Observe(line);
 }
 
 ScopedLogSink::ScopedLogSink(LogSink sink) : previous_(std::move(threadSink)) {

@@ -122,9 +122,12 @@ TEST(GameDataContent, TheCheckNamesWhatIsWrong) {
     });
 }
 
-// A bundle manager stand-in on its own object, its gate shut.
+// A bundle manager on its own object whose start-up pass does not run, so its gate stays shut.
 Ref<game::AssetBundleManager> BundleManager() {
-    return SceneObject::Create("AssetBundleManager")->AddComponent<game::AssetBundleManager>();
+    const Ref<game::AssetBundleManager> manager =
+        SceneObject::Create("AssetBundleManager")->AddComponent<game::AssetBundleManager>();
+    manager->initOnStart = false;
+    return manager;
 }
 
 TEST(GameDataComponent, LoadsTheItemListInTheFrameTheBundleGateOpens) {

@@ -55,6 +55,25 @@ void LocalSessionRecorder::SetUserIdentifier(std::string_view identifier) {
     Records::Append(kRecords, {{"call", "SetUserIdentifier"}, {"identifier", identifier}});
 }
 
+void LocalSessionRecorder::Initialize(std::string_view projectKey) {
+    if (initialized_) return;
+    initialized_ = true;
+    // The key identifies the project to the recorder service; it is not written down here.
+    Records::Append(kRecords, {{"call", "Initialize"}, {"hasKey", projectKey.empty() ? "no" : "yes"}});
+}
+
+void LocalSessionRecorder::StartRecording() {
+    if (recording_) return;
+    recording_ = true;
+    Records::Append(kRecords, {{"call", "StartRecording"}});
+}
+
+void LocalSessionRecorder::StopRecording() {
+    if (!recording_) return;
+    recording_ = false;
+    Records::Append(kRecords, {{"call", "StopRecording"}});
+}
+
 void LocalCrashReporter::SetCustomKey(std::string_view key, std::string_view value) {
     keys_[std::string(key)] = std::string(value);
     Records::Append(kRecords, {{"call", "SetCustomKey"}, {"key", key}, {"value", value}});

@@ -207,7 +207,7 @@ TEST_F(ServerProcessTest, SecondDeviceTakesTheAccountAndTheFirstIsSentAway) {
 TEST_F(ServerProcessTest, EventsOfOneConnectionAreAcknowledgedInArrivalOrder) {
     GameClient& player = Player("Pixel 7_e2e-order", "Orderly");
     // Answers the core gives at once (unknown events) interleaved with ones that go through storage.
-    const char* events[] = {"GET_PROFILE", "REQUEST_GAME", "UPDATE_STATE", "CANCEL_GAME_REQUEST", "GET_NEWS"};
+    const char* events[] = {"GET_PROFILE", "ON_UPDATE_STATE", "UPDATE_STATE", "ON_PLAYER_HEALTH_UPDATE", "GET_NEWS"};
     constexpr std::size_t kRounds = 8;
     for (std::size_t round = 0; round < kRounds; ++round) {
         for (const char* event : events) player.EmitAsync(event, Json{{"LastPlayedRoomId", "NONE"}});
@@ -217,7 +217,7 @@ TEST_F(ServerProcessTest, EventsOfOneConnectionAreAcknowledgedInArrivalOrder) {
     for (std::size_t i = 0; i < player.ackOrder.size(); ++i) EXPECT_EQ(player.ackOrder[i], i);
     for (std::size_t i = 1; i < total; ++i) {
         const char* event = events[(i - 1) % std::size(events)];
-        const bool served = std::string(event) != "REQUEST_GAME" && std::string(event) != "CANCEL_GAME_REQUEST";
+        const bool served = std::string(event).rfind("ON_", 0) != 0;  // push names are never served
         EXPECT_EQ(Code(player.acks[i]), served ? 200 : 404) << event << ": " << player.acks[i].dump();
     }
 }
@@ -262,7 +262,7 @@ TEST_F(ServerProcessTest, TheNpmClientIsServedLikeOurOwn) {
 
     from = peer.LineCount();
     ASSERT_TRUE(peer.WriteLine(
-        Json{{"emit", "REQUEST_GAME"}, {"args", Json::array({envelope(Json::object())})}, {"ack", 2}}.dump()));
+        Json{{"emit", "ON_UPDATE_STATE"}, {"args", Json::array({envelope(Json::object())})}, {"ack", 2}}.dump()));
     const Json unknown = ackOf(peer, 2, from);
     EXPECT_EQ(Code(unknown), 404);
     EXPECT_EQ(unknown["Message"], "Unknown request");

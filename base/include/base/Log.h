@@ -55,6 +55,21 @@ private:
     LogSink previous_;
 };
 
+/// Sees every line written on this thread, whatever sink takes it, for its lifetime (nested
+/// taps all see them). For observers such as scripted players, which must not steal lines.
+class ScopedLogTap final {
+public:
+    explicit ScopedLogTap(LogSink tap);
+    ~ScopedLogTap();
+    ScopedLogTap(const ScopedLogTap&) = delete;
+    ScopedLogTap& operator=(const ScopedLogTap&) = delete;
+    void Observe(const LogLine& line) const;
+
+private:
+    LogSink tap_;
+    ScopedLogTap* previous_;
+};
+
 /// Records this thread's lines for tests; lines still reach nothing else while it lives.
 class LogCapture final {
 public:

@@ -299,7 +299,7 @@ void GameData::SetMyPlayerData(const base::Json& given) {
         for (const auto& cloth : agent->GetDefaultClothList()) {
             if (!cloth->canUse()) locked.push_back(cloth->AssetId);
         }
-        if (!locked.empty()) GeneralFunction::GiveRewards("Fix_Unlock_Default_Cloath", nullptr, std::move(locked), 0, 0);
+        if (!locked.empty()) GeneralFunction::GiveRewardsThroughSession("Fix_Unlock_Default_Cloath", nullptr, std::move(locked), 0, 0);
     }
     // 7. Clothes the player cannot wear come off.
     for (const ClothSlot& slot : ClothSlots()) {

@@ -1,8 +1,51 @@
 #include <game/home/HomeScene/HomeScene.h>
 
+#include <game/server/GeneralFunction.h>
+#include <game/social/FriendsAndParty/Party/PartyManager.h>
+
+#include <base/Log.h>
+#include <engine/content/Archive.h>
+
 namespace game {
+
+void HomeScene::Serialize(engine::Archive& archive) { archive.Field("dailyRewardsPopup", dailyRewardsPopup); }
+
+void HomeScene::OnCreate() { instance = engine::Ref<HomeScene>(this); }
+
+void HomeScene::OnDestroyed() {
+    if (instance.Get() == this) instance = {};
+}
+
+void HomeScene::OnStart() {
+    base::Log::Info("game.home", "HomeScene started");
+    const engine::Ref<GeneralFunction> session = GeneralFunction::intance;
+    if (!session || !session->socketIo) return;
+    if (!session->socketIo->IsConnected() && !session->socketIo->IsReconnecting()) {
+        session->StartSocket();
+    } else if (session->socketIo->IsConnected() && session->lastLoginData.is_null()) {
+        session->UpdateUserDetail();
+    } else if (session->socketIo->IsConnected() && !PartyManager::isRejoingGame) {
+        session->RedirectToHomeScene();
+    }
+}
 
 // The hub's panels come with the hub scene; until then there is nothing to refresh.
 void HomeScene::UpdateUI() {}
+
+void HomeScene::ContinueToHomeScene() {
+    base::Log::Info("game.home", "ContinueToHomeScene");
+    if (GeneralFunction::intance) GeneralFunction::intance->SetLoadingView(false, "Loading...", "");
+}
+
+bool HomeScene::GiveDailyDealAdsRewards(std::string_view /*id*/) { return false; }
+
+void HomeScene::InvokeHomeSceneStartUpAction() {
+    std::function<void()> action = std::move(homeSceneStartUpAction);
+    homeSceneStartUpAction = nullptr;
+    if (action) action();
+    base::Log::Info("game.home", "InvokeHomeSceneStartUpAction");
+}
+
+void DailyRewardsPopup::setupRewardsPopup(const base::Json& /*days*/) {}
 
 }  // namespace game

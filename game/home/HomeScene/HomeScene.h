@@ -3,20 +3,55 @@
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
 
+namespace engine {
+class Archive;
+}
+
+#include <base/Json.h>
+
+#include <functional>
+#include <string_view>
+
 namespace game {
 
-/// The hub's scene controller, as far as the game state calls it: present while the hub is
-/// open, and the refresh of its header and panels. The hub itself comes with its scene.
+/// The hub's daily-rewards popup, as far as the login reply calls it.
+class DailyRewardsPopup : public engine::Component {
+public:
+    /// Sets the seven tiles from the settings and the account's listed days.
+    virtual void setupRewardsPopup(const base::Json& days);
+
+protected:
+    ~DailyRewardsPopup() override = default;
+};
+
+/// The hub's scene controller, as far as the game state and the session call it: present
+/// while the hub is open, the refresh of its header and panels, and its continuation. Its
+/// start brings the socket session up (or asks for the profile) as the hub does; the hub's
+/// screens come with it later.
 class HomeScene : public engine::Component {
 public:
     /// The hub's controller while the hub scene is open, empty otherwise.
     static inline thread_local engine::Ref<HomeScene> instance;
+    /// Run once on the next arrival at the hub with the socket connected, then cleared.
+    static inline thread_local std::function<void()> homeSceneStartUpAction;
+
+    engine::Ref<DailyRewardsPopup> dailyRewardsPopup;
 
     /// Refreshes the hub from the game state (header, party panel, statistics).
     virtual void UpdateUI();
+    /// Continues the hub's start: ad, automatic match start, start-up action or popup chain.
+    virtual void ContinueToHomeScene();
+    /// Hands one watched ad to the daily-deal card `id`; false when no card has that id.
+    virtual bool GiveDailyDealAdsRewards(std::string_view id);
+    /// Runs and clears `homeSceneStartUpAction` (logged "InvokeHomeSceneStartUpAction").
+    static void InvokeHomeSceneStartUpAction();
+
+    void Serialize(engine::Archive& archive);
 
 protected:
-    ~HomeScene() override = default;
+    void OnCreate() override;
+    void OnStart() override;
+    void OnDestroyed() override;
 };
 
 }  // namespace game

@@ -5,11 +5,18 @@
 #include <engine/platform/Files.h>
 
 #include <filesystem>
+#include <mutex>
 
 namespace game {
 namespace {
 
 constexpr std::string_view kContext = "game.server";
+
+std::mutex addressMutex;
+std::string& AddressOverride() {
+    static std::string url;
+    return url;
+}
 
 bool ReadSwitch(const base::Json& document, std::string_view field) {
     const base::Json* value = base::json::Find(document, field);
@@ -34,6 +41,19 @@ ServerManager Load() {
         return {};
     }
     ServerManager settings = ServerManager::FromJson(document);
+    std::string url;
+    {
+        std::lock_guard lock(addressMutex);
+        url = AddressOverride();
+    }
+    if (!url.empty() && !settings.serverList.empty() && settings._currentServerIndex >= 0 &&
+        static_cast<std::size_t>(settings._currentServerIndex) < settings.serverList.size()) {
+        while (!url.empty() && url.back() == '/') url.pop_back();
+        ServerDetail& current = settings.serverList[static_cast<std::size_t>(settings._currentServerIndex)];
+        current.serverBaseUrl = url + "/api/";
+        current.socketServerURL = url + "/";
+        current.assetBundleUploadBaseURL = url + "/bundles/";
+    }
     if (!settings.serverList.empty() && settings.currentServer().GetEncryptionKey().empty()) {
         base::Log::Error(kContext, "the current server's key is empty or does not open: envelopes and stored "
                                    "preferences will not match the server");
@@ -42,6 +62,11 @@ ServerManager Load() {
 }
 
 }  // namespace
+
+void ServerManager::SetServerAddress(std::string url) {
+    std::lock_guard lock(addressMutex);
+    AddressOverride() = std::move(url);
+}
 
 std::string ServerManager::settingFilePath() {
     return "Resources/" + std::string(settingFileName) + ".json";

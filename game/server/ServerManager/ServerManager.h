@@ -35,6 +35,11 @@ public:
     /// it answers a default entry (no addresses, no keys).
     [[nodiscard]] const ServerDetail& currentServer() const;
 
+    /// Points every client of the process at the server at `url` ("http://host:port"): the
+    /// current entry's web, socket and bundle addresses are made from it; its keys are kept.
+    /// Empty: the entries as authored. Set before clients start.
+    static void SetServerAddress(std::string url);
+
     /// Reads the settings document; every problem is logged and answered with a default.
     [[nodiscard]] static ServerManager FromJson(const base::Json& document);
 };

@@ -139,7 +139,8 @@ std::unique_ptr<ServerHost> ServerHost::Start(Options options, std::string& erro
     impl->relayIo = std::make_unique<net::IoThread>();
     impl->relay = std::make_unique<relay::RelayEndpoint>(
         *impl->relayIo, relay::RelaySettings{},
-        std::make_shared<transport::SessionAuthenticator>(context->core->BoundSessions()));
+        std::make_shared<transport::SessionAuthenticator>(context->core->BoundSessions(),
+                                                         context->core->MatchRosters()));
     impl->relay->Mount(*impl->listener, settings.relayPath);
     // a relay connection lives no longer than the session that opened it
     context->core->BoundSessions()->OnEnded(impl->relay->SessionEndedHandler());

@@ -63,6 +63,11 @@ public:
     virtual void SetUserIdentifier(std::string_view identifier) = 0;
     /// Held until replaced; the local recorder never calls it by itself.
     virtual void SetListener(std::shared_ptr<Listener> listener) = 0;
+    /// Starts recording with the project key, once; later calls do nothing.
+    virtual void Initialize(std::string_view projectKey) = 0;
+    virtual void StartRecording() = 0;
+    virtual void StopRecording() = 0;
+    [[nodiscard]] virtual bool IsRecording() const = 0;
 };
 
 /// The crash reporter's custom keys.
@@ -112,9 +117,15 @@ public:
     void SetListener(std::shared_ptr<Listener> listener) override { listener_ = std::move(listener); }
     /// The registered listener (tests call it as the recorder would).
     [[nodiscard]] const std::shared_ptr<Listener>& RegisteredListener() const noexcept { return listener_; }
+    void Initialize(std::string_view projectKey) override;
+    void StartRecording() override;
+    void StopRecording() override;
+    [[nodiscard]] bool IsRecording() const override { return recording_; }
 
 private:
     std::shared_ptr<Listener> listener_;
+    bool initialized_ = false;
+    bool recording_ = false;
 };
 
 /// Keeps the keys in memory and records every set; the file is the crash-report view.

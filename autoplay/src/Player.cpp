@@ -1,0 +1,147 @@
+#include <autoplay/Player.h>
+
+#include <base/Log.h>
+#include <engine/core/Clock.h>
+#include <engine/ui/Pointer.h>
+
+#include <deque>
+#include <mutex>
+
+namespace autoplay {
+
+namespace {
+
+std::mutex registryMutex;
+std::map<std::string, StepFactory, std::less<>>& Registry() {
+    static std::map<std::string, StepFactory, std::less<>> registry;
+    return registry;
+}
+
+StepFactory FactoryOf(std::string_view kind) {
+    std::lock_guard lock(registryMutex);
+    const auto found = Registry().find(kind);
+    return found == Registry().end() ? StepFactory() : found->second;
+}
+
+std::string Seconds(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+}  // namespace
+
+struct Player::Impl {
+    Script script;
+    std::deque<Step> queue;
+    Step step;
+    std::unique_ptr<StepRunner> runner;
+    StepContext context;
+    double gameStart = 0;
+    double realStart = 0;
+    std::shared_ptr<std::vector<std::string>> lines = std::make_shared<std::vector<std::string>>();
+    std::unique_ptr<base::ScopedLogTap> tap;
+};
+
+void Player::RegisterStep(std::string kind, StepFactory factory) {
+    std::lock_guard lock(registryMutex);
+    Registry()[std::move(kind)] = std::move(factory);
+}
+
+bool Player::IsKnown(std::string_view kind) {
+    std::lock_guard lock(registryMutex);
+    return Registry().contains(kind);
+}
+
+Player::Player(Script script) : impl_(std::make_unique<Impl>()) {
+    RegisterEngineSteps();
+    impl_->script = std::move(script);
+    impl_->queue.assign(impl_->script.steps.begin(), impl_->script.steps.end());
+    // A tap, not a sink: every line still goes where the client sends it; the steps see a copy.
+    std::weak_ptr<std::vector<std::string>> lines = impl_->lines;
+    impl_->tap = std::make_unique<base::ScopedLogTap>([lines](const base::LogLine& line) {
+        if (auto kept = lines.lock()) kept->push_back(line.text);
+    });
+}
+
+Player::~Player() = default;
+
+bool Player::Update() {
+    if (finished_) return false;
+    Impl& s = *impl_;
+    const engine::Clock& clock = engine::Clock::Current();
+    auto record = [&](bool passed, bool skipped, std::string detail) {
+        StepRecord r{s.step.kind, s.step.where, passed, skipped, clock.Time(), clock.RealTime(), std::move(detail)};
+        records_.push_back(r);
+        if (onStep) onStep(records_.back());
+    };
+    auto fail = [&](const std::string& why) {
+        failure_ = s.step.kind + " (" + s.step.where + ") failed: " + why + "\n--- screen ---\n" + ui::DumpUI();
+        record(false, false, why);
+        finished_ = true;
+        s.runner.reset();
+    };
+    if (!s.runner) {
+        if (s.queue.empty()) {
+            finished_ = true;
+            return false;
+        }
+        s.step = std::move(s.queue.front());
+        s.queue.pop_front();
+        if (s.step.kind == "run") {
+            // Sub-scripts are spliced in where they are called.
+            const std::string name = base::json::GetText(s.step.args, "script");
+            const auto found = s.script.subScripts.find(name);
+            if (found == s.script.subScripts.end()) {
+                fail("no sub-script named \"" + name + "\"");
+                return false;
+            }
+            s.queue.insert(s.queue.begin(), found->second.begin(), found->second.end());
+            record(true, false, "runs " + name);
+            return true;
+        }
+        const StepFactory factory = FactoryOf(s.step.kind);
+        if (!factory) {
+            fail("unknown step kind \"" + s.step.kind + "\"");
+            return false;
+        }
+        s.runner = factory(s.step);
+        s.context = StepContext{};
+        s.gameStart = clock.Time();
+        s.realStart = clock.RealTime();
+    }
+    s.context.gameElapsed = clock.Time() - s.gameStart;
+    s.context.realElapsed = clock.RealTime() - s.realStart;
+    s.context.lines = *s.lines;
+    s.context.linesTaken = 0;
+    const bool done = s.runner->Update(s.step, s.context);
+    s.context.first = false;
+    if (done && s.context.linesTaken > 0) {
+        // The log is a stream: the next wait looks only after what this one took.
+        s.lines->erase(s.lines->begin(), s.lines->begin() + static_cast<std::ptrdiff_t>(std::min(s.context.linesTaken, s.lines->size())));
+    }
+    if (!s.context.failure.empty()) {
+        fail(s.context.failure);
+        return false;
+    }
+    if (done) {
+        record(true, false, s.context.waitingFor);
+        s.runner.reset();
+        return true;
+    }
+    const double elapsed = s.step.realTimeout ? s.context.realElapsed : s.context.gameElapsed;
+    if (elapsed > s.step.timeout) {
+        const std::string why = "timed out after " + Seconds(s.step.timeout) + " s waiting for " +
+                                (s.context.waitingFor.empty() ? s.step.kind : s.context.waitingFor);
+        if (s.step.optional) {
+            record(false, true, why);
+            s.runner.reset();
+            return true;
+        }
+        fail(why);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace autoplay

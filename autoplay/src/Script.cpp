@@ -1,0 +1,63 @@
+#include <autoplay/Script.h>
+
+namespace autoplay {
+
+namespace {
+
+bool ParseSteps(const base::Json& list, const std::string& where, std::vector<Step>& steps, std::vector<std::string>& errors) {
+    if (!list.is_array()) {
+        errors.push_back(where + ": a list of steps is expected");
+        return false;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const base::Json& entry = list[i];
+        const std::string at = where + "[" + std::to_string(i) + "]";
+        if (!entry.is_object()) {
+            errors.push_back(at + ": a step is an object");
+            continue;
+        }
+        Step step;
+        step.where = at;
+        step.kind = base::json::GetText(entry, "do");
+        if (step.kind.empty()) {
+            errors.push_back(at + ": \"do\" names the step's kind");
+            continue;
+        }
+        if (const base::Json* real = base::json::Find(entry, "realTimeout")) {
+            step.timeout = base::json::AsDouble(*real).value_or(-1);
+            step.realTimeout = true;
+        } else {
+            step.timeout = base::json::GetDouble(entry, "timeout", 10);
+        }
+        if (!(step.timeout > 0)) {
+            errors.push_back(at + ": the time-out must be a positive number of seconds");
+            continue;
+        }
+        step.optional = base::json::GetBool(entry, "optional", false);
+        for (const auto& [key, value] : entry.items()) {
+            if (key != "do" && key != "timeout" && key != "realTimeout" && key != "optional") step.args[key] = value;
+        }
+        steps.push_back(std::move(step));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseScript(const base::Json& document, std::string_view file, Script& script, std::vector<std::string>& errors) {
+    const std::size_t before = errors.size();
+    const std::string name(file);
+    if (!document.is_object() || base::json::GetText(document, "format") != "autoplay/1") {
+        errors.push_back(name + ": not an autoplay script (\"format\": \"autoplay/1\")");
+        return false;
+    }
+    script = Script{};
+    script.name = base::json::GetText(document, "name", name);
+    ParseSteps(base::json::GetArray(document, "steps"), name + ": steps", script.steps, errors);
+    for (const auto& [key, steps] : base::json::GetObject(document, "scripts").items()) {
+        ParseSteps(steps, name + ": scripts." + key, script.subScripts[key], errors);
+    }
+    return errors.size() == before;
+}
+
+}  // namespace autoplay

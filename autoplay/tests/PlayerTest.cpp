@@ -1,0 +1,121 @@
+#include <autoplay/Player.h>
+#include <autoplay/Script.h>
+
+#include <base/Log.h>
+#include <engine/core/Client.h>
+#include <engine/core/SceneObject.h>
+#include <engine/core/Transform.h>
+#include <engine/ui/Canvas.h>
+#include <engine/ui/Controls.h>
+#include <engine/ui/Graphic.h>
+
+
+#include <gtest/gtest.h>
+
+namespace {
+
+autoplay::Script Parse(const std::string& text) {
+    autoplay::Script script;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(autoplay::ParseScript(base::json::Parse(text), "test.json", script, errors)) << (errors.empty() ? "" : errors[0]);
+    return script;
+}
+
+/// Runs frames of 0.1 s until the player ends (at most `frames`).
+void RunToEnd(engine::Client& client, autoplay::Player& player, int frames = 2000) {
+    for (int i = 0; i < frames && player.Update(); ++i) client.Advance(0.1);
+}
+
+/// A canvas with one button ("Menu/Play") under a label "Play", and a field.
+struct Screen {
+    engine::Ref<ui::Button> button;
+    engine::Ref<ui::TextField> field;
+    int clicks = 0;
+    Screen() {
+        auto canvas = engine::SceneObject::Create("Menu");
+        canvas->AddComponent<ui::Rect>();
+        canvas->AddComponent<ui::Canvas>();
+        canvas->AddComponent<ui::HitTester>();
+        auto play = engine::SceneObject::Create("Play");
+        play->GetTransform().SetParent(canvas, false);
+        play->AddComponent<ui::Rect>()->SetSizeDelta({200, 80});
+        play->AddComponent<ui::Image>();
+        button = play->AddComponent<ui::Button>();
+        button->onClick.AddListener([this] { ++clicks; });
+        auto text = engine::SceneObject::Create("Text");
+        text->GetTransform().SetParent(play, false);
+        text->AddComponent<ui::Rect>();
+        text->AddComponent<ui::Label>()->SetText("Play now");
+        auto name = engine::SceneObject::Create("Name");
+        name->GetTransform().SetParent(canvas, false);
+        name->AddComponent<ui::Rect>()->SetAnchoredPosition({0, 200});
+        name->AddComponent<ui::Image>();
+        field = name->AddComponent<ui::TextField>();
+    }
+};
+
+}  // namespace
+
+TEST(Autoplay, StepsPressTypeWaitAndRunSubScripts) {
+    engine::Client client;
+    Screen screen;
+    autoplay::Player player(Parse(R"({"format": "autoplay/1", "name": "t", "steps": [
+        {"do": "waitWidget", "text": "Play now"},
+        {"do": "press", "text": "Play now"},
+        {"do": "press", "path": "Menu/Play"},
+        {"do": "type", "path": "Menu/Name", "value": "Ada"},
+        {"do": "run", "script": "later"},
+        {"do": "expectUI", "text": "Play now"}],
+      "scripts": {"later": [{"do": "log", "text": "sub-script ran"}, {"do": "wait", "seconds": 1}]}})"));
+    base::LogCapture capture;
+    RunToEnd(client, player);
+    EXPECT_TRUE(player.Passed()) << player.Failure();
+    EXPECT_EQ(screen.clicks, 2);
+    EXPECT_EQ(screen.field->Text(), "Ada");
+    EXPECT_TRUE(capture.Contains("sub-script ran"));
+    ASSERT_FALSE(player.Records().empty());
+    EXPECT_GE(player.Records().back().gameTime, 1.0);
+}
+
+TEST(Autoplay, FailuresNameTheStepWhatItWaitedForAndTheScreen) {
+    engine::Client client;
+    Screen screen;
+    screen.button->SetInteractable(false);
+    {
+        autoplay::Player player(Parse(R"({"format": "autoplay/1", "steps": [{"do": "press", "path": "Menu/Play"}]})"));
+        RunToEnd(client, player);
+        EXPECT_FALSE(player.Passed());
+        EXPECT_NE(player.Failure().find("steps[0]"), std::string::npos) << player.Failure();
+        EXPECT_NE(player.Failure().find("disabled"), std::string::npos) << player.Failure();
+        EXPECT_NE(player.Failure().find("Play now"), std::string::npos) << "the screen is shown: " << player.Failure();
+        EXPECT_EQ(screen.clicks, 0);
+    }
+    {
+        autoplay::Player player(Parse(
+            R"({"format": "autoplay/1", "steps": [{"do": "waitLog", "text": "never", "timeout": 2}]})"));
+        RunToEnd(client, player);
+        EXPECT_FALSE(player.Passed());
+        EXPECT_NE(player.Failure().find("timed out after 2.00 s waiting for the log line \"never\""), std::string::npos)
+            << player.Failure();
+    }
+    {
+        // An optional step that does not happen lets the script go on.
+        autoplay::Player player(Parse(R"({"format": "autoplay/1", "steps": [
+            {"do": "waitWidget", "path": "Menu/Missing", "timeout": 1, "optional": true},
+            {"do": "expectUI", "text": "Play now"}]})"));
+        RunToEnd(client, player);
+        EXPECT_TRUE(player.Passed()) << player.Failure();
+        EXPECT_TRUE(player.Records().front().skipped);
+    }
+}
+
+TEST(Autoplay, BadScriptsAreRefusedWithWhere) {
+    autoplay::Script script;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(autoplay::ParseScript(base::json::Parse(R"({"format": "autoplay/1", "steps": [{"timeout": 3}, {"do": "wait", "timeout": -1}]})"),
+                                       "bad.json", script, errors));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("bad.json: steps[0]"), std::string::npos);
+    EXPECT_NE(errors[1].find("time-out"), std::string::npos);
+    EXPECT_FALSE(autoplay::ParseScript(base::json::Parse(R"({"steps": []})"), "x.json", script, errors));
+}

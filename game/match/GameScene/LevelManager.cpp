@@ -1,0 +1,26 @@
+#include <game/match/GameScene/LevelManager.h>
+
+#include <engine/core/SceneObject.h>
+
+namespace game {
+
+void MyPlayerDamageManager::SetLastHelathCatch(float /*health*/) {}
+void MyPlayerDamageManager::ReceiveDamageOverNetwork(const base::Json& /*damage*/) {}
+void MyPlayerDamageManager::ReceiveHealthChangeNetwork(float /*health*/) {}
+
+void LevelManager::OnCreate() {
+    if (!instance) instance = engine::Ref<LevelManager>(this);
+}
+
+void LevelManager::OnDestroyed() {
+    if (instance.Get() == this) instance = {};
+}
+
+engine::Ref<PlayerControllerParent> LevelManager::GetPlayerControllerByUserId(std::string_view userId) {
+    for (const auto& player : engine::FindObjectsOfType<PlayerControllerParent>()) {
+        if (player && player->userId == userId) return player;
+    }
+    return {};
+}
+
+}  // namespace game

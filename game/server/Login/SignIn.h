@@ -1,0 +1,42 @@
+#pragma once
+
+#include <engine/core/Routine.h>
+
+#include <base/Json.h>
+
+#include <functional>
+#include <string>
+
+namespace game {
+
+class ServiceResponse;
+
+/// The sign-in requests the splash and the login scene share.
+class SignIn final {
+public:
+    SignIn() = delete;
+
+    /// The "auth/login" payload from the stored account (its login token, never a password).
+    [[nodiscard]] static base::Json LoginPayload();
+    /// The "auth/register" payload for the stored profile, with a fresh default look.
+    [[nodiscard]] static base::Json RegisterPayload();
+    /// Stores what a successful "auth/login" reply says of the account and reports the login.
+    static void ApplyLogin(const base::Json& content);
+    /// Stores the new account of a successful "auth/register" reply and applies the look sent.
+    static void ApplyRegistration(const base::Json& content, const base::Json& sentLook);
+    /// A guest name: "Guest" + six digits, never the current name.
+    [[nodiscard]] static std::string NewGuestName();
+    /// Sets the stored profile to a new guest's on this device.
+    static void PrepareGuest();
+
+    struct Outcome {
+        bool transportError = false;
+        std::int64_t status = 0;
+        std::string message;
+        base::Json content;
+    };
+    /// Sends one request and waits for it; `done` gets the outcome on the main loop.
+    static engine::Routine Send(std::string apiName, base::Json payload, std::function<void(const Outcome&)> done);
+};
+
+}  // namespace game
