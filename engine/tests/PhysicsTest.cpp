@@ -120,6 +120,52 @@ TEST_F(PhysicsTest, CrateFallsOntoTheLevelFloorAndRests) {
     EXPECT_LT(glm::length(crate->Get<RigidBody>()->Velocity()), 0.05f);
 }
 
+TEST_F(PhysicsTest, ForceModesSleepAndFrozenAxes) {
+    struct Case {
+        engine::ForceMode mode;
+        float expected;  // the velocity after one step of a 2 kg body pushed with 10 along x
+    };
+    const std::vector<Case> cases = {
+        {engine::ForceMode::Force, 10.0f / 2.0f * 0.02f},
+        {engine::ForceMode::Acceleration, 10.0f * 0.02f},
+        {engine::ForceMode::Impulse, 10.0f / 2.0f},
+        {engine::ForceMode::VelocityChange, 10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        Ref<SceneObject> o = Box("Pushed", {0, 10, 0}, {1, 1, 1}, true);
+        Ref<RigidBody> body = o->Get<RigidBody>();
+        body->SetMass(2.0f);
+        body->SetUseGravity(false);
+        body->SetAngularDrag(0.0f);
+        Run(kStep);
+        body->AddForce({10, 0, 0}, c.mode);
+        Run(kStep);
+        EXPECT_NEAR(body->Velocity().x, c.expected, 1e-4f);
+        Run(kStep);
+        EXPECT_NEAR(body->Velocity().x, c.expected, 1e-4f) << "a force lasts one step";
+        engine::DestroyNow(o);
+    }
+    // Frozen axes: pushed along x and y, a body frozen in x moves along y only.
+    Ref<SceneObject> o = Box("Frozen", {0, 10, 0}, {1, 1, 1}, true);
+    o->Get<RigidBody>()->SetUseGravity(false);
+    o->Get<RigidBody>()->SetConstraints(engine::FreezeAxes::PositionX | engine::FreezeAxes::Rotation);
+    Run(kStep);
+    o->Get<RigidBody>()->AddForce({3, 2, 0}, engine::ForceMode::VelocityChange);
+    o->Get<RigidBody>()->AddTorque({0, 5, 0}, engine::ForceMode::VelocityChange);
+    Run(1.0);
+    EXPECT_NEAR(o->GetTransform().Position().x, 0.0f, 1e-5f);
+    EXPECT_NEAR(o->GetTransform().Position().y, 12.0f, 0.05f);
+    EXPECT_EQ(o->GetTransform().Rotation(), glm::quat(1, 0, 0, 0));
+    // A body at rest falls asleep, and wakes when told.
+    Box("Ground", {0, -0.5f, 0}, {10, 1, 10}, false);
+    Ref<SceneObject> crate = Box("Crate", {3, 0.5f, 0}, {1, 1, 1}, true);
+    Run(4.0);
+    EXPECT_TRUE(crate->Get<RigidBody>()->IsSleeping());
+    crate->Get<RigidBody>()->WakeUp();
+    EXPECT_FALSE(crate->Get<RigidBody>()->IsSleeping());
+}
+
 TEST_F(PhysicsTest, CapsuleWalksUpTheRampOntoThePlatform) {
     Level();
     Ref<SceneObject> walker = SceneObject::Create("Walker");
@@ -161,6 +207,48 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndDynamicOneWritesBack) {
     mover->GetTransform().SetLocalScale({1, 4, 1});
     Physics::SyncTransforms();
     EXPECT_NEAR(Physics::Raycast({0, 10, 3}, {0, -1, 0})->point.y, 7.0f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, ChildCollidersMoveWithTheirBodyAndFollowReparenting) {
+    Box("Ground", {0, -0.5f, 0}, {20, 1, 20}, false);
+    // A body whose only collider is on a child object ("model under the root").
+    Ref<SceneObject> item = SceneObject::Create("Item");
+    item->GetTransform().SetPosition({0, 3, 0});
+    item->AddComponent<RigidBody>();
+    Ref<SceneObject> model = SceneObject::Create("Model", item);
+    model->GetTransform().SetLocalPosition({0, 0.5f, 0});
+    model->AddComponent<BoxCollider>();
+    // A kinematic mover with a trigger on a child, and a static box re-parented under it.
+    Ref<SceneObject> mover = Box("Mover", {5, 2, 0}, {1, 1, 1}, true);
+    mover->Get<RigidBody>()->SetKinematic(true);
+    Ref<SceneObject> sensor = Box("Sensor", {5, 4, 0}, {0.5f, 0.5f, 0.5f}, false);
+    sensor->GetTransform().SetParent(mover);
+    sensor->Get<BoxCollider>()->SetTrigger(true);
+    Ref<SceneObject> loose = Box("Loose", {8, 2, 0}, {1, 1, 1}, false);
+    Run(2.0);
+    EXPECT_NEAR(item->GetTransform().Position().y, 0.0f, 0.02f) << "the child's box rests on the ground";
+    EXPECT_NEAR(model->GetTransform().Position().y, 0.5f, 0.02f);
+    loose->GetTransform().SetParent(mover);
+    mover->GetTransform().SetPosition({5, 2, 6});
+    Run(kStep);
+    for (const char* name : {"Mover", "Sensor", "Loose"}) {
+        SCOPED_TRACE(name);
+        const Ref<SceneObject> o = engine::FindObject(name);
+        const glm::vec3 p = o->GetTransform().Position();
+        const auto hit = Physics::Raycast(p + glm::vec3(0, 0, -3), {0, 0, 1}, 10);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->Object().Get(), o.Get());
+        EXPECT_NEAR(p.z, 6.0f, 1e-4f);
+    }
+    // Parts of one body never touch each other; the trigger reports to the body's object too.
+    Ref<ContactLog> moverLog = mover->AddComponent<ContactLog>();
+    Ref<SceneObject> ball = SceneObject::Create("Ball");
+    ball->GetTransform().SetPosition({5, 4, 6});
+    ball->AddComponent<SphereCollider>()->SetRadius(0.1f);
+    Run(kStep);
+    EXPECT_EQ(moverLog->Count("TriggerEnter Ball"), 1) << "a static ball inside the moving sensor";
+    EXPECT_EQ(moverLog->Count("TriggerEnter Loose"), 0);
+    EXPECT_EQ(moverLog->Count("CollisionEnter"), 0);
 }
 
 // ---- triggers and collisions ------------------------------------------------------------------
@@ -398,11 +486,37 @@ TEST_F(PhysicsTest, QueriesHonourMasksAndTriggers) {
                                     glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)), wallOnly, Q::Collide)
                     .empty());
 
-    // Closest points.
+    // Closest points and world bounds.
     const Ref<BoxCollider> wallBox = wall->Get<BoxCollider>();
+    const engine::Bounds bounds = wallBox->WorldBounds();
+    EXPECT_NEAR(glm::length(bounds.center - glm::vec3(5, 1, 0)), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(bounds.extents - glm::vec3(0.5f, 1, 2)), 0.0f, 1e-4f);
     EXPECT_NEAR(glm::length(wallBox->ClosestPoint({0, 1, 0}) - glm::vec3(4.5f, 1, 0)), 0.0f, 1e-4f);
     EXPECT_EQ(wallBox->ClosestPoint({5, 1, 0}), glm::vec3(5, 1, 0)) << "inside";
     EXPECT_NEAR(glm::length(zoneSphere->ClosestPoint({2, 5, 0}) - glm::vec3(2, 1.5f, 0)), 0.0f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, QueriesNameTheColliderOfABodyWithSeveralParts) {
+    // One kinematic body made of two boxes on its object: left at x = -2, right at x = +2.
+    Ref<SceneObject> body = SceneObject::Create("Twin");
+    body->GetTransform().SetPosition({0, 1, 0});
+    Ref<BoxCollider> left = body->AddComponent<BoxCollider>();
+    left->SetCenter({-2, 0, 0});
+    Ref<BoxCollider> right = body->AddComponent<BoxCollider>();
+    right->SetCenter({2, 0, 0});
+    body->AddComponent<RigidBody>()->SetKinematic(true);
+    Physics::SyncTransforms();
+    EXPECT_EQ(Physics::Raycast({2, 5, 0}, {0, -1, 0})->collider.Get(), right.Get());
+    EXPECT_EQ(Physics::Raycast({-2, 5, 0}, {0, -1, 0})->collider.Get(), left.Get());
+    const std::vector<engine::RaycastHit> along = Physics::RaycastAll({-5, 1, 0}, {1, 0, 0});
+    ASSERT_EQ(along.size(), 2u);
+    EXPECT_EQ(along[0].collider.Get(), left.Get());
+    EXPECT_EQ(along[1].collider.Get(), right.Get());
+    EXPECT_EQ(Physics::SphereCast({2, 5, 0}, 0.2f, {0, -1, 0})->collider.Get(), right.Get());
+    const std::vector<Ref<Collider>> near = Physics::OverlapSphere({2, 1, 0}, 0.3f);
+    ASSERT_EQ(near.size(), 1u);
+    EXPECT_EQ(near[0].Get(), right.Get());
+    EXPECT_EQ(Physics::OverlapBox({0, 1, 0}, {3, 0.2f, 0.2f}).size(), 2u);
 }
 
 TEST_F(PhysicsTest, PenetrationBetweenCollidersAtGivenPoses) {
@@ -511,7 +625,6 @@ TEST(PhysicsDeterminismTest, TwoRunsOfTwoHundredBodiesGiveBitIdenticalPoses) {
 }
 
 TEST(PhysicsDeterminismTest, LockstepClientsAgree) {
-    engine::SetDefaultContentRoot(ContentRoot());
     engine::LockstepClients clients(2);
     std::vector<std::vector<Ref<SceneObject>>> bodies(2);
     clients.RunOnEach([&](engine::Client&, std::size_t i) {
@@ -563,6 +676,20 @@ TEST_F(PhysicsTest, ContentMeshesLoadAndTheRigInstantiatesInFileOrder) {
     const Ref<SceneObject> finger = character->GetTransform().FindChild("Hips/Spine/Chest/RightShoulder/RightUpperArm/RightLowerArm/RightHand/RightMiddleProximal");
     ASSERT_TRUE(finger);
     EXPECT_GT(finger->GetTransform().Position().x, 0.7f) << "the right side is +x";
+}
+
+TEST(MeshAssetTest, NodeMatricesBecomePoses) {
+    const std::string text = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+        "nodes":[{"name":"Root","matrix":[2,0,0,0, 0,2,0,0, 0,0,2,0, 1,2,3,1],"children":[1]},
+                 {"name":"Tip","translation":[0,1,0]}]})";
+    std::string error;
+    const Ref<MeshAsset> asset = MeshAsset::Parse(text, "matrix", &error);
+    ASSERT_TRUE(asset) << error;
+    const engine::MeshNode& root = asset->Nodes()[0];
+    EXPECT_NEAR(glm::length(root.translation - glm::vec3(1, 2, 3)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(root.scale - glm::vec3(2)), 0.0f, 1e-5f);
+    EXPECT_EQ(asset->Nodes()[1].parent, 0);
+    EXPECT_EQ(asset->Roots(), std::vector<int>{0});
 }
 
 TEST(MeshAssetTest, BrokenFilesAreRefusedWithAReason) {
@@ -686,7 +813,8 @@ TEST(PhysicsSceneTest, ScenesDeclareBodiesAndCollidersAndTheyFall) {
            {"type": "MeshCollider", "fields": {"mesh": "res:Meshes/Crate", "convex": true}},
            {"type": "RigidBody", "fields": {"mass": 2, "drag": 0.1}}]},
         {"id": "z", "name": "Zone", "layer": "Triggers",
-         "components": [{"type": "SphereCollider", "fields": {"radius": 0.5, "isTrigger": true}},
+         "components": [{"type": "SphereCollider", "fields": {"radius": -0.5, "isTrigger": true,
+                                                             "material": {"friction": -1, "bounciness": 3}}},
                         {"type": "CapsuleCollider", "enabled": false, "fields": {"height": 3, "direction": 2}}]}
       ]})");
     engine::SetContentRoot(folder.Root());
@@ -699,6 +827,8 @@ TEST(PhysicsSceneTest, ScenesDeclareBodiesAndCollidersAndTheyFall) {
     EXPECT_EQ(crateObject->Get<RigidBody>()->Mass(), 2.0f);
     const Ref<SceneObject> zone = engine::FindObject("Zone");
     EXPECT_TRUE(zone->Get<SphereCollider>()->IsTrigger());
+    EXPECT_EQ(zone->Get<SphereCollider>()->Radius(), 0.5f) << "out-of-range values are brought into range";
+    EXPECT_EQ(zone->Get<SphereCollider>()->Material(), (engine::PhysicsMaterial{0.0f, 1.0f}));
     EXPECT_EQ(zone->Get<CapsuleCollider>()->Direction(), 2);
     EXPECT_EQ(Physics::ColliderCount(), 3u) << "the disabled capsule stays out";
     // A clone keeps the fields and joins the world of its own.

@@ -2,10 +2,14 @@
 
 #include "State.h"
 #include "Wire.h"
+#include "accounts/AccountStore.h"
 #include "accounts/Passwords.h"
+#include "admin/QueuedGrants.h"
 #include "documents/Documents.h"
+#include "economy/DailyRewards.h"
 #include "play/Flow.h"
 #include "play/Live.h"
+#include "profile/Snapshot.h"
 
 #include <base/Log.h>
 
@@ -249,7 +253,6 @@ void GameServer::HandleSocket(ConnectionId connection, std::string_view event, s
                             if (conn != nullptr && conn->userId != outcome.actor) {
                                 auto displaced = self->sessions.Bind(connection, *outcome.actor, identity.deviceId);
                                 if (displaced && displaced->otherDevice) {
-                                    self->sessions.End(*outcome.actor);
                                     Json data = Json::object();
                                     data["StatusCode"] = status::Unauthorised;
                                     data["Message"] = "Your account was signed in on another device.";
@@ -265,6 +268,33 @@ void GameServer::Tick() {
     State& s = *state_;
     s.sessions.Step(s.Now());
     play::TickPlay(s);
+    // The operator's grants: applied here, so an online player hears of them at once.
+    s.RunStorage(
+        [](storage::Database& db, const Env& env) {
+            Outcome outcome = Outcome::Of(Reply::Success());
+            Json profiles = Json::array();
+            for (const admin::AppliedGrant& grant : admin::ApplyQueuedGrants(db, env.Now())) {
+                storage::Transaction transaction(db);
+                const auto account = accounts::Load(db, grant.userId);
+                if (!account) continue;
+                const Json days = economy::AdvanceDailyRewards(db, env, grant.userId);
+                Json snapshot = profile::BuildSnapshot(db, env, *account, days);
+                transaction.Commit();
+                profiles.push_back(Json{{"userId", grant.userId}, {"snapshot", std::move(snapshot)}});
+            }
+            outcome.effects["profiles"] = std::move(profiles);
+            return outcome;
+        },
+        [](State& self, Outcome outcome) {
+            if (!outcome.reply.IsOk() || !outcome.effects.contains("profiles")) return;
+            for (const Json& entry : outcome.effects["profiles"]) {
+                const std::string userId = entry.value("userId", std::string());
+                const auto connection = self.sessions.ConnectionOf(userId);
+                // Never during a match: the profile push sends the client back to the hub.
+                if (!connection || self.sessions.PresenceOf(userId, self.Now()) == Presence::InMatch) continue;
+                self.Push(*connection, "ON_UPDATE_PROFILE", entry["snapshot"]);
+            }
+        });
     // Changes made by the operator's admin command reach the clients as ON_UPDATE_SETTING.
     s.RunStorage(
         [](storage::Database& db, const Env&) {

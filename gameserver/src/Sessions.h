@@ -73,9 +73,6 @@ public:
     /// The bound (user, device) pairs, kept in step with every bind and unbind, for readers on
     /// other threads.
     [[nodiscard]] std::shared_ptr<const ActiveSessions> Active() const noexcept { return active_; }
-    /// The user's session ended for good (log-out, sign-in elsewhere, deletion): whoever
-    /// watches the sessions (the room relay) lets go of it too.
-    void End(const std::string& userId) { active_->End(userId); }
 
     static constexpr std::chrono::seconds OfflineGrace{10};
 

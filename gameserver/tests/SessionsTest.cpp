@@ -157,59 +157,6 @@ TEST_F(Sessions, AuthorisationMatrixRefusesAndChangesNothing) {
     EXPECT_EQ(Scalar(dir_.Path(), "SELECT is_seen FROM user_news"), "0");
 }
 
-TEST_F(Sessions, EndedSessionsAreAnnouncedAndADroppedConnectionIsNot) {
-    std::vector<std::string> ended;
-    server_->BoundSessions()->OnEnded([&ended](const std::string& userId) { ended.push_back(userId); });
-    Json reg = GuestRegister("phone", "Ended");
-    reg["LoginType"] = 2;
-    reg["Email"] = "ended@example.com";
-    reg["Password"] = "secret1";
-    reg["SocialId"] = "";
-    const std::string userId = Web("auth/register", reg).content.value("UserId", "");
-    ASSERT_FALSE(userId.empty());
-    Json login = GuestLogin("tablet");
-    login["LoginType"] = 2;
-    login["Email"] = "ended@example.com";
-    login["Password"] = "secret1";
-    const auto device = [](std::string id) {
-        return Json{{"DeviceType", 0}, {"DeviceId", std::move(id)}, {"NotificationId", "t"}, {"AppVersion", "1"}};
-    };
-    struct Case {
-        const char* name;
-        std::function<void()> act;
-        bool announced;
-    };
-    const Case cases[] = {
-        {"a socket session on the phone", [&] { ASSERT_EQ(Login(ConnectionId{1}, userId, "phone").statusCode, 200); }, false},
-        {"the phone's connection drops", [&] { server_->OnDisconnect(ConnectionId{1}); }, false},
-        {"the phone reconnects", [&] { ASSERT_EQ(Login(ConnectionId{2}, userId, "phone").statusCode, 200); }, false},
-        {"a sign-in on the tablet", [&] { ASSERT_EQ(Web("auth/login", login).statusCode, 200); }, true},
-        {"the tablet's socket session", [&] { ASSERT_EQ(Login(ConnectionId{3}, userId, "tablet").statusCode, 200); }, false},
-        {"a log-out",
-         [&] {
-             Json out = device("tablet");
-             out["UserId"] = userId;
-             ASSERT_EQ(Web("auth/logout", out).statusCode, 200);
-         },
-         true},
-        {"a sign-in again and a deletion",
-         [&] {
-             ASSERT_EQ(Web("auth/login", login).statusCode, 200);
-             ended.clear();
-             Json del = device("tablet");
-             del["UserId"] = userId;
-             ASSERT_EQ(Web("users/account/delete", del).statusCode, 200);
-         },
-         true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ended.clear();
-        c.act();
-        EXPECT_EQ(ended, c.announced ? std::vector<std::string>{userId} : std::vector<std::string>{});
-    }
-}
-
 TEST_F(Sessions, SecondDeviceTakesTheAccountAndTheFirstGets401) {
     Json reg = GuestRegister("phone", "Twin");
     reg["LoginType"] = 2;
@@ -221,6 +168,10 @@ TEST_F(Sessions, SecondDeviceTakesTheAccountAndTheFirstGets401) {
     ASSERT_EQ(Login(first, userId, "phone").statusCode, 200);
     const auto bound = server_->BoundSessions();
     EXPECT_TRUE(bound->IsBound(userId, "phone"));
+    // What the relay hears: each session's end, once, with its device.
+    std::vector<std::string> ended;
+    const auto listener = bound->OnSessionEnded(
+        [&](const std::string& user, const std::string& device) { ended.push_back(user + "/" + device); });
 
     Json login = GuestLogin("tablet");
     login["LoginType"] = 2;
@@ -244,6 +195,11 @@ TEST_F(Sessions, SecondDeviceTakesTheAccountAndTheFirstGets401) {
     server_->OnDisconnect(second);
     EXPECT_FALSE(bound->IsBound(userId, "tablet"));
     EXPECT_EQ(bound->Count(), 0u);
+    EXPECT_EQ(ended, (std::vector<std::string>{userId + "/phone", userId + "/tablet"}));
+    bound->RemoveListener(listener);
+    ASSERT_EQ(Login(ConnectionId{3}, userId, "tablet").statusCode, 200);
+    server_->OnDisconnect(ConnectionId{3});
+    EXPECT_EQ(ended.size(), 2u);
 }
 
 TEST_F(Sessions, RequestsBeforeLoginBindTheConnectionAndASameDeviceRebindIsSilent) {
@@ -327,6 +283,43 @@ TEST_F(Sessions, RepeatedReportsAreStoredOnce) {
     EXPECT_EQ(Web("users/feedback/store", feedback).message, "Thank you for your feedback!");
     EXPECT_EQ(Web("users/feedback/store", feedback).statusCode, 200);
     EXPECT_EQ(Scalar(dir_.Path(), "SELECT COUNT(*) FROM feedback"), "1");
+}
+
+TEST_F(Sessions, ReportsAndFeedbackAreCappedPerAccountAndDay) {
+    const std::string userId = RegisterGuest("dev_Q");
+    Json report{{"UserId", userId}, {"Name", "Q"}, {"BugEmail", "q@example.com"}, {"BugDescription", ""},
+                {"DeviceType", 0}, {"DeviceId", "dev_Q"}, {"NotificationId", "t"}, {"AppVersion", "1.4.12"},
+                {"FileData", ""}};
+    auto send = [&](int n, std::size_t bytes) {
+        report["BugDescription"] = "report " + std::to_string(n);
+        report["FileData"] = std::string(bytes, 'A');
+        return Web("users/reportbug", report).statusCode;
+    };
+    report["FileData"] = std::string(4 * 1024 * 1024 + 1, 'A');
+    EXPECT_EQ(Web("users/reportbug", report).statusCode, 413);
+    // Twenty 1 MiB reports in a row: the first ones are stored, the rest refused.
+    int stored = 0, refused = 0;
+    for (int n = 0; n < 20; ++n) {
+        const std::int64_t code = send(n, 1024 * 1024);
+        if (code == 200) ++stored;
+        if (code == 429) ++refused;
+    }
+    EXPECT_EQ(stored + refused, 20);
+    EXPECT_GE(stored, 1);
+    EXPECT_LE(stored, 8);
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT COUNT(*) FROM bug_reports"), std::to_string(stored));
+    EXPECT_EQ(send(100, 10), 429);  // also a small one, the same day
+    clock_->Advance(std::chrono::hours(25));
+    EXPECT_EQ(send(101, 10), 200);
+    Json feedback{{"UserId", userId}, {"Name", "Q"}, {"Email", "q@example.com"}, {"Description", ""},
+                  {"DeviceType", 0}, {"DeviceId", "dev_Q"}, {"NotificationId", "t"}, {"AppVersion", "1.4.12"}};
+    int accepted = 0;
+    for (int n = 0; n < 40; ++n) {
+        feedback["Description"] = "idea " + std::to_string(n);
+        if (Web("users/feedback/store", feedback).statusCode == 200) ++accepted;
+    }
+    EXPECT_LT(accepted, 40);
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT COUNT(*) FROM feedback"), std::to_string(accepted));
 }
 
 TEST_F(Sessions, NoKeyOrPasswordReachesTheLog) {

@@ -220,9 +220,11 @@ bool ServerProcess::Start(const std::vector<std::string>& extra, const std::stri
     return Launch(args);
 }
 
-bool ServerProcess::StartWithDefaults(const std::string& apiKey) {
+bool ServerProcess::StartWithDefaults(const std::string& apiKey, const std::vector<std::string>& extra) {
     apiKey_ = apiKey;
-    return Launch({SF_SERVER_BIN, "--port", "0", "--data-dir", dataDir_});
+    std::vector<std::string> args{SF_SERVER_BIN, "--port", "0", "--data-dir", dataDir_};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Launch(args);
 }
 
 bool ServerProcess::Launch(const std::vector<std::string>& args) {

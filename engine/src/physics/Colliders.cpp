@@ -46,6 +46,12 @@ void Collider::SerializeCommon(Archive& a) {
     a.Field("material", material_);
 }
 
+void Collider::CommonFieldsRead() {
+    material_.friction = std::max(0.0f, Finite(material_.friction, 0.6f));
+    material_.bounciness = std::clamp(Finite(material_.bounciness, 0.0f), 0.0f, 1.0f);
+    MarkShapeChanged();
+}
+
 void Collider::SetTrigger(bool trigger) {
     if (isTrigger_ == trigger) return;
     isTrigger_ = trigger;
@@ -117,7 +123,7 @@ void BoxCollider::Serialize(Archive& a) {
 void BoxCollider::OnFieldsRead() {
     center_ = Finite(center_);
     size_ = glm::abs(Finite(size_));
-    MarkShapeChanged();
+    CommonFieldsRead();
 }
 
 // ---- sphere ----------------------------------------------------------------------------------
@@ -139,7 +145,7 @@ void SphereCollider::Serialize(Archive& a) {
 void SphereCollider::OnFieldsRead() {
     center_ = Finite(center_);
     radius_ = std::abs(Finite(radius_, 0.5f));
-    MarkShapeChanged();
+    CommonFieldsRead();
 }
 
 // ---- capsule ---------------------------------------------------------------------------------
@@ -180,7 +186,7 @@ void CapsuleCollider::OnFieldsRead() {
         base::Log::Error("engine.physics", "CapsuleCollider direction must be 0, 1 or 2; 1 (y) used");
         direction_ = 1;
     }
-    MarkShapeChanged();
+    CommonFieldsRead();
 }
 
 // ---- mesh ------------------------------------------------------------------------------------
@@ -200,7 +206,7 @@ void MeshCollider::Serialize(Archive& a) {
     SerializeCommon(a);
     a.Method("SetTrigger", &MeshCollider::SetTrigger);
 }
-void MeshCollider::OnFieldsRead() { MarkShapeChanged(); }
+void MeshCollider::OnFieldsRead() { CommonFieldsRead(); }
 
 // ---- shapes ----------------------------------------------------------------------------------
 

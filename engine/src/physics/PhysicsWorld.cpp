@@ -44,11 +44,6 @@ struct WorldHolder {
     std::unique_ptr<World> world;
 };
 
-void Decompose(const Transform& t, glm::mat4& world, glm::vec3& scale) {
-    world = t.LocalToWorld();
-    scale = t.LossyScale();
-}
-
 glm::vec3 PositionOf(const glm::mat4& m) { return glm::vec3(m[3]); }
 
 void ReadCollisionMatrix(std::array<std::uint32_t, 32>& matrix) {
@@ -164,6 +159,13 @@ const BodyEntry* World::FindBody(std::uint64_t sequence) const {
 btRigidBody* World::BulletBody(const RigidBody& body) {
     BodyEntry* entry = FindBody(PhysicsWorldAccess::Sequence(body));
     return entry == nullptr ? nullptr : entry->rb.get();
+}
+
+Ref<RigidBody> World::BodyOf(const Collider& collider) const {
+    const ColliderEntry* entry = FindCollider(collider.Sequence());
+    if (entry == nullptr) return collider.AttachedRigidBody();
+    const BodyEntry* body = FindBody(entry->body);
+    return body == nullptr ? Ref<RigidBody>() : body->body;
 }
 
 glm::vec3 World::VelocityBeforeStep(const RigidBody& body) const {
@@ -407,20 +409,39 @@ void World::EndPairsOf(std::uint64_t seq) {
 void World::BuildCollider(std::uint64_t seq, ColliderEntry& entry) {
     RemoveStandalone(entry);
     const Collider& c = *entry.collider;
-    const BodyEntry* body = FindBody(entry.body);
-    const bool onBodyObject = body != nullptr && body->body && body->body->Owner().Get() == c.Owner().Get();
-    const bool dynamicPart = onBodyObject && !body->body->IsKinematic() && !c.IsTrigger();
+    BodyEntry* body = FindBody(entry.body);
+    const bool dynamicPart = body != nullptr && body->body && !body->body->IsKinematic() && !c.IsTrigger();
+    if (entry.shape) retired_.push_back(std::move(entry.shape));
     entry.shape = BuildShape(c, entry.scale, dynamicPart);
     entry.trigger = c.IsTrigger();
     entry.shapeVersion = c.ShapeVersion();
     entry.built = true;
     entry.inCompound = false;
     if (!entry.shape) return;  // an empty mesh: nothing to collide with
-    if (onBodyObject && !c.IsTrigger()) {
+    if (body != nullptr && !c.IsTrigger()) {
+        // The body decides, when it is built next, whether this is part of its shape.
         entry.inCompound = true;
-        if (BodyEntry* b = FindBody(entry.body)) b->dirty = true;
+        body->dirty = true;
         return;
     }
+    MakeStandalone(seq, entry);
+}
+
+btTransform World::RelativePose(const ColliderEntry& entry, const BodyEntry& body) const {
+    const Transform& bt = body.body->GetTransform();
+    const glm::quat bodyRotation = bt.Rotation();
+    btTransform frame;
+    frame.setIdentity();
+    frame.setRotation(ToBt(bodyRotation));
+    frame.setOrigin(ToBt(bt.Position() + bodyRotation * (body.body->CenterOfMass() * body.scale)));
+    const Transform& ct = entry.collider->GetTransform();
+    return frame.inverse() * ShapePose(*entry.collider, ct.Position(), ct.Rotation(), entry.scale);
+}
+
+void World::MakeStandalone(std::uint64_t seq, ColliderEntry& entry) {
+    RemoveStandalone(entry);
+    if (!entry.shape) return;
+    const Collider& c = *entry.collider;
     auto object = std::make_unique<btCollisionObject>();
     object->setCollisionShape(entry.shape->shape.get());
     const glm::vec3 position = PositionOf(entry.world);
@@ -462,20 +483,33 @@ void World::RebuildBody(std::uint64_t seq, BodyEntry& entry) {
     entry.rb.reset();
     entry.compound = std::make_unique<btCompoundShape>(false);
     entry.parts.clear();
-    const glm::vec3 com = body.CenterOfMass() * entry.scale;
+    // The shape is the non-trigger colliders on the body's own object; a body with none there
+    // takes those of the child objects that move with it.
+    const SceneObject* bodyOwner = body.Owner().Get();
+    bool hasOwn = false;
+    for (const auto& [cseq, c] : colliders_) {
+        if (c.body == seq && c.shape && !c.trigger && c.collider->Owner().Get() == bodyOwner) hasOwn = true;
+    }
     for (auto& [cseq, c] : colliders_) {
-        if (c.body != seq || !c.inCompound || !c.shape) continue;
-        const Collider& collider = *c.collider;
-        btTransform local;
-        local.setIdentity();
-        local.setOrigin(ToBt(LocalCenter(collider) * entry.scale - com));
+        if (c.body != seq || !c.shape || c.trigger) continue;
+        const bool member = !hasOwn || c.collider->Owner().Get() == bodyOwner;
+        if (member && !c.inCompound) {
+            RemoveStandalone(c);
+            c.inCompound = true;
+        } else if (!member && c.inCompound) {
+            c.inCompound = false;
+            MakeStandalone(cseq, c);
+        }
+        if (!c.inCompound) continue;
+        c.relative = RelativePose(c, entry);
         c.shape->shape->setUserIndex(static_cast<int>(cseq));
-        entry.compound->addChildShape(local, c.shape->shape.get());
+        entry.compound->addChildShape(c.relative, c.shape->shape.get());
         entry.parts.push_back(cseq);
     }
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, entry.compound.get());
     entry.rb = std::make_unique<btRigidBody>(info);
     entry.rb->setUserIndex(static_cast<int>(seq));
+    const glm::vec3 com = body.CenterOfMass() * entry.scale;
     const Transform& t = body.GetTransform();
     btTransform pose;
     pose.setIdentity();
@@ -557,19 +591,26 @@ void World::Sync() {
     structureChanged_ = false;
     // Colliders first: they decide which bodies need a new compound.
     for (auto& [seq, entry] : colliders_) {
-        const Ref<SceneObject> owner = entry.collider->Owner();
-        if (owner.IsNull()) continue;
+        const Collider& collider = *entry.collider;
+        SceneObject* owner = collider.Owner().Get();
+        if (owner == nullptr) continue;
         const Transform& t = owner->GetTransform();
-        glm::mat4 world;
-        glm::vec3 scale;
-        Decompose(t, world, scale);
-        const bool moved = world != entry.world;
+        const std::uint64_t stamp = t.WorldStamp();
         const int layer = owner->Layer();
-        bool rebuild = entry.dirty || !entry.built || entry.shapeVersion != entry.collider->ShapeVersion() ||
-                       entry.trigger != entry.collider->IsTrigger() || layer != entry.layer;
-        if (entry.dirty || (moved && entry.body == 0) || entry.body != 0) {
-            // Re-parenting can attach a collider to a body or free it from one.
-            const Ref<RigidBody> attached = entry.collider->AttachedRigidBody();
+        bool rebuild = entry.dirty || !entry.built || entry.shapeVersion != collider.ShapeVersion() ||
+                       entry.trigger != collider.IsTrigger() || layer != entry.layer;
+        // Most colliders stand still: one stamp compare and they are done.
+        if (!rebuild && stamp == entry.stamp) continue;
+        entry.stamp = stamp;
+        const glm::mat4 world = t.LocalToWorld();
+        const bool moved = world != entry.world;
+        const glm::vec3 scale = moved || entry.dirty ? t.LossyScale() : entry.scale;
+        Ref<SceneObject> parent = t.Parent();
+        const bool reparented = parent.Get() != entry.parent.Get();
+        if (reparented) entry.parent = std::move(parent);
+        if (entry.dirty || reparented) {
+            // Joining or leaving a body: a body added or removed, or a new parent.
+            const Ref<RigidBody> attached = collider.AttachedRigidBody();
             std::uint64_t body = 0;
             if (attached && attached->IsActiveAndEnabled()) body = PhysicsWorldAccess::Sequence(*attached);
             if (body != 0 && !bodies_.contains(body)) body = 0;
@@ -582,7 +623,7 @@ void World::Sync() {
                 rebuild = true;
             }
         }
-        if (moved && glm::any(glm::epsilonNotEqual(scale, entry.scale, 1e-6f))) rebuild = true;
+        if (glm::any(glm::epsilonNotEqual(scale, entry.scale, 1e-6f))) rebuild = true;
         entry.world = world;
         entry.layer = layer;
         entry.dirty = false;
@@ -594,9 +635,20 @@ void World::Sync() {
             BuildCollider(seq, entry);
             continue;
         }
-        if (entry.inCompound) continue;
+        if (entry.inCompound) {
+            // A part on a child object that moved against its body: the body is built again.
+            if (BodyEntry* b = FindBody(entry.body); b != nullptr && b->body && b->body->Owner().Get() != owner) {
+                const btTransform now = RelativePose(entry, *b);
+                if (!(now.getOrigin() - entry.relative.getOrigin()).fuzzyZero() ||
+                    !(now.getBasis()[0] - entry.relative.getBasis()[0]).fuzzyZero() ||
+                    !(now.getBasis()[1] - entry.relative.getBasis()[1]).fuzzyZero()) {
+                    b->dirty = true;
+                }
+            }
+            continue;
+        }
         if (entry.object && moved) {
-            entry.object->setWorldTransform(ShapePose(*entry.collider, PositionOf(world), t.Rotation(), entry.scale));
+            entry.object->setWorldTransform(ShapePose(collider, PositionOf(world), t.Rotation(), entry.scale));
             world_->updateSingleAabb(entry.object.get());
         }
     }
@@ -639,6 +691,7 @@ void World::Sync() {
             entry.world = world;
         }
     }
+    retired_.clear();
 }
 
 // ---- step -----------------------------------------------------------------------------------
@@ -670,6 +723,22 @@ void World::Step(float dt) {
 }
 
 void World::CollectPairs(std::map<PairKey, PairState>& pairs) const {
+    auto bodyOf = [this](const btCollisionObject* o) -> Ref<RigidBody> {
+        const auto seq = static_cast<std::uint64_t>(static_cast<unsigned>(o->getUserIndex()));
+        const BodyEntry* body = nullptr;
+        if ((o->getUserIndex3() & kBody) != 0) {
+            body = FindBody(seq);
+        } else if ((o->getUserIndex3() & kMoving) != 0) {
+            if (const ColliderEntry* e = FindCollider(seq)) body = FindBody(e->body);
+        }
+        return body == nullptr ? Ref<RigidBody>() : body->body;
+    };
+    // Only a body of several parts needs each point's child index to name the collider.
+    auto single = [this](const btCollisionObject* o) {
+        if ((o->getUserIndex3() & kBody) == 0) return true;
+        const BodyEntry* body = FindBody(static_cast<std::uint64_t>(static_cast<unsigned>(o->getUserIndex())));
+        return body == nullptr || body->parts.size() <= 1;
+    };
     const int manifolds = dispatcher_->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
@@ -678,11 +747,18 @@ void World::CollectPairs(std::map<PairKey, PairState>& pairs) const {
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
         const bool trigger = ((o0->getUserIndex3() | o1->getUserIndex3()) & kTrigger) != 0;
+        const bool single0 = single(o0);
+        const bool single1 = single(o1);
+        Ref<Collider> c0;
+        Ref<Collider> c1;
+        Ref<RigidBody> b0;
+        Ref<RigidBody> b1;
+        bool bodiesKnown = false;
         for (int j = 0; j < n; ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
             if (pt.getDistance() > (trigger ? 0.0f : kContactSlop)) continue;
-            Ref<Collider> c0 = ColliderOf(o0, pt.m_index0);
-            Ref<Collider> c1 = ColliderOf(o1, pt.m_index1);
+            if (!single0 || c0.IsNull()) c0 = ColliderOf(o0, pt.m_index0);
+            if (!single1 || c1.IsNull()) c1 = ColliderOf(o1, pt.m_index1);
             if (c0.IsNull() || c1.IsNull() || c0.Get() == c1.Get()) continue;
             const std::uint64_t s0 = c0->Sequence();
             const std::uint64_t s1 = c1->Sequence();
@@ -691,8 +767,15 @@ void World::CollectPairs(std::map<PairKey, PairState>& pairs) const {
             PairKey key{std::min(s0, s1), std::max(s0, s1), trigger};
             PairState& state = pairs[key];
             if (state.a.IsNull()) {
+                if (!bodiesKnown) {
+                    b0 = bodyOf(o0);
+                    b1 = bodyOf(o1);
+                    bodiesKnown = true;
+                }
                 state.a = swapped ? c1 : c0;
                 state.b = swapped ? c0 : c1;
+                state.bodyA = swapped ? b1 : b0;
+                state.bodyB = swapped ? b0 : b1;
             }
             if (trigger) continue;
             // normalWorldOnB points from body1 to body0.
@@ -707,37 +790,34 @@ void World::CollectPairs(std::map<PairKey, PairState>& pairs) const {
 namespace {
 
 // The components a side's hooks go to: its object's, then its body's object's.
-std::vector<Ref<Component>> Receivers(const Collider& collider) {
+std::vector<Ref<Component>> Receivers(const Collider& collider, const Ref<RigidBody>& body) {
     std::vector<Ref<Component>> out;
     const Ref<SceneObject> owner = collider.Owner();
     if (owner.IsNull()) return out;
-    out = owner->GetAll<Component>();
-    const Ref<RigidBody> body = collider.AttachedRigidBody();
+    out = owner->Components();
     if (body) {
         const Ref<SceneObject> bodyOwner = body->Owner();
         if (bodyOwner && bodyOwner.Get() != owner.Get()) {
-            std::vector<Ref<Component>> more = bodyOwner->GetAll<Component>();
+            const std::vector<Ref<Component>>& more = bodyOwner->Components();
             out.insert(out.end(), more.begin(), more.end());
         }
     }
     return out;
 }
 
-Collision MakeCollision(const Ref<Collider>& self, const Ref<Collider>& other, const std::vector<ContactPoint>& contacts,
-                        glm::vec3 impulse, bool flip, World& world) {
+Collision MakeCollision(const PairState& pair, bool flip, const World& world) {
     Collision c;
-    c.thisCollider = self;
-    c.collider = other;
-    c.rigidBody = other->AttachedRigidBody();
-    c.impulse = flip ? -impulse : impulse;
-    c.contacts = contacts;
+    c.thisCollider = flip ? pair.b : pair.a;
+    c.collider = flip ? pair.a : pair.b;
+    c.rigidBody = flip ? pair.bodyA : pair.bodyB;
+    c.impulse = flip ? -pair.impulse : pair.impulse;
+    c.contacts = pair.contacts;
     if (flip) {
         for (ContactPoint& p : c.contacts) p.normal = -p.normal;
     }
-    glm::vec3 va(0.0f);
-    glm::vec3 vb(0.0f);
-    if (const Ref<RigidBody> mine = self->AttachedRigidBody(); mine) va = world.VelocityBeforeStep(*mine);
-    if (c.rigidBody) vb = world.VelocityBeforeStep(*c.rigidBody);
+    const Ref<RigidBody>& mine = flip ? pair.bodyB : pair.bodyA;
+    const glm::vec3 va = mine ? world.VelocityBeforeStep(*mine) : glm::vec3(0.0f);
+    const glm::vec3 vb = c.rigidBody ? world.VelocityBeforeStep(*c.rigidBody) : glm::vec3(0.0f);
     c.relativeVelocity = va - vb;
     return c;
 }
@@ -775,7 +855,7 @@ void World::DeliverHooks(std::map<PairKey, PairState>& current) {
             const Ref<Collider>& self = side == 0 ? e.state.a : e.state.b;
             const Ref<Collider>& other = side == 0 ? e.state.b : e.state.a;
             if (self.IsNull() || other.IsNull()) continue;
-            const std::vector<Ref<Component>> receivers = Receivers(*self);
+            const std::vector<Ref<Component>> receivers = Receivers(*self, side == 0 ? e.state.bodyA : e.state.bodyB);
             if (receivers.empty()) continue;
             if (e.key.trigger) {
                 for (const Ref<Component>& r : receivers) {
@@ -787,7 +867,7 @@ void World::DeliverHooks(std::map<PairKey, PairState>& current) {
                     }
                 }
             } else {
-                const Collision collision = MakeCollision(self, other, e.state.contacts, e.state.impulse, side == 1, *this);
+                const Collision collision = MakeCollision(e.state, side == 1, *this);
                 for (const Ref<Component>& r : receivers) {
                     if (!r) continue;
                     switch (e.phase) {
@@ -803,7 +883,7 @@ void World::DeliverHooks(std::map<PairKey, PairState>& current) {
 
 // ---- debug ----------------------------------------------------------------------------------
 
-void World::DrawDebug(DebugOverlay& overlay) const {
+void World::DrawDebug(DebugOverlay& overlay) {
     if (!debugDraw) return;
     for (const auto& [seq, entry] : colliders_) {
         const Collider& c = *entry.collider;
@@ -870,7 +950,7 @@ void World::DrawDebug(DebugOverlay& overlay) const {
         shape.text = "ray";
         overlay.AddShape(std::move(shape));
     }
-    const_cast<World*>(this)->debugRays.clear();  // drawn once
+    debugRays.clear();  // drawn once
 }
 
 }  // namespace engine::physics

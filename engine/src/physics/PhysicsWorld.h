@@ -70,10 +70,13 @@ struct ColliderEntry {
     std::unique_ptr<btCollisionObject> object;  // standalone; empty inside a body's compound
     std::uint64_t body = 0;                     // attached body sequence, 0 = static
     bool inCompound = false;
+    btTransform relative = btTransform::getIdentity();  // its place in the body's compound
     bool built = false;
     bool dirty = true;
     glm::mat4 world{1.0f};
     glm::vec3 scale{1.0f};
+    Ref<SceneObject> parent;  // to tell a re-parenting that left the pose as it was
+    std::uint64_t stamp = 0;  // the transform's world stamp when last synced
     int layer = 0;
     std::uint32_t shapeVersion = 0;
     bool trigger = false;
@@ -102,6 +105,8 @@ struct PairKey {
 struct PairState {
     Ref<Collider> a;
     Ref<Collider> b;
+    Ref<RigidBody> bodyA;  // as attached when the pair was seen
+    Ref<RigidBody> bodyB;
     std::vector<ContactPoint> contacts;  // seen from a
     glm::vec3 impulse{0.0f};             // on a
 };
@@ -132,6 +137,9 @@ public:
     [[nodiscard]] BodyEntry* FindBody(std::uint64_t sequence);
     [[nodiscard]] const BodyEntry* FindBody(std::uint64_t sequence) const;
     [[nodiscard]] btRigidBody* BulletBody(const RigidBody& body);
+    /// The body a collider moves with, as the world last saw it (its own look-up for a collider
+    /// that left the world).
+    [[nodiscard]] Ref<RigidBody> BodyOf(const Collider& collider) const;
     /// The body's velocity at the start of the last step (before contacts were solved).
     [[nodiscard]] glm::vec3 VelocityBeforeStep(const RigidBody& body) const;
     /// The collider an object (and compound child) stands for; empty when unknown.
@@ -156,10 +164,13 @@ public:
 
     bool debugDraw = false;
     std::vector<std::pair<glm::vec3, glm::vec3>> debugRays;
-    void DrawDebug(DebugOverlay& overlay) const;
+    /// Records colliders, the last step's contacts and the rays since the last pass (then forgets them).
+    void DrawDebug(DebugOverlay& overlay);
 
 private:
     void BuildCollider(std::uint64_t sequence, ColliderEntry& entry);
+    void MakeStandalone(std::uint64_t sequence, ColliderEntry& entry);
+    [[nodiscard]] btTransform RelativePose(const ColliderEntry& entry, const BodyEntry& body) const;
     void RemoveStandalone(ColliderEntry& entry);
     void RebuildBody(std::uint64_t sequence, BodyEntry& entry);
     void ApplyBodySettings(BodyEntry& entry);
@@ -176,6 +187,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
 
     std::map<std::uint64_t, ColliderEntry> colliders_;
+    // Shapes replaced during a sync stay alive until the bodies that point at them are rebuilt.
+    std::vector<std::unique_ptr<ShapeHolder>> retired_;
     std::map<std::uint64_t, BodyEntry> bodies_;
     std::set<std::pair<std::uint64_t, std::uint64_t>> ignored_;
     std::array<std::uint32_t, 32> matrix_{};

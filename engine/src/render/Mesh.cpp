@@ -5,6 +5,8 @@
 #include <base/Log.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtx/matrix_decompose.hpp>
 
 #include <tiny_gltf.h>
 
@@ -225,8 +227,18 @@ Ref<MeshAsset> MeshAsset::Parse(std::string_view bytes, std::string_view label, 
         }
         node.mesh = n.mesh;
         if (n.matrix.size() == 16) {
-            err = "node \"" + node.name + "\" uses a matrix; write translation, rotation and scale";
-            return {};
+            // Column-major, as glTF writes it; objects take it as a pose (skew is dropped).
+            glm::mat4 m(1.0f);
+            for (int c = 0; c < 4; ++c) {
+                for (int r = 0; r < 4; ++r) m[c][r] = static_cast<float>(n.matrix[static_cast<std::size_t>(c * 4 + r)]);
+            }
+            glm::vec3 skew;
+            glm::vec4 perspective;
+            if (!glm::decompose(m, node.scale, node.rotation, node.translation, skew, perspective)) {
+                err = "node \"" + node.name + "\" has a matrix that is not a pose";
+                return {};
+            }
+            node.rotation = glm::normalize(node.rotation);
         }
         if (n.translation.size() == 3) node.translation = glm::vec3(n.translation[0], n.translation[1], n.translation[2]);
         if (n.rotation.size() == 4) {

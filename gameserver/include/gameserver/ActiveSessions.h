@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <vector>
 #include <string>
 #include <string_view>
 
@@ -14,6 +14,17 @@ namespace gameserver {
 /// read it, so every member takes the lock.
 class ActiveSessions final {
 public:
+    /// Told that the session of `userId` on `deviceId` ended: it unbound (log-out, deletion,
+    /// disconnect past the grace time, a 401) or another device took the account. Runs on the
+    /// writer's thread (the logic strand), after the change and outside the lock, so it may call
+    /// back in; a listener that serves another thread posts the work there.
+    using EndedListener = std::function<void(const std::string& userId, const std::string& deviceId)>;
+    using ListenerId = std::uint64_t;
+    /// Registering is allowed through a const view: the relay holds one.
+    ListenerId OnSessionEnded(EndedListener listener) const;
+    void RemoveListener(ListenerId id) const;
+
+    /// Binds the user to the device; a binding of another device ends (its listeners hear it).
     void Bind(const std::string& userId, const std::string& deviceId);
     void Unbind(const std::string& userId);
     /// True when the user has a bound connection from exactly that device (constant-time
@@ -21,20 +32,13 @@ public:
     [[nodiscard]] bool IsBound(std::string_view userId, std::string_view deviceId) const;
     [[nodiscard]] std::size_t Count() const;
 
-    /// Called with the user id when a session ends for good: log-out, sign-in on another
-    /// device, deletion (not when a connection merely drops). Runs on the thread that ended
-    /// it, outside the lock; handlers must be quick and may not subscribe.
-    using EndedHandler = std::function<void(const std::string& userId)>;
-    /// Subscribing watches the sessions without changing them, hence const.
-    void OnEnded(EndedHandler handler) const;
-    /// Tells the subscribers that the user's session ended; bindings are changed apart (a
-    /// sign-in elsewhere has already bound the new device).
-    void End(const std::string& userId);
-
 private:
+    void TellEnded(const std::string& userId, const std::string& deviceId) const;
+
     mutable std::mutex mutex_;
     std::map<std::string, std::string, std::less<>> devices_;
-    mutable std::vector<EndedHandler> ended_;
+    mutable std::map<ListenerId, EndedListener> listeners_;
+    mutable ListenerId nextListener_ = 1;
 };
 
 }  // namespace gameserver

@@ -83,7 +83,7 @@ Json BuildSnapshot(storage::Database& db, const Env& env, const accounts::Accoun
     member["ProfileImageType"] = account.profileImageType;
     member["ProfileImage"] = account.profileImage;
     member["ProfileImageFrame"] = account.profileFrame;
-    member["SocialId"] = account.socialId;
+    member["SocialId"] = accounts::PublicSocialId(account);  // party records reach other players
     snapshot["PartyPlayers"] = Json::array({member});
 
     Json minerals = Json::object();

@@ -28,7 +28,7 @@ Outcome Prepare(Database& db, const Identity& identity) {
     sender["imageType"] = account->profileImageType;
     sender["image"] = account->profileImage;
     sender["frame"] = account->profileFrame;
-    sender["socialId"] = account->socialId;
+    sender["socialId"] = accounts::PublicSocialId(*account);
     outcome.effects["sender"] = std::move(sender);
     Json friends = Json::array();
     Json blocked = Json::array();

@@ -97,9 +97,11 @@ std::unique_ptr<ServerHost> ServerHost::Start(Options options, std::string& erro
     context->logic = impl->logicThread->MakeExecutor();
     context->io = impl->io->MakeExecutor();
     context->cipher = std::make_shared<const base::TextCipher>(settings.apiKey);
+    context->decode = std::make_shared<CpuPool>(2);
     context->bundlesDir = settings.bundlesDir.empty() ? DefaultBundlesDir() : settings.bundlesDir;
     impl->context = context;
     impl->gateway = std::make_shared<transport::SocketGateway>(context->cipher);
+    impl->gateway->UseDecoder(context->decode, context->logic);
 
     GameServer::Options core;
     core.settings = settings;
@@ -143,7 +145,8 @@ std::unique_ptr<ServerHost> ServerHost::Start(Options options, std::string& erro
                                                          context->core->MatchRosters()));
     impl->relay->Mount(*impl->listener, settings.relayPath);
     // a relay connection lives no longer than the session that opened it
-    context->core->BoundSessions()->OnEnded(impl->relay->SessionEndedHandler());
+    context->core->BoundSessions()->OnSessionEnded(
+        [ended = impl->relay->SessionEndedHandler()](const std::string& userId, const std::string&) { ended(userId); });
 
     if (settings.port < 0 || settings.port > 65535 ||
         !impl->listener->Listen(settings.listenAddress, static_cast<std::uint16_t>(settings.port))) {
@@ -205,6 +208,8 @@ bool ServerHost::Stop() {
     s.relay->Stop();
     // Closes every Socket.IO connection with 1001 "going away".
     s.sockets->Stop();
+    // Bodies already being decoded finish (they are bounded); later ones are answered inline.
+    s.context->decode->Stop();
 
     const std::shared_ptr<transport::HostContext> context = s.context;
     const bool drained = RunAndWait(

@@ -46,9 +46,9 @@ struct Collision {
 
 /// Base of the collider components. A collider joins the client's physics world while it is
 /// active and enabled, on its object's layer. It belongs to the nearest `RigidBody` on its
-/// object or a parent: non-trigger colliders on the body's own object form the body's shape;
-/// every other collider follows its transform (static colliders when moved, trigger and child
-/// colliders of a body at every fixed step). Changes of shape fields, scale, layer and trigger
+/// object or a parent, which makes its shape from them (see `RigidBody`); every other
+/// collider follows its transform (static colliders when moved, trigger and child colliders of
+/// a body at every fixed step). Colliders of one body never touch each other. Changes of shape fields, scale, layer and trigger
 /// flag take effect at the next fixed step or `Physics::SyncTransforms()`.
 class Collider : public Component {
 public:
@@ -76,6 +76,8 @@ public:
     void SerializeCommon(Archive& a);
 
 protected:
+    /// Brings the common fields read from content into range (the derived `OnFieldsRead`).
+    void CommonFieldsRead();
     Collider() = default;
     Collider(const Collider& other) : Component(other), isTrigger_(other.isTrigger_), material_(other.material_) {}
     void OnActivate() override;

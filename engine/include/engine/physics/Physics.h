@@ -37,7 +37,14 @@ struct Penetration {
     float distance = 0.0f;
 };
 
-/// The client's physics world: settings and queries. Every call works on this thread's client
+/// The client's physics world: settings and queries. The world steps once per fixed step,
+/// after `OnFixedStep`: it takes in moved transforms and changed colliders, simulates, writes
+/// dynamic bodies back to their transforms in creation order, then runs the contact hooks in
+/// this fixed order: trigger exits, trigger enters, trigger stays, then collision exits, enters
+/// and stays; within each, pairs by the creation order of their colliders (the older collider
+/// first), each pair's older side first, and on each side the components of the collider's
+/// object, then those of its body's object. Exits of colliders disabled or destroyed since the
+/// last step come first among the exits. Stays start at the step after the enter. Every call works on this thread's client
 /// (main loop only; without a client, queries answer nothing). Queries see colliders as placed
 /// at the last fixed step, at the last `SyncTransforms()`, or when they joined the world.
 /// Results with several entries are sorted by distance, ties by collider creation order;

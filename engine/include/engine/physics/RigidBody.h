@@ -37,8 +37,10 @@ enum class FreezeAxes : std::uint8_t {
 
 /// A simulated body. Dynamic bodies are moved by the world at every fixed step and write
 /// their pose back to the transform; kinematic bodies follow their transform (and push
-/// dynamic ones). Its shape is made of the non-trigger colliders on its own object; colliders
-/// of child objects move with it and report to it. Values set while the body is not in the
+/// dynamic ones). Its shape is made of the non-trigger colliders on its own object, or, when
+/// it has none there, of those on its child objects; the other colliders of child objects
+/// (triggers, hit boxes on bones) follow their transforms, keep their own layers, and report
+/// to it as well. Values set while the body is not in the
 /// world (inactive, disabled) are kept and applied when it joins.
 class RigidBody final : public Component {
 public:
