@@ -32,6 +32,11 @@ function(sf_add_library)
     # Consumers link the sanitizer runtime too.
     target_link_options(sf_${A_NAME} INTERFACE -fsanitize=address,undefined)
   endif()
+  if(SF_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Coverage for the fuzz targets: without it libFuzzer sees only its harness.
+    target_compile_options(sf_${A_NAME} PRIVATE -fsanitize=fuzzer-no-link)
+    target_link_options(sf_${A_NAME} INTERFACE -fsanitize=fuzzer-no-link)
+  endif()
   sf_target_options(sf_${A_NAME})
   sf_header_check(${A_NAME})
 endfunction()
@@ -89,4 +94,35 @@ function(sf_add_bench lib)
   target_compile_definitions(sf_bench_${lib} PRIVATE SF_SOURCE_DIR="${SF_ROOT}"
                              SF_BINARY_DIR="${CMAKE_BINARY_DIR}")
   sf_target_options(sf_bench_${lib})
+endfunction()
+
+# sf_add_fuzz(NAME <target> LIBS <libs...> [SEEDS <files...>] [SEED_DIRS <dirs...>] [MAX_LEN <bytes>])
+# A libFuzzer target sf_fuzz_<target> from fuzz/<target>.cpp (clang and SF_FUZZ only). Its
+# corpus starts as a copy of fuzz/corpus/<target>/ and SEEDS (real files); SEED_DIRS are read
+# as they are at run time (files the build makes). ctest runs it briefly as a smoke test;
+# scripts/fuzz.sh runs it for longer.
+function(sf_add_fuzz)
+  cmake_parse_arguments(A "" "NAME;MAX_LEN" "LIBS;SEEDS;SEED_DIRS" ${ARGN})
+  if(NOT SF_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  if(NOT A_MAX_LEN)
+    set(A_MAX_LEN 65536)
+  endif()
+  add_executable(sf_fuzz_${A_NAME} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${A_NAME}.cpp)
+  target_link_libraries(sf_fuzz_${A_NAME} PRIVATE ${A_LIBS})
+  target_compile_definitions(sf_fuzz_${A_NAME} PRIVATE SF_SOURCE_DIR="${SF_ROOT}" SF_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  sf_target_options(sf_fuzz_${A_NAME})
+  target_compile_options(sf_fuzz_${A_NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_options(sf_fuzz_${A_NAME} PRIVATE -fsanitize=fuzzer)
+  # libFuzzer adds what it finds to its first corpus folder: give it a copy, never the sources.
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${A_NAME})
+  file(MAKE_DIRECTORY ${corpus})
+  file(GLOB own ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${A_NAME}/*)
+  if(own OR A_SEEDS)
+    file(COPY ${own} ${A_SEEDS} DESTINATION ${corpus})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY SF_FUZZ_TARGETS "${A_NAME}|${corpus}|${A_MAX_LEN}|${A_SEED_DIRS}")
+  add_test(NAME fuzz_${A_NAME} COMMAND sf_fuzz_${A_NAME} -runs=2000 -max_len=${A_MAX_LEN} -timeout=20 ${corpus} ${A_SEED_DIRS})
+  set_tests_properties(fuzz_${A_NAME} PROPERTIES LABELS "fuzz" TIMEOUT 300)
 endfunction()

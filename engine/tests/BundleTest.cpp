@@ -4,8 +4,11 @@
 #include <engine/core/SceneObject.h>
 #include <engine/core/Transform.h>
 
+#include <zip.h>
+
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace contenttest;
 using engine::Ref;
@@ -36,14 +39,16 @@ TEST_F(BundleOpen, APackedBundleOpensAndYieldsATemplateAndAScene) {
 
     const Ref<engine::BundleOpenOperation> op = engine::Bundle::OpenAsync(kPacked);
     std::vector<double> progress;
-    for (int i = 0; i < 20 && !op->IsDone(); ++i) {
+    // the file thread reads it while frames go on; a loaded machine may take a while
+    for (int i = 0; i < 10'000 && !op->IsDone(); ++i) {
         Frame();
         progress.push_back(op->Progress());
+        if (!op->IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(op->IsDone());
     ASSERT_TRUE(op->Result()) << (op->Errors().empty() ? "" : op->Errors()[0].Text());
-    EXPECT_GT(progress.size(), 2u);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 1.0);
     const Ref<engine::Bundle> bundle = op->Result();
     EXPECT_EQ(bundle->Id(), "sample");
     EXPECT_TRUE(bundle->Contains("Templates/Crate"));
@@ -102,6 +107,54 @@ TEST_F(BundleOpen, TruncatedDamagedOrMissingBundlesFailCleanly) {
     EXPECT_TRUE(log.Contains("bundle failed to open"));
     EXPECT_TRUE(engine::Bundle::OpenBundles().empty());
     EXPECT_FALSE(engine::Scenes::Load("SampleLevel"));
+}
+
+/// Writes an archive of `count` one-byte entries and, when asked, a manifest.
+void WriteManyEntries(const std::string& path, int count, bool manifest) {
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(archive, nullptr);
+    static const char kByte = 'x';
+    static const std::string kManifest = R"({"format": "bundle/1", "id": "many"})";
+    for (int i = 0; i < count; ++i) {
+        zip_source_t* source = zip_source_buffer(archive, &kByte, 1, 0);
+        const std::string name = "Texts/t" + std::to_string(i) + ".txt";
+        ASSERT_GE(zip_file_add(archive, name.c_str(), source, 0), 0);
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+    }
+    if (manifest) {
+        zip_source_t* source = zip_source_buffer(archive, kManifest.data(), kManifest.size(), 0);
+        ASSERT_GE(zip_file_add(archive, "bundle.json", source, 0), 0);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+TEST_F(BundleOpen, ManyEntriesOpenOffTheMainLoopAndTooManyAreRefused) {
+    struct Case {
+        const char* name;
+        int entries;
+        bool opens;
+    };
+    const Case cases[] = {{"many", 15'000, true}, {"too many", 60'000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.Root() + "/" + c.name + ".zip";
+        WriteManyEntries(path, c.entries, true);
+        const Ref<engine::BundleOpenOperation> op = engine::Bundle::OpenAsync(path);
+        for (int i = 0; i < 60'000 && !op->IsDone(); ++i) {
+            Frame();
+            if (!op->IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(op->IsDone());
+        EXPECT_EQ(static_cast<bool>(op->Result()), c.opens);
+        if (c.opens) {
+            EXPECT_TRUE(op->Result()->Contains("Texts/t14999"));
+            op->Result()->Close();
+        } else {
+            ASSERT_FALSE(op->Errors().empty());
+            EXPECT_NE(op->Errors()[0].Text().find("more than 20000 entries"), std::string::npos) << op->Errors()[0].Text();
+        }
+    }
 }
 
 }  // namespace

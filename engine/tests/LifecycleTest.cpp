@@ -77,6 +77,33 @@ TEST_F(Lifecycle, ObjectDestroyedDuringItsOwnCreateGetsOnlyOnDestroyed) {
     }
 }
 
+TEST_F(Lifecycle, ComponentDestroyedDuringItsOwnCreateGetsOnlyOnDestroyed) {
+    struct Case {
+        const char* name;
+        bool now;
+    };
+    for (const Case c : {Case{"now", true}, Case{"deferred", false}}) {
+        SCOPED_TRACE(c.name);
+        Calls().clear();
+        auto obj = SceneObject::Create(c.name);
+        Ref<Recorder> r(new Recorder);
+        r->onCreate = [now = c.now](Recorder& self) {
+            const Ref<engine::Component> me(&self);
+            if (now) {
+                engine::DestroyNow(me);
+            } else {
+                engine::Destroy(me);
+            }
+        };
+        obj->AttachComponent(r);  // between frames: the next frame would run its hooks
+        client.Advance(0.05);
+        client.Advance(0.05);
+        EXPECT_TRUE(obj);  // the object stays
+        EXPECT_TRUE(r->IsDestroyed());
+        EXPECT_EQ(Calls(), (Log{std::string(c.name) + ".OnCreate", std::string(c.name) + ".OnDestroyed"}));
+    }
+}
+
 TEST_F(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndDestroyNowIsNot) {
     auto parent = SceneObject::Create("parent");
     auto child = SceneObject::Create("child", parent);

@@ -314,3 +314,31 @@ TEST_F(DelayedCalls, CallsVanishWithTheirComponent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TimedWaits, ASecondEndsOnTheFrameThatReachesItWhateverTheRounding) {
+    struct Case {
+        const char* name;
+        double frame;
+        int framesPerSecond;
+    };
+    const Case cases[] = {{"0.1 s frames", 0.1, 10}, {"1/60 s frames", 1.0 / 60.0, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Client client;
+        Ref<SceneObject> object = SceneObject::Create("obj");
+        Ref<Host> host = object->AddComponent<Host>();
+        host->StartRoutine(host->WaitSeconds(1));
+        int calls = 0;
+        host->Schedule("Once", 1.0, [&calls] { ++calls; });
+        for (int i = 1; i < c.framesPerSecond; ++i) client.Advance(c.frame);
+        EXPECT_TRUE(host->log.empty());
+        EXPECT_EQ(calls, 0);
+        client.Advance(c.frame);  // the frame that makes one second, give or take the last bit
+        EXPECT_EQ(host->log, (Log{"waited"}));
+        EXPECT_EQ(calls, 1);
+    }
+}
+
+}  // namespace

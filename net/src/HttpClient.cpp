@@ -577,6 +577,9 @@ void HttpEngine::Finish(HttpTransfer& t, CURLcode code) {
         last.uploadTotal = std::max(last.uploadTotal, result.uploadedBytes);
         t.call->StoreProgress(last);
     }
+    // A failed download leaves nothing behind by the time its caller hears of it.
+    RemoveQuietly(t.tempPath);
+    t.tempPath.clear();
     Post(t, std::move(result));
     Remove(t);
 }

@@ -903,9 +903,21 @@ void SocketIoServer::Stop() {
             }
         });
     }
-    std::unique_lock lock(latch->mutex);
-    if (!latch->done.wait_for(lock, std::chrono::seconds(5), [&] { return latch->left == 0; })) {
-        base::Log::Warning(kLog, "server stop timed out");
+    {
+        std::unique_lock lock(latch->mutex);
+        if (!latch->done.wait_for(lock, std::chrono::seconds(5), [&] { return latch->left == 0; })) {
+            base::Log::Warning(kLog, "server stop timed out");
+        }
+    }
+    // The close frames are queued; they must be written before the owner may tear the I/O
+    // threads down, however busy those are.
+    std::vector<std::shared_ptr<WebSocket>> closing;
+    for (const auto& conn : conns) {
+        if (conn->thread.IsCurrent()) return;  // its close can only go on once we return
+        if (conn->ws) closing.push_back(conn->ws);
+    }
+    if (!WebSocket::WaitEnded(closing, std::chrono::seconds(3))) {
+        base::Log::Warning(kLog, "some connections did not finish closing at stop");
     }
 }
 

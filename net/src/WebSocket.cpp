@@ -10,14 +10,20 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/bind_executor.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <atomic>
 #include <deque>
+#include <iterator>
 #include <optional>
+#include <thread>
 
 
 namespace net {
@@ -99,7 +105,13 @@ public:
     virtual void Send(std::shared_ptr<const std::string> message, bool binary) = 0;
     virtual void Close(std::uint16_t code, std::string reason) = 0;
     virtual void Abort() = 0;
+    [[nodiscard]] std::size_t QueuedBytes() const noexcept { return queuedShared_.load(std::memory_order_relaxed); }
+    [[nodiscard]] bool Ended() const noexcept { return ended_.load(std::memory_order_acquire); }
     std::string remote_;
+
+protected:
+    std::atomic<std::size_t> queuedShared_{0};  // read from other threads for back-pressure
+    std::atomic<bool> ended_{false};
 };
 
 namespace {
@@ -111,13 +123,19 @@ public:
     using Handlers = WebSocket::Handlers;
     using OpenHandler = WebSocket::OpenHandler;
     using std::enable_shared_from_this<StreamImpl<NextLayer>>::shared_from_this;
+    using Strand = asio::strand<asio::io_context::executor_type>;
 
+    /// `streamArgs` build the stream on `strand`: every operation on the connection and every
+    /// completion runs there, in order.
     template <class... StreamArgs>
-    StreamImpl(IoThread& io, WebSocketOptions options, std::shared_ptr<base::Executor> executor, Handlers handlers,
-               std::shared_ptr<ssl::context> tls, StreamArgs&&... streamArgs)
+    StreamImpl(IoThread& io, Strand strand, WebSocketOptions options, std::shared_ptr<base::Executor> executor,
+               Handlers handlers, std::shared_ptr<ssl::context> tls, StreamArgs&&... streamArgs)
         : io_(io),
+          strand_(std::move(strand)),
           tls_(std::move(tls)),
           ws_(std::forward<StreamArgs>(streamArgs)...),
+          writeTimer_(strand_),
+          closeTimer_(strand_),
           options_(options),
           executor_(std::move(executor)),
           handlers_(std::move(handlers)) {
@@ -153,6 +171,9 @@ public:
     }
 
     void OnRead(beast::error_code ec) {
+        if (ec == asio::error::operation_aborted && closeStarted_ && !finished_) {
+            return;  // our close read the peer's answer; its handler reports the end
+        }
         if (ec) {
             WebSocketClosed closed;
             if (ec == websocket::error::closed) {
@@ -180,11 +201,13 @@ public:
     }
 
     void Send(std::shared_ptr<const std::string> message, bool binary) override {
+        // The I/O thread runs one handler at a time, the strand's among them: a send from any
+        // code there goes straight into the queue, so sends keep the order they were made in.
         if (io_.IsCurrent()) {
             Enqueue(std::move(message), binary);
             return;
         }
-        asio::post(ws_.get_executor(), [self = shared_from_this(), message = std::move(message), binary]() mutable {
+        asio::post(strand_, [self = shared_from_this(), message = std::move(message), binary]() mutable {
             self->Enqueue(std::move(message), binary);
         });
     }
@@ -194,20 +217,52 @@ public:
             return;
         }
         if (queuedBytes_ + message->size() > options_.maxQueuedBytes) {
+            // A close frame would wait behind what the peer does not read: give up on it now.
             base::Log::Warning(kLog, "peer " + remote_ + " reads too slowly: closing");
-            StartClose(close_code::kPolicyViolation, "send queue full");
+            GiveUp("send queue full");
             return;
         }
-        queuedBytes_ += message->size();
+        SetQueued(queuedBytes_ + message->size());
         queue_.push_back({std::move(message), binary});
         if (!writing_) {
             DoWrite();
         }
     }
 
+    void SetQueued(std::size_t bytes) {
+        queuedBytes_ = bytes;
+        queuedShared_.store(bytes, std::memory_order_relaxed);
+    }
+
+    /// The peer is beyond help (it stopped reading): the socket goes at once and the close
+    /// handler hears of it now, not after a close handshake that cannot finish.
+    void GiveUp(const std::string& reason) {
+        if (finished_) return;
+        Finish(WebSocketClosed{close_code::kPolicyViolation, reason, false});
+        CloseSocket();
+    }
+
+    /// Tears the socket down; pending operations end as aborted, on the strand.
+    void CloseSocket() {
+        beast::error_code ignored;
+        writeTimer_.cancel();
+        closeTimer_.cancel();
+        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+    }
+
     void DoWrite() {
         writing_ = true;
         const auto& front = queue_.front();
+        if (options_.writeTimeout.count() > 0) {
+            const std::uint64_t write = ++writeSeq_;
+            writeTimer_.expires_after(options_.writeTimeout);
+            writeTimer_.async_wait([self = shared_from_this(), write](beast::error_code ec) {
+                if (ec || !self->writing_ || self->writeSeq_ != write || self->finished_) return;
+                base::Log::Warning(kLog, "peer " + self->remote_ + " stopped reading: closing");
+                self->GiveUp("peer stopped reading");
+            });
+        }
         ws_.text(!front.binary);
         ws_.async_write(asio::buffer(*front.data), [self = shared_from_this()](beast::error_code ec, std::size_t) {
             self->OnWrite(ec);
@@ -216,17 +271,20 @@ public:
 
     void OnWrite(beast::error_code ec) {
         writing_ = false;
+        if (options_.writeTimeout.count() > 0) writeTimer_.cancel();
         if (ec) {
             queue_.clear();
-            queuedBytes_ = 0;
-            if (!finished_) {
-                // The read side reports the close; make sure it ends.
-                beast::error_code ignored;
-                beast::get_lowest_layer(ws_).socket().close(ignored);
-            }
+            SetQueued(0);
+            // The read side reports the close; make sure it ends.
+            if (!finished_) CloseSocket();
             return;
         }
-        queuedBytes_ -= queue_.front().data->size();
+        if (finished_ || queue_.empty()) {  // given up meanwhile
+            queue_.clear();
+            SetQueued(0);
+            return;
+        }
+        SetQueued(queuedBytes_ - queue_.front().data->size());
         queue_.pop_front();
         if (!queue_.empty() && !closeStarted_) {
             DoWrite();
@@ -236,7 +294,7 @@ public:
     }
 
     void Close(std::uint16_t code, std::string reason) override {
-        asio::post(ws_.get_executor(), [self = shared_from_this(), code, reason = std::move(reason)] {
+        asio::post(strand_, [self = shared_from_this(), code, reason = std::move(reason)] {
             self->StartClose(code, reason);
         });
     }
@@ -257,22 +315,41 @@ public:
         }
     }
 
+    /// The one close of the connection: after the last queued write, never beside another write.
+    /// The pending read reads the peer's answer and ends; Beast's own timer is switched off
+    /// first, because its expiry during a close races the suspended read, and a timer of
+    /// ours tears the socket down instead when the peer never answers.
     void DoClose() {
+        if (closeStarted_ || finished_) return;
         closeStarted_ = true;
+        websocket::stream_base::timeout off{};
+        off.handshake_timeout = websocket::stream_base::none();
+        off.idle_timeout = websocket::stream_base::none();
+        off.keep_alive_pings = false;
+        ws_.set_option(off);
+        closeTimer_.expires_after(options_.handshakeTimeout);
+        closeTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec && !self->finished_) self->CloseSocket();
+        });
         ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(closeCode_), closeReason_),
                         [self = shared_from_this()](beast::error_code ec) {
                             if (ec) {
-                                beast::error_code ignored;
-                                beast::get_lowest_layer(self->ws_).socket().close(ignored);
+                                self->CloseSocket();
+                                self->Finish(WebSocketClosed{close_code::kAbnormal, "close failed: " + ec.message(), false});
+                                return;
                             }
+                            const auto& answer = self->ws_.reason();
+                            WebSocketClosed closed;
+                            closed.code = answer.code != 0 ? static_cast<std::uint16_t>(answer.code) : self->closeCode_;
+                            closed.reason = answer.code != 0 ? std::string(answer.reason.c_str()) : self->closeReason_;
+                            closed.clean = true;
+                            self->Finish(closed);
                         });
     }
 
     void Abort() override {
         auto job = [self = shared_from_this()] {
-            beast::error_code ignored;
-            beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
-            beast::get_lowest_layer(self->ws_).socket().close(ignored);
+            self->CloseSocket();
             if (!self->open_) {
                 self->Finish(WebSocketClosed{close_code::kAbnormal, "aborted", false});
             }
@@ -280,7 +357,7 @@ public:
         if (io_.IsCurrent()) {
             job();
         } else {
-            asio::post(ws_.get_executor(), job);
+            asio::post(strand_, job);
         }
     }
 
@@ -289,8 +366,15 @@ public:
             return;
         }
         finished_ = true;
-        queue_.clear();
-        queuedBytes_ = 0;
+        ended_.store(true, std::memory_order_release);
+        // a write in flight still reads its buffer until it completes
+        if (writing_ && !queue_.empty()) {
+            queue_.erase(std::next(queue_.begin()), queue_.end());
+        } else {
+            queue_.clear();
+        }
+        SetQueued(0);
+        closeTimer_.cancel();
         // The close handler belongs to an open connection; a failed open reports to its opener.
         auto onClose = open_ ? std::move(handlers_.onClose) : nullptr;
         executor_->Post([self = shared_from_this(), onClose = std::move(onClose), closed] {
@@ -303,8 +387,12 @@ public:
     }
 
     IoThread& io_;
+    Strand strand_;
     std::shared_ptr<ssl::context> tls_;  // outlives the stream that refers to it
     websocket::stream<NextLayer> ws_;
+    asio::steady_timer writeTimer_;
+    asio::steady_timer closeTimer_;
+    std::uint64_t writeSeq_ = 0;
     WebSocketOptions options_;
     std::shared_ptr<base::Executor> executor_;
     Handlers handlers_;
@@ -363,11 +451,12 @@ struct Connecting {
     }
 
     void Start() {
-        asio::post(impl->io_.Context(), [self = Self()] {
+        asio::post(impl->strand_, [self = Self()] {
             self->resolver.async_resolve(self->url.host, self->url.port,
-                                         [self](beast::error_code ec, tcp::resolver::results_type results) {
+                                         asio::bind_executor(self->impl->strand_, [self](beast::error_code ec,
+                                                                                          tcp::resolver::results_type results) {
                                              self->OnResolved(ec, std::move(results));
-                                         });
+                                         }));
         });
     }
 
@@ -456,7 +545,8 @@ void WebSocket::Connect(IoThread& io, std::string_view url, WebSocketOptions opt
         return;
     }
     if (!parsed->secure) {
-        StartConnecting(std::make_shared<PlainImpl>(io, options, executor, std::move(handlers), nullptr, io.Context()),
+        auto strand = asio::make_strand(io.Context());
+        StartConnecting(std::make_shared<PlainImpl>(io, strand, options, executor, std::move(handlers), nullptr, strand),
                         io, *parsed, std::move(onOpen));
         return;
     }
@@ -467,7 +557,8 @@ void WebSocket::Connect(IoThread& io, std::string_view url, WebSocketOptions opt
         return;
     }
     auto& context = *tls;
-    StartConnecting(std::make_shared<TlsImpl>(io, options, executor, std::move(handlers), tls, io.Context(), context),
+    auto strand = asio::make_strand(io.Context());
+    StartConnecting(std::make_shared<TlsImpl>(io, strand, options, executor, std::move(handlers), tls, strand, context),
                     io, *parsed, std::move(onOpen));
 }
 
@@ -479,17 +570,17 @@ void WebSocket::Accept(IoThread& io, WebSocketUpgrade upgrade, WebSocketOptions 
         return;
     }
     auto shared = std::shared_ptr<WebSocketUpgrade::Impl>(std::move(released));
-    std::optional<beast::tcp_stream> moved;
-    auto& accepted = asio::query(shared->stream.get_executor(), asio::execution::context);
-    if (&accepted != &static_cast<asio::execution_context&>(io.Context())) {
-        // Accepted on the listener's thread, served on another: hand the socket over.
+    // The connection gets its own strand on its I/O thread (the listener's or another): the
+    // socket is handed over to it.
+    auto strand = asio::make_strand(io.Context());
+    tcp::socket socket(strand);
+    {
         beast::error_code ec;
         auto& old = shared->stream.socket();
         const auto protocol = old.local_endpoint(ec).protocol();
         const auto handle = ec ? tcp::socket::native_handle_type(-1) : old.release(ec);
-        moved.emplace(io.Context());
         if (!ec) {
-            moved->socket().assign(protocol, handle, ec);
+            socket.assign(protocol, handle, ec);
         }
         if (ec) {
             const std::string error = "cannot hand the connection to its I/O thread: " + ec.message();
@@ -497,12 +588,12 @@ void WebSocket::Accept(IoThread& io, WebSocketUpgrade upgrade, WebSocketOptions 
             return;
         }
     }
-    auto impl = std::make_shared<PlainImpl>(io, options, executor, std::move(handlers), nullptr,
-                                            moved ? std::move(*moved) : std::move(shared->stream));
+    auto impl = std::make_shared<PlainImpl>(io, strand, options, executor, std::move(handlers), nullptr,
+                                            std::move(socket));
     impl->SetTimeouts();
     impl->ws_.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& response) { response.set(beast::http::field::server, "squadfall"); }));
-    asio::dispatch(impl->ws_.get_executor(), [impl, shared, onOpen = std::move(onOpen)]() mutable {
+    asio::dispatch(impl->strand_, [impl, shared, onOpen = std::move(onOpen)]() mutable {
         impl->ws_.async_accept(shared->beastRequest, [impl, shared, onOpen = std::move(onOpen)](beast::error_code ec) {
             if (ec) {
                 const std::string error = "WebSocket accept failed: " + ec.message();
@@ -534,5 +625,20 @@ void WebSocket::Close(std::uint16_t code, std::string reason) { impl_->Close(cod
 void WebSocket::Abort() { impl_->Abort(); }
 
 const std::string& WebSocket::RemoteAddress() const noexcept { return impl_->remote_; }
+
+std::size_t WebSocket::QueuedBytes() const noexcept { return impl_->QueuedBytes(); }
+
+bool WebSocket::Ended() const noexcept { return impl_->Ended(); }
+
+bool WebSocket::WaitEnded(const std::vector<std::shared_ptr<WebSocket>>& sockets, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (const auto& socket : sockets) {
+        while (socket && !socket->Ended()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    return true;
+}
 
 }  // namespace net

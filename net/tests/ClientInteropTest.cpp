@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 namespace {
 
@@ -166,9 +167,20 @@ TEST_F(ClientInteropTest, UnknownNamespaceRaisesErrorAndStops) {
     EXPECT_EQ(client->State(), net::SocketIoState::Closed);
 }
 
+/// Starts the server on a port below the kernel's ephemeral range: while it is down for a
+/// restart, no other test's port-0 listener can be handed that port (the client would meet it).
+int StartOnRestartablePort(PeerProcess& server) {
+    std::mt19937 random(std::random_device{}());
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int candidate = 20000 + static_cast<int>(random() % 12000);
+        if (StartReferenceServer(server, candidate) == candidate) return candidate;
+    }
+    return 0;
+}
+
 TEST_F(ClientInteropTest, ReconnectsAfterServerRestartRaisingConnectOnce) {
     PeerProcess server;
-    const int port = StartReferenceServer(server);
+    const int port = StartOnRestartablePort(server);
     ASSERT_GT(port, 0);
     auto client = MakeClient(port);
     client->Connect();

@@ -9,6 +9,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include <mutex>
 #include <thread>
@@ -216,6 +217,110 @@ TEST_F(WebSocketTest, ListenerRoutesPlainRequestsAndNeverHangs) {
                                         "Connection: close\r\n\r\n");
     EXPECT_EQ(std::count(twice.begin(), twice.end(), 'G') >= 2, true);
     EXPECT_NE(twice.find("HTTP/1.1 200", 10), std::string::npos) << twice;
+}
+
+/// A server that answers "flood N" with N messages of 4 KiB, and "close" with a close; its
+/// connection's end is recorded.
+struct FloodServer {
+    explicit FloodServer(net::IoThread& io, net::WebSocketOptions options) : listener(io) {
+        listener.RouteUpgrade("/flood", [this, &io, options](net::WebSocketUpgrade upgrade) {
+            auto holder = std::make_shared<std::shared_ptr<net::WebSocket>>();
+            std::weak_ptr<std::shared_ptr<net::WebSocket>> weak = holder;
+            net::WebSocket::Handlers handlers;
+            handlers.onMessage = [weak](std::string message, bool) {
+                auto h = weak.lock();
+                if (!h || !*h) return;
+                if (message == "close") {
+                    (*h)->Close(4001, "asked to");
+                } else if (message.starts_with("flood ")) {
+                    const int n = std::stoi(message.substr(6));
+                    auto chunk = std::make_shared<const std::string>(4096, 'f');
+                    for (int i = 0; i < n; ++i) (*h)->Send(chunk, true);
+                }
+            };
+            handlers.onClose = [state = state](const net::WebSocketClosed& closed) {
+                std::lock_guard lock(state->mutex);
+                state->closed = closed;
+            };
+            net::WebSocket::Accept(io, std::move(upgrade), options, std::make_shared<base::InlineExecutor>(), handlers,
+                                   [state = state, holder](std::shared_ptr<net::WebSocket> ws, const std::string&) {
+                                       *holder = ws;
+                                       std::lock_guard lock(state->mutex);
+                                       state->held.push_back(holder);
+                                   });
+        });
+        EXPECT_TRUE(listener.Listen("127.0.0.1", 0));
+    }
+    ~FloodServer() { listener.Stop(); }
+
+    std::optional<net::WebSocketClosed> Closed() {
+        std::lock_guard lock(state->mutex);
+        return state->closed;
+    }
+
+    struct State {
+        std::mutex mutex;
+        std::optional<net::WebSocketClosed> closed;
+        std::vector<std::shared_ptr<std::shared_ptr<net::WebSocket>>> held;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    net::HttpListener listener;
+};
+
+TEST_F(WebSocketTest, PeersThatStopReadingAreCutAtOnceAndFloodsCloseCleanly) {
+    namespace beast = boost::beast;
+    using boost::asio::ip::tcp;
+    struct Case {
+        const char* name;
+        std::size_t maxQueued;
+        std::chrono::milliseconds writeTimeout;
+        bool keepPinging;  // the client pings all along but never reads
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"send queue overflows", 256 * 1024, 0ms, false, "send queue full"},
+        {"pings but never reads", 256 * 1024 * 1024, 300ms, true, "peer stopped reading"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        net::WebSocketOptions options;
+        options.maxQueuedBytes = c.maxQueued;
+        options.writeTimeout = c.writeTimeout;
+        FloodServer server(io_, options);
+        boost::asio::io_context context;
+        beast::websocket::stream<tcp::socket> raw(context);
+        raw.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), server.listener.Port()});
+        raw.handshake("127.0.0.1", "/flood");
+        raw.write(boost::asio::buffer(std::string(c.keepPinging ? "flood 12000" : "flood 10000")));
+        // More than the kernel's socket buffers hold: the server's writes stall.
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        boost::system::error_code ec;
+        while (!server.Closed() && std::chrono::steady_clock::now() < deadline) {
+            if (c.keepPinging && !ec) raw.ping({}, ec);
+            std::this_thread::sleep_for(10ms);
+        }
+        const auto closed = server.Closed();
+        ASSERT_TRUE(closed) << "the server kept a peer that does not read";
+        EXPECT_EQ(closed->code, net::close_code::kPolicyViolation);
+        EXPECT_EQ(closed->reason, c.reason);
+        EXPECT_FALSE(closed->clean);
+    }
+
+    // A client that floods while the server closes: one close, whatever is in flight.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        FloodServer server(io_, {});
+        Recorder recorder;
+        auto ws = Connect(recorder, "ws://127.0.0.1:" + std::to_string(server.listener.Port()) + "/flood");
+        ASSERT_TRUE(ws) << error_;
+        for (int i = 0; i < 2000; ++i) {
+            ws->Send(i == 1000 ? std::string("close") : i % 2 == 0 ? std::string("flood 2") : std::string(512, 'x'));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return recorder.IsClosed() && server.Closed(); }, 30s));
+        std::lock_guard lock(recorder.mutex);
+        EXPECT_EQ(recorder.closed->code, 4001);
+        EXPECT_EQ(server.Closed()->code, 4001);
+    }
 }
 
 }  // namespace

@@ -137,7 +137,9 @@ WebReply GameClient::WebData(const std::string& path, const std::string& data, c
     auto answer = std::make_shared<std::optional<net::HttpResult>>();
     http_.PostForm(url_ + "/api/" + path, {{"Data", data}}, {{"APIKEY", apiKey}}, loop_,
                    [answer](net::HttpResult r) { *answer = std::move(r); });
-    loop_->RunUntil([&] { return answer->has_value(); }, 20s);
+    // As long as the request itself may take: a sanitized server busy with a body of several
+    // MiB on a loaded machine answers late, not never.
+    loop_->RunUntil([&] { return answer->has_value(); }, 60s);
     const std::optional<net::HttpResult>& result = *answer;
     WebReply reply;
     if (!result) return reply;

@@ -8,7 +8,11 @@
 
 #include <zip.h>
 
+#include "platform/FileWorker.h"
+
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <map>
 
 namespace engine {
@@ -22,7 +26,6 @@ struct BundleData {
     std::shared_ptr<std::map<std::string, std::string, std::less<>>> entries =
         std::make_shared<std::map<std::string, std::string, std::less<>>>();
     std::shared_ptr<AssetCache> cache = std::make_shared<AssetCache>();
-    zip_t* archive = nullptr;  // only while opening
 };
 
 namespace {
@@ -69,14 +72,104 @@ detail::SourceChain detail::BundleAccess::ChainOf(const Bundle& bundle) { return
 
 Bundle::Bundle() : data_(std::make_unique<detail::BundleData>()) {}
 
-Bundle::~Bundle() {
-    if (data_ && data_->archive != nullptr) zip_discard(data_->archive);
+Bundle::~Bundle() = default;
+
+namespace detail {
+
+/// One opening, shared between the main loop and the file thread.
+struct BundleOpenJob {
+    std::atomic<double> progress{0};
+    std::atomic<bool> finished{false};  // set last, after `data` and `errors`
+    std::unique_ptr<BundleData> data;  // the opened bundle's files, on success
+    ContentErrors errors;
+};
+
+namespace {
+
+/// More entries than any real bundle has: a larger archive is refused, not read.
+constexpr zip_int64_t kMaxEntries = 20'000;
+
+/// Reads and checks the whole archive, in time linear in its entries; any thread.
+void ReadArchive(const std::string& file, BundleOpenJob& job) {
+    auto data = std::make_unique<BundleData>();
+    data->file = file;
+    zip_t* archive = nullptr;
+    auto fail = [&](std::string path, std::string message) {
+        job.errors.push_back({file, std::move(path), std::move(message)});
+        if (archive != nullptr) zip_discard(archive);
+    };
+    int code = 0;
+    archive = zip_open(file.c_str(), ZIP_RDONLY, &code);
+    if (archive == nullptr) return fail("", "not a readable bundle archive: " + ZipError(code));
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0 || count > kMaxEntries) {
+        return fail("", "the archive holds more than " + std::to_string(kMaxEntries) + " entries");
+    }
+    std::size_t total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        job.progress.store(0.9 * static_cast<double>(i + 1) / static_cast<double>(count), std::memory_order_relaxed);
+        const char* rawName = zip_get_name(archive, index, 0);
+        if (rawName == nullptr) return fail("", "an entry of the archive has no readable name");
+        const std::string name = rawName;
+        if (name.ends_with("/")) continue;  // a folder entry
+        if (!IsSafeContentPath(name)) return fail(name, "an entry has an unsafe path");
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+            return fail(name, "the entry cannot be read");
+        }
+        if (stat.size > kMaxEntryBytes || total + stat.size > kMaxTotalBytes) {
+            return fail(name, "the entry is larger than a bundle may hold");
+        }
+        zip_file_t* entry = zip_fopen_index(archive, index, 0);
+        if (entry == nullptr) return fail(name, std::string("the entry cannot be opened: ") + zip_strerror(archive));
+        std::string bytes(static_cast<std::size_t>(stat.size), '\0');
+        zip_int64_t got = bytes.empty() ? 0 : zip_fread(entry, bytes.data(), stat.size);
+        char extra = 0;
+        const zip_int64_t more = got >= 0 ? zip_fread(entry, &extra, 1) : -1;  // reading to the end checks the CRC
+        const std::string error = got < 0 || more < 0 ? zip_file_strerror(entry) : "";
+        zip_fclose(entry);
+        if (got < 0 || more < 0 || static_cast<zip_uint64_t>(got) != stat.size || more != 0) {
+            return fail(name, "the entry is damaged" + (error.empty() ? std::string() : ": " + error));
+        }
+        total += bytes.size();
+        data->entries->emplace(name, std::move(bytes));
+    }
+    zip_discard(archive);
+    archive = nullptr;
+    const auto& entries = *data->entries;
+    auto manifest = entries.find("bundle.json");
+    if (manifest == entries.end()) return fail("bundle.json", "the bundle has no manifest");
+    std::optional<base::Json> json = base::json::TryParse(manifest->second);
+    if (!json || !json->is_object() || base::json::GetText(*json, "format") != "bundle/1") {
+        return fail("bundle.json", "the manifest is not {\"format\": \"bundle/1\", \"id\": ...}");
+    }
+    data->id = base::json::GetText(*json, "id");
+    if (data->id.empty()) return fail("bundle.json", "the manifest names no \"id\"");
+    data->open = true;
+    job.data = std::move(data);
 }
+
+void RunJob(const std::string& file, const std::shared_ptr<BundleOpenJob>& job) {
+    try {
+        ReadArchive(file, *job);
+    } catch (const std::exception& e) {
+        job->data.reset();
+        job->errors.push_back({file, "", std::string("the archive cannot be read: ") + e.what()});
+    }
+    job->finished.store(true, std::memory_order_release);
+}
+
+}  // namespace
+}  // namespace detail
 
 Ref<Bundle> Bundle::Open(const std::string& file, ContentErrors* errors) {
     Ref<BundleOpenOperation> op(new BundleOpenOperation());
     op->file_ = file;
-    while (!op->IsDone()) op->Step();
+    op->job_ = std::make_shared<detail::BundleOpenJob>();
+    detail::RunJob(file, op->job_);
+    op->Step();
     if (errors != nullptr) *errors = op->Errors();
     return op->Result();
 }
@@ -85,6 +178,9 @@ Ref<BundleOpenOperation> Bundle::OpenAsync(const std::string& file) {
     Ref<BundleOpenOperation> op(new BundleOpenOperation());
     op->file_ = file;
     if (detail::ContentState* content = detail::CurrentContent()) {
+        op->job_ = std::make_shared<detail::BundleOpenJob>();
+        // the main loop goes on while the archive is read, however many entries it has
+        detail::FileWorker::Instance().Post([file, job = op->job_] { detail::RunJob(file, job); });
         content->openings.push_back(op);
     } else {
         op->errors_.push_back({file, "", "bundles open only on a thread that runs a client"});
@@ -94,104 +190,24 @@ Ref<BundleOpenOperation> Bundle::OpenAsync(const std::string& file) {
 }
 
 void BundleOpenOperation::Step() {
-    if (done_) return;
-    auto fail = [this](std::string path, std::string message) {
-        errors_.push_back({file_, std::move(path), std::move(message)});
+    if (done_ || !job_) return;
+    if (!job_->finished.load(std::memory_order_acquire)) {
+        progress_ = std::max(progress_, job_->progress.load(std::memory_order_relaxed));
+        return;
+    }
+    done_ = true;
+    progress_ = 1;
+    std::shared_ptr<detail::BundleOpenJob> job = std::move(job_);
+    if (!job->data) {
+        errors_ = std::move(job->errors);
+        if (errors_.empty()) errors_.push_back({file_, "", "the archive cannot be read"});
         for (const ContentError& e : errors_) base::Log::Error("engine.bundle", "bundle failed to open: " + e.Text());
-        if (pending_ && pending_->data_->archive != nullptr) {
-            zip_discard(pending_->data_->archive);
-            pending_->data_->archive = nullptr;
-        }
-        pending_.Reset();
-        done_ = true;
-        progress_ = 1;
-    };
-    if (!started_) {
-        started_ = true;
-        pending_ = Ref<Bundle>(new Bundle());
-        pending_->data_->file = file_;
-        int code = 0;
-        zip_t* archive = zip_open(file_.c_str(), ZIP_RDONLY, &code);
-        if (archive == nullptr) {
-            fail("", "not a readable bundle archive: " + detail::ZipError(code));
-            return;
-        }
-        pending_->data_->archive = archive;
-        const zip_int64_t count = zip_get_num_entries(archive, 0);
-        for (zip_int64_t i = 0; i < count; ++i) {
-            const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
-            if (name == nullptr) {
-                fail("", "an entry of the archive has no readable name");
-                return;
-            }
-            names_.emplace_back(name);
-        }
         return;
     }
-    zip_t* archive = pending_->data_->archive;
-    if (next_ < names_.size()) {
-        const std::string& name = names_[next_];
-        const zip_uint64_t index = next_++;
-        progress_ = 0.9 * static_cast<double>(next_) / static_cast<double>(names_.size());
-        if (name.ends_with("/")) return;  // a folder entry
-        if (!detail::IsSafeContentPath(name)) {
-            fail(name, "an entry has an unsafe path");
-            return;
-        }
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
-            fail(name, "the entry cannot be read");
-            return;
-        }
-        std::size_t total = 0;
-        for (const auto& [path, bytes] : *pending_->data_->entries) total += bytes.size();
-        if (stat.size > detail::kMaxEntryBytes || total + stat.size > detail::kMaxTotalBytes) {
-            fail(name, "the entry is larger than a bundle may hold");
-            return;
-        }
-        zip_file_t* entry = zip_fopen_index(archive, index, 0);
-        if (entry == nullptr) {
-            fail(name, std::string("the entry cannot be opened: ") + zip_strerror(archive));
-            return;
-        }
-        std::string bytes(static_cast<std::size_t>(stat.size), '\0');
-        zip_int64_t got = bytes.empty() ? 0 : zip_fread(entry, bytes.data(), stat.size);
-        char extra = 0;
-        const zip_int64_t more = got >= 0 ? zip_fread(entry, &extra, 1) : -1;  // reading to the end checks the CRC
-        const std::string error = got < 0 || more < 0 ? zip_file_strerror(entry) : "";
-        zip_fclose(entry);
-        if (got < 0 || more < 0 || static_cast<zip_uint64_t>(got) != stat.size || more != 0) {
-            fail(name, "the entry is damaged" + (error.empty() ? std::string() : ": " + error));
-            return;
-        }
-        pending_->data_->entries->emplace(name, std::move(bytes));
-        return;
-    }
-    zip_discard(archive);
-    pending_->data_->archive = nullptr;
-    const auto& entries = *pending_->data_->entries;
-    auto manifest = entries.find("bundle.json");
-    if (manifest == entries.end()) {
-        fail("bundle.json", "the bundle has no manifest");
-        return;
-    }
-    std::optional<base::Json> json = base::json::TryParse(manifest->second);
-    if (!json || !json->is_object() || base::json::GetText(*json, "format") != "bundle/1") {
-        fail("bundle.json", "the manifest is not {\"format\": \"bundle/1\", \"id\": ...}");
-        return;
-    }
-    pending_->data_->id = base::json::GetText(*json, "id");
-    if (pending_->data_->id.empty()) {
-        fail("bundle.json", "the manifest names no \"id\"");
-        return;
-    }
-    pending_->data_->open = true;
-    result_ = std::move(pending_);
+    result_ = Ref<Bundle>(new Bundle());
+    result_->data_ = std::move(job->data);
     if (detail::ContentState* content = detail::CurrentContent()) content->bundles.push_back(result_);
     base::Log::Info("engine.bundle", "bundle opened: \"" + result_->Id() + "\" from " + file_);
-    progress_ = 1;
-    done_ = true;
 }
 
 const std::string& Bundle::Id() const noexcept { return data_->id; }

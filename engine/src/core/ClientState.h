@@ -22,6 +22,11 @@
 
 namespace engine::detail {
 
+/// Sums of decimal frame times are not exact in binary (ten 0.1 s frames fall just short of
+/// 1 s): a time this close to a deadline counts as reaching it, for fixed steps, routine
+/// waits and delayed calls alike.
+inline constexpr double kTimeTolerance = 1e-9;
+
 struct ScheduledCall {
     Ref<Component> host;
     std::string name;
@@ -112,6 +117,8 @@ public:
     static Ref<SceneObject> PlaceCopy(const Ref<SceneObject>& original, const Ref<SceneObject>& parent, bool atWorld,
                                       glm::vec3 position, glm::quat rotation);
     static void MarkPendingDestroy(SceneObject& object);
+    /// A component whose removal is due at the frame's end is never activated meanwhile.
+    static void MarkPendingRemove(Component& component) { component.pendingRemove_ = true; }
     static void MoveToPersistent(SceneObject& root, const Ref<Scene>& persistent);
 
     template <class Hook>

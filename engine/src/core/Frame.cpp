@@ -68,7 +68,7 @@ void FrameRunner::RunScheduledCalls(ClientState& s) {
     std::vector<std::size_t> due;
     for (std::size_t i = 0; i < s.scheduled.size(); ++i) {
         const ScheduledCall& c = s.scheduled[i];
-        if (!c.cancelled && c.frame < frame && time >= c.due) due.push_back(i);
+        if (!c.cancelled && c.frame < frame && time + kTimeTolerance >= c.due) due.push_back(i);
     }
     std::sort(due.begin(), due.end(), [&s](std::size_t a, std::size_t b) {
         const ScheduledCall& x = s.scheduled[a];
@@ -166,7 +166,7 @@ void FrameRunner::Run(ClientState& s) {
     // 4. Fixed steps.
     Observe(s, FramePhase::FixedSteps);
     {
-        constexpr double tolerance = 1e-9;  // sums of decimal steps are not exact in binary
+        constexpr double tolerance = kTimeTolerance;
         int steps = 0;
         while (clock.accumulator_ + tolerance >= clock.fixedStep_ && steps < clock.maxFixedSteps_) {
             clock.accumulator_ = std::max(0.0, clock.accumulator_ - clock.fixedStep_);

@@ -166,9 +166,9 @@ void ResumeDueRoutines(ClientState& client, bool fixedStep, bool endOfFrame) {
         try {
             switch (s->wait) {
                 case WaitKind::NextFrame: due = !fixedStep && !endOfFrame && s->frame < frame; break;
-                case WaitKind::Seconds: due = !fixedStep && !endOfFrame && s->frame < frame && time >= s->target; break;
+                case WaitKind::Seconds: due = !fixedStep && !endOfFrame && s->frame < frame && time + kTimeTolerance >= s->target; break;
                 case WaitKind::RealSeconds:
-                    due = !fixedStep && !endOfFrame && s->frame < frame && realTime >= s->target;
+                    due = !fixedStep && !endOfFrame && s->frame < frame && realTime + kTimeTolerance >= s->target;
                     break;
                 case WaitKind::Until:
                     due = !fixedStep && !endOfFrame && s->frame < frame && s->condition && s->condition();

@@ -215,6 +215,8 @@ void Destroy(const Ref<SceneObject>& object, double delaySeconds) {
 
 void Destroy(const Ref<Component>& component, double delaySeconds) {
     if (component.IsNull() || component->IsDestroyed()) return;
+    // as for objects: destroyed from its own OnCreate, it gets only OnDestroyed
+    if (delaySeconds <= 0) Lifecycle::MarkPendingRemove(*component);
     AddPendingDestroy({{}, component, 0}, delaySeconds);
 }
 

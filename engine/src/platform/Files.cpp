@@ -115,10 +115,14 @@ FileResult<Bytes> ReadRemaining(int descriptor, const fs::path& path, std::uint6
     return result;
 }
 
+/// `held` is the file the operation holds: it stays busy until the result is handed over on
+/// the executor, so the caller never sees it free while its operation still looks pending.
 void PostCompletion(const std::shared_ptr<base::Executor>& executor, std::shared_ptr<FileOperation> operation,
-                    FileStatus status, std::size_t bytes, Bytes data, FileCompletion completion) {
+                    FileStatus status, std::size_t bytes, Bytes data, FileCompletion completion,
+                    std::shared_ptr<File> held = nullptr) {
     executor->Post([operation = std::move(operation), status = std::move(status), bytes, data = std::move(data),
-                    completion = std::move(completion)]() mutable {
+                    completion = std::move(completion), held = std::move(held)]() mutable {
+        if (held) FileAccess::Release(*held);
         FileAccess::Finish(*operation, std::move(status), bytes, std::move(data));
         if (completion) completion(*operation);
     });
@@ -488,10 +492,9 @@ std::shared_ptr<FileOperation> Files::ReadAsync(std::shared_ptr<File> file, std:
             status.error = PlainError("cannot read", file->Path(), "not enough memory");
             data.clear();
         }
-        FileAccess::Release(*file);
         const std::size_t bytes = data.size();
         PostCompletion(executor, std::move(operation), std::move(status), bytes, std::move(data),
-                       std::move(completion));
+                       std::move(completion), std::move(file));
     });
     return operation;
 }
@@ -528,8 +531,8 @@ std::shared_ptr<FileOperation> Files::WriteAsync(std::shared_ptr<File> file, Byt
         } else {
             written = bytes.size();
         }
-        FileAccess::Release(*file);
-        PostCompletion(executor, std::move(operation), std::move(status), written, {}, std::move(completion));
+        PostCompletion(executor, std::move(operation), std::move(status), written, {}, std::move(completion),
+                       std::move(file));
     });
     return operation;
 }

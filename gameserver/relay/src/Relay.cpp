@@ -54,6 +54,12 @@ struct Relay::State {
     std::map<PeerId, Peer> peers;
     std::map<std::string, std::unique_ptr<Room>> rooms;
     std::map<std::string, Channel> channels;
+    /// Chat ids in use: the user holding each and how many of its connections name it.
+    struct ChatIdHolder {
+        std::string userId;
+        std::size_t connections = 0;
+    };
+    std::map<std::string, ChatIdHolder, std::less<>> chatIds;
     PeerId nextPeer = 1;
     std::uint64_t nextSession = 1;
     std::uint64_t nextRoomName = 1;
@@ -66,6 +72,11 @@ struct Relay::State {
     }
 
     void SendBytes(Peer& peer, const std::shared_ptr<const base::Bytes>& bytes) {
+        if (peer.replaying) {
+            // live frames come after the replay they may refer to
+            peer.heldBehindReplay.push_back(bytes);
+            return;
+        }
         ++stats.framesOut;
         peer.link->Send(bytes);
     }
@@ -91,12 +102,31 @@ struct Relay::State {
         }
     }
 
+    std::string Who(const Peer& peer) const {
+        return peer.greeted ? "user " + peer.identity.userId : "peer " + std::to_string(peer.id);
+    }
+
     void Refuse(Peer& peer, std::uint16_t op, std::string_view reason) {
         ++stats.refusals;
-        std::string where = peer.roomKey.empty() ? std::string() : " in room " + RoomName(peer);
-        base::Log::Error(kLog, "refused " + std::string(net::room::OpName(static_cast<Op>(op))) + " from " +
-                                   (peer.greeted ? "user " + peer.identity.userId : "peer " + std::to_string(peer.id)) +
-                                   where + ": " + std::string(reason));
+        // a burst of refusals is one peer misbehaving: a few lines a second tell the operator enough
+        const Time now = clock->Now();
+        if (now - peer.refusalLogWindow >= std::chrono::seconds(1)) {
+            if (peer.refusalLogsSkipped > 0) {
+                base::Log::Error(kLog, std::to_string(peer.refusalLogsSkipped) + " more refusals of " + Who(peer) +
+                                           " were not logged");
+            }
+            peer.refusalLogWindow = now;
+            peer.refusalLogs = 0;
+            peer.refusalLogsSkipped = 0;
+        }
+        if (peer.refusalLogs < settings.refusalLogsPerSecond) {
+            ++peer.refusalLogs;
+            std::string where = peer.roomKey.empty() ? std::string() : " in room " + RoomName(peer);
+            base::Log::Error(kLog, "refused " + std::string(net::room::OpName(static_cast<Op>(op))) + " from " +
+                                       Who(peer) + where + ": " + std::string(reason));
+        } else {
+            ++peer.refusalLogsSkipped;
+        }
         Send(peer, Op::Refusal, {Value(static_cast<std::int32_t>(op)), Value(std::string(reason))});
     }
 
@@ -250,21 +280,13 @@ struct Relay::State {
                                   room.name + " as actor " + std::to_string(seat->actor));
 
         Send(peer, Op::Joined, {RoomSnapshot(room, seat->actor), Value(seat->actor)});
-        // a late joiner gets the cache as one ordered log: objects, buffered calls and cached events
-        for (const auto& [seq, entry] : room.cache) {
-            switch (entry.kind) {
-                case CacheEntry::Kind::Instantiate: {
-                    auto it = room.views.find(entry.viewId);
-                    if (it != room.views.end()) SendBytes(peer, InstantiatedFrame(it->second));
-                    break;
-                }
-                case CacheEntry::Kind::Call:
-                    SendBytes(peer, CallFrame(entry));
-                    break;
-                case CacheEntry::Kind::Event:
-                    SendBytes(peer, EventFrame(entry.sender, entry.code, entry.payload));
-                    break;
-            }
+        // a late joiner gets the cache as one ordered log (objects, buffered calls and cached
+        // events), paced by its link so a large cache does not overflow its send queue
+        if (!room.cache.empty()) {
+            peer.replaying = true;
+            peer.replayNext = 0;
+            peer.replayEnd = room.nextSeq;
+            PumpReplay(peer);
         }
         const Actor self = seat->actor;
         for (auto& [actor, player] : room.players) {
@@ -274,6 +296,46 @@ struct Relay::State {
             }
         }
         NotifyLobby(room, false);
+    }
+
+    std::shared_ptr<const base::Bytes> ReplayFrame(const Room& room, const CacheEntry& entry) const {
+        switch (entry.kind) {
+            case CacheEntry::Kind::Instantiate: {
+                auto it = room.views.find(entry.viewId);
+                return it != room.views.end() ? InstantiatedFrame(it->second) : nullptr;
+            }
+            case CacheEntry::Kind::Call: return CallFrame(entry);
+            case CacheEntry::Kind::Event: return EventFrame(entry.sender, entry.code, entry.payload);
+        }
+        return nullptr;
+    }
+
+    /// Sends what the link has room for of a late joiner's replay; once it is all out, the
+    /// frames held behind it follow.
+    void PumpReplay(Peer& peer) {
+        if (!peer.replaying) return;
+        if (Room* room = RoomOf(peer)) {
+            // entries removed meanwhile are skipped: their removal is among the held frames
+            for (auto it = room->cache.lower_bound(peer.replayNext); it != room->cache.end() && it->first < peer.replayEnd;
+                 ++it) {
+                if (peer.link->Backlog() >= settings.replayBacklogBytes) {
+                    peer.replayNext = it->first;
+                    return;
+                }
+                if (auto bytes = ReplayFrame(*room, it->second)) {
+                    ++stats.framesOut;
+                    peer.link->Send(bytes);
+                }
+            }
+        }
+        EndReplay(peer);
+    }
+
+    void EndReplay(Peer& peer) {
+        peer.replaying = false;
+        auto held = std::move(peer.heldBehindReplay);
+        peer.heldBehindReplay.clear();
+        for (const auto& bytes : held) SendBytes(peer, bytes);
     }
 
     static Actor LowestActive(const Room& room) {
@@ -294,7 +356,7 @@ struct Relay::State {
             const bool senderEntry = it->second.sender == actor &&
                                      (it->second.kind == CacheEntry::Kind::Call ||
                                       (it->second.kind == CacheEntry::Kind::Event && it->second.cache == EventCache::Sender));
-            it = senderEntry ? room.cache.erase(it) : std::next(it);
+            it = senderEntry ? EraseCached(room, it) : std::next(it);
         }
     }
 
@@ -302,7 +364,7 @@ struct Relay::State {
         room.views.erase(viewId);
         for (auto it = room.cache.begin(); it != room.cache.end();) {
             const bool ofView = it->second.viewId == viewId && it->second.kind != CacheEntry::Kind::Event;
-            it = ofView ? room.cache.erase(it) : std::next(it);
+            it = ofView ? EraseCached(room, it) : std::next(it);
         }
         Broadcast(room, Encode(Op::Destroyed, {Value(viewId), Value(sender)}), sender);
     }
@@ -314,6 +376,7 @@ struct Relay::State {
         const Actor actor = peer.actor;
         peer.actor = 0;
         peer.waitingStreams.clear();
+        if (peer.replaying) EndReplay(peer);
         if (room == nullptr) return;
         auto it = room->players.find(actor);
         if (it == room->players.end()) return;
@@ -380,6 +443,17 @@ struct Relay::State {
         if (appId.empty() || version.empty()) return reject(net::room::DisconnectCause::AuthRejected, "no app id or version");
         std::optional<Identity> who = auth ? auth->Authenticate(token) : std::nullopt;
         if (!who || who->userId.empty()) return reject(net::room::DisconnectCause::AuthRejected, "unknown session");
+        const std::string& chatId = *f.fields[5].As<std::string>();
+        if (!chatId.empty()) {
+            // nobody publishes in another player's name
+            auto held = chatIds.find(chatId);
+            if (held != chatIds.end() && held->second.userId != who->userId) {
+                return reject(net::room::DisconnectCause::AuthRejected, "chat id held by another user");
+            }
+            ChatIdHolder& holder = chatIds[chatId];
+            holder.userId = who->userId;
+            ++holder.connections;
+        }
         peer.greeted = true;
         peer.identity = *who;
         peer.region = region;
@@ -578,6 +652,8 @@ struct Relay::State {
     void OnSetRoomFlags(Peer& peer, const Frame& f) {
         Room* room = nullptr;
         if (!RequireRoom(peer, f, room)) return;
+        // a member who closed a match room would lock every rejoin out
+        if (!IsMaster(*room, peer)) return Refuse(peer, f.op, "only the master may change the room's flags");
         if (const bool* open = f.fields[0].As<bool>()) room->open = *open;
         if (const bool* visible = f.fields[1].As<bool>()) {
             if (room->visible && !*visible) NotifyLobby(*room, true);
@@ -606,24 +682,58 @@ struct Relay::State {
         Broadcast(*room, Encode(Op::LevelChanged, {Value(room->level), Value(peer.actor)}), peer.actor);
     }
 
-    bool AddToCache(Room& room, CacheEntry entry) {
-        if (room.cache.size() >= settings.maxCacheEntriesPerRoom) return false;
-        if (entry.kind == CacheEntry::Kind::Call) {
-            // keep the latest calls of a view (and of a method on it) within their caps
-            std::vector<std::uint64_t> ofView, ofMethod;
-            for (const auto& [seq, e] : room.cache) {
-                if (e.kind != CacheEntry::Kind::Call || e.viewId != entry.viewId) continue;
-                ofView.push_back(seq);
-                if (e.method == entry.method) ofMethod.push_back(seq);
-            }
-            if (ofMethod.size() >= settings.maxBufferedPerViewMethod) {
-                room.cache.erase(ofMethod.front());
-                std::erase(ofView, ofMethod.front());
-            }
-            if (ofView.size() >= settings.maxBufferedPerView) room.cache.erase(ofView.front());
+    std::map<std::uint64_t, CacheEntry>::iterator EraseCached(Room& room, std::map<std::uint64_t, CacheEntry>::iterator it) {
+        room.cacheBytes -= it->second.bytes;
+        auto bySender = room.cacheBytesBySender.find(it->second.sender);
+        if (bySender != room.cacheBytesBySender.end()) {
+            bySender->second -= it->second.bytes;
+            if (bySender->second == 0) room.cacheBytesBySender.erase(bySender);
         }
+        return room.cache.erase(it);
+    }
+
+    /// The older calls that caching `entry` pushes out: the latest calls of a view, and of a
+    /// method on it, stay within their caps.
+    std::vector<std::uint64_t> Evictions(const Room& room, const CacheEntry& entry) const {
+        std::vector<std::uint64_t> out;
+        if (entry.kind != CacheEntry::Kind::Call) return out;
+        std::vector<std::uint64_t> ofView, ofMethod;
+        for (const auto& [seq, e] : room.cache) {
+            if (e.kind != CacheEntry::Kind::Call || e.viewId != entry.viewId) continue;
+            ofView.push_back(seq);
+            if (e.method == entry.method) ofMethod.push_back(seq);
+        }
+        if (ofMethod.size() >= settings.maxBufferedPerViewMethod) {
+            out.push_back(ofMethod.front());
+            std::erase(ofView, ofMethod.front());
+        }
+        if (ofView.size() >= settings.maxBufferedPerView) out.push_back(ofView.front());
+        return out;
+    }
+
+    /// Whether `entry` fits the room's caps (entries, bytes, the sender's bytes) after its evictions.
+    bool CacheFits(const Room& room, const CacheEntry& entry, const std::vector<std::uint64_t>& evictions) const {
+        std::size_t freedRoom = 0, freedSender = 0;
+        for (std::uint64_t seq : evictions) {
+            const CacheEntry& e = room.cache.at(seq);
+            freedRoom += e.bytes;
+            if (e.sender == entry.sender) freedSender += e.bytes;
+        }
+        auto bySender = room.cacheBytesBySender.find(entry.sender);
+        const std::size_t senderBytes = bySender != room.cacheBytesBySender.end() ? bySender->second : 0;
+        return room.cache.size() - evictions.size() < settings.maxCacheEntriesPerRoom &&
+               room.cacheBytes - freedRoom + entry.bytes <= settings.maxCacheBytesPerRoom &&
+               senderBytes - freedSender + entry.bytes <= settings.maxCacheBytesPerSender;
+    }
+
+    bool AddToCache(Room& room, CacheEntry entry) {
+        const auto evictions = Evictions(room, entry);
+        if (!CacheFits(room, entry, evictions)) return false;
+        for (std::uint64_t seq : evictions) EraseCached(room, room.cache.find(seq));
         const std::uint64_t seq = room.nextSeq++;
         if (entry.kind == CacheEntry::Kind::Instantiate) room.views.at(entry.viewId).cacheSeq = seq;
+        room.cacheBytes += entry.bytes;
+        room.cacheBytesBySender[entry.sender] += entry.bytes;
         room.cache.emplace(seq, std::move(entry));
         return true;
     }
@@ -640,7 +750,6 @@ struct Relay::State {
         if (room->views.contains(viewId)) return Refuse(peer, f.op, "view id in use");
         const std::string& path = *f.fields[1].As<std::string>();
         if (path.empty()) return Refuse(peer, f.op, "no template path");
-        if (room->cache.size() >= settings.maxCacheEntriesPerRoom) return Refuse(peer, f.op, "room cache full");
         View v;
         v.id = viewId;
         v.owner = roomObject ? 0 : peer.actor;
@@ -650,13 +759,16 @@ struct Relay::State {
         v.rotation = *f.fields[3].As<Quaternion>();
         v.group = *f.fields[4].As<std::uint8_t>();
         v.data = f.fields[5];
-        room->views.emplace(viewId, v);
+        const auto bytes = InstantiatedFrame(v);
         CacheEntry e;
         e.kind = CacheEntry::Kind::Instantiate;
         e.sender = peer.actor;
         e.viewId = viewId;
+        e.bytes = bytes->size();
+        if (!CacheFits(*room, e, {})) return Refuse(peer, f.op, "room cache full");
+        room->views.emplace(viewId, v);
         AddToCache(*room, std::move(e));
-        Broadcast(*room, InstantiatedFrame(v), peer.actor);
+        Broadcast(*room, bytes, peer.actor);
     }
 
     void OnDestroy(Peer& peer, const Frame& f) {
@@ -685,8 +797,9 @@ struct Relay::State {
             return Refuse(peer, f.op, "only the view's owner may call " + e.method);
         }
         const auto target = static_cast<Target>(e.target);
-        if (net::room::IsBuffered(target) && !AddToCache(*room, e)) return Refuse(peer, f.op, "room cache full");
         const auto bytes = CallFrame(e);
+        e.bytes = bytes->size();
+        if (net::room::IsBuffered(target) && !AddToCache(*room, e)) return Refuse(peer, f.op, "room cache full");
         switch (target) {
             case Target::All:
             case Target::AllBuffered:
@@ -715,7 +828,7 @@ struct Relay::State {
         for (auto it = room->cache.begin(); it != room->cache.end();) {
             const bool match = it->second.kind == CacheEntry::Kind::Call && it->second.viewId == viewId &&
                                it->second.method == method;
-            it = match ? room->cache.erase(it) : std::next(it);
+            it = match ? EraseCached(*room, it) : std::next(it);
         }
     }
 
@@ -730,6 +843,7 @@ struct Relay::State {
         if (settings.masterOnlyEvents.contains(code) && !IsMaster(*room, peer)) {
             return Refuse(peer, f.op, "only the master may raise event " + std::to_string(code));
         }
+        const auto bytes = EventFrame(peer.actor, code, f.fields[1]);
         if (cache != 0) {
             CacheEntry e;
             e.kind = CacheEntry::Kind::Event;
@@ -737,9 +851,9 @@ struct Relay::State {
             e.code = code;
             e.payload = f.fields[1];
             e.cache = static_cast<EventCache>(cache);
+            e.bytes = bytes->size();
             if (!AddToCache(*room, std::move(e))) return Refuse(peer, f.op, "room cache full");
         }
-        const auto bytes = EventFrame(peer.actor, code, f.fields[1]);
         switch (static_cast<Receivers>(receivers)) {
             case Receivers::All: Broadcast(*room, bytes); break;
             case Receivers::Others: Broadcast(*room, bytes, peer.actor); break;
@@ -760,7 +874,8 @@ struct Relay::State {
             if (actor == peer.actor) continue;
             Peer* receiver = PeerOf(player);
             if (receiver == nullptr || (group != 0 && !receiver->groups.contains(group))) continue;
-            if (receiver->waitingStreams.empty() && receiver->link->Backlog() < settings.streamBacklogBytes) {
+            if (receiver->waitingStreams.empty() && !receiver->replaying &&
+                receiver->link->Backlog() < settings.streamBacklogBytes) {
                 SendBytes(*receiver, bytes);
             } else {
                 auto [it, fresh] = receiver->waitingStreams.insert_or_assign(viewId, bytes);
@@ -985,6 +1100,10 @@ struct Relay::State {
         if (!peer.roomKey.empty()) Leave(peer, true, "disconnected");
         const std::set<std::string> subscribed = peer.channels;
         for (const std::string& c : subscribed) Unsubscribe(peer, c);
+        if (peer.greeted && !peer.chatUserId.empty()) {
+            auto held = chatIds.find(peer.chatUserId);
+            if (held != chatIds.end() && --held->second.connections == 0) chatIds.erase(held);
+        }
         std::shared_ptr<PeerLink> link = std::move(peer.link);
         peers.erase(it);
         if (closeLink && link) link->Close();
@@ -1001,8 +1120,9 @@ struct Relay::State {
             base::Log::Warning(kLog, "closing silent peer " + std::to_string(id));
             DropPeer(id, true);
         }
+        for (auto& [id, peer] : peers) PumpReplay(peer);
         for (auto& [id, peer] : peers) {
-            if (peer.waitingStreams.empty() || peer.link->Backlog() >= settings.streamBacklogBytes) continue;
+            if (peer.waitingStreams.empty() || peer.replaying || peer.link->Backlog() >= settings.streamBacklogBytes) continue;
             auto waiting = std::move(peer.waitingStreams);
             peer.waitingStreams.clear();
             for (auto& [view, bytes] : waiting) SendBytes(peer, bytes);
@@ -1045,7 +1165,8 @@ Relay::PeerId Relay::Attach(std::shared_ptr<PeerLink> link) {
     Peer& peer = state_->peers[id];
     peer.id = id;
     peer.link = std::move(link);
-    peer.attachedAt = peer.lastSeen = state_->clock->Now();
+    peer.attachedAt = peer.lastSeen = peer.tokensAt = state_->clock->Now();
+    peer.frameTokens = static_cast<double>(state_->settings.frameBurst);
     return id;
 }
 
@@ -1054,7 +1175,26 @@ void Relay::Receive(PeerId id, base::ByteView bytes) {
     if (it == state_->peers.end()) return;
     Peer& peer = it->second;
     ++state_->stats.framesIn;
-    peer.lastSeen = state_->clock->Now();
+    const Time now = state_->clock->Now();
+    peer.lastSeen = now;
+    const RelaySettings& s = state_->settings;
+    peer.frameTokens = std::min(static_cast<double>(s.frameBurst),
+                                peer.frameTokens + std::chrono::duration<double>(now - peer.tokensAt).count() *
+                                                       static_cast<double>(s.framesPerSecond));
+    peer.tokensAt = now;
+    if (peer.frameTokens < 1) {
+        // a flood is not fanned out; the sender hears once per overrun
+        ++state_->stats.framesOverBudget;
+        if (!peer.overBudget) {
+            peer.overBudget = true;
+            state_->Refuse(peer, 0, "over the frame budget");
+        } else {
+            ++state_->stats.refusals;
+        }
+        return;
+    }
+    peer.frameTokens -= 1;
+    peer.overBudget = false;
     std::string error;
     std::optional<net::room::Frame> frame = net::room::ReadFrame(bytes, state_->settings.limits, &error);
     if (!frame) return state_->Refuse(peer, 0, "malformed frame: " + error);
@@ -1069,6 +1209,18 @@ void Relay::Receive(PeerId id, base::ByteView bytes) {
 }
 
 void Relay::Detach(PeerId id) { state_->DropPeer(id, false); }
+
+void Relay::DropUser(std::string_view userId) {
+    std::vector<PeerId> gone;
+    for (const auto& [id, peer] : state_->peers) {
+        if (peer.greeted && peer.identity.userId == userId) gone.push_back(id);
+    }
+    if (!gone.empty()) {
+        base::Log::Info(kLog, "session of user " + std::string(userId) + " ended: closing " +
+                                  std::to_string(gone.size()) + " relay connections");
+    }
+    for (PeerId id : gone) state_->DropPeer(id, true);
+}
 
 void Relay::Step() { state_->Step(); }
 

@@ -35,6 +35,7 @@ public:
         socket_->Send(std::string(frame->begin(), frame->end()), true);
     }
     void Close() override { socket_->Close(net::close_code::kPolicyViolation, "closed by the relay"); }
+    [[nodiscard]] std::size_t Backlog() const override { return socket_->QueuedBytes(); }
 
 private:
     std::shared_ptr<net::WebSocket> socket_;
@@ -50,6 +51,8 @@ RelayEndpoint::RelayEndpoint(net::IoThread& io, RelaySettings settings, std::sha
                              std::shared_ptr<const net::room::Clock> clock, net::WebSocketOptions socket) {
     // a frame may be as large as the decoder allows, and no larger
     socket.maxMessageSize = settings.limits.maxFrameBytes;
+    // a member that stops reading (and may still ping) leaves its rooms as soon as that shows
+    if (socket.writeTimeout.count() == 0) socket.writeTimeout = settings.idleTimeout / 2;
     shared_ = std::make_shared<Shared>(io, std::move(settings), std::move(authenticator), std::move(clock), std::move(socket));
 }
 
@@ -121,6 +124,25 @@ void RelayEndpoint::Stop() {
     }
     if (!open.empty()) base::Log::Info("relay", "closing " + std::to_string(open.size()) + " relay connections");
     for (const auto& socket : open) socket->Close(net::close_code::kGoingAway, "relay stopping");
+    // the close frames go out before the owner tears the relay's thread down
+    if (!shared_->io.IsCurrent() && !net::WebSocket::WaitEnded(open, std::chrono::seconds(3))) {
+        base::Log::Warning("relay", "some relay connections did not finish closing at stop");
+    }
+}
+
+void RelayEndpoint::EndSession(const std::string& userId) {
+    std::lock_guard lock(shared_->mutex);
+    if (!shared_->stopped) shared_->relay.DropUser(userId);
+}
+
+std::function<void(const std::string&)> RelayEndpoint::SessionEndedHandler() {
+    std::weak_ptr<Shared> weak = shared_;
+    return [weak](const std::string& userId) {
+        auto s = weak.lock();
+        if (!s) return;
+        std::lock_guard lock(s->mutex);
+        if (!s->stopped) s->relay.DropUser(userId);
+    };
 }
 
 void RelayEndpoint::WithRelay(const std::function<void(Relay&)>& f) {

@@ -45,6 +45,20 @@ struct Peer {
     // latest waiting stream per view, kept while the link is backed up
     std::map<std::int32_t, std::shared_ptr<const base::Bytes>> waitingStreams;
     std::set<std::string> channels;
+    // frame budget: tokens left and when they were last refilled
+    double frameTokens = 0;
+    Time tokensAt{};
+    bool overBudget = false;
+    // refusal log lines in the current second, and the ones left out of it
+    Time refusalLogWindow{};
+    std::size_t refusalLogs = 0;
+    std::size_t refusalLogsSkipped = 0;
+    // a late joiner's replay: cache entries in [replayNext, replayEnd) still to send, and the
+    // room's live frames held behind them
+    bool replaying = false;
+    std::uint64_t replayNext = 0;
+    std::uint64_t replayEnd = 0;
+    std::deque<std::shared_ptr<const base::Bytes>> heldBehindReplay;
 };
 
 struct Player {
@@ -80,6 +94,7 @@ struct CacheEntry {
     std::uint8_t code = 0;
     Value payload;
     net::room::EventCache cache = net::room::EventCache::None;
+    std::size_t bytes = 0;  // encoded size, counted against the cache caps
 };
 
 struct Room {
@@ -103,6 +118,8 @@ struct Room {
     Actor master = 0;
     std::map<std::int32_t, View> views;
     std::map<std::uint64_t, CacheEntry> cache;  // one ordered log
+    std::size_t cacheBytes = 0;
+    std::map<Actor, std::size_t> cacheBytesBySender;
     std::uint64_t nextSeq = 1;
     std::optional<Time> emptySince;
     std::uint64_t createdOrder = 0;

@@ -10,6 +10,7 @@ namespace relay::test {
 namespace {
 
 using net::room::Dictionary;
+using net::room::EventCache;
 using net::room::ObjectArray;
 using net::room::Op;
 using net::room::Value;
@@ -111,6 +112,8 @@ TEST(RelayChecks, RefusedOperationsGetARefusalToTheSenderOnly) {
          "only the master may remove properties"},
         {"room level from a non-master", [&] { raw->Send(Op::LoadLevel, {Value("Hub")}); },
          "only the master may load the room's level"},
+        {"room flags from a non-master", [&] { raw->Send(Op::SetRoomFlags, {Value(false), Value(false)}); },
+         "only the master may change the room's flags"},
         {"unknown call target",
          [&] { raw->Send(Op::Rpc, {Value(2001), Value("X"), Value(std::uint8_t{9}), Value(ObjectArray{}), Value(1.0)}); },
          "unknown target"},
@@ -236,7 +239,9 @@ TEST(RelayChecks, SilentAndUnauthenticatedPeersAreDropped) {
 
 TEST(RelayChecks, MutatedFramesNeverCrashTheRelayAndHonestClientsGoOn) {
     base::LogCapture capture;  // thousands of refusals are expected here
-    RoomWorld w;
+    RelaySettings settings;
+    settings.frameBurst = 100'000;  // every mutated frame reaches the rules, not the frame budget
+    RoomWorld w(settings);
     TestClient& a = w.Connected("a");
     ASSERT_TRUE(a->CreateRoom("fuzzed", {}));
     ASSERT_TRUE(w.PumpUntil([&] { return a->InRoom(); }));
@@ -278,6 +283,158 @@ TEST(RelayChecks, MutatedFramesNeverCrashTheRelayAndHonestClientsGoOn) {
     ASSERT_TRUE(a->RaiseEvent(4, Value(ObjectArray{Value(true)}), net::room::Receivers::All, net::room::EventCache::None));
     ASSERT_TRUE(w.PumpUntil([&] { return a.log->Has("event 4 from 1 object[](1)"); }));
     EXPECT_TRUE(raw->Got(Op::EventRaised));
+}
+
+TEST(RelayChecks, AChatIdBelongsToTheUserWhoFirstHoldsIt) {
+    base::LogCapture capture;
+    RoomWorld w;
+    const auto hello = [&](const std::string& user, const std::string& chatId) {
+        auto peer = std::make_shared<RawPeer>();
+        w.rawTransports.push_back(w.hub.MakeTransport());
+        peer->transport = w.rawTransports.back();
+        w.rawTransports.back()->Open(peer);
+        peer->Send(Op::Hello, {Value("chat"), Value("1.0"), Value("eu"), Value("token-" + user), Value(user), Value(chatId)});
+        return peer;
+    };
+    auto owner = hello("a", "Ann:1f2e");
+    ASSERT_TRUE(owner->Got(Op::Welcome));
+    struct Case {
+        std::string user;
+        std::string chatId;
+        bool welcome;
+    };
+    const Case cases[] = {
+        {"m", "Ann:1f2e", false},  // someone else's id
+        {"a", "Ann:1f2e", true},   // the owner's second device
+        {"m", "Mallory:77", true},
+        {"a", "Mallory:77", false},  // it holds for the other way round too
+    };
+    std::vector<std::shared_ptr<RawPeer>> kept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user + " " + c.chatId);
+        auto peer = hello(c.user, c.chatId);
+        EXPECT_EQ(peer->Got(Op::Welcome), c.welcome);
+        EXPECT_EQ(peer->Got(Op::Rejected), !c.welcome);
+        EXPECT_EQ(peer->closed, !c.welcome);
+        kept.push_back(peer);
+    }
+    // the impostor never published: its connection ended before it could subscribe
+    owner->Send(Op::ChatSubscribe, {Value(net::room::TextArray{"global"}), Value(-1), Value(true)});
+    ASSERT_TRUE(owner->Got(Op::ChatSubscribed));
+    const auto& subscribed = owner->frames.back();
+    EXPECT_EQ(*subscribed.fields[2].As<ObjectArray>(), (ObjectArray{Value(net::room::TextArray{"Ann:1f2e"})}));
+}
+
+TEST(RelayChecks, AFloodMeetsTheFrameBudgetAndRefusalsAreLoggedSparingly) {
+    base::LogCapture capture;
+    RoomWorld w;
+    TestClient& a = w.Connected("a");
+    ASSERT_TRUE(a->CreateRoom("flood", {}));
+    ASSERT_TRUE(w.PumpUntil([&] { return a->InRoom(); }));
+    auto raw = Raw(w, "m");
+    raw->Send(Op::JoinRoom, {Value("flood"), Value(""), Value(Dictionary{}), Value("m")});
+    ASSERT_TRUE(raw->Got(Op::Joined));
+    w.Pump(2);
+    a.log->Clear();
+    raw->frames.clear();
+    capture.Clear();
+    const RelaySettings defaults;
+    for (int i = 0; i < 10'000; ++i) {
+        raw->Send(Op::RaiseEvent, {Value(std::uint8_t{7}), Value(i), Value(std::uint8_t{1}), Value(std::uint8_t{0}), Value(true)});
+    }
+    w.Pump(1);
+    // the burst went through, the rest did not, and the sender heard of it once
+    EXPECT_LE(a.log->Starting("event 7").size(), defaults.frameBurst + defaults.framesPerSecond);
+    EXPECT_GE(a.log->Starting("event 7").size(), defaults.frameBurst);
+    EXPECT_EQ(raw->Refusals(), std::vector<std::string>{"over the frame budget"});
+    std::uint64_t over = 0;
+    w.hub.WithRelay([&](Relay& r) { over = r.Stats().framesOverBudget; });
+    EXPECT_GE(over, 10'000u - defaults.frameBurst - defaults.framesPerSecond);
+
+    // a burst of bad frames: a few lines a second, then one line that counts the rest
+    w.clock->Advance(std::chrono::seconds(5));
+    capture.Clear();
+    raw->frames.clear();
+    for (int i = 0; i < 200; ++i) raw->Send(Op::Kick, {Value(1)});
+    EXPECT_EQ(raw->Refusals().size(), 200u);
+    w.clock->Advance(std::chrono::seconds(2));
+    raw->Send(Op::Kick, {Value(1)});
+    std::size_t refusedLines = 0;
+    bool summary = false;
+    for (const auto& line : capture.Lines()) {
+        if (line.text.find("refused Kick") != std::string::npos) ++refusedLines;
+        if (line.text.find("195 more refusals of user m were not logged") != std::string::npos) summary = true;
+    }
+    EXPECT_EQ(refusedLines, defaults.refusalLogsPerSecond + 1);
+    EXPECT_TRUE(summary);
+    // the flooder still plays once it keeps within the budget
+    a.log->Clear();
+    raw->Send(Op::RaiseEvent, {Value(std::uint8_t{8}), Value(1), Value(std::uint8_t{1}), Value(std::uint8_t{0}), Value(true)});
+    ASSERT_TRUE(w.PumpUntil([&] { return !a.log->Starting("event 8").empty(); }));
+}
+
+TEST(RelayChecks, TheCacheIsCappedInBytesAndALateJoinersReplayIsPaced) {
+    base::LogCapture capture;
+    auto clock = std::make_shared<net::room::ManualClock>();
+    RelaySettings settings;
+    Relay relay(settings, std::make_shared<FakeAuthenticator>(), clock);
+    const auto send = [&relay](Relay::PeerId id, Op op, ObjectArray fields) {
+        relay.Receive(id, net::room::WriteFrame(op, std::move(fields)));
+    };
+    auto masterLink = std::make_shared<SlowLink>();
+    auto memberLink = std::make_shared<SlowLink>();
+    auto joinerLink = std::make_shared<SlowLink>();
+    const Relay::PeerId master = relay.Attach(masterLink);
+    const Relay::PeerId member = relay.Attach(memberLink);
+    const Relay::PeerId joiner = relay.Attach(joinerLink);
+    for (auto [id, user] : {std::pair{master, "a"}, std::pair{member, "m"}, std::pair{joiner, "j"}}) {
+        send(id, Op::Hello, {Value("app"), Value("1"), Value("eu"), Value(std::string("token-") + user), Value(user), Value("")});
+    }
+    send(master, Op::CreateRoom, {Value("cached"), Value(Dictionary{}), Value(""), Value(Dictionary{}), Value("a")});
+    send(member, Op::JoinRoom, {Value("cached"), Value(""), Value(Dictionary{}), Value("m")});
+    send(master, Op::Instantiate, {Value(1001), Value("P"), Value(net::room::Vector3{}), Value(net::room::Quaternion{}),
+                                   Value(std::uint8_t{0}), Value(), Value(false)});
+    // a member caches large events until the relay says no: its share is capped in bytes
+    const Value big(ObjectArray(7, Value(std::string(56 * 1024, 'x'))));  // about 390 KB
+    const std::size_t eventBytes = net::room::WriteFrame(Op::EventRaised, {Value(2), Value(std::uint8_t{9}), big}).size();
+    memberLink->frames.clear();
+    for (int i = 0; i < 52; ++i) {
+        send(member, Op::RaiseEvent, {Value(std::uint8_t{9}), big, Value(std::uint8_t{1}),
+                                      Value(static_cast<std::uint8_t>(EventCache::Global)), Value(true)});
+    }
+    std::size_t refused = 0;
+    for (const auto& f : memberLink->frames) {
+        if (f.op == static_cast<std::uint16_t>(Op::Refusal) && *f.fields[1].As<std::string>() == "room cache full") ++refused;
+    }
+    const std::size_t kept = 52 - refused;
+    EXPECT_EQ(kept, settings.maxCacheBytesPerSender / eventBytes);
+    EXPECT_EQ(relay.CacheSize("cached"), kept + 1);
+    // the master may still cache: the cap is per sender
+    send(master, Op::RaiseEvent, {Value(std::uint8_t{10}), Value(1), Value(std::uint8_t{1}),
+                                  Value(static_cast<std::uint8_t>(EventCache::Global)), Value(true)});
+    EXPECT_EQ(relay.CacheSize("cached"), kept + 2);
+
+    // a joiner whose queue is full gets its replay as the queue drains, live frames after it
+    joinerLink->backlog = settings.replayBacklogBytes;
+    joinerLink->frames.clear();
+    send(joiner, Op::JoinRoom, {Value("cached"), Value(""), Value(Dictionary{}), Value("j")});
+    send(master, Op::RaiseEvent, {Value(std::uint8_t{11}), Value(2), Value(std::uint8_t{0}), Value(std::uint8_t{0}), Value(true)});
+    ASSERT_EQ(joinerLink->frames.size(), 1u);
+    EXPECT_EQ(joinerLink->frames[0].op, static_cast<std::uint16_t>(Op::Joined));
+    relay.Step();
+    EXPECT_EQ(joinerLink->frames.size(), 1u);  // still full: nothing more
+    joinerLink->backlog = 0;
+    relay.Step();
+    std::vector<std::string> got;
+    for (const auto& f : joinerLink->frames) {
+        if (f.op == static_cast<std::uint16_t>(Op::Instantiated)) got.push_back("instantiated");
+        if (f.op == static_cast<std::uint16_t>(Op::EventRaised)) got.push_back("event " + std::to_string(*f.fields[1].As<std::uint8_t>()));
+    }
+    std::vector<std::string> expected{"instantiated"};
+    for (std::size_t i = 0; i < kept; ++i) expected.push_back("event 9");
+    expected.push_back("event 10");
+    expected.push_back("event 11");
+    EXPECT_EQ(got, expected);
 }
 
 }  // namespace

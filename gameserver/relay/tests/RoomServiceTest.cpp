@@ -266,7 +266,9 @@ TEST(RoomService, EmptyRoomLivesForItsTimeToLiveAndCanBeRejoinedByName) {
 }
 
 TEST(RoomService, ThreeClientsRaisingConcurrentlyShareOneRelayOrder) {
-    RoomWorld w;
+    RelaySettings settings;
+    settings.frameBurst = 10'000;  // the whole burst goes out at one instant of the manual clock
+    RoomWorld w(settings);
     TestClient& a = w.Connected("a");
     TestClient& b = w.Connected("b");
     TestClient& c = w.Connected("c");

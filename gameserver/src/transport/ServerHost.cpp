@@ -144,6 +144,9 @@ std::unique_ptr<ServerHost> ServerHost::Start(Options options, std::string& erro
         std::make_shared<transport::SessionAuthenticator>(context->core->BoundSessions(),
                                                          context->core->MatchRosters()));
     impl->relay->Mount(*impl->listener, settings.relayPath);
+    // a relay connection lives no longer than the session that opened it
+    context->core->BoundSessions()->OnSessionEnded(
+        [ended = impl->relay->SessionEndedHandler()](const std::string& userId, const std::string&) { ended(userId); });
 
     if (settings.port < 0 || settings.port > 65535 ||
         !impl->listener->Listen(settings.listenAddress, static_cast<std::uint16_t>(settings.port))) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace net {
 
@@ -34,6 +35,9 @@ struct WebSocketOptions {
     std::chrono::milliseconds idleTimeout{0};
     /// A peer that lets more than this queue up unsent is too slow: the connection is closed.
     std::size_t maxQueuedBytes = 16 * 1024 * 1024;
+    /// With a non-zero value, a write that has not finished after this long means the peer
+    /// stopped reading (it may still ping): the connection is dropped.
+    std::chrono::milliseconds writeTimeout{0};
     /// Client over TLS ("wss://", "https://"): certificates are always verified against the
     /// system's trusted roots and the host name; this file (PEM) adds roots, e.g. a private CA.
     std::string caFile;
@@ -78,7 +82,18 @@ public:
     void Close(std::uint16_t code = close_code::kNormal, std::string reason = {});
     /// Drops the connection at once, without a close handshake.
     void Abort();
+    // A peer that lets the send queue overflow, or stops reading for the write time-out, is
+    // dropped the same way and the close handler hears of it at once (1008, clean = false).
     [[nodiscard]] const std::string& RemoteAddress() const noexcept;
+    /// Bytes queued and not yet written; any thread (a moment's value).
+    [[nodiscard]] std::size_t QueuedBytes() const noexcept;
+    /// True once the connection is over: its close handshake done, failed or timed out, or
+    /// the socket dropped. Any thread.
+    [[nodiscard]] bool Ended() const noexcept;
+    /// Blocks until every socket has ended or `limit` passed (then false). For stopping servers:
+    /// the close frames go out before the threads that write them are torn down. Never call it
+    /// from a socket's own I/O thread.
+    static bool WaitEnded(const std::vector<std::shared_ptr<WebSocket>>& sockets, std::chrono::milliseconds limit);
 
     class Impl;
     explicit WebSocket(std::shared_ptr<Impl> impl);

@@ -18,6 +18,7 @@ namespace engine {
 namespace detail {
 struct BundleData;
 struct BundleAccess;
+struct BundleOpenJob;
 }  // namespace detail
 
 class BundleOpenOperation;
@@ -32,7 +33,8 @@ public:
     /// Opens and checks the whole archive now; empty with `errors` filled when the file is
     /// missing, damaged or truncated, or its manifest is wrong.
     [[nodiscard]] static Ref<Bundle> Open(const std::string& file, ContentErrors* errors = nullptr);
-    /// Opens over several frames (one entry checked per step); see `BundleOpenOperation`.
+    /// Reads and checks the archive on the background file thread while frames go on; see
+    /// `BundleOpenOperation`.
     [[nodiscard]] static Ref<BundleOpenOperation> OpenAsync(const std::string& file);
 
     /// The id the manifest gives ("forest").
@@ -84,7 +86,8 @@ private:
 };
 
 /// A bundle being opened: `Progress` from 0 to 1, `IsDone`, then `Result` (empty on failure,
-/// with `Errors` saying why). Stepped by the client's frame; main loop only.
+/// with `Errors` saying why). The archive is read on the file thread; the client's frame
+/// steps the operation, which hands the result over on the main loop. Main loop only.
 class BundleOpenOperation final : public RefCounted {
 public:
     [[nodiscard]] double Progress() const noexcept { return progress_; }
@@ -98,13 +101,10 @@ private:
     friend class Bundle;
     BundleOpenOperation() = default;
     std::string file_;
-    Ref<Bundle> pending_;
     Ref<Bundle> result_;
     ContentErrors errors_;
-    std::vector<std::string> names_;
-    std::size_t next_ = 0;
+    std::shared_ptr<detail::BundleOpenJob> job_;  // shared with the file thread while it reads
     double progress_ = 0;
-    bool started_ = false;
     bool done_ = false;
 };
 

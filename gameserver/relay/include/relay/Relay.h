@@ -39,6 +39,19 @@ struct RelaySettings {
     std::size_t maxBufferedPerViewMethod = 32;
     std::size_t maxBufferedPerView = 256;
     std::size_t maxCacheEntriesPerRoom = 8192;
+    /// Encoded bytes a room's cache may hold in all, and the part of it one sender may fill, so
+    /// no member can make the late joiners' replay larger than they can take.
+    std::size_t maxCacheBytesPerRoom = 8 * 1024 * 1024;
+    std::size_t maxCacheBytesPerSender = 2 * 1024 * 1024;
+    /// A late joiner's replay goes out while its link's backlog is below this; live frames of
+    /// the room wait behind it.
+    std::size_t replayBacklogBytes = 1024 * 1024;
+    /// Frames one connection may send: a burst of this many, refilled at this rate. Frames over
+    /// it are dropped with one refusal per overrun.
+    std::size_t frameBurst = 1000;
+    std::size_t framesPerSecond = 500;
+    /// Refusal log lines per connection and second; the rest are counted in one summary line.
+    std::size_t refusalLogsPerSecond = 5;
     std::size_t maxPropertiesPerSet = 256;
     /// Keys a room, or a player, may hold in all.
     std::size_t maxPropertiesKept = 1024;
@@ -70,6 +83,7 @@ struct RelayStats {
     std::uint64_t framesOut = 0;  // per receiver
     std::uint64_t refusals = 0;
     std::uint64_t streamsCoalesced = 0;
+    std::uint64_t framesOverBudget = 0;
 };
 
 /// The room and chat relay's rules, without a transport: the caller feeds it frames and
@@ -101,6 +115,8 @@ public:
     [[nodiscard]] bool HasRoom(std::string_view name) const;
     /// Entries in a room's cache (instantiations, buffered calls, cached events); 0 when absent.
     [[nodiscard]] std::size_t CacheSize(std::string_view roomName) const;
+    /// Closes every connection of the user (its session ended), as if each had been cut.
+    void DropUser(std::string_view userId);
 
 private:
     struct State;

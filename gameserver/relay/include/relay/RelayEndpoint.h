@@ -35,6 +35,11 @@ public:
     /// owner calls it once the listener stopped accepting.
     void Stop();
     void WithRelay(const std::function<void(Relay&)>& f);
+    /// The user's game-server session ended (log-out, sign-in elsewhere, deletion): its relay
+    /// connections close and it leaves its rooms. Any thread.
+    void EndSession(const std::string& userId);
+    /// `EndSession` as a handler that may outlive the endpoint (it does nothing then).
+    [[nodiscard]] std::function<void(const std::string&)> SessionEndedHandler();
 
     struct Shared;
 
