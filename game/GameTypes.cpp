@@ -16,6 +16,9 @@
 #include <game/hud/typewriterUI.h>
 #include <game/match/TutorialStandIn.h>
 #include <game/server/Demo.h>
+#include <game/server/Login/AvatarSelectionItem.h>
+#include <game/server/Login/ChooseAvatar.h>
+#include <game/server/Login/LoginScene.h>
 #include <game/server/Story/StoryItem.h>
 #include <game/server/Story/StoryLine.h>
 #include <game/server/EmptySceneManager.h>
@@ -38,6 +41,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<Demo>("Demo");
         ComponentRegistry::Register<StoryLine>("StoryLine");
         ComponentRegistry::Register<StoryItem>("StoryItem");
+        ComponentRegistry::Register<LoginScene>("LoginScene");
+        ComponentRegistry::Register<ChooseAvatar>("ChooseAvatar");
+        ComponentRegistry::Register<AvatarSelectionItem>("AvatarSelectionItem");
         ComponentRegistry::Register<typewriterUI>("typewriterUI");
         ComponentRegistry::Register<HomeScene>("HomeScene");
         ComponentRegistry::Register<TutorialStandIn>("TutorialStandIn");

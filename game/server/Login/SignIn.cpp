@@ -90,6 +90,12 @@ void SignIn::PrepareGuest() {
     GameManager::UserPassword("");
 }
 
+void SignIn::UseEmailAccount(std::string_view email, std::string_view password) {
+    GameManager::UserEmail(email);
+    GameManager::UserPassword(password);
+    GameManager::UserLoginType(LoginType::EmailPass);
+}
+
 engine::Routine SignIn::Send(std::string apiName, base::Json payload, std::function<void(const Outcome&)> done) {
     const engine::Ref<WebRequest> request = WebRequest::Create(apiName, payload);
     co_await request->Send();

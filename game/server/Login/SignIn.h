@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace game {
 
@@ -28,6 +29,9 @@ public:
     [[nodiscard]] static std::string NewGuestName();
     /// Sets the stored profile to a new guest's on this device.
     static void PrepareGuest();
+    /// Makes the typed e-mail account the stored one (the automatic login of later starts
+    /// signs in with it).
+    static void UseEmailAccount(std::string_view email, std::string_view password);
 
     struct Outcome {
         bool transportError = false;
