@@ -195,12 +195,18 @@ void ChooseAvatar::ShowAvatarPopup(std::string_view popupTitle, SuccessAction on
         }
         return firstShown;
     };
+    // The selected tiles are the choice: a stored id that no tile offers becomes the tile
+    // shown selected instead, even when that tile was already on.
     if (currentProfileType == ProfileImageType::FBImage && social) {
         Select(facebookOptionItem);
     } else if (currentProfileType != ProfileImageType::FBImage) {
-        Select(pick(profileImageList, currentProfileImageId));
+        const engine::Ref<AvatarSelectionItem> image = pick(profileImageList, currentProfileImageId);
+        Select(image);
+        if (image && image->assetInfo) currentProfileImageId = image->assetInfo->AssetId;
     }
-    Select(pick(profileFrameList, currentProfileFrameId));
+    const engine::Ref<AvatarSelectionItem> frame = pick(profileFrameList, currentProfileFrameId);
+    Select(frame);
+    if (frame && frame->assetInfo) currentProfileFrameId = frame->assetInfo->AssetId;
     UpdateImage();
     if (popup) popup->Open();
 }
