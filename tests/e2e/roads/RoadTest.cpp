@@ -11,6 +11,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+constexpr const char* kShippedApiKey = "SquadfallDevServerKey2026";
+constexpr const char* kShippedBundleKey = "SquadfallDevBundleKey2026";
+
 std::vector<std::string> Roads() {
     std::vector<std::string> roads;
     for (const auto& entry : fs::directory_iterator(fs::path(SF_SOURCE_DIR) / "content/autoplay")) {
@@ -23,7 +26,10 @@ std::vector<std::string> Roads() {
 class RoadTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server_.Start({"--bundles-dir", std::string(SF_BINARY_DIR) + "/bundles"})) << server_.Process().Output();
+        // The roads play the shipped content, whose server entry speaks the server's development keys.
+        ASSERT_TRUE(server_.Start({"--bundles-dir", std::string(SF_BINARY_DIR) + "/bundles", "--bundle-api-key", kShippedBundleKey},
+                                  kShippedApiKey))
+            << server_.Process().Output();
         char pattern[] = "/tmp/sf-road-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         data_ = pattern;
