@@ -1,6 +1,7 @@
 #pragma once
 
 #include <game/core/LevelScript/AssetItemInfo.h>
+#include <game/server/Profile/ProfileEffectGroup.h>
 
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
@@ -26,8 +27,11 @@ public:
     engine::Ref<engine::SceneObject> lockObject;
     engine::Ref<ui::Label> priceLbl;
     std::shared_ptr<AssetItemInfo> assetInfo;
+    /// The item's own look, placed over `image`.
+    engine::Ref<ProfileEffectGroup> effectGroup;
 
-    /// Takes the catalogue record: names the tile after its id, shows its price and lock.
+    /// Takes the catalogue record: names the tile after its id, places the item's look over
+    /// the tile's own picture (which goes), shows its price and lock.
     void SetupItem(const std::shared_ptr<AssetItemInfo>& info);
     /// The lock shows while the record cannot be used.
     void UpdateUI();

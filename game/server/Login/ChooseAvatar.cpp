@@ -35,6 +35,7 @@ void ChooseAvatar::Serialize(engine::Archive& a) {
     a.Field("popup", popup);
     a.Field("titleLbl", titleLbl);
     a.Field("displayName", displayName);
+    a.Field("profileImagePanel", profileImagePanel);
     a.Field("profileImageToggle", profileImageToggle);
     a.Field("profileImageScroll", profileImageScroll);
     a.Field("profileImageContent", profileImageContent);
@@ -243,7 +244,7 @@ void ChooseAvatar::ClosePopup() {
 }
 
 void ChooseAvatar::UpdateImage() {
-    // The layout has no preview of the choice yet; the selected tiles show it.
+    if (profileImagePanel) profileImagePanel->Setup(currentProfileType, currentProfileImageId, currentProfileFrameId, currentSocialId);
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <game/core/AnimPopup/AnimPopup.h>
 #include <game/core/GameManager.h>
 #include <game/server/Login/AvatarSelectionItem.h>
+#include <game/server/Profile/ProfileImagePanel.h>
 
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
@@ -33,6 +34,7 @@ public:
     engine::Ref<AnimPopup> popup;
     engine::Ref<ui::Label> titleLbl;
     engine::Ref<ui::TextField> displayName;
+    engine::Ref<ProfileImagePanel> profileImagePanel;
     engine::Ref<ui::Toggle> profileImageToggle;
     engine::Ref<engine::SceneObject> profileImageScroll;
     /// The list content the image tiles are made under; it carries their toggle group.
