@@ -265,3 +265,75 @@ TEST_F(LoginSceneTest, AMistypedEmailLoginOffersTheSignUpFormAndMakesNoAccount) 
         EXPECT_FALSE(GameManager::isLogin());
     });
 }
+
+TEST_F(LoginSceneTest, AStoredLoginSignsInByItselfAndOtherwiseTheSessionStopsAndTheViewGoes) {
+    Folder data;
+    NewDevice(data.path).Run([&](Device& device) {
+        ASSERT_TRUE(device.Session());
+        ASSERT_FALSE(device.RegisterGuest("Stored Guest").empty());
+        GameManager::UserLoginType(game::LoginType::Guest);
+        GameManager::UserSocialId(GameManager::DeviceId());
+        base::LogCapture capture;
+        OpenLogin(device);
+        ASSERT_TRUE(device.Pump([&] { return capture.Contains("EmitLoginWebService"); }, 60s));
+        EXPECT_TRUE(capture.Contains("API : auth/login"));
+        EXPECT_FALSE(capture.Contains("DisconnectFromRoomService Login Scene"));
+        EXPECT_TRUE(capture.Contains("Login_Scene_Loaded"));
+        EXPECT_TRUE(GameManager::isLogin());
+        EXPECT_EQ(GameManager::PlayerName(), "Stored Guest");
+    });
+    Folder fresh;
+    NewDevice(fresh.path).Run([&](Device& device) {
+        const auto session = device.Session();
+        ASSERT_TRUE(session);
+        device.Frames(0.5);
+        session->SetLoadingView(true, "Loading...", "");
+        base::LogCapture capture;
+        OpenLogin(device);
+        EXPECT_TRUE(capture.Contains("DisconnectFromRoomService Login Scene"));
+        EXPECT_TRUE(device.Pump([&] { return capture.Contains("Login_Scene_Loaded"); }));
+        device.Frames(1.0);
+        EXPECT_EQ(ui::DumpUI().find("LoadingView"), std::string::npos) << ui::DumpUI();
+        EXPECT_FALSE(capture.Contains("API : auth/login"));
+    });
+}
+
+TEST_F(LoginSceneTest, ARefusedRegistrationKeepsThePickerOpenAndContinueSendsItAgain) {
+    Folder data;
+    NewDevice(data.path).Run([&](Device& device) {
+        OpenLogin(device);
+        ASSERT_TRUE(Press(device, "LoginCanvas/EmailButton"));
+        ASSERT_TRUE(Press(device, At(kLoginForm, "RegisterButton")));
+        Type(At(kRegisterForm, "Email"), "eve@example.com");
+        Type(At(kRegisterForm, "Password"), "secret1");
+        Type(At(kRegisterForm, "ConfirmPassword"), "secret1");
+        ASSERT_TRUE(Press(device, At(kRegisterForm, "ContinueButton")));
+        ASSERT_TRUE(Screen(device, "Register with Email"));
+
+        // Someone else takes the address while the player picks a look.
+        const base::Json other{{"Name", "Other Eve"}, {"Email", "eve@example.com"}, {"Password", "another1"}, {"LoginType", 2},
+                               {"SocialId", ""}, {"ProfileImageType", 0}, {"ProfileImage", "profileImage0"},
+                               {"ProfileImageFrame", "profileFrame0"}, {"DeviceType", 0}, {"DeviceId", "someone-else"},
+                               {"NotificationId", ""}, {"AppVersion", GameManager::AppVersion()}, {"PlayerData", base::Json::object()}};
+        const auto taken = game::WebRequest::Create(game::APIName::SignUpURL, other);
+        engine::StartRoutine(taken->Send());
+        ASSERT_TRUE(device.Pump([&] { return taken->isDone(); }));
+        ASSERT_EQ(taken->responseJson().StatusCode(), 200);
+
+        base::LogCapture capture;
+        Type(At(kPicker, "Name"), "Eve");
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            ASSERT_TRUE(Press(device, At(kPicker, "ContinueButton")));
+            ASSERT_TRUE(device.Pump([&] {
+                std::size_t sent = 0;
+                for (const auto& line : capture.Lines()) sent += line.text.find("API : auth/register") != std::string::npos;
+                return sent == static_cast<std::size_t>(attempt) && ui::DumpUI().find("Email already registered") != std::string::npos;
+            })) << "attempt " << attempt << "\n" << ui::DumpUI();
+            EXPECT_NE(ui::DumpUI().find("Register with Email"), std::string::npos) << "attempt " << attempt;
+            device.Frames(3.0);
+        }
+        EXPECT_EQ(ActiveScene(), "Login");
+        EXPECT_FALSE(GameManager::isLogin());
+        EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), "1");
+    });
+}
