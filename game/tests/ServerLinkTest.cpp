@@ -44,14 +44,15 @@ namespace gt = game::test;
 
 namespace {
 
-/// One client on its own thread with the test content (its server entry points nowhere).
-void AsClient(const std::function<void(engine::Client&)>& body) {
+/// One client on its own thread with the test content (its server entry points nowhere), or
+/// with the content folder given.
+void AsClient(const std::function<void(engine::Client&)>& body, std::filesystem::path contentFolder = {}) {
     gt::TempFolder data;
     gt::TestContent content;
     std::thread thread([&] {
         engine::AppOptions options;
         options.dataFolder = data.Path();
-        options.contentFolder = content.Path();
+        options.contentFolder = contentFolder.empty() ? content.Path() : contentFolder;
         (void)engine::App::Start(options);
         {
             engine::Client client;
@@ -369,49 +370,36 @@ TEST(ServerLink, TransitSceneStartsTheSessionWhenTheSocketIsDown) {
 }
 
 TEST(ServerLink, SharedOverlaysAreWidgetsAPersonCanReadAndPress) {
-    gt::TempFolder data;
-    std::thread thread([&] {
-        engine::AppOptions options;
-        options.dataFolder = data.Path();
-        options.contentFolder = std::string(SF_SOURCE_DIR) + "/content";
-        (void)engine::App::Start(options);
-        {
-            engine::Client client;
-            engine::SetMainLoopExecutor(client.GetDispatcher());
-            game::RegisterGameTypes();
-            const auto prototype = engine::Builtin::Load<engine::SceneObject>("UI/GeneralFunction");
-            ASSERT_TRUE(prototype);
-            engine::Clone(prototype);
-            ASSERT_TRUE(GeneralFunction::intance);
-            const auto session = GeneralFunction::intance;
-            EXPECT_TRUE(session->socketIo);
-            client.Advance(0.1);
+    AsClient([](engine::Client& client) {
+        const auto prototype = engine::Builtin::Load<engine::SceneObject>("UI/GeneralFunction");
+        ASSERT_TRUE(prototype);
+        engine::Clone(prototype);
+        ASSERT_TRUE(GeneralFunction::intance);
+        const auto session = GeneralFunction::intance;
+        EXPECT_TRUE(session->socketIo);
+        client.Advance(0.1);
 
-            int yes = 0;
-            int no = 0;
-            session->ShowConfirmDialoag("Leave match", "Your team will miss you.", [&] { ++yes; }, [&] { ++no; }, "Leave",
-                                        "Stay");
-            client.Advance(0.5);
-            const std::string screen = ui::DumpUI();
-            EXPECT_NE(screen.find("Your team will miss you."), std::string::npos) << screen;
-            EXPECT_NE(screen.find("Stay"), std::string::npos) << screen;
-            const std::string root = session->Owner()->Name();
-            EXPECT_TRUE(ui::Pointer::Click(root + "/ConfirmDialog/YesButton"));
-            client.Advance(0.5);
-            EXPECT_EQ(yes, 1);
-            EXPECT_EQ(no, 0);
-            EXPECT_EQ(ui::DumpUI().find("Your team will miss you."), std::string::npos);
+        int yes = 0;
+        int no = 0;
+        session->ShowConfirmDialoag("Leave match", "Your team will miss you.", [&] { ++yes; }, [&] { ++no; }, "Leave",
+                                    "Stay");
+        client.Advance(0.5);
+        const std::string screen = ui::DumpUI();
+        EXPECT_NE(screen.find("Your team will miss you."), std::string::npos) << screen;
+        EXPECT_NE(screen.find("Stay"), std::string::npos) << screen;
+        const std::string root = session->Owner()->Name();
+        EXPECT_TRUE(ui::Pointer::Click(root + "/ConfirmDialog/YesButton"));
+        client.Advance(0.5);
+        EXPECT_EQ(yes, 1);
+        EXPECT_EQ(no, 0);
+        EXPECT_EQ(ui::DumpUI().find("Your team will miss you."), std::string::npos);
 
-            session->ShowToast("Reward collected", 2.5f, false);
-            client.Advance(0.5);
-            EXPECT_NE(ui::DumpUI().find("Reward collected"), std::string::npos);
-            for (int i = 0; i < 40; ++i) client.Advance(0.1);
-            EXPECT_EQ(ui::DumpUI().find("Reward collected"), std::string::npos);
-            engine::SetMainLoopExecutor(nullptr);
-        }
-        engine::App::Stop();
-    });
-    thread.join();
+        session->ShowToast("Reward collected", 2.5f, false);
+        client.Advance(0.5);
+        EXPECT_NE(ui::DumpUI().find("Reward collected"), std::string::npos);
+        for (int i = 0; i < 40; ++i) client.Advance(0.1);
+        EXPECT_EQ(ui::DumpUI().find("Reward collected"), std::string::npos);
+    }, std::string(SF_SOURCE_DIR) + "/content");
 }
 
 TEST(ServerLink, InstalledContentReportWaitsForBusyBundlesThenGoesOnce) {
@@ -452,38 +440,25 @@ TEST(ServerLink, ShippedBundleSettingsNameTheBuildsOfThePackedBundles) {
 }
 
 TEST(ServerLink, AssetsLoadFromBuiltInsFirstThenOpenedBundlesAndThePoolCopiesInactive) {
-    gt::TempFolder data;
-    std::thread thread([&] {
-        engine::AppOptions options;
-        options.dataFolder = data.Path();
-        options.contentFolder = std::string(SF_SOURCE_DIR) + "/content";
-        (void)engine::App::Start(options);
-        {
-            engine::Client client;
-            engine::SetMainLoopExecutor(client.GetDispatcher());
-            game::RegisterGameTypes();
-            base::LogCapture capture;
-            EXPECT_FALSE(game::ABResources::Load<engine::SceneObject>("Templates/Crate"));
-            EXPECT_TRUE(capture.Contains("AB Asset Null : Templates/Crate", base::LogLevel::Warning));
-            const auto bundle = engine::Bundle::Open(std::string(SF_BINARY_DIR) + "/bundles/sample.zip");
-            ASSERT_TRUE(bundle);
-            game::AssetBundleManager::ABResourcesBundleList().push_back(bundle);
-            EXPECT_TRUE(game::ABResources::Load<engine::SceneObject>("Templates/Crate"));
-            EXPECT_TRUE(game::ABResources::Load<engine::SceneObject>("UI/GeneralFunction"));  // built in
+    AsClient([](engine::Client&) {
+        base::LogCapture capture;
+        EXPECT_FALSE(game::ABResources::Load<engine::SceneObject>("Templates/Crate"));
+        EXPECT_TRUE(capture.Contains("AB Asset Null : Templates/Crate", base::LogLevel::Warning));
+        const auto bundle = engine::Bundle::Open(std::string(SF_BINARY_DIR) + "/bundles/sample.zip");
+        ASSERT_TRUE(bundle);
+        game::AssetBundleManager::ABResourcesBundleList().push_back(bundle);
+        EXPECT_TRUE(game::ABResources::Load<engine::SceneObject>("Templates/Crate"));
+        EXPECT_TRUE(game::ABResources::Load<engine::SceneObject>("UI/GeneralFunction"));  // built in
 
-            game::ABPool pool;
-            const auto first = pool.Instantiate("Templates/Crate", glm::vec3(1, 0, 0), glm::quat(1, 0, 0, 0));
-            const auto second = pool.Instantiate("Templates/Crate", glm::vec3(2, 0, 0), glm::quat(1, 0, 0, 0));
-            ASSERT_TRUE(first && second);
-            EXPECT_FALSE(first->IsActiveSelf());
-            EXPECT_FALSE(second->IsActiveSelf());
-            EXPECT_EQ(pool.ResourceCache.size(), 1u);
-            EXPECT_TRUE(pool.ResourceCache.begin()->second->IsActiveSelf());
-            EXPECT_FALSE(pool.Instantiate("Templates/Nothing", glm::vec3(0), glm::quat(1, 0, 0, 0)));
-            EXPECT_EQ(pool.ResourceCache.size(), 1u);
-            engine::SetMainLoopExecutor(nullptr);
-        }
-        engine::App::Stop();
-    });
-    thread.join();
+        game::ABPool pool;
+        const auto first = pool.Instantiate("Templates/Crate", glm::vec3(1, 0, 0), glm::quat(1, 0, 0, 0));
+        const auto second = pool.Instantiate("Templates/Crate", glm::vec3(2, 0, 0), glm::quat(1, 0, 0, 0));
+        ASSERT_TRUE(first && second);
+        EXPECT_FALSE(first->IsActiveSelf());
+        EXPECT_FALSE(second->IsActiveSelf());
+        EXPECT_EQ(pool.ResourceCache.size(), 1u);
+        EXPECT_TRUE(pool.ResourceCache.begin()->second->IsActiveSelf());
+        EXPECT_FALSE(pool.Instantiate("Templates/Nothing", glm::vec3(0), glm::quat(1, 0, 0, 0)));
+        EXPECT_EQ(pool.ResourceCache.size(), 1u);
+    }, std::string(SF_SOURCE_DIR) + "/content");
 }

@@ -140,6 +140,7 @@ engine::Routine LoginScene::StartUp() {
 
 void LoginScene::OpenGuestLoginPopup() {
     SignIn::PrepareGuest();
+    typedPassword_.clear();
     GameManager::profileImageType(ProfileImageType::DefaultProfile);
     GameManager::PlayerName(SignIn::NewGuestName());
     StartRoutine(LoginRoutine());
@@ -171,7 +172,8 @@ void LoginScene::OnLoginWithEmail() {
     const std::string password = Typed(LP_Password);
     if (BadEmail(email)) return Toast("Enter Valid Email");
     if (password.empty()) return Toast("Enter Valid Password");
-    SignIn::UseEmailAccount(email, password);
+    SignIn::UseEmailAccount(email);
+    typedPassword_ = password;
     GameManager::ReportEvent("Email_Signin", "");
     StartRoutine(LoginRoutine());
 }
@@ -182,7 +184,8 @@ void LoginScene::OnRegisterWithEmail() {
     if (BadEmail(email)) return Toast("Enter Valid Email");
     if (BadNewPassword(password)) return Toast("Enter Valid Password");
     if (password != Typed(RP_CPassword)) return Toast("Password and Confirm Password must same");
-    SignIn::UseEmailAccount(email, password);
+    SignIn::UseEmailAccount(email);
+    typedPassword_ = password;
     GameManager::profileImageType(ProfileImageType::DefaultProfile);
     GameManager::profileImageId("profileImage0");
     GameManager::profileFrameId("profileFrame0");
@@ -247,9 +250,11 @@ engine::Routine LoginScene::LoginRoutine() {
     Loading(GameManager::LoadingMessage1LoginAPI);
     SignIn::Outcome outcome;
     std::function<void(const SignIn::Outcome&)> keep = [&outcome](const SignIn::Outcome& o) { outcome = o; };
-    co_await SignIn::Send(std::string(APIName::LoginURL), SignIn::LoginPayload(), keep);
+    const base::Json payload = SignIn::LoginPayload(typedPassword_);
+    co_await SignIn::Send(std::string(APIName::LoginURL), payload, keep);
     if (outcome.transportError) co_return CommonFailure(outcome);
     if (outcome.status == 200) {
+        typedPassword_.clear();
         SignIn::ApplyLogin(outcome.content);
         Loading(GameManager::LoadingMessage2HomeSceneLoad);
         if (GeneralFunction::intance) GeneralFunction::intance->LoadHomeScene("EmitLoginWebService");
@@ -261,6 +266,7 @@ engine::Routine LoginScene::LoginRoutine() {
         if (type == LoginType::EmailPass) {
             // No account has this address: a mistyped login must not become a new account
             // that skips the address check and the password rules, so offer the sign-up form.
+            typedPassword_.clear();
             Toast(outcome.message.empty() ? std::string(kNoAccount) : outcome.message);
             const std::string email = Typed(LP_Email);
             OpenEmailRegisterPopup();
@@ -290,11 +296,12 @@ engine::Routine LoginScene::EmailCheckRoutine() {
 
 engine::Routine LoginScene::RegistrationRoutine() {
     Loading(GameManager::LoadingMessage1LoginAPI);
-    const base::Json payload = SignIn::RegisterPayload();
+    const base::Json payload = SignIn::RegisterPayload(typedPassword_);
     SignIn::Outcome outcome;
     std::function<void(const SignIn::Outcome&)> keep = [&outcome](const SignIn::Outcome& o) { outcome = o; };
     co_await SignIn::Send(std::string(APIName::SignUpURL), payload, keep);
     if (outcome.transportError || outcome.status != 200) co_return CommonFailure(outcome);  // the picker stays open for a retry
+    typedPassword_.clear();
     SignIn::ApplyRegistration(outcome.content, base::json::GetObject(payload, "PlayerData"));
     if (ChooseAvatar::intance) ChooseAvatar::intance->ClosePopup();
     if (GameManager::isTutorialPlayed()) {

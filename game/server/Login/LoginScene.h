@@ -68,6 +68,10 @@ private:
     engine::Routine RegistrationRoutine();
     engine::Routine SendResetCode(std::string email);
     engine::Routine ResetPassword(std::string email, std::string code, std::string password);
+
+    // The password just typed for an e-mail login or registration, held only until the sign-in
+    // it is for has been answered; the device keeps the token the server returns instead.
+    std::string typedPassword_;
 };
 
 }  // namespace game

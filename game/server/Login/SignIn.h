@@ -17,10 +17,15 @@ class SignIn final {
 public:
     SignIn() = delete;
 
-    /// The "auth/login" payload from the stored account (its login token, never a password).
-    [[nodiscard]] static base::Json LoginPayload();
-    /// The "auth/register" payload for the stored profile, with a fresh default look.
-    [[nodiscard]] static base::Json RegisterPayload();
+    /// The "auth/login" payload from the stored account: its login token (an older install's
+    /// stored password is sent this once and removed from the device), or the password the
+    /// player just typed, which is sent in its place and never stored.
+    [[nodiscard]] static base::Json LoginPayload(std::string_view typedPassword = {});
+    /// The "auth/register" payload for the stored profile, with a fresh default look; the
+    /// password is the one just typed (empty for a guest) and is never stored.
+    [[nodiscard]] static base::Json RegisterPayload(std::string_view password = {});
+    /// Keeps the "LoginToken" of a successful sign-in reply, in place of any password.
+    static void KeepToken(const base::Json& content);
     /// Stores what a successful "auth/login" reply says of the account and reports the login.
     static void ApplyLogin(const base::Json& content);
     /// Stores the new account of a successful "auth/register" reply and applies the look sent.
@@ -29,9 +34,9 @@ public:
     [[nodiscard]] static std::string NewGuestName();
     /// Sets the stored profile to a new guest's on this device.
     static void PrepareGuest();
-    /// Makes the typed e-mail account the stored one (the automatic login of later starts
-    /// signs in with it).
-    static void UseEmailAccount(std::string_view email, std::string_view password);
+    /// Makes the typed e-mail account the stored one; its password is not kept: the token of
+    /// its first successful sign-in serves the automatic login of later starts.
+    static void UseEmailAccount(std::string_view email);
 
     struct Outcome {
         bool transportError = false;

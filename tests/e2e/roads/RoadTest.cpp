@@ -11,9 +11,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr const char* kShippedApiKey = "SquadfallDevServerKey2026";
-constexpr const char* kShippedBundleKey = "SquadfallDevBundleKey2026";
-
 std::vector<std::string> Roads() {
     std::vector<std::string> roads;
     for (const auto& entry : fs::directory_iterator(fs::path(SF_SOURCE_DIR) / "content/autoplay")) {
@@ -26,9 +23,10 @@ std::vector<std::string> Roads() {
 class RoadTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        // The roads play the shipped content, whose server entry speaks the server's development keys.
-        ASSERT_TRUE(server_.Start({"--bundles-dir", std::string(SF_BINARY_DIR) + "/bundles", "--bundle-api-key", kShippedBundleKey},
-                                  kShippedApiKey))
+        // The client plays with the content's own server entry, so the server keeps its default keys.
+        // Ten devices on one address sign up at once: the per-address sign-in limit is raised.
+        ASSERT_TRUE(server_.StartWithDefaults("", {"--bundles-dir", std::string(SF_BINARY_DIR) + "/bundles",
+                                                   "--sign-in-requests-per-minute", "600"}))
             << server_.Process().Output();
         char pattern[] = "/tmp/sf-road-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
