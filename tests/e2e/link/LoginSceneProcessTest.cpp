@@ -8,6 +8,7 @@
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/Login/ChooseAvatar.h>
 #include <game/server/Login/LoginScene.h>
+#include <game/server/Login/SignIn.h>
 
 #include <engine/content/Scenes.h>
 #include <engine/ui/Controls.h>
@@ -270,9 +271,17 @@ TEST_F(LoginSceneTest, AStoredLoginSignsInByItselfAndOtherwiseTheSessionStopsAnd
     Folder data;
     NewDevice(data.path).Run([&](Device& device) {
         ASSERT_TRUE(device.Session());
-        ASSERT_FALSE(device.RegisterGuest("Stored Guest").empty());
-        GameManager::UserLoginType(game::LoginType::Guest);
-        GameManager::UserSocialId(GameManager::DeviceId());
+        // A guest account made on this device earlier, as the splash makes it.
+        game::SignIn::PrepareGuest();
+        GameManager::PlayerName("Stored Guest");
+        const base::Json payload = game::SignIn::RegisterPayload();
+        const auto made = game::WebRequest::Create(game::APIName::SignUpURL, payload);
+        engine::StartRoutine(made->Send());
+        ASSERT_TRUE(device.Pump([&] { return made->isDone(); }));
+        ASSERT_EQ(made->responseJson().StatusCode(), 200);
+        game::SignIn::ApplyRegistration(made->responseJson().Content(), base::json::GetObject(payload, "PlayerData"));
+        ASSERT_TRUE(GameManager::isLogin());
+        ASSERT_FALSE(GameManager::LoginToken().empty());
         base::LogCapture capture;
         OpenLogin(device);
         ASSERT_TRUE(device.Pump([&] { return capture.Contains("EmitLoginWebService"); }, 60s));
