@@ -1,7 +1,6 @@
 #include <game/GameSteps.h>
 
 #include <game/core/GameManager.h>
-#include <game/server/GeneralFunction.h>
 
 #include <autoplay/Player.h>
 
@@ -27,22 +26,6 @@ private:
     bool wait_;
 };
 
-/// Logs out once the hub is up, as its settings' button does; a start that is already on the
-/// login scene, signed out, has nothing to log out of.
-class LogOutStep final : public autoplay::StepRunner {
-public:
-    bool Update(const autoplay::Step&, autoplay::StepContext& context) override {
-        context.waitingFor = "the hub, signed in, or the login scene";
-        const engine::Ref<GeneralFunction> session = GeneralFunction::intance;
-        if (!session || session->isLoadingScene) return false;
-        const std::string scene = GeneralFunction::LoadedSceneName();
-        if (scene == "Login" && !GameManager::isLogin()) return true;
-        if (scene != "HomeScene" || !SignedIn()) return false;
-        session->Logout();
-        return true;
-    }
-};
-
 }  // namespace
 
 void RegisterGameSteps() {
@@ -50,7 +33,6 @@ void RegisterGameSteps() {
     std::call_once(once, [] {
         autoplay::Player::RegisterStep("expectSignedIn", [](const autoplay::Step&) { return std::make_unique<SignedInStep>(false); });
         autoplay::Player::RegisterStep("waitSignedIn", [](const autoplay::Step&) { return std::make_unique<SignedInStep>(true); });
-        autoplay::Player::RegisterStep("logOut", [](const autoplay::Step&) { return std::make_unique<LogOutStep>(); });
     });
 }
 

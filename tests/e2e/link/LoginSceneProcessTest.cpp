@@ -335,7 +335,10 @@ TEST_F(LoginSceneTest, ARefusedRegistrationKeepsThePickerOpenAndContinueSendsItA
             ASSERT_TRUE(Press(device, At(kPicker, "ContinueButton")));
             ASSERT_TRUE(device.Pump([&] {
                 std::size_t sent = 0;
-                for (const auto& line : capture.Lines()) sent += line.text.find("API : auth/register") != std::string::npos;
+                for (const auto& line : capture.Lines()) {
+                    sent += line.text.find("API : auth/register") != std::string::npos &&
+                            line.text.find("Send Data") != std::string::npos;
+                }
                 return sent == static_cast<std::size_t>(attempt) && ui::DumpUI().find("Email already registered") != std::string::npos;
             })) << "attempt " << attempt << "\n" << ui::DumpUI();
             EXPECT_NE(ui::DumpUI().find("Register with Email"), std::string::npos) << "attempt " << attempt;
