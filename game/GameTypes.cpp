@@ -18,6 +18,11 @@
 #include <game/hud/typewriterUI.h>
 #include <game/match/TutorialStandIn.h>
 #include <game/server/Demo.h>
+#include <game/server/Login/AvatarSelectionItem.h>
+#include <game/server/Login/ChooseAvatar.h>
+#include <game/server/Login/LoginScene.h>
+#include <game/server/Profile/ProfileEffectGroup.h>
+#include <game/server/Profile/ProfileImagePanel.h>
 #include <game/server/Story/StoryItem.h>
 #include <game/server/Story/StoryLine.h>
 #include <game/server/EmptySceneManager.h>
@@ -40,6 +45,11 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<Demo>("Demo");
         ComponentRegistry::Register<StoryLine>("StoryLine");
         ComponentRegistry::Register<StoryItem>("StoryItem");
+        ComponentRegistry::Register<LoginScene>("LoginScene");
+        ComponentRegistry::Register<ChooseAvatar>("ChooseAvatar");
+        ComponentRegistry::Register<AvatarSelectionItem>("AvatarSelectionItem");
+        ComponentRegistry::Register<ProfileImagePanel>("ProfileImagePanel");
+        ComponentRegistry::Register<ProfileEffectGroup>("ProfileEffectGroup");
         ComponentRegistry::Register<typewriterUI>("typewriterUI");
         ComponentRegistry::Register<HomeScene>("HomeScene");
         ComponentRegistry::Register<TutorialStandIn>("TutorialStandIn");

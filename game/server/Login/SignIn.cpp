@@ -11,13 +11,13 @@
 
 namespace game {
 
-base::Json SignIn::LoginPayload() {
+base::Json SignIn::LoginPayload(std::string_view typedPassword) {
     // The device keeps no password: it signs in with the token of its last sign-in. A password
     // an older install stored is sent once, to obtain a token, and is gone from the device after.
     return base::Json{{"UserId", GameManager::UserId()},
                       {"Email", GameManager::UserEmail()},
-                      {"Password", GameManager::TakeStoredPassword()},
-                      {"LoginToken", GameManager::LoginToken()},
+                      {"Password", typedPassword.empty() ? GameManager::TakeStoredPassword() : std::string(typedPassword)},
+                      {"LoginToken", typedPassword.empty() ? GameManager::LoginToken() : std::string()},
                       {"LoginType", static_cast<int>(GameManager::UserLoginType())},
                       {"SocialId", GameManager::UserSocialId()},
                       {"DeviceType", GameManager::DeviceType()},
@@ -98,6 +98,12 @@ void SignIn::PrepareGuest() {
     GameManager::profileFrameId("profileFrame0");
     GameManager::UserEmail("");
     GameManager::LoginToken("");
+}
+
+void SignIn::UseEmailAccount(std::string_view email) {
+    GameManager::UserEmail(email);
+    GameManager::LoginToken("");  // another account's token must not sign this one in
+    GameManager::UserLoginType(LoginType::EmailPass);
 }
 
 engine::Routine SignIn::Send(std::string apiName, base::Json payload, std::function<void(const Outcome&)> done) {

@@ -18,8 +18,9 @@ public:
     SignIn() = delete;
 
     /// The "auth/login" payload from the stored account: its login token (an older install's
-    /// stored password is sent this once and removed from the device).
-    [[nodiscard]] static base::Json LoginPayload();
+    /// stored password is sent this once and removed from the device), or the password the
+    /// player just typed, which is sent in its place and never stored.
+    [[nodiscard]] static base::Json LoginPayload(std::string_view typedPassword = {});
     /// The "auth/register" payload for the stored profile, with a fresh default look; the
     /// password is the one just typed (empty for a guest) and is never stored.
     [[nodiscard]] static base::Json RegisterPayload(std::string_view password = {});
@@ -33,6 +34,9 @@ public:
     [[nodiscard]] static std::string NewGuestName();
     /// Sets the stored profile to a new guest's on this device.
     static void PrepareGuest();
+    /// Makes the typed e-mail account the stored one; its password is not kept: the token of
+    /// its first successful sign-in serves the automatic login of later starts.
+    static void UseEmailAccount(std::string_view email);
 
     struct Outcome {
         bool transportError = false;

@@ -78,7 +78,10 @@ inline void WriteContent(const fs::path& folder, const std::string& url, const s
     std::ofstream(folder / "Resources/ServerSetting.json")
         << base::json::Dump(base::Json{{"_currentServerIndex", 0}, {"serverList", base::Json::array({server})}});
     std::ofstream(folder / "Resources/BuildSettings.json") << base::json::Dump(base::Json{{"encryptionSalt", kSalt}});
-    for (const auto& [relative, text] : extra) std::ofstream(folder / relative, std::ios::binary) << text;
+    for (const auto& [relative, text] : extra) {
+        fs::create_directories((folder / relative).parent_path());
+        std::ofstream(folder / relative, std::ios::binary) << text;
+    }
 }
 
 /// A port nobody listens on now.
@@ -102,6 +105,9 @@ public:
            std::vector<std::pair<std::string, std::string>> extra = {})
         : data_(data), url_(std::move(url)), key_(std::move(key)), extra_(std::move(extra)) {}
 
+    /// The app's version for the run; empty keeps the engine's default.
+    std::string appVersion;
+
     void Run(const std::function<void(Device&)>& body) {
         Folder content;
         WriteContent(content.path, url_, key_, extra_);
@@ -109,6 +115,7 @@ public:
             engine::AppOptions options;
             options.dataFolder = data_;
             options.contentFolder = content.path;
+            if (!appVersion.empty()) options.version = appVersion;
             (void)engine::App::Start(options);
             {
                 engine::Client client;

@@ -1,0 +1,93 @@
+#include <game/server/Profile/ProfileImagePanel.h>
+
+#include <game/core/ExtentionMethods.h>
+#include <game/core/LevelScript/GameData.h>
+#include <game/server/AssetBundleManager/AssetBundleManager.h>
+
+#include <base/Log.h>
+#include <engine/content/Archive.h>
+#include <engine/core/SceneObject.h>
+
+namespace game {
+
+namespace {
+
+constexpr std::string_view kLog = "game.profile";
+
+template <class Record>
+std::shared_ptr<Record> FindOrFirst(const std::vector<std::shared_ptr<Record>>& records, std::string_view id) {
+    for (const auto& record : records) {
+        if (record && record->AssetId == id) return record;
+    }
+    for (const auto& record : records) {
+        if (record) return record;
+    }
+    return nullptr;
+}
+
+void Drop(engine::Ref<ProfileEffectGroup>& group) {
+    if (group && group->Owner()) engine::Destroy(engine::Ref<engine::SceneObject>(group->Owner()));
+    group = {};
+}
+
+/// A copy of the template at `path` stretched over `parent`; its effect group, or none.
+engine::Ref<ProfileEffectGroup> Place(const std::string& path, const engine::Ref<engine::SceneObject>& parent) {
+    const engine::Ref<engine::SceneObject> prototype = ABResources::Load<engine::SceneObject>(path);
+    if (!prototype || !parent) {
+        base::Log::Warning(kLog, "no profile template \"" + path + "\"");
+        return {};
+    }
+    const engine::Ref<engine::SceneObject> copy = engine::Clone(prototype, parent);
+    if (!copy) return {};
+    if (const engine::Ref<ui::Rect> rect = copy->Get<ui::Rect>()) {
+        rect->StretchToParent();
+        rect->SetPivot({0.5f, 0.5f});
+    }
+    const engine::Ref<ProfileEffectGroup> group = copy->Get<ProfileEffectGroup>();
+    if (!group) base::Log::Warning(kLog, "profile template \"" + path + "\" has no effect group");
+    return group;
+}
+
+}  // namespace
+
+void ProfileImagePanel::Serialize(engine::Archive& a) {
+    a.Field("profileImage", profileImage);
+    a.Field("profileFrameRect", profileFrameRect);
+    a.Field("enableProfileEffect", enableProfileEffect);
+    a.Method("SetProfileEffect", &ProfileImagePanel::SetProfileEffect);
+}
+
+void ProfileImagePanel::Setup(const base::Json& look) {
+    static const base::Json none;
+    const base::Json* type = base::json::Find(look, "ProfileImageType");
+    Setup(ExtentionMethods::ToEnum<ProfileImageType>(type ? *type : none, ProfileImageType::DefaultProfile),
+          base::json::GetValueText(look, "ProfileImage"), base::json::GetValueText(look, "ProfileImageFrame"),
+          base::json::GetValueText(look, "SocialId"));
+}
+
+void ProfileImagePanel::Setup(ProfileImageType type, std::string_view imageId, std::string_view frameId,
+                              std::string_view socialId) {
+    const GameData& catalogue = GameData::intance();
+    Drop(profileImageGroup);
+    if (type == ProfileImageType::FBImage) {
+        if (profileImage) profileImage->SetEnabled(true);
+        // The network picture needs the image downloader; until it is there the image keeps
+        // what it shows.
+        base::Log::Info(kLog, "social picture of " + std::string(socialId) + " is not fetched");
+    } else {
+        if (profileImage) profileImage->SetEnabled(false);
+        const auto record = FindOrFirst(catalogue.profileImages, imageId);
+        if (record && profileImage) profileImageGroup = Place(record->profileImageObjectPath, profileImage->Owner());
+        SetProfileEffect();
+    }
+    Drop(profileFrameGroup);
+    const auto frame = FindOrFirst(catalogue.profileFrames, frameId);
+    if (frame && profileFrameRect) profileFrameGroup = Place(frame->profileFrameObjectPath, profileFrameRect->Owner());
+}
+
+void ProfileImagePanel::SetProfileEffect() {
+    if (profileImageGroup) profileImageGroup->SetEffectEnable(enableProfileEffect);
+    if (profileFrameGroup) profileFrameGroup->SetEffectEnable(enableProfileEffect);
+}
+
+}  // namespace game
