@@ -67,12 +67,12 @@ public:
           hub(relay::RelaySettings{}, std::make_shared<TokenAuthenticator>(), clock), reports(count),
           storedSummary(count), logs_(count), data_(count) {
         clients.Time()->AdvanceSeconds(1.0);
+        realTime_ = static_cast<bool>(transports);
         const std::filesystem::path root = content_.Path();
         std::filesystem::create_directories(root / "scenes");
         std::ofstream(root / "scenes/Arena.scene.json") << R"({"format": "scene/1", "objects": [{"id": "g", "name": "Ground", "components": []}]})";
         std::ofstream(root / "scenes/Home.scene.json") << R"({"format": "scene/1", "objects": []})";
         std::ofstream(root / "scenes/index.json") << R"({"scenes": ["Home", "Arena"]})";
-        realTime_ = static_cast<bool>(transports);
         clients.RunOnEach([this, root, &transports](engine::Client&, std::size_t i) {
             engine::AppOptions options;
             options.dataFolder = data_[i].Path();
@@ -82,7 +82,8 @@ public:
             logs_[i] = std::make_unique<base::LogCapture>();
             net::room::RoomClientOptions room;
             room.transports = transports ? transports : hub.Factory();
-            room.clock = clock;
+            // Over real sockets the room client keeps real time, so its time-outs stay fair.
+            if (!realTime_) room.clock = clock;
             room.regions = {"eu", "us"};
             room.loadBestRegion = [this, i] { return storedSummary[i]; };
             room.storeBestRegion = [this, i](const std::string& s) { storedSummary[i] = s; };
