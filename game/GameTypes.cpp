@@ -9,7 +9,9 @@
 #include <game/core/AnimPopup/AnimScalePopup.h>
 #include <game/core/LevelScript/GameDataAsset.h>
 #include <game/core/LevelScript/GameDataComponent.h>
+#include <game/core/NotificationManager.h>
 #include <game/core/QXLogFileManager.h>
+#include <game/core/ServiceStartup.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/AssetBundleManager/AssetBundleSetting.h>
 #include <game/home/HomeScene/HomeScene.h>
@@ -53,6 +55,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<AnimMenu>("AnimMenu");
         ComponentRegistry::Register<AssetBundleManager>("AssetBundleManager");
         ComponentRegistry::Register<GameDataComponent>("GameDataComponent");
+        ComponentRegistry::Register<NotificationManager>("NotificationManager");
+        ComponentRegistry::Register<FBManger>("FBManger");
+        ComponentRegistry::Register<AnalyticsInit>("AnalyticsInit");
         ComponentRegistry::RegisterAsset<GameDataAsset>("GameData");
         ComponentRegistry::RegisterAsset<ItemListData>("ItemListData");
         ComponentRegistry::RegisterAsset<AssetBundleSetting>("AssetBundleSetting");

@@ -5,6 +5,7 @@
 #include <game/GameTypes.h>
 #include <game/core/LevelScript/GameData.h>
 #include <game/core/LevelScript/GameDataAsset.h>
+#include <game/server/ServerManager/ServerManager.h>
 
 #include <base/Log.h>
 #include <engine/platform/App.h>
@@ -139,6 +140,19 @@ int Run(const Options& options) {
     }
     engine::Client client(engine::Client::Options{time, "squadfall"});
     if (!client.IsInstalled()) return 1;
+
+    // A server key that does not open with the configured salt would encipher every envelope
+    // and preference under a wrong key: stop before anything is sent or stored.
+    const game::ServerManager& servers = game::ServerManager::serverManager();
+    if (!servers.serverList.empty() && servers.currentServer().GetEncryptionKey().empty()) {
+        const std::string text = "the server key does not open with the configured encryption salt (" +
+                                 std::string(game::ServerDetail::kSaltEnvironment) +
+                                 " or \"encryptionSalt\" in Resources/" +
+                                 std::string(game::ServerDetail::kBuildSettingsFile) + ")";
+        base::Log::Error("app", "start-up error: " + text);
+        std::fprintf(stderr, "squadfall: start-up error: %s\n", text.c_str());
+        return 1;
+    }
 
     // The first scene of the build's list; it is activated in the first frame. Its start-up
     // object carries the persistent game state (log file, bundle gate, catalogue).

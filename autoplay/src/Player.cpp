@@ -4,6 +4,7 @@
 #include <engine/core/Clock.h>
 #include <engine/ui/Pointer.h>
 
+#include <chrono>
 #include <deque>
 #include <mutex>
 
@@ -23,6 +24,12 @@ StepFactory FactoryOf(std::string_view kind) {
     return found == Registry().end() ? StepFactory() : found->second;
 }
 
+/// Wall-clock seconds: a fast client's own real time follows its manual clock, but waits on the
+/// network are bounded by the time that really passes.
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 std::string Seconds(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
@@ -39,6 +46,7 @@ struct Player::Impl {
     StepContext context;
     double gameStart = 0;
     double realStart = 0;
+    double playStart = WallSeconds();
     std::shared_ptr<std::vector<std::string>> lines = std::make_shared<std::vector<std::string>>();
     std::unique_ptr<base::ScopedLogTap> tap;
 };
@@ -71,7 +79,7 @@ bool Player::Update() {
     Impl& s = *impl_;
     const engine::Clock& clock = engine::Clock::Current();
     auto record = [&](bool passed, bool skipped, std::string detail) {
-        StepRecord r{s.step.kind, s.step.where, passed, skipped, clock.Time(), clock.RealTime(), std::move(detail)};
+        StepRecord r{s.step.kind, s.step.where, passed, skipped, clock.Time(), WallSeconds() - s.playStart, std::move(detail)};
         records_.push_back(r);
         if (onStep) onStep(records_.back());
     };
@@ -108,10 +116,10 @@ bool Player::Update() {
         s.runner = factory(s.step);
         s.context = StepContext{};
         s.gameStart = clock.Time();
-        s.realStart = clock.RealTime();
+        s.realStart = WallSeconds();
     }
     s.context.gameElapsed = clock.Time() - s.gameStart;
-    s.context.realElapsed = clock.RealTime() - s.realStart;
+    s.context.realElapsed = WallSeconds() - s.realStart;
     s.context.lines = *s.lines;
     s.context.linesTaken = 0;
     const bool done = s.runner->Update(s.step, s.context);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
-#include <regex>
+#include <string>
 
 namespace base {
 namespace {
@@ -42,7 +42,8 @@ void Log::Exception(std::string_view context, std::string_view text) {
 void Log::Assert(std::string_view context, std::string_view text) { Write(LogLevel::Assert, context, text); }
 
 void Log::Write(LogLevel level, std::string_view context, std::string_view text) {
-    LogLine line{level, std::string(context), std::string(text)};
+    // Every line is redacted here, so no sink or file ever sees a secret value.
+    LogLine line{level, std::string(context), RedactSecrets(text)};
     if (threadTap != nullptr) threadTap->Observe(line);
     if (threadSink) {
         threadSink(line);
@@ -104,12 +105,125 @@ bool LogCapture::Contains(std::string_view fragment, LogLevel level) const {
     return false;
 }
 
+namespace {
+
+bool IsNameChar(char c) noexcept {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+bool EndsWith(std::string_view text, std::string_view suffix) noexcept {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// Field names whose values are secrets: passwords, login and push tokens, keys, salts.
+bool IsSecretName(std::string_view name) {
+    std::string folded;
+    folded.reserve(name.size());
+    for (char c : name) {
+        if (c == '-' || c == '_') continue;
+        folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    static constexpr std::string_view kSuffixes[] = {"password", "passwd", "pwd",  "apikey",        "token",
+                                                     "secret",   "salt",   "authorization", "notificationid"};
+    for (std::string_view suffix : kSuffixes) {
+        if (EndsWith(folded, suffix)) return true;
+    }
+    return folded == "key";
+}
+
+bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+// End of a quoted value whose opening quote was preceded by `escapes` backslashes (0 in plain
+// JSON, 1 in JSON held inside a JSON string, ...). Returns the offset of the backslashes before
+// the closing quote that belong to it, or the end of the text when the value is cut off.
+std::size_t QuotedValueEnd(std::string_view text, std::size_t from, std::size_t escapes) noexcept {
+    const std::size_t period = 2 * (escapes + 1);
+    std::size_t run = 0;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            ++run;
+            continue;
+        }
+        if (c == '"' && run >= escapes && (run - escapes) % period == 0) return i - escapes;
+        run = 0;
+    }
+    return text.size();
+}
+
+// A value some layer already replaced ("***" and then an end), so what follows it is kept.
+bool IsAlreadyHidden(std::string_view value) noexcept {
+    if (value.substr(0, 3) != "***") return false;
+    if (value.size() == 3) return true;
+    const char next = value[3];
+    return next == ']' || next == ',' || next == ' ' || next == '\r' || next == '\n' || next == '"' || next == '&';
+}
+
+}  // namespace
+
 std::string RedactSecrets(std::string_view text) {
-    // key=value, key: value and "key":"value" forms of the secret field names we carry.
-    static const std::regex pattern(
-        R"((\"?(?:password|pwd|apikey|api_key|x-api-key|token|pushtoken|secret|key)\"?\s*[:=]\s*\"?)([^\"&,\s}]+))",
-        std::regex::icase);
-    return std::regex_replace(std::string(text), pattern, "$1***");
+    // One pass, no backtracking: every log line goes through here, values may be megabytes long.
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        if (!IsNameChar(text[i]) || (i > 0 && IsNameChar(text[i - 1]))) {
+            ++i;
+            continue;
+        }
+        std::size_t nameEnd = i;
+        while (nameEnd < n && IsNameChar(text[nameEnd])) ++nameEnd;
+        const std::string_view name = text.substr(i, nameEnd - i);
+        const bool quotedKey = i > 0 && text[i - 1] == '"';
+        std::size_t j = nameEnd;
+        if (quotedKey) {
+            while (j < n && text[j] == '\\') ++j;
+            if (j >= n || text[j] != '"') {
+                i = nameEnd;
+                continue;
+            }
+            ++j;
+        }
+        while (j < n && IsBlank(text[j])) ++j;
+        if (j >= n || (text[j] != ':' && text[j] != '=') || !IsSecretName(name)) {
+            i = nameEnd;
+            continue;
+        }
+        const char separator = text[j++];
+        while (j < n && IsBlank(text[j])) ++j;
+        std::size_t escapes = 0;
+        while (j + escapes < n && text[j + escapes] == '\\') ++escapes;
+        std::size_t valueStart = j;
+        std::size_t valueEnd = j;
+        if (j + escapes < n && text[j + escapes] == '"') {
+            valueStart = j + escapes + 1;
+            valueEnd = QuotedValueEnd(text, valueStart, escapes);
+        } else {
+            while (valueEnd < n) {
+                const char c = text[valueEnd];
+                const bool stop = quotedKey ? (c == ',' || c == '}' || c == ']' || c == '\\' || c == '\r' ||
+                                               c == '\n' || IsBlank(c))
+                                  : separator == ':' ? (c == '\r' || c == '\n')
+                                                     : (c == '&' || c == ';' || c == ',' || c == '"' || c == '\r' ||
+                                                        c == '\n' || IsBlank(c));
+                if (stop) break;
+                ++valueEnd;
+            }
+        }
+        if (valueEnd == valueStart || IsAlreadyHidden(text.substr(valueStart))) {
+            i = nameEnd;
+            continue;
+        }
+        if (out.empty()) out.reserve(n);
+        out.append(text.substr(copied, valueStart - copied));
+        out.append("***");
+        copied = valueEnd;
+        i = valueEnd;
+    }
+    if (copied == 0) return std::string(text);
+    out.append(text.substr(copied));
+    return out;
 }
 
 namespace detail {

@@ -64,11 +64,54 @@ TEST(RedactSecrets, HidesSecretValuesAndKeepsTheRest) {
         {R"({"Password":"hunter2","Name":"Ann"})", R"({"Password":"***","Name":"Ann"})"},
         {"APIKEY: abc123", "APIKEY: ***"},
         {"nothing secret here", "nothing secret here"},
+        // Whole values, whatever they hold.
+        {R"({"Password":"correct horse battery"})", R"({"Password":"***"})"},
+        {R"({"Password":"a\"b, c}","Name":"Ann"})", R"({"Password":"***","Name":"Ann"})"},
+        {R"({"Password":"ends in \\","Name":"Ann"})", R"({"Password":"***","Name":"Ann"})"},
+        {R"({"Password" : "x y", "Email":"a@b.c"})", R"({"Password" : "***", "Email":"a@b.c"})"},
+        {R"({"NotificationId":"fcm-tok-123","DeviceId":"d1"})", R"({"NotificationId":"***","DeviceId":"d1"})"},
+        {R"({"LoginToken":"t0k","CurrentPassword":"a","NewPassword":"b"})",
+         R"({"LoginToken":"***","CurrentPassword":"***","NewPassword":"***"})"},
+        {R"({"PushToken":"p","api_key":"k","bundle_api_key":"k2","encryptionSalt":"s"})",
+         R"({"PushToken":"***","api_key":"***","bundle_api_key":"***","encryptionSalt":"***"})"},
+        {R"({"Password":null,"UserId":"1"})", R"({"Password":***,"UserId":"1"})"},
+        {R"({"Password":"","UserId":"1"})", R"({"Password":"","UserId":"1"})"},
+        // JSON held in a JSON string, twice over.
+        {R"({"Data":"{\"Password\":\"a \\\"q\\\" b\",\"Name\":\"Ann\"}"})",
+         R"({"Data":"{\"Password\":\"***\",\"Name\":\"Ann\"}"})"},
+        {R"("{\"Inner\":\"{\\\"LoginToken\\\":\\\"t t\\\"}\"}")",
+         R"("{\"Inner\":\"{\\\"LoginToken\\\":\\\"***\\\"}\"}")"},
+        // Form bodies and queries.
+        {"UserId=1&Password=a%20b+c&LoginToken=xyz", "UserId=1&Password=***&LoginToken=***"},
+        {"GET /x?token=abc&n=1", "GET /x?token=***&n=1"},
+        // Header lines: the rest of the line.
+        {"APIKEY: abc 123\r\nHost: h", "APIKEY: ***\r\nHost: h"},
+        {"X-Api-Key: k1\nAccept: */*", "X-Api-Key: ***\nAccept: */*"},
+        // A value another layer already hid keeps what follows it.
+        {"POST /api/x [APIKEY: ***, Accept: */*]", "POST /api/x [APIKEY: ***, Accept: */*]"},
+        {"APIKEY: ***real key", "APIKEY: ***"},
+        // Names that merely contain a secret word are left alone.
+        {"monkey: banana, DeviceId=d1, Tokens are fine", "monkey: banana, DeviceId=d1, Tokens are fine"},
+        // A cut-off value is hidden to the end.
+        {R"({"Password":"never closed)", R"({"Password":"***)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(base::RedactSecrets(c.in), c.out);
     }
+}
+
+TEST(RedactSecrets, HandlesMegabyteValuesAndRedactsEveryLogLine) {
+    const std::string huge(1 << 20, 'x');
+    EXPECT_EQ(base::RedactSecrets(R"({"Password":")" + huge + R"("})"), R"({"Password":"***"})");
+    EXPECT_EQ(base::RedactSecrets("Password=" + huge), "Password=***");
+    const std::string plain = "k" + huge;  // a long text with no secret is kept as it is
+    EXPECT_EQ(base::RedactSecrets(plain), plain);
+
+    base::LogCapture capture;
+    base::Log::Error("http", R"(reply {"StatusCode":200,"LoginToken":"secret value"})");
+    ASSERT_EQ(capture.Lines().size(), 1u);
+    EXPECT_EQ(capture.Lines()[0].text, R"(reply {"StatusCode":200,"LoginToken":"***"})");
 }
 
 TEST(QueueExecutor, RunsInOrderSurvivesThrowingJobsAndDropsAfterClose) {

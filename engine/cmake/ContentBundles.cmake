@@ -1,6 +1,6 @@
 # sf_pack_bundles(SOURCE <dir> OUTPUT <dir> TARGET <name>)
-# Packs every bundle source folder <SOURCE>/<id>/ into <OUTPUT>/<id>.zip at build time, with the
-# SHA-256 of the archive (its build hash) in <OUTPUT>/<id>.hash. Entries are sorted and stamped
+# Packs every bundle source folder <SOURCE>/<id>/ into <OUTPUT>/<id>.zip at build time, with its
+# build hash (the SHA-256 of its sorted file names and their contents' SHA-256) in <OUTPUT>/<id>.hash. Entries are sorted and stamped
 # with a fixed time, so the same sources give the same archive and hash. TARGET builds them all.
 set(SF_PACK_BUNDLE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PackBundle.cmake)
 

@@ -9,5 +9,13 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ARCHIVE} --format=zip "--mt
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "packing ${SOURCE} into ${ARCHIVE} failed")
 endif()
-file(SHA256 ${ARCHIVE} hash)
+# The build hash names the contents, not the archive's bytes: the zip writer stores each file's
+# access and change times, which differ between checkouts, so the same sources would otherwise
+# give a different hash on every machine.
+set(manifest "")
+foreach(f ${files})
+  file(SHA256 ${SOURCE}/${f} file_hash)
+  string(APPEND manifest "${f} ${file_hash}\n")
+endforeach()
+string(SHA256 hash "${manifest}")
 file(WRITE ${HASH} "${hash}")

@@ -32,7 +32,7 @@ TEST_F(BundleOpen, APackedBundleOpensAndYieldsATemplateAndAScene) {
     std::ifstream hash(std::string(SF_BINARY_DIR) + "/bundles/sample.hash");
     std::string hex;
     hash >> hex;
-    EXPECT_EQ(hex.size(), 64u) << "the build writes the archive's SHA-256 beside it";
+    EXPECT_EQ(hex.size(), 64u) << "the build writes its build hash beside it";
 
     const Ref<engine::BundleOpenOperation> op = engine::Bundle::OpenAsync(kPacked);
     std::vector<double> progress;

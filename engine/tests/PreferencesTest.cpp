@@ -205,6 +205,24 @@ TEST(Preferences, ADamagedFileIsSetAsideAndTheStoreStartsEmpty) {
              for (std::size_t i = 4096 + 16; i < 3 * 4096; ++i) bytes[i] = 0xA5;  // pages 2 and 3
              ASSERT_TRUE(Files::WriteAllBytes(file, bytes));
          }},
+        {"rows out of key order",
+         [](const fs::path& file) {
+             {
+                 PreferenceStore store(file);
+                 for (int i = 0; i < 10; ++i) store.SetInt("key" + std::to_string(i), i);
+                 store.Save();
+             }
+             // Swap two keys of equal length in place: the page stays well-formed, its order does not.
+             engine::Bytes bytes = Files::ReadAllBytes(file).value;
+             std::string text(bytes.begin(), bytes.end());
+             const std::size_t three = text.find("key3");
+             const std::size_t five = text.find("key5");
+             ASSERT_NE(three, std::string::npos);
+             ASSERT_NE(five, std::string::npos);
+             bytes[three + 3] = '5';
+             bytes[five + 3] = '3';
+             ASSERT_TRUE(Files::WriteAllBytes(file, bytes));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,6 +242,9 @@ TEST(Preferences, ADamagedFileIsSetAsideAndTheStoreStartsEmpty) {
         capture.Clear();
         PreferenceStore reopened(file);
         EXPECT_EQ(reopened.GetInt("fresh", 0), 1);
+        // A value set now reads back as set, also after reopening.
+        reopened.SetInt("key3", 3);
+        EXPECT_EQ(reopened.GetInt("key3", 0), 3);
         EXPECT_FALSE(capture.Contains("", base::LogLevel::Warning));
     }
 }

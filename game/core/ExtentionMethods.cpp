@@ -4,6 +4,7 @@
 #include <game/server/ServerManager/ServerManager.h>
 
 #include <base/Envelope.h>
+#include <base/Format.h>
 #include <base/Log.h>
 #include <engine/platform/Display.h>
 #include <engine/core/SceneObject.h>
@@ -33,22 +34,8 @@ const base::TextCipher* CurrentCipher() {
     return &GameManager::MyEncryptor().Cipher();
 }
 
-// Digit grouping by threes with "," and "." as the decimal sign, the invariant culture's
-// "N0"/"N1". TODO(formatter): use base's culture-aware number formatting once it lands, so
-// the device's culture picks the signs.
-std::string Grouped(double value, int decimals) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text(buffer);
-    const bool negative = !text.empty() && text.front() == '-';
-    const std::size_t start = negative ? 1 : 0;
-    std::size_t point = text.find('.');
-    if (point == std::string::npos) point = text.size();
-    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(point) - 3; at > static_cast<std::ptrdiff_t>(start); at -= 3) {
-        text.insert(static_cast<std::size_t>(at), 1, ',');
-    }
-    return text;
-}
+// "N0"/"N1" in the device's culture: its group and decimal signs.
+std::string Grouped(double value, int decimals) { return base::FormatNumber(value, decimals == 0 ? "N0" : "N1"); }
 
 std::string IntegerText(float value) { return std::to_string(static_cast<std::int64_t>(value)); }
 
@@ -85,9 +72,88 @@ std::size_t FirstCharacterLength(std::string_view text) {
     return length;
 }
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// One UTF-8 sequence at `at`: its code point and length; a malformed byte reads as itself
+// (length 1, code point -1), so text that is not UTF-8 passes through unchanged.
+std::pair<std::int32_t, std::size_t> DecodeAt(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return {lead, 1};
+    const std::size_t length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead >= 0xF5 || at + length > text.size()) return {-1, 1};
+    std::int32_t cp = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) return {-1, 1};
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    const std::int32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {-1, 1};
+    return {cp, length};
+}
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+void AppendUtf8(std::string& out, std::int32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Upper case of the scripts our cultures write (Latin with its accents, Greek, Cyrillic);
+// other characters, "ß" among them, stay as they are.
+std::int32_t UpperOf(std::int32_t cp) {
+    if (cp >= 'a' && cp <= 'z') return cp - 0x20;
+    if ((cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)) return cp - 0x20;
+    if (cp == 0xFF) return 0x178;
+    if (cp == 0xB5) return 0x39C;
+    if (cp >= 0x100 && cp <= 0x17F) {
+        if (cp == 0x131) return 'I';
+        if (cp == 0x17F) return 'S';
+        const bool oddLower = (cp >= 0x100 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177);
+        const bool evenLower = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
+        if (oddLower && (cp & 1) == 1) return cp - 1;
+        if (evenLower && (cp & 1) == 0) return cp - 1;
+        return cp;
+    }
+    if (cp >= 0x3B1 && cp <= 0x3C9 && cp != 0x3C2) return cp - 0x20;
+    if (cp == 0x3C2) return 0x3A3;
+    if (cp >= 0x3AC && cp <= 0x3AF) return cp == 0x3AC ? 0x386 : cp - 0x25;
+    if (cp >= 0x430 && cp <= 0x44F) return cp - 0x20;
+    if (cp >= 0x450 && cp <= 0x45F) return cp - 0x50;
+    return cp;
+}
+
+// `count` characters of `text` upper-cased (all when count is npos).
+std::string UpperText(std::string_view text, std::size_t count = std::string_view::npos) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    for (std::size_t n = 0; at < text.size() && n < count; ++n) {
+        const auto [cp, length] = DecodeAt(text, at);
+        if (cp < 0) out.append(text.substr(at, length));
+        else AppendUtf8(out, UpperOf(cp));
+        at += length;
+    }
+    out.append(text.substr(at));
+    return out;
+}
+
+// White space as the Unicode standard counts it: the ASCII blanks and the wide, narrow and
+// no-break spaces, line and paragraph separators.
+bool IsWhiteSpace(std::int32_t cp) {
+    return cp == ' ' || (cp >= 0x09 && cp <= 0x0D) || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+           cp == 0x3000;
+}
 
 }  // namespace
 
@@ -198,9 +264,7 @@ std::string ExtentionMethods::WrapText(std::string_view sentence, int columnWidt
 }
 
 std::string ExtentionMethods::ToFirstUpper(std::string_view s) {
-    std::string text(s);
-    if (!text.empty()) text.front() = AsciiUpper(text.front());
-    return text;
+    return UpperText(s, 1);
 }
 
 std::string ExtentionMethods::ToTitleCase(std::string_view text, int sizePercent) {
@@ -210,8 +274,7 @@ std::string ExtentionMethods::ToTitleCase(std::string_view text, int sizePercent
         if (!first) result += ' ';
         first = false;
         if (word.empty()) continue;
-        std::string upper(word);
-        for (char& c : upper) c = AsciiUpper(c);
+        const std::string upper = UpperText(word);
         const std::size_t head = FirstCharacterLength(upper);
         result += "<size=" + std::to_string(sizePercent) + "%>" + upper.substr(0, head) + "</size>" + upper.substr(head);
     }
@@ -231,7 +294,11 @@ std::string ExtentionMethods::ToOrdinal(std::int64_t value) {
 
 std::string ExtentionMethods::getShortName(std::string_view name) {
     std::size_t end = 0;
-    while (end < name.size() && !IsBlank(name[end])) ++end;
+    while (end < name.size()) {
+        const auto [cp, length] = DecodeAt(name, end);
+        if (cp >= 0 && IsWhiteSpace(cp)) break;
+        end += length;
+    }
     return std::string(name.substr(0, end));
 }
 
@@ -408,41 +475,41 @@ void ExtentionMethods::SetUIAlpha(const engine::Ref<engine::SceneObject>& object
     }
 }
 
-std::optional<engine::TweenSpec> ExtentionMethods::UIAlphaTween(const engine::Ref<engine::SceneObject>& object,
-                                                                float alpha, float duration, bool withChildren) {
+std::optional<engine::TweenId> ExtentionMethods::UIAlphaTween(const engine::Ref<engine::SceneObject>& object,
+                                                              float alpha, float duration, bool withChildren) {
     if (!object) return std::nullopt;
     if (withChildren) {
         std::vector<std::pair<engine::Ref<ui::Graphic>, float>> starts;
         for (const engine::Ref<ui::Graphic>& graphic : ActiveGraphics(object)) starts.emplace_back(graphic, graphic->GetColor().a);
         if (starts.empty()) return std::nullopt;
-        return engine::Tweens::Value(object, 0.0f, 1.0f, duration, [starts, alpha](float t) {
+        return engine::Tweens::Start(engine::Tweens::Value(object, 0.0f, 1.0f, duration, [starts, alpha](float t) {
             t = std::clamp(t, 0.0f, 1.0f);
             for (const auto& [graphic, start] : starts) {
                 if (graphic) graphic->SetColor(graphic->GetColor().WithAlpha(start + t * (alpha - start)));
             }
-        });
+        }));
     }
     const engine::Ref<ui::Graphic> graphic = object->Get<ui::Graphic>();
     if (!graphic) return std::nullopt;
-    return engine::Tweens::Value(object, graphic->GetColor().a, alpha, duration, [graphic](float a) {
+    return engine::Tweens::Start(engine::Tweens::Value(object, graphic->GetColor().a, alpha, duration, [graphic](float a) {
         if (graphic) graphic->SetColor(graphic->GetColor().WithAlpha(a));
-    });
+    }));
 }
 
-std::optional<engine::TweenSpec> ExtentionMethods::UIColorTween(const engine::Ref<engine::SceneObject>& object,
-                                                                engine::Color color, float duration) {
+std::optional<engine::TweenId> ExtentionMethods::UIColorTween(const engine::Ref<engine::SceneObject>& object,
+                                                              engine::Color color, float duration) {
     if (!object) return std::nullopt;
     const engine::Ref<ui::Graphic> graphic = object->Get<ui::Graphic>();
     if (!graphic) return std::nullopt;
-    return engine::Tweens::ColorTo(graphic, color, duration);
+    return engine::Tweens::Start(engine::Tweens::ColorTo(graphic, color, duration));
 }
 
-engine::TweenSpec ExtentionMethods::SetValueWithAnim(const engine::Ref<ui::Slider>& slider, float value, float duration) {
+engine::TweenId ExtentionMethods::SetValueWithAnim(const engine::Ref<ui::Slider>& slider, float value, float duration) {
     const float from = slider ? slider->Value() : value;
     const engine::Ref<engine::SceneObject> owner = slider ? slider->Owner() : engine::Ref<engine::SceneObject>();
-    return engine::Tweens::Value(owner, from, value, duration, [slider](float v) {
+    return engine::Tweens::Start(engine::Tweens::Value(owner, from, value, duration, [slider](float v) {
         if (slider) slider->SetValue(v);
-    });
+    }));
 }
 
 glm::vec4 ExtentionMethods::getWorldRect(const engine::Ref<ui::Rect>& rect) {

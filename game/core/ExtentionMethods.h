@@ -160,22 +160,21 @@ public:
     static void DestroyImidateAllChild(const engine::Transform* transform);
 
     // ---- UI ---------------------------------------------------------------------------------
-    // The tween helpers answer a tween not started yet, so callers can chain options (ease,
-    // delay, completion) before they start it with engine::Tweens::Start.
+    // The tween helpers start their tween at once (it first moves at the next frame) and
+    // answer its id, for engine::Tweens::Scheduler().Cancel.
 
     /// Sets the alpha of the object's UI graphic, or with `withChildren` of every active
     /// graphic of the object and its children, keeping their colours.
     static void SetUIAlpha(const engine::Ref<engine::SceneObject>& object, float alpha, bool withChildren);
     /// Fades to `alpha` over `duration`: with children every active graphic from its own
     /// start alpha; else the object's graphic. None when there is no graphic.
-    [[nodiscard]] static std::optional<engine::TweenSpec> UIAlphaTween(const engine::Ref<engine::SceneObject>& object,
-                                                                       float alpha, float duration, bool withChildren);
+    static std::optional<engine::TweenId> UIAlphaTween(const engine::Ref<engine::SceneObject>& object, float alpha,
+                                                       float duration, bool withChildren);
     /// Tweens the object's graphic to `color`; none without a graphic.
-    [[nodiscard]] static std::optional<engine::TweenSpec> UIColorTween(const engine::Ref<engine::SceneObject>& object,
-                                                                       engine::Color color, float duration);
+    static std::optional<engine::TweenId> UIColorTween(const engine::Ref<engine::SceneObject>& object,
+                                                       engine::Color color, float duration);
     /// Tweens the slider's value from its current value to `value`.
-    [[nodiscard]] static engine::TweenSpec SetValueWithAnim(const engine::Ref<ui::Slider>& slider, float value,
-                                                            float duration);
+    static engine::TweenId SetValueWithAnim(const engine::Ref<ui::Slider>& slider, float value, float duration);
     /// The rectangle on the screen: x, y of its top left corner (y counted from the top of the
     /// screen), width and height, all with the element's world scale.
     [[nodiscard]] static glm::vec4 getWorldRect(const engine::Ref<ui::Rect>& rect);

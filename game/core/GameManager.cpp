@@ -81,8 +81,13 @@ const SecureEncryptor::Iv& GameManager::IV() {
 }
 
 const SecureEncryptor& GameManager::MyEncryptor() {
-    thread_local const std::unique_ptr<SecureEncryptor> encryptor = std::make_unique<SecureEncryptor>(
-        ServerManager::serverManager().currentServer().GetEncryptionKey(), IV());
+    thread_local const std::unique_ptr<SecureEncryptor> encryptor = [] {
+        const std::string key = ServerManager::serverManager().currentServer().GetEncryptionKey();
+        auto made = std::make_unique<SecureEncryptor>(key, IV());
+        // Never store preferences under the key of an empty text: they would not open later.
+        if (key.empty()) made->CloseStore();
+        return made;
+    }();
     return *encryptor;
 }
 
@@ -150,7 +155,7 @@ SF_STORED_TEXT(UserSocialId, "UserSocialId", "")
 SF_STORED_TEXT(PlayerName, "PlayerName", "")
 SF_STORED_TEXT(UserId, "UserId", "-1")
 SF_STORED_TEXT(UserEmail, "UserEmail", "")
-SF_STORED_TEXT(UserPassword, "UserPassword", "")
+SF_STORED_TEXT(LoginToken, "LoginToken", "")
 SF_STORED_TEXT(RoomId, "RoomId", "")
 SF_STORED_TEXT(NotificationToken, "NotificationTocken", "7hq2wkx9m")
 
@@ -164,6 +169,16 @@ SF_STORED_JSON(PartyPlayersJson, "PartyPlayersJson", "[]")
 #undef SF_STORED_ENUM
 #undef SF_STORED_TEXT
 #undef SF_STORED_JSON
+
+std::string GameManager::TakeStoredPassword() {
+    const SecureEncryptor& cipher = MyEncryptor();
+    const std::string entry = cipher.EntryName("_String_", "UserPassword");
+    if (!engine::Preferences::HasKey(entry)) return {};
+    std::string password = cipher.GetString("UserPassword", "");
+    engine::Preferences::DeleteKey(entry);
+    engine::Preferences::Save();
+    return password;
+}
 
 int GameManager::HomeSceneVisitCount() { return MyEncryptor().GetInt("HomeSceneVisitCount", 1); }
 void GameManager::HomeSceneVisitCount(int value) {

@@ -181,8 +181,13 @@ public:
     static void UserId(std::string_view value);
     [[nodiscard]] static std::string UserEmail();
     static void UserEmail(std::string_view value);
-    [[nodiscard]] static std::string UserPassword();
-    static void UserPassword(std::string_view value);
+    /// The sign-in token the server's last successful sign-in returned ("LoginToken"); the
+    /// device keeps no password.
+    [[nodiscard]] static std::string LoginToken();
+    static void LoginToken(std::string_view value);
+    /// The password an older install stored under "UserPassword", removed from the device by
+    /// this call: the next sign-in uses it once to obtain a token. Empty when there is none.
+    [[nodiscard]] static std::string TakeStoredPassword();
     [[nodiscard]] static std::string RoomId();
     static void RoomId(std::string_view value);
     /// Default: the engine's device unique identifier.

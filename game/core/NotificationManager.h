@@ -1,5 +1,6 @@
 #pragma once
 
+#include <engine/content/Archive.h>
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
 #include <engine/core/Routine.h>
@@ -46,6 +47,8 @@ public:
     int ScheduleLocalNotification(std::string_view title, std::string_view text,
                                   std::chrono::system_clock::time_point fireTime, std::string_view data);
     void UpdateHighScoreNotification();
+    /// Content may set `localNotificaitonDataJSONPath`.
+    void Serialize(engine::Archive& archive) { archive.Field("localNotificaitonDataJSONPath", localNotificaitonDataJSONPath); }
 
 protected:
     void OnCreate() override;

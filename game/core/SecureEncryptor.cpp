@@ -1,5 +1,6 @@
 #include <game/core/SecureEncryptor.h>
 
+#include <base/Log.h>
 #include <engine/platform/Preferences.h>
 
 #include <charconv>
@@ -79,7 +80,23 @@ std::string SecureEncryptor::EntryName(std::string_view tag, std::string_view ke
     return Encrypt(plain);
 }
 
+void SecureEncryptor::CloseStore() noexcept { storeClosed_ = true; }
+
+template <typename T>
+void SecureEncryptor::Store(std::string_view tag, std::string_view key, T value) const {
+    if (storeClosed_) {
+        if (!refusalLogged_) {
+            base::Log::Error("game.prefs", "the preferences are closed (no usable key): \"" + std::string(key) +
+                                               "\" and every later set are not stored");
+            refusalLogged_ = true;
+        }
+        return;
+    }
+    engine::Preferences::SetString(EntryName(tag, key), Encrypt(value));
+}
+
 bool SecureEncryptor::ReadEntry(std::string_view tag, std::string_view key, std::string& stored) const {
+    if (storeClosed_) return false;
     const std::string name = EntryName(tag, key);
     // An absent entry reads as the default itself: encrypting the default's text and
     // decrypting it again would give the same value.
@@ -94,7 +111,7 @@ std::string SecureEncryptor::GetString(std::string_view key, std::string_view de
     return Decrypt(stored, "");
 }
 void SecureEncryptor::SetString(std::string_view key, std::string_view value) const {
-    engine::Preferences::SetString(EntryName(kStringTag, key), Encrypt(value));
+    Store(kStringTag, key, value);
 }
 
 std::int32_t SecureEncryptor::GetInt(std::string_view key, std::int32_t defaultValue) const {
@@ -103,7 +120,7 @@ std::int32_t SecureEncryptor::GetInt(std::string_view key, std::int32_t defaultV
     return DecryptInt(stored);
 }
 void SecureEncryptor::SetInt(std::string_view key, std::int32_t value) const {
-    engine::Preferences::SetString(EntryName(kIntTag, key), Encrypt(value));
+    Store(kIntTag, key, value);
 }
 
 std::int64_t SecureEncryptor::GetLong(std::string_view key, std::int64_t defaultValue) const {
@@ -112,7 +129,7 @@ std::int64_t SecureEncryptor::GetLong(std::string_view key, std::int64_t default
     return DecryptLong(stored);
 }
 void SecureEncryptor::SetLong(std::string_view key, std::int64_t value) const {
-    engine::Preferences::SetString(EntryName(kLongTag, key), Encrypt(value));
+    Store(kLongTag, key, value);
 }
 
 float SecureEncryptor::GetFloat(std::string_view key, float defaultValue) const {
@@ -121,7 +138,7 @@ float SecureEncryptor::GetFloat(std::string_view key, float defaultValue) const 
     return DecryptFloat(stored);
 }
 void SecureEncryptor::SetFloat(std::string_view key, float value) const {
-    engine::Preferences::SetString(EntryName(kFloatTag, key), Encrypt(value));
+    Store(kFloatTag, key, value);
 }
 
 double SecureEncryptor::GetDouble(std::string_view key, double defaultValue) const {
@@ -130,7 +147,7 @@ double SecureEncryptor::GetDouble(std::string_view key, double defaultValue) con
     return DecryptDouble(stored);
 }
 void SecureEncryptor::SetDouble(std::string_view key, double value) const {
-    engine::Preferences::SetString(EntryName(kDoubleTag, key), Encrypt(value));
+    Store(kDoubleTag, key, value);
 }
 
 }  // namespace game

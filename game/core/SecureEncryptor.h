@@ -67,6 +67,11 @@ public:
     [[nodiscard]] static std::string NumberText(float value);
     [[nodiscard]] static std::string NumberText(double value);
 
+    /// Stops reading and writing stored properties: reads answer their defaults, sets are
+    /// dropped (logged once). For a key that did not open, so nothing is stored under a wrong key.
+    void CloseStore() noexcept;
+    [[nodiscard]] bool IsStoreClosed() const noexcept { return storeClosed_; }
+
     /// The underlying cipher (for the envelope codec).
     [[nodiscard]] const base::TextCipher& Cipher() const noexcept { return cipher_; }
 
@@ -74,7 +79,12 @@ private:
     /// The stored cipher text of an entry, or nothing when there is none.
     [[nodiscard]] bool ReadEntry(std::string_view tag, std::string_view key, std::string& stored) const;
 
+    template <typename T>
+    void Store(std::string_view tag, std::string_view key, T value) const;
+
     base::TextCipher cipher_;
+    bool storeClosed_ = false;
+    mutable bool refusalLogged_ = false;
 };
 
 }  // namespace game

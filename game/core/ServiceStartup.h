@@ -1,5 +1,6 @@
 #pragma once
 
+#include <engine/content/Archive.h>
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
 #include <services/Analytics.h>
@@ -22,6 +23,8 @@ public:
 
     void InitFB();
     void InitCallback();
+    /// Content declares no fields.
+    void Serialize(engine::Archive&) {}
 
 protected:
     void OnCreate() override;
@@ -30,6 +33,10 @@ protected:
 
 /// Starts the game-analytics service; on an iPhone after the tracking-authorisation answer.
 class AnalyticsInit final : public engine::Component {
+public:
+    /// Content declares no fields.
+    void Serialize(engine::Archive&) {}
+
 protected:
     void OnStart() override;
 };

@@ -132,7 +132,7 @@ void GeneralFunction::ResetUserData() {
     GameManager::PlayerName("");
     GameManager::UserSocialId("");
     GameManager::UserEmail("");
-    GameManager::UserPassword("");
+    GameManager::LoginToken("");
     GameManager::profileImageType(ProfileImageType::DefaultProfile);
     GameManager::profileImageId("");
     GameManager::profileFrameId("");

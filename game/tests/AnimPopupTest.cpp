@@ -7,11 +7,15 @@
 #include <game/core/AnimPopup/AnimScalePopup.h>
 
 #include <game/core/GameManager.h>
+#include <game/GameTypes.h>
 
 #include <base/Log.h>
 #include <engine/core/Client.h>
 #include <engine/platform/InputSystem.h>
+#include <engine/content/Builtin.h>
+#include <engine/content/CheckContent.h>
 #include <engine/content/Scene.h>
+#include <engine/platform/Files.h>
 #include <engine/core/SceneObject.h>
 #include <engine/sound/Sound.h>
 #include <engine/core/Transform.h>
@@ -33,6 +37,7 @@ using engine::Ref;
 using engine::SceneObject;
 using game::AnimPopup;
 using game::AnimPopupManager;
+namespace gt = game::test;
 
 namespace {
 
@@ -439,3 +444,38 @@ TEST(AnimMenu, WithoutAPopupSaysSoAndChangesNothing) {
 }
 
 }  // namespace
+
+TEST(AnimPopup, ContentSetsTheOpenAndCloseSounds) {
+    gt::TempFolder data;
+    gt::TestContent content;
+    const std::filesystem::path resources = content.Path() / "Resources";
+    std::filesystem::create_directories(resources / "Sounds");
+    std::filesystem::create_directories(resources / "Templates");
+    (void)engine::Files::WriteAllText(resources / "Sounds/Whoosh.clip.json", R"({"length": 0.25})");
+    (void)engine::Files::WriteAllText(resources / "Sounds/Thud.clip.json", R"({"length": 0.5})");
+    (void)engine::Files::WriteAllText(resources / "Templates/Panel.template.json", R"({ "format": "template/1", "root": {
+      "id": "panel", "name": "Panel",
+      "components": [ { "type": "Rect" }, { "type": "Group" },
+                      { "type": "AnimScalePopup", "fields": { "OpenPopupClip": "res:Sounds/Whoosh",
+                                                             "ClosePopupClip": "res:Sounds/Thud" } } ] } })");
+    game::RegisterGameTypes();
+    gt::RunClient(data.Path(), content.Path(), [&] {
+        engine::Client client;
+        const engine::ContentCheckReport report = engine::CheckContent(content.Path().string());
+        for (const engine::ContentError& e : report.errors) ADD_FAILURE() << e.Text();
+        const Ref<SceneObject> panel = engine::Clone(engine::Builtin::Load<SceneObject>("Templates/Panel"));
+        ASSERT_TRUE(panel);
+        const Ref<game::AnimScalePopup> popup = panel->Get<game::AnimScalePopup>();
+        ASSERT_TRUE(popup);
+        ASSERT_TRUE(popup->OpenPopupClip);
+        ASSERT_TRUE(popup->ClosePopupClip);
+        EXPECT_EQ(popup->OpenPopupClip->name, "Whoosh");
+        EXPECT_FLOAT_EQ(popup->ClosePopupClip->length, 0.5f);
+        client.Advance(0.02);
+        engine::SoundSystem::Current().ClearPlays();
+        popup->Open();
+        client.Advance(0.02);
+        ASSERT_FALSE(engine::SoundSystem::Current().Plays().empty());
+        EXPECT_EQ(engine::SoundSystem::Current().Plays()[0].clip, "Whoosh");
+    });
+}

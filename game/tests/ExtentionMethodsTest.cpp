@@ -4,6 +4,8 @@
 
 #include "TestClient.h"
 
+#include <base/Culture.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -90,6 +92,17 @@ TEST(TextHelpers, ShortAmounts) {
         SCOPED_TRACE(c.amount);
         EXPECT_EQ(ExtentionMethods::ToShortAmount(c.amount), c.text);
     }
+    // The device's culture picks the signs.
+    struct CultureCase { const char* culture; std::int64_t amount; std::string_view text; };
+    const CultureCase cultures[] = {
+        {"de-DE", 250'000, "2,5 L"}, {"de-DE", 99'999, "99.999"}, {"de-DE", 123'456'789'000, "12.345,7 Cr"},
+        {"fr-FR", 250'000, "2,5 L"}, {"es-ES", 12'000'000, "1,2 Cr"}, {"en-IN", 99'999, "99,999"},
+    };
+    for (const CultureCase& c : cultures) {
+        SCOPED_TRACE(std::string(c.culture) + " " + std::to_string(c.amount));
+        base::ScopedCulture culture(base::Culture::Find(c.culture));
+        EXPECT_EQ(ExtentionMethods::ToShortAmount(c.amount), c.text);
+    }
 }
 
 TEST(TextHelpers, DurationAndClockTexts) {
@@ -146,6 +159,26 @@ TEST(TextHelpers, CaseOrdinalsAndNames) {
     for (const Case& c : cases) EXPECT_EQ(ExtentionMethods::ToOrdinal(c.value), c.suffix) << c.value;
     EXPECT_EQ(ExtentionMethods::getShortName("Zoë Ångström"), "Zoë");
     EXPECT_EQ(ExtentionMethods::getShortName("Solo"), "Solo");
+    // Every script our cultures write, and Unicode's spaces.
+    struct Text { std::string_view in, first, title, shortName; };
+    const Text texts[] = {
+        {"élan vital", "Élan vital", "<size=90%>É</size>LAN <size=90%>V</size>ITAL", "élan"},
+        {"ñandú", "Ñandú", "<size=90%>Ñ</size>ANDÚ", "ñandú"},
+        {"über straße", "Über straße", "<size=90%>Ü</size>BER <size=90%>S</size>TRAßE", "über"},
+        {"œuvre", "Œuvre", "<size=90%>Œ</size>UVRE", "œuvre"},
+        {"ψυχή", "Ψυχή", "<size=90%>Ψ</size>ΥΧΉ", "ψυχή"},
+        {"жук", "Жук", "<size=90%>Ж</size>УК", "жук"},
+        {"ÿes", "Ÿes", "<size=90%>Ÿ</size>ES", "ÿes"},
+        {"zoë\u00A0ångström", "Zoë\u00A0ångström", "<size=90%>Z</size>OË\u00A0ÅNGSTRÖM", "zoë"},
+        {"ann\u2003lee", "Ann\u2003lee", "<size=90%>A</size>NN\u2003LEE", "ann"},
+        {"\xff\xfe bad", "\xff\xfe bad", "<size=90%>\xff</size>\xfe <size=90%>B</size>AD", "\xff\xfe"},
+    };
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.in);
+        EXPECT_EQ(ExtentionMethods::ToFirstUpper(t.in), t.first);
+        EXPECT_EQ(ExtentionMethods::ToTitleCase(t.in, 90), t.title);
+        EXPECT_EQ(ExtentionMethods::getShortName(t.in), t.shortName);
+    }
     EXPECT_EQ(ExtentionMethods::getShortName(" lead"), "");
 }
 

@@ -84,9 +84,10 @@ TEST(UiHelpers, AlphaAndColourTweensKeepTheOtherChannels) {
         EXPECT_FLOAT_EQ(label->GetColor().g, 1.0f);
         EXPECT_FLOAT_EQ(hiddenImage->GetColor().a, 1.0f);  // inactive graphics are left alone
 
+        // Each helper starts its tween: the frames alone run it.
         auto fade = ExtentionMethods::UIAlphaTween(panel, 0.0f, 1.0f, true);
         ASSERT_TRUE(fade);
-        engine::Tweens::Start(*fade);
+        EXPECT_TRUE(engine::Tweens::Scheduler().IsRunning(*fade));
         for (int i = 0; i < 60; ++i) client.Advance(0.02);
         EXPECT_NEAR(background->GetColor().a, 0.0f, 1e-4f);
         EXPECT_NEAR(label->GetColor().a, 0.0f, 1e-4f);
@@ -94,7 +95,6 @@ TEST(UiHelpers, AlphaAndColourTweensKeepTheOtherChannels) {
 
         auto tint = ExtentionMethods::UIColorTween(panel, {0, 0, 1, 1}, 0.5f);
         ASSERT_TRUE(tint);
-        engine::Tweens::Start(*tint);
         for (int i = 0; i < 40; ++i) client.Advance(0.02);
         EXPECT_NEAR(background->GetColor().b, 1.0f, 1e-4f);
 
@@ -102,9 +102,13 @@ TEST(UiHelpers, AlphaAndColourTweensKeepTheOtherChannels) {
         EXPECT_FALSE(ExtentionMethods::UIAlphaTween(empty, 0.0f, 1.0f, false));
         EXPECT_FALSE(ExtentionMethods::UIAlphaTween(empty, 0.0f, 1.0f, true));
         EXPECT_FALSE(ExtentionMethods::UIColorTween(empty, {}, 1.0f));
+        // The alpha of the object's own graphic, without children.
+        ExtentionMethods::UIAlphaTween(panel, 0.5f, 0.2f, false);
+        for (int i = 0; i < 20; ++i) client.Advance(0.02);
+        EXPECT_NEAR(background->GetColor().a, 0.5f, 1e-4f);
 
         auto slider = engine::SceneObject::Create("Slider")->AddComponent<ui::Slider>();
-        engine::Tweens::Start(ExtentionMethods::SetValueWithAnim(slider, 1.0f, 0.5f));
+        ExtentionMethods::SetValueWithAnim(slider, 1.0f, 0.5f);
         for (int i = 0; i < 40; ++i) client.Advance(0.02);
         EXPECT_NEAR(slider->Value(), 1.0f, 1e-4f);
     });

@@ -286,3 +286,44 @@ TEST(GameManager, LinksComeFromTheBuildSettings) {
         EXPECT_EQ(GameManager::TermsConditionURL(), "https://example.com/terms-condition");
     });
 }
+
+TEST(GameManager, KeepsTheLoginTokenAndUsesAnOldStoredPasswordOnce) {
+    AsClient([] {
+        const game::SecureEncryptor& cipher = GameManager::MyEncryptor();
+        EXPECT_EQ(GameManager::LoginToken(), "");
+        EXPECT_EQ(GameManager::TakeStoredPassword(), "");
+        // What an older install left behind.
+        cipher.SetString("UserPassword", "correct horse battery");
+        const std::string entry = cipher.EntryName("_String_", "UserPassword");
+        ASSERT_TRUE(engine::Preferences::HasKey(entry));
+        EXPECT_EQ(GameManager::TakeStoredPassword(), "correct horse battery");
+        EXPECT_FALSE(engine::Preferences::HasKey(entry));
+        EXPECT_EQ(GameManager::TakeStoredPassword(), "");
+        GameManager::LoginToken("123456789012");
+        EXPECT_EQ(cipher.GetString("LoginToken", ""), "123456789012");
+        EXPECT_EQ(GameManager::LoginToken(), "123456789012");
+    });
+}
+
+TEST(GameManager, AKeyThatDoesNotOpenStoresNoPreference) {
+    gt::TempFolder data;
+    gt::TestContent content;
+    (void)engine::Files::WriteAllText(content.Path() / "Resources/BuildSettings.json",
+                                      R"({"encryptionSalt": "not the salt the keys were made with"})");
+    gt::RunClient(data.Path(), content.Path(), [] {
+        base::LogCapture capture;
+        EXPECT_TRUE(GameManager::MyEncryptor().IsStoreClosed());
+        GameManager::UserId("1234567890");
+        GameManager::isLogin(true);
+        EXPECT_EQ(GameManager::UserId(), "-1");
+        EXPECT_FALSE(engine::Preferences::HasKey(GameManager::MyEncryptor().EntryName("_String_", "UserId")));
+        EXPECT_TRUE(capture.Contains("not stored", base::LogLevel::Error));
+    });
+    // With the right salt nothing of that run is found.
+    gt::TestContent right;
+    gt::RunClient(data.Path(), right.Path(), [] {
+        EXPECT_FALSE(GameManager::MyEncryptor().IsStoreClosed());
+        EXPECT_EQ(GameManager::UserId(), "-1");
+        EXPECT_FALSE(GameManager::isLogin());
+    });
+}

@@ -2,16 +2,60 @@
 
 #include "accounts/Passwords.h"
 
+#include <base/Log.h>
+
+#include <utility>
+#include <vector>
+
 namespace gameserver {
 
-void ActiveSessions::Bind(const std::string& userId, const std::string& deviceId) {
+ActiveSessions::ListenerId ActiveSessions::OnSessionEnded(EndedListener listener) const {
     std::lock_guard lock(mutex_);
-    devices_[userId] = deviceId;
+    const ListenerId id = nextListener_++;
+    listeners_.emplace(id, std::move(listener));
+    return id;
+}
+
+void ActiveSessions::RemoveListener(ListenerId id) const {
+    std::lock_guard lock(mutex_);
+    listeners_.erase(id);
+}
+
+void ActiveSessions::Bind(const std::string& userId, const std::string& deviceId) {
+    std::string ended;
+    {
+        std::lock_guard lock(mutex_);
+        auto [it, fresh] = devices_.try_emplace(userId, deviceId);
+        if (!fresh && it->second != deviceId) ended = std::exchange(it->second, deviceId);
+    }
+    if (!ended.empty()) TellEnded(userId, ended);
 }
 
 void ActiveSessions::Unbind(const std::string& userId) {
-    std::lock_guard lock(mutex_);
-    devices_.erase(userId);
+    std::string ended;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = devices_.find(userId);
+        if (it == devices_.end()) return;
+        ended = std::move(it->second);
+        devices_.erase(it);
+    }
+    TellEnded(userId, ended);
+}
+
+void ActiveSessions::TellEnded(const std::string& userId, const std::string& deviceId) const {
+    std::vector<EndedListener> listeners;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, listener] : listeners_) listeners.push_back(listener);
+    }
+    for (const EndedListener& listener : listeners) {
+        try {
+            listener(userId, deviceId);
+        } catch (const std::exception& error) {
+            base::Log::Error("gameserver.sessions", std::string("a session-ended listener failed: ") + error.what());
+        }
+    }
 }
 
 bool ActiveSessions::IsBound(std::string_view userId, std::string_view deviceId) const {

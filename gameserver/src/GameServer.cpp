@@ -2,8 +2,14 @@
 
 #include "State.h"
 #include "Wire.h"
+#include "accounts/AccountStore.h"
 #include "accounts/Passwords.h"
+#include "admin/QueuedGrants.h"
 #include "documents/Documents.h"
+#include "economy/DailyRewards.h"
+#include "play/Flow.h"
+#include "play/Live.h"
+#include "profile/Snapshot.h"
 
 #include <base/Log.h>
 
@@ -135,9 +141,11 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
     }
     std::string seedError;
     std::int64_t version = 0;
+    Json settingsDocument = Json::object();
     state->storage->Post([&](storage::Database& db) {
         seedError = documents::SeedDocuments(db, s.contentDir, *env->catalogue, env->Now());
         version = documents::DocumentsVersion(db);
+        settingsDocument = documents::LoadSettingsDocument(db);
     });
     state->storage->WaitIdle();
     state->cpu = std::make_unique<CpuPool>(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u));
@@ -146,6 +154,8 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
         return nullptr;
     }
     state->documentsVersion = version;
+    state->live = std::make_shared<play::Live>();
+    state->live->settings = std::move(settingsDocument);
 
     RegisterAccounts(*state);
     RegisterProfile(*state);
@@ -154,6 +164,12 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
     RegisterDocuments(*state);
     RegisterSupport(*state);
     RegisterRelay(*state);
+    RegisterParty(*state);
+    RegisterFriends(*state);
+    RegisterMatchmaking(*state);
+    RegisterMatch(*state);
+    RegisterCustomRooms(*state);
+    RegisterLeaderboards(*state);
     base::Log::Info(Context, "storage ready in " + s.dataDir + " (schema version " +
                                  std::to_string(storage::LatestSchemaVersion()) + ")");
     return std::unique_ptr<GameServer>(new GameServer(std::move(state)));
@@ -194,7 +210,12 @@ void GameServer::OnConnect(ConnectionId connection, std::string_view address) {
     state_->sessions.Open(connection, std::string(address), TokenBucket(rate, rate));
 }
 
-void GameServer::OnDisconnect(ConnectionId connection) { state_->sessions.Close(connection, state_->Now()); }
+void GameServer::OnDisconnect(ConnectionId connection) {
+    const Sessions::Connection* own = state_->sessions.Find(connection);
+    const std::optional<std::string> user = own != nullptr ? own->userId : std::nullopt;
+    state_->sessions.Close(connection, state_->Now());
+    if (user && !state_->sessions.ConnectionOf(*user)) play::OnDisconnected(*state_, *user);
+}
 
 void GameServer::HandleSocket(ConnectionId connection, std::string_view event, std::optional<Json> payload,
                               ReplyHandler done) {
@@ -246,11 +267,40 @@ void GameServer::HandleSocket(ConnectionId connection, std::string_view event, s
 void GameServer::Tick() {
     State& s = *state_;
     s.sessions.Step(s.Now());
+    play::TickPlay(s);
+    // The operator's grants: applied here, so an online player hears of them at once.
+    s.RunStorage(
+        [](storage::Database& db, const Env& env) {
+            Outcome outcome = Outcome::Of(Reply::Success());
+            Json profiles = Json::array();
+            for (const admin::AppliedGrant& grant : admin::ApplyQueuedGrants(db, env.Now())) {
+                storage::Transaction transaction(db);
+                const auto account = accounts::Load(db, grant.userId);
+                if (!account) continue;
+                const Json days = economy::AdvanceDailyRewards(db, env, grant.userId);
+                Json snapshot = profile::BuildSnapshot(db, env, *account, days);
+                transaction.Commit();
+                profiles.push_back(Json{{"userId", grant.userId}, {"snapshot", std::move(snapshot)}});
+            }
+            outcome.effects["profiles"] = std::move(profiles);
+            return outcome;
+        },
+        [](State& self, Outcome outcome) {
+            if (!outcome.reply.IsOk() || !outcome.effects.contains("profiles")) return;
+            for (const Json& entry : outcome.effects["profiles"]) {
+                const std::string userId = entry.value("userId", std::string());
+                const auto connection = self.sessions.ConnectionOf(userId);
+                // Never during a match: the profile push sends the client back to the hub.
+                if (!connection || self.sessions.PresenceOf(userId, self.Now()) == Presence::InMatch) continue;
+                self.Push(*connection, "ON_UPDATE_PROFILE", entry["snapshot"]);
+            }
+        });
     // Changes made by the operator's admin command reach the clients as ON_UPDATE_SETTING.
     s.RunStorage(
         [](storage::Database& db, const Env&) {
             Outcome outcome = Outcome::Of(Reply::Success());
             outcome.effects["version"] = documents::DocumentsVersion(db);
+            outcome.effects["settings"] = documents::LoadSettingsDocument(db);
             return outcome;
         },
         [](State& self, Outcome outcome) {
@@ -258,6 +308,7 @@ void GameServer::Tick() {
             const std::int64_t version = outcome.effects.value("version", std::int64_t{0});
             if (version == self.documentsVersion) return;
             self.documentsVersion = version;
+            self.live->settings = outcome.effects["settings"];
             for (ConnectionId connection : self.sessions.BoundConnections()) {
                 self.Push(connection, "ON_UPDATE_SETTING", Json::object());
             }
@@ -275,6 +326,8 @@ Presence GameServer::PresenceOf(std::string_view userId) const {
 }
 
 std::shared_ptr<const ActiveSessions> GameServer::BoundSessions() const { return state_->sessions.Active(); }
+
+std::shared_ptr<const MatchRoster> GameServer::MatchRosters() const { return state_->live->roster; }
 
 const ServerSettings& GameServer::Settings() const { return state_->env->settings; }
 

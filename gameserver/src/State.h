@@ -14,6 +14,10 @@
 
 namespace gameserver {
 
+namespace play {
+struct Live;
+}
+
 /// What storage jobs may read: immutable after start, shared with the worker thread.
 struct Env {
     ServerSettings settings;
@@ -71,6 +75,8 @@ struct GameServer::State : std::enable_shared_from_this<GameServer::State> {
     RateLimiter relayPerMinute{20, 20.0 / 60.0};
     std::map<std::string, Handler, std::less<>> web;
     std::map<std::string, Handler, std::less<>> socket;
+    /// Parties, the queue, matches and room subscriptions (see play/Live.h).
+    std::shared_ptr<play::Live> live;
     bool shutDown = false;
     std::int64_t documentsVersion = -1;
 
@@ -111,5 +117,11 @@ void RegisterNews(GameServer::State& state);
 void RegisterDocuments(GameServer::State& state);
 void RegisterSupport(GameServer::State& state);
 void RegisterRelay(GameServer::State& state);
+void RegisterParty(GameServer::State& state);
+void RegisterFriends(GameServer::State& state);
+void RegisterMatchmaking(GameServer::State& state);
+void RegisterMatch(GameServer::State& state);
+void RegisterCustomRooms(GameServer::State& state);
+void RegisterLeaderboards(GameServer::State& state);
 
 }  // namespace gameserver

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <ctime>
 
@@ -31,6 +32,11 @@ std::optional<std::int64_t> Integer(const Json& payload, std::string_view key) {
     if (!payload.is_object()) return std::nullopt;
     auto it = payload.find(key);
     if (it == payload.end()) return std::nullopt;
+    if (it->is_number_unsigned()) {
+        const auto value = it->get<std::uint64_t>();
+        if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return static_cast<std::int64_t>(value);
+    }
     if (it->is_number_integer()) return it->get<std::int64_t>();
     if (it->is_number_float()) {
         const double d = it->get<double>();

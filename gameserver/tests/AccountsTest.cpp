@@ -30,8 +30,9 @@ TEST_F(Accounts, GuestIsUnknownThenRegisteredThenLogsIn) {
     const std::string userId = RegisterGuest("dev_A");
     ASSERT_EQ(userId.size(), 10u);
     EXPECT_TRUE(userId[0] >= '1' && userId[0] <= '8');
-    const Reply login = Web("auth/login", GuestLogin("dev_A"));
+    const Reply login = Web("auth/login", TokenLogin("dev_A"));
     ASSERT_EQ(login.statusCode, 200) << login.message;
+    EXPECT_FALSE(login.content.value("LoginToken", "").empty());
     const char* keys[] = {"UserId", "Name", "Email", "SocialId", "LoginType", "ProfileImageType", "ProfileImage",
                           "ProfileImageFrame", "IsAdsFree"};
     for (const char* key : keys) EXPECT_TRUE(login.content.contains(key)) << key;
@@ -177,10 +178,84 @@ TEST_F(Accounts, LogoutEndsTheSessionAndDeletionForgetsTheAccount) {
     server_->OnConnect(ConnectionId{2}, "127.0.0.1");
     EXPECT_EQ(Socket(ConnectionId{2}, "GET_PROFILE", Json::object(), userId, "dev_O").statusCode, 401);
     // Signing in again works; deleting the account then frees its device for a new guest.
-    ASSERT_EQ(Web("auth/login", GuestLogin("dev_O")).statusCode, 200);
-    EXPECT_EQ(Web("users/account/delete", logout).statusCode, 200);
-    EXPECT_EQ(Web("auth/login", GuestLogin("dev_O")).statusCode, 201);
-    EXPECT_EQ(Scalar(dir_.Path(), "SELECT name FROM accounts WHERE user_id = '" + userId + "'"), "Deleted");
+    // The log-out revoked the device's token: neither it nor the device id signs in again.
+    EXPECT_EQ(Web("auth/login", TokenLogin("dev_O")).statusCode, 401);
+    EXPECT_EQ(Web("auth/login", GuestLogin("dev_O")).statusCode, 401);
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT COUNT(login_token_hash) FROM accounts WHERE user_id = '" + userId + "'"), "0");
+    // Deleting an account frees its device for a new guest.
+    const std::string other = RegisterGuest("dev_P");
+    Json remove{{"UserId", other}, {"DeviceType", 0}, {"DeviceId", "dev_P"}, {"NotificationId", "t"}, {"AppVersion", "1"}};
+    EXPECT_EQ(Web("users/account/delete", remove).statusCode, 200);
+    EXPECT_EQ(Web("auth/login", TokenLogin("dev_P")).statusCode, 201);
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT name || COUNT(login_token_hash) FROM accounts WHERE user_id = '" + other + "'"),
+              "Deleted0");
+}
+
+// Every sign-in hands out a fresh token bound to the device; each revocation path ends it.
+TEST_F(Accounts, LoginTokensAreIssuedHashedAndRevoked) {
+    settings_.signInRequestsPerMinute = 1000;  // many sign-ins from one address here
+    Restart();
+    // Guests: the device id alone no longer signs in, the token does (once per issue).
+    const std::string guest = RegisterGuest("dev_T");
+    const std::string first = tokens_["dev_T"];
+    ASSERT_EQ(first.size(), 48u);
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT COUNT(*) FROM accounts WHERE login_token_hash = '" + first + "'"), "0");
+    struct Case {
+        const char* what;
+        std::function<void(Json&)> edit;
+        std::int64_t code;
+    };
+    const Case guestCases[] = {
+        {"no token", [](Json& p) { p.erase("LoginToken"); }, 401},
+        {"empty token", [](Json& p) { p["LoginToken"] = ""; }, 401},
+        {"wrong token", [](Json& p) { p["LoginToken"] = std::string(48, '1'); }, 401},
+        {"token on another device", [](Json& p) { p["DeviceId"] = "dev_X"; }, 401},
+        {"the right token", [](Json&) {}, 200},
+    };
+    for (const Case& c : guestCases) {
+        SCOPED_TRACE(c.what);
+        Json p = TokenLogin("dev_T");
+        c.edit(p);
+        EXPECT_EQ(Web("auth/login", p).statusCode, c.code);
+    }
+    EXPECT_NE(tokens_["dev_T"], first);  // each sign-in rotates it
+    Json stale = GuestLogin("dev_T");
+    stale["LoginToken"] = first;
+    EXPECT_EQ(Web("auth/login", stale).statusCode, 401);
+
+    // Conversion hands out a token that signs the e-mail account in without a password.
+    Json convert{{"UserId", guest}, {"Email", "tia@example.com"}, {"Password", "secret1"}, {"LoginType", 2},
+                 {"DeviceType", 0}, {"DeviceId", "dev_T"}, {"NotificationId", "t"}, {"AppVersion", "1.4.12"}};
+    const Reply converted = Web("auth/convert/account", convert);
+    ASSERT_EQ(converted.statusCode, 200) << converted.message;
+    auto tokenLogin = [&](const std::string& device) {
+        Json p = EmailLogin("tia@example.com", "", device);
+        p["LoginToken"] = tokens_[device];
+        return Web("auth/login", p);
+    };
+    EXPECT_EQ(tokenLogin("dev_T").statusCode, 200);
+    // A password change revokes the old token and returns a new one.
+    const std::string beforeChange = tokens_["dev_T"];
+    Json change{{"UserId", guest}, {"DeviceId", "dev_T"}, {"CurrentPassword", "secret1"}, {"NewPassword", "secret2"}};
+    const Reply changed = Web("auth/password/change", change);
+    ASSERT_EQ(changed.statusCode, 200);
+    EXPECT_NE(changed.content.value("LoginToken", ""), beforeChange);
+    Json old = EmailLogin("tia@example.com", "", "dev_T");
+    old["LoginToken"] = beforeChange;
+    EXPECT_EQ(Web("auth/login", old).statusCode, 401);
+    EXPECT_EQ(tokenLogin("dev_T").statusCode, 200);
+    // A sign-in on another device revokes this device's token.
+    ASSERT_EQ(Web("auth/login", EmailLogin("tia@example.com", "secret2", "dev_U")).statusCode, 200);
+    EXPECT_FALSE(tokens_["dev_U"].empty());
+    EXPECT_EQ(tokenLogin("dev_T").statusCode, 401);
+    EXPECT_EQ(tokenLogin("dev_U").statusCode, 200);
+    // Log-out revokes it.
+    Json logout{{"UserId", guest}, {"DeviceType", 0}, {"DeviceId", "dev_U"}, {"NotificationId", "t"}, {"AppVersion", "1"}};
+    EXPECT_EQ(Web("auth/logout", logout).statusCode, 200);
+    EXPECT_EQ(tokenLogin("dev_U").statusCode, 401);
+    // The password still works, and the register reply carries a token too.
+    EXPECT_EQ(Web("auth/login", EmailLogin("tia@example.com", "secret2", "dev_U")).statusCode, 200);
+    EXPECT_FALSE(Web("auth/register", GuestRegister("dev_V")).content.value("LoginToken", "").empty());
 }
 
 TEST_F(Accounts, SignInPathsAreRateLimitedPerAddress) {

@@ -21,6 +21,40 @@ TEST_F(Admin, GrantWritesLedgerRowsAndRefusesUnknownTargets) {
     EXPECT_EQ(GoldOf(userId), 150);
 }
 
+TEST_F(Admin, GrantToAnOnlinePlayerIsAppliedAndPushedByTheServer) {
+    const std::string userId = RegisterGuest("dev_G");
+    const ConnectionId connection{5};
+    ASSERT_EQ(Login(connection, userId, "dev_G").statusCode, 200);
+    EXPECT_FALSE(admin::ServerIsRunning(dir_.Path()));  // no tick yet
+    server_->Tick();
+    Drive([&] { return admin::ServerIsRunning(dir_.Path()); });
+    // Queued: nothing happens until the server's next tick applies it.
+    const auto queued = admin::GrantThroughServer(dir_.Path(), userId, 250, 3, {"Glove_0"}, "Compensation",
+                                                  std::chrono::milliseconds(0));
+    ASSERT_TRUE(queued.ok) << queued.output;
+    EXPECT_NE(queued.output.find("queued"), std::string::npos);
+    EXPECT_EQ(GoldOf(userId), 100);
+    EXPECT_TRUE(pushes_->To(connection, "ON_UPDATE_PROFILE").empty());
+    server_->Tick();
+    Drive([&] { return !pushes_->To(connection, "ON_UPDATE_PROFILE").empty(); });
+    EXPECT_EQ(GoldOf(userId), 350);
+    const auto pushed = pushes_->To(connection, "ON_UPDATE_PROFILE");
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed[0].data["GoldCoins"], 350);
+    EXPECT_EQ(pushed[0].data["SpaceCoins"], 3);
+    // Applied once: later ticks change nothing.
+    server_->Tick();
+    server_->WaitForStorage();
+    logic_->Drain();
+    EXPECT_EQ(GoldOf(userId), 350);
+    EXPECT_EQ(pushes_->To(connection, "ON_UPDATE_PROFILE").size(), 1u);
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT result FROM admin_grants"),
+              "granted to " + userId + ": gold 350, space 3 (applied by the running server)");
+    // Refused before queuing, as the direct grant.
+    EXPECT_FALSE(admin::GrantThroughServer(dir_.Path(), "0000000000", 5, 0, {}, "x", std::chrono::milliseconds(0)).ok);
+    EXPECT_FALSE(admin::GrantThroughServer(dir_.Path(), userId, -5, 0, {}, "x", std::chrono::milliseconds(0)).ok);
+}
+
 TEST_F(Admin, CommandLineRunsEachCommand) {
     const std::string userId = RegisterGuest("dev_C");
     const auto run = [&](std::vector<std::string> args) { return admin::Run(settings_, args, 1'800'000'000); };

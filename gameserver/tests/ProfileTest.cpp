@@ -69,16 +69,20 @@ TEST_F(Profile, LoginSnapshotCarriesEveryKeyWithItsType) {
     EXPECT_EQ(server_->PresenceOf(userId), Presence::Hub);
 }
 
-TEST_F(Profile, UploadedLookIsRepairedKeepsItsKeysAndXpIsClamped) {
+TEST_F(Profile, UploadedLookIsRepairedCappedToItsKeysAndXpIsClamped) {
     const std::string userId = RegisterGuest("dev_U");
     ASSERT_EQ(Login(ConnectionId{1}, userId, "dev_U").statusCode, 200);
     Json look = Login(ConnectionId{2}, userId, "dev_U").content["PlayerData"];
     look["currentHeadGearId"] = "Head_4";  // not owned
     look["currentXPLevelNo"] = 30;         // nothing played yet
-    look["extraKey"] = 1;                  // kept: the client compares key sets
+    look["extraKey"] = 1;                  // dropped: only the eleven known keys are stored
+    for (int i = 0; i < 30000; ++i) look["WeaponSkinData"]["junk" + std::to_string(i)] = "x";
     EXPECT_EQ(Socket(ConnectionId{2}, "UPDATE_USER_DATA", Json{{"PlayerData", look}}, userId, "dev_U").statusCode, 200);
     const Json stored = Socket(ConnectionId{2}, "GET_PROFILE", Json::object(), userId, "dev_U").content["PlayerData"];
-    EXPECT_EQ(stored.size(), 12u);
+    EXPECT_EQ(stored.size(), 11u);
+    EXPECT_FALSE(stored.contains("extraKey"));
+    EXPECT_LT(stored.dump().size(), 2000u);
+    for (const auto& [weapon, skin] : stored["WeaponSkinData"].items()) EXPECT_EQ(weapon.rfind("junk", 0), std::string::npos);
     EXPECT_EQ(stored["currentHeadGearId"], "");
     EXPECT_EQ(stored["currentXPLevelNo"], 1);
     EXPECT_EQ(stored["currentXP"], 0);

@@ -56,6 +56,26 @@ TEST(RelayAccess, OnlyABoundSessionOnItsOwnDeviceAuthenticates) {
     EXPECT_EQ(auth.CheckMatchMembership(*who, "M0123456789ABCDE"), relay::Authenticator::Membership::NotAMatch);
 }
 
+TEST(RelayAccess, MatchRoomsAdmitTheirRosterOnly) {
+    auto rosters = std::make_shared<MatchRoster>();
+    transport::SessionAuthenticator auth(std::make_shared<ActiveSessions>(), rosters);
+    rosters->Set("M0123456789ABCDE", {"1000000001", "1000000002"});
+    using M = relay::Authenticator::Membership;
+    struct Case {
+        const char* user;
+        const char* room;
+        M answer;
+    };
+    for (const Case& c : std::vector<Case>{{"1000000001", "M0123456789ABCDE", M::Member},
+                                           {"1000000003", "M0123456789ABCDE", M::NotMember},
+                                           {"1000000003", "lobby-room", M::NotAMatch}}) {
+        SCOPED_TRACE(std::string(c.user) + " in " + c.room);
+        EXPECT_EQ(auth.CheckMatchMembership(relay::Identity{c.user, {}}, c.room), c.answer);
+    }
+    rosters->Erase("M0123456789ABCDE");
+    EXPECT_EQ(auth.CheckMatchMembership(relay::Identity{"1000000001", {}}, "M0123456789ABCDE"), M::NotAMatch);
+}
+
 TEST(RelayAccess, TheRelayPathIsASettingApartFromTheOtherRoutes) {
     EXPECT_EQ(LoadSettings({}, {}).settings->relayPath, "/relay");
     EXPECT_EQ(LoadSettings({"--relay-path", "/rooms/v1"}, {}).settings->relayPath, "/rooms/v1");

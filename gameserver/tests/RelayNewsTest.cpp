@@ -39,7 +39,9 @@ TEST_F(RelayAndNews, RelayOverwritesTheClaimedSenderAndEchoesToTheSender) {
         EXPECT_EQ(data["playerName"], "Alice");
         EXPECT_EQ(data["playerProfileImageId"], "profileImage0");
         EXPECT_EQ(data["playerProfileFrameId"], "profileFrame0");
-        EXPECT_EQ(data["playerSocialId"], "dev_alice");
+        // A guest's social id is its device id: never relayed.
+        EXPECT_EQ(data["playerSocialId"], "");
+        EXPECT_EQ(message.dump().find("dev_alice"), std::string::npos) << message.dump();
         EXPECT_EQ(data["messageText"], "hello");
     }
 }

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,7 +152,18 @@ protected:
         std::optional<Reply> reply;
         server_->HandleWeb(path, payload, address, [&](Reply r) { reply = std::move(r); });
         Drive([&] { return reply.has_value(); });
+        if (reply && reply->content.is_object() && reply->content.contains("LoginToken") && payload.is_object() &&
+            payload.contains("DeviceId") && payload["DeviceId"].is_string()) {
+            tokens_[payload["DeviceId"].get<std::string>()] = reply->content["LoginToken"].get<std::string>();
+        }
         return reply.value_or(Reply::Failure(-1, "no reply"));
+    }
+
+    /// A guest sign-in carrying the token the device's last sign-in received.
+    Json TokenLogin(const std::string& device) {
+        Json p = GuestLogin(device);
+        p["LoginToken"] = tokens_.count(device) ? tokens_[device] : std::string();
+        return p;
     }
 
     Reply Socket(ConnectionId connection, const std::string& event, Json payload, const std::string& userId,
@@ -193,6 +205,7 @@ protected:
     std::shared_ptr<base::QueueExecutor> logic_;
     std::shared_ptr<RecordingPushes> pushes_;
     std::unique_ptr<GameServer> server_;
+    std::map<std::string, std::string> tokens_;  ///< last login token per device
 };
 
 }  // namespace gameserver::test

@@ -16,7 +16,11 @@ protected:
                  "SELECT * FROM owned_assets ORDER BY user_id, asset_id", "SELECT * FROM coin_ledger ORDER BY id",
                  "SELECT * FROM player_data ORDER BY user_id", "SELECT * FROM installed_content ORDER BY user_id",
                  "SELECT * FROM daily_rewards ORDER BY user_id", "SELECT * FROM user_news ORDER BY user_news_id",
-                 "SELECT * FROM bug_reports ORDER BY id", "SELECT * FROM feedback ORDER BY id"}) {
+                 "SELECT * FROM bug_reports ORDER BY id", "SELECT * FROM feedback ORDER BY id",
+                 "SELECT * FROM friendships ORDER BY user_a, user_b", "SELECT * FROM selection ORDER BY user_id",
+                 "SELECT * FROM custom_rooms ORDER BY room_code", "SELECT * FROM statistics ORDER BY user_id, mode",
+                 "SELECT * FROM match_history ORDER BY room_id", "SELECT * FROM tournament_points ORDER BY period, user_id",
+                 "SELECT * FROM daily_counters ORDER BY user_id"}) {
             for (const auto& row : Query(dir_.Path(), sql)) {
                 for (const auto& cell : row) out += cell + "|";
                 out += "\n";
@@ -48,6 +52,46 @@ std::vector<Operation> OperationsActingForAUser(std::int64_t victimNewsId) {
         {"GET_NEWS", false, Json{{"UserNewsPage", 1}, {"UserNewsLimit", 10}}},
         {"SEEN_USER_NEWS", false, Json{{"UserNewsId", victimNewsId}}},
         {"SEND_MESSAGE", false, relay},
+        {"GET_FRIEND_LIST", false, Json::object()},
+        {"FIND_FRIENDS", false, Json{{"Search", {{"Name", "Attacker"}}}}},
+        {"SEND_FRIEND_REQUEST", false, Json{{"RequesteeUserId", "1000000000"}}},
+        {"RESPONSE_FRIEND_REQUEST", false, Json{{"RequesterUserId", "1000000000"}, {"IsRequestAccepted", true}}},
+        {"INVITE_FRIEND_TO_PARTY", false, Json{{"InviteeUserId", "1000000000"}}},
+        {"JOIN_PARTY", false, Json{{"PartyHostUserId", "1000000000"}}},
+        {"LEAVE_PARTY", false, Json::object()},
+        {"PROMOTE_TO_PARTY_HOST", false, Json{{"NewPartyHostUserId", "1000000000"}}},
+        {"KICK_PLAYER_FROM_PARTY", false, Json{{"KickPlayerUserId", "1000000000"}}},
+        {"UPDATE_PARTY_DATA", false, Json{{"CurrentGameMode", 1}, {"StorymodeHumanLevel", 0}, {"DeathMatchMapIndex", 1},
+                                          {"SurvivalModeMapIndex", 0}}},
+        {"REQUEST_GAME", false, Json{{"LobbyId", "free"}, {"IsUseAssetBundle", false}, {"CurrentLevel", 0},
+                                     {"LastPlayedRoomId", "NONE"}, {"RoomBestRegion", "eu"}, {"AppVersion", "1"}}},
+        {"CANCEL_GAME_REQUEST", false, Json::object()},
+        {"REQUEST_GAME_WITH_BOT", false, Json{{"BotPlayerData", Json::array()}}},
+        {"UPDATE_MATCH_MATCHING_STATUS", false, Json{{"RoomId", "M000000000000000"}, {"isRoomCreated", true}}},
+        {"REPORT_PLAYER_BIRTH", false, Json{{"RoomId", "M000000000000000"}, {"Health", 120}}},
+        {"REPORT_PLAYER_DEATH", false, Json{{"RoomId", "M000000000000000"}, {"KilledByUserId", "-1"}, {"WeaponId", "AKM"}}},
+        {"REPORT_GAME_OVER", false, Json{{"RoomId", "M000000000000000"}, {"IsTechnicalGameOver", true},
+                                         {"IsLevelCompleted", true}}},
+        {"REPORT_HEALTH_CHANGE", false, Json{{"RoomId", "M000000000000000"}, {"Health", 100}}},
+        {"REPORT_HEALTH_DAMAGE", false, Json{{"RoomId", "M000000000000000"}, {"DamageData", {{"DamageValue", 10}}}}},
+        {"REPORT_PLAYER_REVIVE", false, Json{{"ReviveCount", 1}}},
+        {"UPDATE_MINERAL_POINTS", false, Json{{"RoomId", "M000000000000000"}, {"MineralPoints", Json::object()}}},
+        {"COLLECT_MINERAL_POINT", false, Json{{"RoomId", "M000000000000000"}, {"MineralPointId", "MP1"}}},
+        {"REJOIN_GAME", false, Json{{"RoomId", "M000000000000000"}}},
+        {"LEAVE_GAME", false, Json{{"RoomId", "M000000000000000"}, {"IsLeft", true}, {"IsSpectator", false}}},
+        {"CUSTOM_ROOM_CREATE", false, Json{{"RoomName", "Night Ops"}, {"GameMode", 1}, {"RoomType", 0}, {"Level", 1},
+                                           {"MaxTeamPlayers", 2}, {"IsCreateUsingGoldCoins", true}}},
+        {"CUSTOM_ROOM_JOIN", false, Json{{"RoomCode", "ABCDEF"}, {"AppVersion", "1"}}},
+        {"CUSTOM_ROOM_SWITCH_TEAM", false, Json{{"RoomCode", "ABCDEF"}, {"TeamId", 1}}},
+        {"CUSTOM_ROOM_LEAVE", false, Json{{"RoomCode", "ABCDEF"}}},
+        {"CUSTOM_ROOM_KICK_PLAYER", false, Json{{"RoomCode", "ABCDEF"}, {"KickPlayerUserId", "1000000000"}}},
+        {"CUSTOM_ROOM_START_GAME", false, Json{{"RoomCode", "ABCDEF"}, {"RoomBestRegion", "eu"}}},
+        {"CUSTOM_ROOM_GET", false, Json{{"RoomCode", "ABCDEF"}}},
+        {"CUSTOM_ROOM_DELETE", false, Json{{"RoomCode", "ABCDEF"}}},
+        {"CUSTOM_ROOM_LIST", false, Json{{"Page", 1}, {"Limit", 100}}},
+        {"CUSTOM_ROOM_PUBLIC_LIST", false, Json::object()},
+        {"leaderboards", true, Json::object()},
+        {"leaderboards/winners", true, Json{{"Page", 0}, {"Limit", 10}}},
         {"users/profile", true, Json::object()},
         {"users/update/profile", true, Json{{"Name", "Hijacked"}, {"ProfileImageType", 0},
                                             {"ProfileImage", "profileImage1"}, {"ProfileImageFrame", "profileFrame0"}}},
@@ -87,6 +131,7 @@ TEST_F(Sessions, AuthorisationMatrixRefusesAndChangesNothing) {
         for (const Operation& op : OperationsActingForAUser(newsId)) {
             SCOPED_TRACE(std::string(scenario.what) + ": " + op.name);
             const std::string before = Digest();
+            clock_->Advance(std::chrono::milliseconds(100));  // stays under the per-connection rate
             Json payload = op.payload;
             payload["UserId"] = scenario.userId;
             payload["DeviceId"] = scenario.deviceId;
@@ -123,6 +168,10 @@ TEST_F(Sessions, SecondDeviceTakesTheAccountAndTheFirstGets401) {
     ASSERT_EQ(Login(first, userId, "phone").statusCode, 200);
     const auto bound = server_->BoundSessions();
     EXPECT_TRUE(bound->IsBound(userId, "phone"));
+    // What the relay hears: each session's end, once, with its device.
+    std::vector<std::string> ended;
+    const auto listener = bound->OnSessionEnded(
+        [&](const std::string& user, const std::string& device) { ended.push_back(user + "/" + device); });
 
     Json login = GuestLogin("tablet");
     login["LoginType"] = 2;
@@ -146,6 +195,11 @@ TEST_F(Sessions, SecondDeviceTakesTheAccountAndTheFirstGets401) {
     server_->OnDisconnect(second);
     EXPECT_FALSE(bound->IsBound(userId, "tablet"));
     EXPECT_EQ(bound->Count(), 0u);
+    EXPECT_EQ(ended, (std::vector<std::string>{userId + "/phone", userId + "/tablet"}));
+    bound->RemoveListener(listener);
+    ASSERT_EQ(Login(ConnectionId{3}, userId, "tablet").statusCode, 200);
+    server_->OnDisconnect(ConnectionId{3});
+    EXPECT_EQ(ended.size(), 2u);
 }
 
 TEST_F(Sessions, RequestsBeforeLoginBindTheConnectionAndASameDeviceRebindIsSilent) {
@@ -181,13 +235,14 @@ TEST_F(Sessions, BadInputIsAnsweredNeverCrashes) {
     reply.reset();
     server_->HandleSocket(ConnectionId{1}, "GET_PROFILE", Json::array({1, 2}), [&](Reply r) { reply = r; });
     EXPECT_EQ(reply->statusCode, 400);
-    EXPECT_EQ(Socket(ConnectionId{1}, "REQUEST_GAME", Json::object(), "", "").statusCode, 404);
-    EXPECT_EQ(Socket(ConnectionId{1}, "REQUEST_GAME", Json::object(), "", "").message, "Unknown request");
+    EXPECT_EQ(Socket(ConnectionId{1}, "NO_SUCH_EVENT", Json::object(), "", "").statusCode, 404);
+    EXPECT_EQ(Socket(ConnectionId{1}, "NO_SUCH_EVENT", Json::object(), "", "").message, "Unknown request");
     reply.reset();
     server_->HandleWeb("auth/login", std::nullopt, "127.0.0.1", [&](Reply r) { reply = r; });
     EXPECT_EQ(reply->statusCode, 400);
     EXPECT_EQ(reply->message, "Bad request");
-    EXPECT_FALSE(server_->IsWebPath("leaderboards"));
+    EXPECT_FALSE(server_->IsWebPath("users/nowhere"));
+    EXPECT_TRUE(server_->IsWebPath("leaderboards"));
     EXPECT_TRUE(server_->IsWebPath("settings"));
     EXPECT_EQ(Web("nowhere", Json::object()).statusCode, 404);
     // Ill-typed fields are refused with 400 rather than read as something else.
@@ -228,6 +283,43 @@ TEST_F(Sessions, RepeatedReportsAreStoredOnce) {
     EXPECT_EQ(Web("users/feedback/store", feedback).message, "Thank you for your feedback!");
     EXPECT_EQ(Web("users/feedback/store", feedback).statusCode, 200);
     EXPECT_EQ(Scalar(dir_.Path(), "SELECT COUNT(*) FROM feedback"), "1");
+}
+
+TEST_F(Sessions, ReportsAndFeedbackAreCappedPerAccountAndDay) {
+    const std::string userId = RegisterGuest("dev_Q");
+    Json report{{"UserId", userId}, {"Name", "Q"}, {"BugEmail", "q@example.com"}, {"BugDescription", ""},
+                {"DeviceType", 0}, {"DeviceId", "dev_Q"}, {"NotificationId", "t"}, {"AppVersion", "1.4.12"},
+                {"FileData", ""}};
+    auto send = [&](int n, std::size_t bytes) {
+        report["BugDescription"] = "report " + std::to_string(n);
+        report["FileData"] = std::string(bytes, 'A');
+        return Web("users/reportbug", report).statusCode;
+    };
+    report["FileData"] = std::string(4 * 1024 * 1024 + 1, 'A');
+    EXPECT_EQ(Web("users/reportbug", report).statusCode, 413);
+    // Twenty 1 MiB reports in a row: the first ones are stored, the rest refused.
+    int stored = 0, refused = 0;
+    for (int n = 0; n < 20; ++n) {
+        const std::int64_t code = send(n, 1024 * 1024);
+        if (code == 200) ++stored;
+        if (code == 429) ++refused;
+    }
+    EXPECT_EQ(stored + refused, 20);
+    EXPECT_GE(stored, 1);
+    EXPECT_LE(stored, 8);
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT COUNT(*) FROM bug_reports"), std::to_string(stored));
+    EXPECT_EQ(send(100, 10), 429);  // also a small one, the same day
+    clock_->Advance(std::chrono::hours(25));
+    EXPECT_EQ(send(101, 10), 200);
+    Json feedback{{"UserId", userId}, {"Name", "Q"}, {"Email", "q@example.com"}, {"Description", ""},
+                  {"DeviceType", 0}, {"DeviceId", "dev_Q"}, {"NotificationId", "t"}, {"AppVersion", "1.4.12"}};
+    int accepted = 0;
+    for (int n = 0; n < 40; ++n) {
+        feedback["Description"] = "idea " + std::to_string(n);
+        if (Web("users/feedback/store", feedback).statusCode == 200) ++accepted;
+    }
+    EXPECT_LT(accepted, 40);
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT COUNT(*) FROM feedback"), std::to_string(accepted));
 }
 
 TEST_F(Sessions, NoKeyOrPasswordReachesTheLog) {

@@ -174,8 +174,9 @@ protected:
 TEST_F(TransportHost, AcknowledgesEveryEventAndRefusesBrokenEnvelopes) {
     Connect();
     EXPECT_EQ(Ask("UPDATE_STATE", Json::object())["StatusCode"], 401);       // decoded, no account
-    EXPECT_EQ(Ask("CUSTOM_ROOM_LIST", Json::object())["StatusCode"], 404);   // not served yet
-    EXPECT_EQ(Ask("CUSTOM_ROOM_LIST", Json::object())["Message"], "Unknown request");
+    EXPECT_EQ(Ask("CUSTOM_ROOM_LIST", Json::object())["StatusCode"], 401);   // served, no account
+    EXPECT_EQ(Ask("ON_UPDATE_STATE", Json::object())["StatusCode"], 404);    // a push name: never served
+    EXPECT_EQ(Ask("ON_UPDATE_STATE", Json::object())["Message"], "Unknown request");
     auto raw = [&](const net::sio::Json& argument) {
         auto answer = std::make_shared<std::optional<Json>>();
         client_->Emit("UPDATE_STATE", argument, [this, answer](const net::SocketIoAckReply& reply) {

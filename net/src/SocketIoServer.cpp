@@ -186,6 +186,10 @@ public:
         std::lock_guard lock(mutex_);
         handlers_[std::move(event)] = std::move(handler);
     }
+    void OnUnknown(UnknownHandler handler) override {
+        std::lock_guard lock(mutex_);
+        onUnknown_ = std::move(handler);
+    }
     void Off(const std::string& event) override {
         std::lock_guard lock(mutex_);
         handlers_.erase(event);
@@ -315,15 +319,23 @@ public:
     /// Logic executor.
     void Dispatch(const std::string& event, const sio::Json& args, const SocketIoAck& ack) {
         Handler handler;
+        UnknownHandler unknown;
         {
             std::lock_guard lock(mutex_);
             const auto it = handlers_.find(event);
-            if (it == handlers_.end()) {
+            if (it != handlers_.end()) {
+                handler = it->second;
+            } else if (onUnknown_) {
+                unknown = onUnknown_;
+            } else {
                 return;
             }
-            handler = it->second;
         }
         try {
+            if (!handler) {
+                unknown(event, args, ack);
+                return;
+            }
             handler(args, ack);
         } catch (const std::exception& e) {
             base::Log::Exception(kLog, "handler of \"" + event + "\" failed: " + e.what());
@@ -339,6 +351,7 @@ public:
             onDisconnect = std::move(onDisconnect_);
             acks.swap(acks_);
             handlers_.clear();
+            onUnknown_ = nullptr;
         }
         for (auto& [id, callback] : acks) {
             callback(SocketIoAckReply{false, "disconnected: " + reason, sio::Json::array()});
@@ -356,9 +369,11 @@ public:
     void Release() {
         std::map<std::string, Handler, std::less<>> handlers;
         std::function<void(const std::string&)> onDisconnect;
+        UnknownHandler unknown;
         std::unordered_map<std::uint64_t, SocketIoAckCallback> acks;
         std::lock_guard lock(mutex_);
         handlers.swap(handlers_);
+        unknown.swap(onUnknown_);
         onDisconnect.swap(onDisconnect_);
         acks.swap(acks_);
         // The locals die after the lock is released (declared before it).
@@ -378,6 +393,7 @@ public:
     std::mutex mutex_;
     std::map<std::string, Handler, std::less<>> handlers_;
     std::function<void(const std::string&)> onDisconnect_;
+    UnknownHandler onUnknown_;
     std::unordered_map<std::uint64_t, SocketIoAckCallback> acks_;
 
     // Under the core's state mutex.

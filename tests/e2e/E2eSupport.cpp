@@ -220,9 +220,11 @@ bool ServerProcess::Start(const std::vector<std::string>& extra, const std::stri
     return Launch(args);
 }
 
-bool ServerProcess::StartWithDefaults(const std::string& apiKey) {
+bool ServerProcess::StartWithDefaults(const std::string& apiKey, const std::vector<std::string>& extra) {
     apiKey_ = apiKey;
-    return Launch({SF_SERVER_BIN, "--port", "0", "--data-dir", dataDir_});
+    std::vector<std::string> args{SF_SERVER_BIN, "--port", "0", "--data-dir", dataDir_};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Launch(args);
 }
 
 bool ServerProcess::Launch(const std::vector<std::string>& args) {
@@ -287,7 +289,10 @@ GameClient::GameClient(net::IoThread& io, net::HttpClient& http, std::shared_ptr
     options.reconnection = false;
     options.rttProbeInterval = 0ms;
     socket_ = std::make_unique<net::SocketIoClient>(io, url_, options, loop_);
-    for (const char* event : {"ON_UNAUTHORISED_LOGIN", "ON_UPDATE_PROFILE", "ON_RECEIVE_MESSAGE", "ON_UPDATE_SETTING"}) {
+    for (const char* event : {"ON_UNAUTHORISED_LOGIN", "ON_UPDATE_PROFILE", "ON_RECEIVE_MESSAGE", "ON_UPDATE_SETTING",
+                              "ON_PARTY_INVITATION", "ON_PARTY_UPDATE_DATA", "ON_MATCH_MATCHING_STATUS_CHANGE",
+                              "ON_PLAYER_HEALTH_UPDATE", "ON_UPDATE_GAME_REQUEST_GROUP", "CUSTOM_ROOM_ON_UPDATE_DETAILS",
+                              "CUSTOM_ROOM_ON_KICK_PLAYER"}) {
         socket_->On(event, [this, event](const net::sio::Json& args, const net::SocketIoAck&) {
             pushes.push_back(Push{event, args.is_array() && !args.empty() ? Open(Json(args[0])) : Json(), false});
         });

@@ -86,9 +86,10 @@ public:
 
     /// Starts on port 0 and waits (bounded) for "listening on HOST:PORT". `extra` adds flags.
     bool Start(const std::vector<std::string>& extra = {}, const std::string& apiKey = kApiKey);
-    /// Starts with exactly `--port 0 --data-dir <temp>`: every other setting keeps its default.
-    /// `apiKey` is the key the clients use (the default key, as the client's entry holds it).
-    bool StartWithDefaults(const std::string& apiKey);
+    /// Starts with exactly `--port 0 --data-dir <temp>` and `extra`: every other setting keeps
+    /// its default. `apiKey` is the key the clients use (the default key, as the client's entry
+    /// holds it).
+    bool StartWithDefaults(const std::string& apiKey, const std::vector<std::string>& extra = {});
     [[nodiscard]] int Port() const noexcept { return port_; }
     [[nodiscard]] std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     [[nodiscard]] const std::string& DataDir() const noexcept { return dataDir_; }

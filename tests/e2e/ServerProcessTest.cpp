@@ -207,7 +207,7 @@ TEST_F(ServerProcessTest, SecondDeviceTakesTheAccountAndTheFirstIsSentAway) {
 TEST_F(ServerProcessTest, EventsOfOneConnectionAreAcknowledgedInArrivalOrder) {
     GameClient& player = Player("Pixel 7_e2e-order", "Orderly");
     // Answers the core gives at once (unknown events) interleaved with ones that go through storage.
-    const char* events[] = {"GET_PROFILE", "REQUEST_GAME", "UPDATE_STATE", "CANCEL_GAME_REQUEST", "GET_NEWS"};
+    const char* events[] = {"GET_PROFILE", "ON_UPDATE_STATE", "UPDATE_STATE", "ON_PLAYER_HEALTH_UPDATE", "GET_NEWS"};
     constexpr std::size_t kRounds = 8;
     for (std::size_t round = 0; round < kRounds; ++round) {
         for (const char* event : events) player.EmitAsync(event, Json{{"LastPlayedRoomId", "NONE"}});
@@ -217,9 +217,94 @@ TEST_F(ServerProcessTest, EventsOfOneConnectionAreAcknowledgedInArrivalOrder) {
     for (std::size_t i = 0; i < player.ackOrder.size(); ++i) EXPECT_EQ(player.ackOrder[i], i);
     for (std::size_t i = 1; i < total; ++i) {
         const char* event = events[(i - 1) % std::size(events)];
-        const bool served = std::string(event) != "REQUEST_GAME" && std::string(event) != "CANCEL_GAME_REQUEST";
+        const bool served = std::string(event).rfind("ON_", 0) != 0;  // push names are never served
         EXPECT_EQ(Code(player.acks[i]), served ? 200 : 404) << event << ": " << player.acks[i].dump();
     }
+}
+
+TEST_F(ServerProcessTest, EventsOutsideTheContractAreAnsweredUnknownAtOnce) {
+    GameClient& player = Player("Pixel 7_e2e-unknown", "Curious");
+    const std::string names[] = {"NOT_A_REAL_EVENT", "login", "GET_PROFILE ", std::string(300, 'X'), "ON_RELAY"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.substr(0, 40));
+        const Json reply = player.Emit(name, Json{{"LastPlayedRoomId", "NONE"}});
+        EXPECT_EQ(Code(reply), 404) << reply.dump();
+        EXPECT_EQ(reply.value("Message", ""), "Unknown request");
+    }
+    // The session goes on.
+    EXPECT_EQ(Code(player.Emit("GET_PROFILE", Json{{"LastPlayedRoomId", "NONE"}})), 200);
+}
+
+/// The JSON text of a "settings" request with `count` more keys in its object.
+std::string ManyKeys(int count) {
+    std::string text = base::json::Dump(Json{{"AppVersion", "1.4.12"}});
+    text.pop_back();
+    for (int i = 0; i < count; ++i) text += ",\"k" + std::to_string(i) + "\":0";
+    return text + "}";
+}
+
+TEST_F(ServerProcessTest, StopsWithinTheDrainBoundWhileHostileBodiesAreInFlight) {
+    const base::TextCipher cipher(server_.ApiKey());
+    const std::string hostile = cipher.Encrypt(ManyKeys(120000));
+    auto answers = std::make_shared<int>(0);
+    for (int i = 0; i < 8; ++i) {
+        http_.PostForm(server_.Url() + "/api/settings", {{"Data", hostile}}, {{"APIKEY", server_.ApiKey()}}, loop_,
+                       [answers](net::HttpResult) { ++*answers; });
+    }
+    ASSERT_TRUE(server_.Process().WaitForLine("more keys, values or nesting", 20s).has_value());
+    server_.Process().Signal(SIGTERM);
+    // The drain bound (10 s) holds whatever is in flight.
+    const std::optional<int> exit = server_.Process().WaitExit(10s);
+    ASSERT_TRUE(exit.has_value()) << "still running 10 s after the signal";
+    EXPECT_EQ(*exit, 0) << server_.Process().Output();
+    loop_->RunUntil([&] { return *answers == 8; }, 10s);
+}
+
+TEST_F(ServerProcessTest, HostileBodiesAreRefusedWhileOthersAreServed) {
+    GameClient& player = Player("Pixel 7_e2e-calm", "Calm");
+    GameClient& attacker = Player("Pixel 7_e2e-hostile", "Hostile");
+    // 30,000 and 60,000 keys in one object (about 0.4 and 0.9 MB), on a path that needs no account.
+    const base::TextCipher cipher(server_.ApiKey());
+    const std::vector<std::string> hostile = {cipher.Encrypt(ManyKeys(30000)), cipher.Encrypt(ManyKeys(60000))};
+    auto answers = std::make_shared<std::vector<net::HttpResult>>();
+    constexpr int kHostile = 6;
+    for (int i = 0; i < kHostile; ++i) {
+        http_.PostForm(server_.Url() + "/api/settings", {{"Data", hostile[i % 2]}}, {{"APIKEY", server_.ApiKey()}},
+                       loop_, [answers](net::HttpResult r) { answers->push_back(std::move(r)); });
+    }
+    // A hostile socket payload too: deep nesting and many keys inside the envelope.
+    attacker.EmitAsync("UPDATE_USER_DATA", Json::parse(ManyKeys(30000)));
+    // Everyone else is still served, over the web, /health and the socket.
+    auto health = std::make_shared<std::optional<net::HttpResult>>();
+    http_.Get(server_.Url() + "/health", {}, loop_, [health](net::HttpResult r) { *health = std::move(r); });
+    EXPECT_EQ(Code(player.Emit("GET_PROFILE", Json{{"LastPlayedRoomId", "NONE"}})), 200);
+    EXPECT_EQ(player.Web("settings", Json{{"AppVersion", "1.4.12"}}).StatusCode(), 200);
+    ASSERT_TRUE(loop_->RunUntil([&] { return health->has_value(); }, 20s));
+    EXPECT_EQ((*health)->status, 200);
+    // The hostile ones are answered as bad requests, never built.
+    ASSERT_TRUE(loop_->RunUntil([&] { return answers->size() == kHostile && attacker.acks.size() >= 2; }, 30s));
+    for (const net::HttpResult& r : *answers) {
+        EXPECT_EQ(r.status, 200);
+        const Json response = base::Envelope::UnwrapChecked(base::json::Parse(r.body), &cipher).content;
+        EXPECT_EQ(Code(response), 400) << r.body.substr(0, 200);
+    }
+    EXPECT_EQ(Code(attacker.acks.back()), 400) << attacker.acks.back().dump();
+    EXPECT_TRUE(server_.Process().WaitForLine("more keys, values or nesting", 10s).has_value());
+}
+
+TEST_F(ServerProcessTest, AdminGrantReachesAnOnlinePlayerThroughTheServer) {
+    GameClient& player = Player("Pixel 7_e2e-granted", "Lucky");
+    // The admin command finds the running server by its heartbeat, written at its ticks.
+    for (int i = 0; i < 200 && server_.Scalar("SELECT COUNT(*) FROM server_state WHERE key = 'heartbeat'") != "1"; ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    const auto [status, output] = server_.Admin({"grant", player.userId, "--gold", "500"});
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("applied by the running server"), std::string::npos) << output;
+    const std::optional<Json> pushed = player.WaitForPush("ON_UPDATE_PROFILE");
+    ASSERT_TRUE(pushed.has_value());
+    EXPECT_EQ(base::json::GetInt64(*pushed, "GoldCoins"), 600) << pushed->dump();
+    ExpectLedgerMatchesBalance(player.userId);
 }
 
 TEST_F(ServerProcessTest, TheNpmClientIsServedLikeOurOwn) {
@@ -262,7 +347,7 @@ TEST_F(ServerProcessTest, TheNpmClientIsServedLikeOurOwn) {
 
     from = peer.LineCount();
     ASSERT_TRUE(peer.WriteLine(
-        Json{{"emit", "REQUEST_GAME"}, {"args", Json::array({envelope(Json::object())})}, {"ack", 2}}.dump()));
+        Json{{"emit", "ON_UPDATE_STATE"}, {"args", Json::array({envelope(Json::object())})}, {"ack", 2}}.dump()));
     const Json unknown = ackOf(peer, 2, from);
     EXPECT_EQ(Code(unknown), 404);
     EXPECT_EQ(unknown["Message"], "Unknown request");

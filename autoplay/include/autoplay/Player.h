@@ -16,7 +16,7 @@ namespace autoplay {
 /// What a step sees of its client while it runs.
 class StepContext {
 public:
-    /// Game seconds and real seconds since the step began.
+    /// Game seconds and wall-clock seconds since the step began.
     double gameElapsed = 0;
     double realElapsed = 0;
     /// True in the step's first frame.
@@ -50,7 +50,7 @@ struct StepRecord {
     bool passed = false;
     bool skipped = false;  ///< an optional step that did not happen
     double gameTime = 0;   ///< client time when it ended
-    double realTime = 0;
+    double realTime = 0;   ///< wall-clock seconds since the script began
     std::string detail;
 };
 

@@ -84,8 +84,10 @@ private:
     ScopedLogSink scope_;
 };
 
-/// Replaces the values of secret fields in a text ("password=...", "APIKEY: ...",
-/// "\"Password\":\"...\"") with "***", so a line can be logged safely.
+/// Replaces the whole value of every secret field in a text with "***": JSON members (also JSON
+/// held inside JSON strings), form and query fields ("password=...") and header lines
+/// ("APIKEY: ..."). Secret names are passwords, tokens (login, push), API keys, secrets, salts
+/// and "NotificationId". Linear in the text's length. `Log` applies it to every line.
 [[nodiscard]] std::string RedactSecrets(std::string_view text);
 
 }  // namespace base

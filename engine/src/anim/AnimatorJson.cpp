@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include <initializer_list>
 #include <set>
 
@@ -105,13 +107,19 @@ bool ReadTransitions(Reader& r, const Json& owner, const std::string& path, std:
     for (std::size_t i = 0; i < list->size(); ++i) {
         const Json& j = (*list)[i];
         const std::string p = path + "." + std::string(key) + "[" + std::to_string(i) + "]";
-        if (!r.Object(j, p, {"to", "conditions", "hasExitTime", "exitTime", "fixedDuration", "duration", "offset"}))
+        if (!r.Object(j, p, {"to", "conditions", "hasExitTime", "exitTime", "fixedDuration", "duration", "offset", "interruption"}))
             return false;
         AnimatorTransition t;
+        std::string interruption = "None";
         if (!r.String(j, p, "to", t.destination, true) || !r.Bool(j, p, "hasExitTime", t.hasExitTime) ||
             !r.Number(j, p, "exitTime", t.exitTime) || !r.Bool(j, p, "fixedDuration", t.fixedDuration) ||
-            !r.Number(j, p, "duration", t.duration) || !r.Number(j, p, "offset", t.offset))
+            !r.Number(j, p, "duration", t.duration) || !r.Number(j, p, "offset", t.offset) ||
+            !r.String(j, p, "interruption", interruption, false))
             return false;
+        if (interruption == "None") t.interruption = AnimatorInterruption::None;
+        else if (interruption == "Source") t.interruption = AnimatorInterruption::Source;
+        else if (interruption == "Destination") t.interruption = AnimatorInterruption::Destination;
+        else return r.Fail(p + ".interruption", "unknown interruption '" + interruption + "' (None, Source or Destination)");
         if (t.duration < 0.0f) return r.Fail(p + ".duration", "must not be negative");
         if (const Json* conditions = r.Array(j, p, "conditions")) {
             for (std::size_t c = 0; c < conditions->size(); ++c) {
@@ -131,6 +139,76 @@ bool ReadTransitions(Reader& r, const Json& owner, const std::string& path, std:
         }
         if (!r.Ok()) return false;
         out.push_back(std::move(t));
+    }
+    return true;
+}
+
+// A rotation as Euler degrees [x, y, z], applied y, then x, then z, as transforms do.
+bool ReadRotation(Reader& r, const Json& j, const std::string& path, glm::quat& out) {
+    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
+        return r.Fail(path, "expected [x, y, z] in degrees");
+    const glm::vec3 d = glm::radians(glm::vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
+    out = glm::angleAxis(d.y, glm::vec3(0, 1, 0)) * glm::angleAxis(d.x, glm::vec3(1, 0, 0)) *
+          glm::angleAxis(d.z, glm::vec3(0, 0, 1));
+    return true;
+}
+
+bool ReadBone(Reader& r, const Json& j, const std::string& path, HumanBone& out) {
+    if (!j.is_string()) return r.Fail(path, "expected a humanoid bone name");
+    const auto bone = ParseHumanBone(j.get<std::string>());
+    if (!bone) return r.Fail(path, "unknown humanoid bone '" + j.get<std::string>() + "'");
+    out = *bone;
+    return true;
+}
+
+bool ReadCurves(Reader& r, const Json& state, const std::string& path, std::vector<BoneCurve>& out) {
+    const Json* list = r.Array(state, path, "bones");
+    if (!list) return r.Ok();
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const Json& j = (*list)[i];
+        const std::string p = path + ".bones[" + std::to_string(i) + "]";
+        if (!r.Object(j, p, {"bone", "keys"})) return false;
+        BoneCurve curve;
+        if (!j.contains("bone")) return r.Fail(p + ".bone", "missing");
+        if (!ReadBone(r, j["bone"], p + ".bone", curve.bone)) return false;
+        for (const BoneCurve& c : out) {
+            if (c.bone == curve.bone) return r.Fail(p + ".bone", "a second curve for '" + std::string(HumanBoneName(c.bone)) + "'");
+        }
+        const Json* keys = r.Array(j, p, "keys");
+        if (!r.Ok()) return false;
+        if (!keys || keys->empty()) return r.Fail(p + ".keys", "expected at least one key");
+        for (std::size_t k = 0; k < keys->size(); ++k) {
+            const Json& kj = (*keys)[k];
+            const std::string kp = p + ".keys[" + std::to_string(k) + "]";
+            if (!r.Object(kj, kp, {"time", "rotation"})) return false;
+            BoneKey key;
+            if (!r.Number(kj, kp, "time", key.time)) return false;
+            if (!kj.contains("rotation")) return r.Fail(kp + ".rotation", "missing");
+            if (!ReadRotation(r, kj["rotation"], kp + ".rotation", key.rotation)) return false;
+            if (!curve.keys.empty() && !(key.time > curve.keys.back().time))
+                return r.Fail(kp + ".time", "keys must go up in time");
+            curve.keys.push_back(key);
+        }
+        out.push_back(std::move(curve));
+    }
+    return true;
+}
+
+bool ReadBehaviours(Reader& r, const Json& state, const std::string& path, std::vector<AnimatorBehaviourDecl>& out) {
+    const Json* list = r.Array(state, path, "behaviours");
+    if (!list) return r.Ok();
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const Json& j = (*list)[i];
+        const std::string p = path + ".behaviours[" + std::to_string(i) + "]";
+        if (!r.Object(j, p, {"type", "fields"})) return false;
+        AnimatorBehaviourDecl decl;
+        if (!r.String(j, p, "type", decl.type, true)) return false;
+        if (decl.type.empty()) return r.Fail(p + ".type", "must not be empty");
+        if (auto f = j.find("fields"); f != j.end()) {
+            if (!f->is_object()) return r.Fail(p + ".fields", "expected an object");
+            decl.fields = f->dump();
+        }
+        out.push_back(std::move(decl));
     }
     return true;
 }
@@ -213,16 +291,38 @@ std::optional<AnimatorController> AnimatorController::FromJson(std::string_view 
         for (std::size_t l = 0; l < layers->size(); ++l) {
             const Json& lj = (*layers)[l];
             const std::string lp = "$.layers[" + std::to_string(l) + "]";
-            if (!r.Object(lj, lp, {"name", "weight", "defaultState", "states", "anyState"})) return std::nullopt;
-            AnimatorLayer layer;
-            if (!r.String(lj, lp, "name", layer.name, true) || !r.Number(lj, lp, "weight", layer.weight) ||
-                !r.String(lj, lp, "defaultState", layer.defaultState, false))
+            if (!r.Object(lj, lp, {"name", "weight", "blending", "mask", "defaultState", "states", "anyState"}))
                 return std::nullopt;
+            AnimatorLayer layer;
+            std::string blending = "Override";
+            if (!r.String(lj, lp, "name", layer.name, true) || !r.Number(lj, lp, "weight", layer.weight) ||
+                !r.String(lj, lp, "defaultState", layer.defaultState, false) ||
+                !r.String(lj, lp, "blending", blending, false))
+                return std::nullopt;
+            if (!(layer.weight >= 0.0f && layer.weight <= 1.0f)) {
+                r.Fail(lp + ".weight", "must be between 0 and 1");
+                return std::nullopt;
+            }
+            if (blending == "Override") layer.blending = AnimatorLayerBlending::Override;
+            else if (blending == "Additive") layer.blending = AnimatorLayerBlending::Additive;
+            else {
+                r.Fail(lp + ".blending", "unknown blending '" + blending + "' (Override or Additive)");
+                return std::nullopt;
+            }
+            if (const Json* mask = r.Array(lj, lp, "mask")) {
+                for (std::size_t m = 0; m < mask->size(); ++m) {
+                    HumanBone bone{};
+                    if (!ReadBone(r, (*mask)[m], lp + ".mask[" + std::to_string(m) + "]", bone)) return std::nullopt;
+                    layer.mask.push_back(bone);
+                }
+            }
+            if (!r.Ok()) return std::nullopt;
             if (const Json* states = r.Array(lj, lp, "states")) {
                 for (std::size_t s = 0; s < states->size(); ++s) {
                     const Json& sj = (*states)[s];
                     const std::string sp = lp + ".states[" + std::to_string(s) + "]";
-                    if (!r.Object(sj, sp, {"name", "length", "speed", "loop", "transitions", "events"})) return std::nullopt;
+                    if (!r.Object(sj, sp, {"name", "length", "speed", "loop", "transitions", "events", "bones", "behaviours"}))
+                        return std::nullopt;
                     AnimatorState state;
                     if (!r.String(sj, sp, "name", state.name, true) || !r.Number(sj, sp, "length", state.length) ||
                         !r.Number(sj, sp, "speed", state.speed) || !r.Bool(sj, sp, "loop", state.loop))
@@ -231,7 +331,9 @@ std::optional<AnimatorController> AnimatorController::FromJson(std::string_view 
                         r.Fail(sp + ".length", "must not be negative");
                         return std::nullopt;
                     }
-                    if (!ReadTransitions(r, sj, sp, "transitions", state.transitions)) return std::nullopt;
+                    if (!ReadTransitions(r, sj, sp, "transitions", state.transitions) ||
+                        !ReadCurves(r, sj, sp, state.bones) || !ReadBehaviours(r, sj, sp, state.behaviours))
+                        return std::nullopt;
                     if (const Json* events = r.Array(sj, sp, "events")) {
                         for (std::size_t e = 0; e < events->size(); ++e) {
                             const Json& ej = (*events)[e];

@@ -7,6 +7,7 @@
 #include <engine/core/Client.h>
 #include <engine/content/ComponentRegistry.h>
 #include <engine/core/TagsAndLayers.h>
+#include <engine/render/Mesh.h>
 
 #include <base/Log.h>
 
@@ -121,12 +122,13 @@ std::string FileStem(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-enum class AssetKind { Text, Sprite, Audio, Data };
+enum class AssetKind { Text, Sprite, Audio, Mesh, Data };
 
 AssetKind KindOf(std::type_index type) {
     if (type == typeid(TextAsset)) return AssetKind::Text;
     if (type == typeid(SpriteAsset)) return AssetKind::Sprite;
     if (type == typeid(AudioClipAsset)) return AssetKind::Audio;
+    if (type == typeid(MeshAsset)) return AssetKind::Mesh;
     return AssetKind::Data;
 }
 
@@ -187,6 +189,20 @@ Ref<RefCounted> ReadAsset(const SourceChain& chain, std::size_t from, const Cont
             }
             return {};
         }
+        case AssetKind::Mesh: {
+            for (const char* ext : {".gltf", ".glb"}) {
+                std::optional<std::string> bytes = source.Read(p + ext);
+                if (!bytes) continue;
+                std::string why;
+                Ref<MeshAsset> mesh = MeshAsset::Parse(*bytes, source.Label(p + ext), &why);
+                if (mesh.IsNull()) {
+                    error(p + ext, "", "not a readable glTF 2.0 mesh: " + why);
+                    return {};
+                }
+                return Ref<RefCounted>(mesh.Get());
+            }
+            return {};
+        }
         case AssetKind::Data: {
             const std::string file = p + ".asset.json";
             std::optional<std::string> text = source.Read(file);
@@ -223,6 +239,7 @@ Ref<RefCounted> ReadAsset(const SourceChain& chain, std::size_t from, const Cont
                 std::string problem;
                 std::optional<AnimatorController> read = AnimatorController::FromJson(fields->dump(), &problem);
                 if (read) {
+                    for (ContentError& e : Animator::CheckBehaviours(*read, source.Label(file))) local.push_back(std::move(e));
                     controller->controller = std::make_shared<const AnimatorController>(std::move(*read));
                 } else {
                     local.push_back({source.Label(file), "fields", problem.empty() ? "not a valid animator controller" : problem});
@@ -237,6 +254,9 @@ Ref<RefCounted> ReadAsset(const SourceChain& chain, std::size_t from, const Cont
                 context.assets = &loader;
                 DataAsset& target = *asset;
                 ReadFields(*fields, [type, &target](Archive& a) { type->serializeAsset(target, a); }, context, "fields");
+                if (const auto* rig = dynamic_cast<const HumanoidRigAsset*>(asset.Get()); rig && local.empty()) {
+                    for (ContentError& e : rig->Check(source.Label(file))) local.push_back(std::move(e));
+                }
             }
             if (!local.empty()) {
                 if (errors != nullptr) errors->insert(errors->end(), local.begin(), local.end());
@@ -253,6 +273,7 @@ const char* KindKey(AssetKind kind) {
         case AssetKind::Text: return "text:";
         case AssetKind::Sprite: return "sprite:";
         case AssetKind::Audio: return "audio:";
+        case AssetKind::Mesh: return "mesh:";
         case AssetKind::Data: return "data:";
     }
     return "";

@@ -1,4 +1,5 @@
 #include <engine/content/CheckContent.h>
+#include <engine/render/Mesh.h>
 
 #include "content/ContentState.h"
 #include "content/SceneBuilder.h"
@@ -88,6 +89,16 @@ public:
                 errors.push_back({(folder / a).string(), "", "the data asset did not load"});
             }
             Add(errors);
+        }
+        for (const char* ext : {".gltf", ".glb"}) {
+            for (const std::string& m : FilesEndingWith(folder, ext)) {
+                ++report_.files;
+                ContentErrors errors;
+                if (detail::LoadAsset(chain, Strip(m, ext), typeid(MeshAsset), &errors).IsNull() && errors.empty()) {
+                    errors.push_back({(folder / m).string(), "", "the mesh did not load"});
+                }
+                Add(errors);
+            }
         }
     }
 

@@ -3,8 +3,13 @@
 #include <engine/anim/AnimatorComponent.h>
 #include <engine/content/ComponentRegistry.h>
 #include <engine/core/Methods.h>
+#include <engine/render/Light.h>
+#include <engine/render/LineRenderer.h>
+#include <engine/render/ParticleSystem.h>
 #include <engine/render/RenderComponents.h>
 #include <engine/core/SceneObject.h>
+#include <engine/physics/Collider.h>
+#include <engine/physics/RigidBody.h>
 #include <engine/sound/SoundComponents.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
@@ -60,8 +65,16 @@ void SoundListener::Serialize(Archive& a) {
 
 // ---- animator ---------------------------------------------------------------------------
 
+void HumanoidRigAsset::Entry::Serialize(Archive& a) {
+    a.Field("bone", bone);
+    a.Field("path", path);
+}
+
+void HumanoidRigAsset::Serialize(Archive& a) { a.Field("bones", bones); }
+
 void Animator::Serialize(Archive& a) {
     a.Field("controller", controllerAsset_);
+    a.Field("rig", rig_);
     a.Field("speed", runtime_.speed_);
     a.Field("cullingMode", runtime_.culling_);
     a.Method("SetTrigger", &Animator::BoundSetTrigger);
@@ -74,19 +87,14 @@ void Animator::Serialize(Archive& a) {
 
 void Animator::OnFieldsRead() {
     const std::shared_ptr<const AnimatorController> wanted = controllerAsset_ ? controllerAsset_->controller : nullptr;
-    if (controllerAsset_ && wanted != runtime_.ControllerShared()) {
-        const float speed = runtime_.speed_;
-        runtime_.SetController(wanted);
-        runtime_.speed_ = speed;
-    }
+    if (controllerAsset_ && wanted != runtime_.ControllerShared()) UseController(wanted);
+    bones_ = {};  // the rig may have changed
+    missing_ = {};
+    rest_ = {};
 }
 
 void Animator::OnClonedFrom(const Animator& original) {
-    if (original.runtime_.ControllerShared() != runtime_.ControllerShared()) {
-        const float speed = runtime_.speed_;
-        runtime_.SetController(original.runtime_.ControllerShared());
-        runtime_.speed_ = speed;
-    }
+    if (original.runtime_.ControllerShared() != runtime_.ControllerShared()) UseController(original.runtime_.ControllerShared());
 }
 
 // ---- render data model ------------------------------------------------------------------
@@ -124,9 +132,25 @@ const std::shared_ptr<Material>& MaterialAsset::Shared() {
     return material_;
 }
 
-void Renderer::Serialize(Archive& a) { a.Field("materials", materialAssets_); }
+void Renderer::Serialize(Archive& a) {
+    a.Field("materials", materialAssets_);
+    a.Field("mesh", mesh_);
+}
+
+void Renderer::SetMesh(Ref<MeshAsset> mesh) {
+    mesh_ = std::move(mesh);
+    if (!mesh_ || mesh_->Combined().positions.empty()) return;
+    glm::vec3 lo = mesh_->Combined().positions.front();
+    glm::vec3 hi = lo;
+    for (const glm::vec3& p : mesh_->Combined().positions) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    state_.SetBounds(Bounds{(lo + hi) * 0.5f, (hi - lo) * 0.5f});
+}
 
 void Renderer::OnFieldsRead() {
+    if (mesh_) SetMesh(mesh_);
     if (materialAssets_.empty()) return;
     std::vector<std::shared_ptr<Material>> materials;
     for (const Ref<MaterialAsset>& m : materialAssets_) materials.push_back(m ? m->Shared() : nullptr);
@@ -173,7 +197,16 @@ void RegisterEngineTypes() {
         ComponentRegistry::Register<Animator>("Animator");
         ComponentRegistry::Register<Renderer>("Renderer");
         ComponentRegistry::Register<Camera>("Camera");
+        ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
+        ComponentRegistry::Register<Light>("Light");
+        ComponentRegistry::Register<LineRenderer>("LineRenderer");
+        ComponentRegistry::Register<RigidBody>("RigidBody");
+        ComponentRegistry::Register<BoxCollider>("BoxCollider");
+        ComponentRegistry::Register<SphereCollider>("SphereCollider");
+        ComponentRegistry::Register<CapsuleCollider>("CapsuleCollider");
+        ComponentRegistry::Register<MeshCollider>("MeshCollider");
         ComponentRegistry::RegisterAsset<AnimatorControllerAsset>("AnimatorController");
+        ComponentRegistry::RegisterAsset<HumanoidRigAsset>("HumanoidRig");
         ComponentRegistry::RegisterAsset<MaterialAsset>("Material");
 
         ComponentRegistry::Register<ui::Rect>("Rect");

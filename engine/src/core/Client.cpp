@@ -268,8 +268,20 @@ const DebugOverlay& Client::LastDebugOverlay() const noexcept { return state_->l
 const DebugOverlay& Client::RunDebugOverlay() {
     DebugOverlay overlay;
     ForEachActive(*state_, [&overlay](Component& c) { detail::Lifecycle::CallDebugOverlay(c, overlay); });
+    const auto sources = state_->overlaySources;  // a source may add another
+    for (const auto& [name, draw] : sources) {
+        try {
+            draw(overlay);
+        } catch (const std::exception& e) {
+            base::Log::Exception("engine.client", "debug overlay source \"" + name + "\" failed: " + e.what());
+        }
+    }
     state_->lastOverlay = std::move(overlay);
     return state_->lastOverlay;
+}
+
+void Client::AddDebugOverlaySource(std::string name, std::function<void(DebugOverlay&)> draw) {
+    if (draw) state_->overlaySources.emplace_back(std::move(name), std::move(draw));
 }
 
 std::size_t Client::RunningRoutineCount() const noexcept {

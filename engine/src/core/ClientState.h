@@ -85,6 +85,7 @@ struct ClientState {
     std::function<void(FramePhase)> phaseObserver;
     bool debugOverlayEnabled = false;
     DebugOverlay lastOverlay;
+    std::vector<std::pair<std::string, std::function<void(DebugOverlay&)>>> overlaySources;
     std::unordered_map<std::type_index, std::shared_ptr<void>> extensions;
     bool shuttingDown = false;
 };

@@ -16,6 +16,19 @@ std::string DebugOverlay::Dump() const {
         if (!item.text.empty()) out += " " + item.text;
         out += '\n';
     }
+    for (const Shape& shape : shapes_) {
+        static constexpr const char* names[] = {"line", "box", "sphere", "capsule", "point"};
+        char place[160];
+        const glm::vec3 second = shape.kind == ShapeKind::Box ? shape.size : shape.b;
+        std::snprintf(place, sizeof place, " %g,%g,%g %g,%g,%g r%g", static_cast<double>(shape.a.x),
+                      static_cast<double>(shape.a.y), static_cast<double>(shape.a.z), static_cast<double>(second.x),
+                      static_cast<double>(second.y), static_cast<double>(second.z), static_cast<double>(shape.radius));
+        out += "shape ";
+        out += names[static_cast<int>(shape.kind)];
+        out += place;
+        if (!shape.text.empty()) out += " " + shape.text;
+        out += '\n';
+    }
     return out;
 }
 

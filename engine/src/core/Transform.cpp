@@ -52,10 +52,33 @@ glm::mat4 Trs(glm::vec3 t, glm::quat r, glm::vec3 s) {
 }  // namespace
 
 glm::vec3 Transform::LocalEulerAngles() const { return ToEulerDegrees(localRotation_); }
-void Transform::SetLocalPosition(glm::vec3 position) { localPosition_ = position; }
-void Transform::SetLocalRotation(glm::quat rotation) { localRotation_ = glm::normalize(rotation); }
-void Transform::SetLocalScale(glm::vec3 scale) { localScale_ = scale; }
-void Transform::SetLocalEulerAngles(glm::vec3 degrees) { localRotation_ = FromEulerDegrees(degrees); }
+void Transform::SetLocalPosition(glm::vec3 position) {
+    localPosition_ = position;
+    ++version_;
+}
+void Transform::SetLocalRotation(glm::quat rotation) {
+    localRotation_ = glm::normalize(rotation);
+    ++version_;
+}
+void Transform::SetLocalScale(glm::vec3 scale) {
+    localScale_ = scale;
+    ++version_;
+}
+void Transform::SetLocalEulerAngles(glm::vec3 degrees) {
+    localRotation_ = FromEulerDegrees(degrees);
+    ++version_;
+}
+
+std::uint64_t Transform::WorldStamp() const noexcept {
+    // Mixes each level's object and change count, so a move anywhere up the chain (or a new
+    // chain) changes the stamp.
+    std::uint64_t stamp = 1469598103934665603ull;
+    for (const SceneObject* o = &owner_; o != nullptr; o = o->parent_) {
+        stamp = (stamp ^ reinterpret_cast<std::uintptr_t>(o)) * 1099511628211ull;
+        stamp = (stamp ^ o->transform_.version_) * 1099511628211ull;
+    }
+    return stamp;
+}
 
 glm::mat4 Transform::ParentToWorld() const {
     return owner_.parent_ != nullptr ? owner_.parent_->transform_.LocalToWorld() : glm::mat4(1);
@@ -82,9 +105,11 @@ glm::vec3 Transform::LossyScale() const {
 
 void Transform::SetPosition(glm::vec3 position) {
     localPosition_ = glm::vec3(glm::inverse(ParentToWorld()) * glm::vec4(position, 1));
+    ++version_;
 }
 void Transform::SetRotation(glm::quat rotation) {
     localRotation_ = glm::normalize(glm::inverse(ParentRotation()) * rotation);
+    ++version_;
 }
 void Transform::SetEulerAngles(glm::vec3 degrees) { SetRotation(FromEulerDegrees(degrees)); }
 void Transform::SetPositionAndRotation(glm::vec3 position, glm::quat rotation) {
@@ -141,6 +166,7 @@ void Transform::SetParent(const Ref<SceneObject>& parent, bool keepWorld) {
         scene->roots_.push_back(keep);
     }
     Lifecycle::SetScene(owner_, scene);
+    ++version_;
     if (keepWorld) {
         SetPosition(position);
         SetRotation(rotation);

@@ -162,7 +162,7 @@ struct PreferenceStore::Impl {
                                                  "'); every set is still committed at once");
             }
         }
-        std::optional<std::string> check = QueryText("PRAGMA quick_check", rc);
+        std::optional<std::string> check = QueryText("PRAGMA integrity_check", rc);
         if (!check) return Fail(rc);
         if (*check != "ok") return OpenFailure{"integrity check: " + *check};
 

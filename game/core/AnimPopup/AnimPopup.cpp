@@ -76,6 +76,15 @@ void AnimPopup::OnStart() {
     }
 }
 
+void AnimPopup::OnFieldsRead() {
+    auto clipOf = [](const engine::Ref<engine::AudioClipAsset>& asset) {
+        return std::make_shared<const engine::SoundClip>(
+            engine::SoundClip{asset->Name(), static_cast<float>(asset->Length())});
+    };
+    if (openClipAsset_) OpenPopupClip = clipOf(openClipAsset_);
+    if (closeClipAsset_) ClosePopupClip = clipOf(closeClipAsset_);
+}
+
 void AnimPopup::Serialize(engine::Archive& archive) {
     archive.Field("isOpen", isOpen);
     archive.Field("closeOnEsc", closeOnEsc);
@@ -84,6 +93,8 @@ void AnimPopup::Serialize(engine::Archive& archive) {
     archive.Field("curveType", curveType);
     archive.Field("onClose", onClose);
     archive.Field("onOpen", onOpen);
+    archive.Field("OpenPopupClip", openClipAsset_);
+    archive.Field("ClosePopupClip", closeClipAsset_);
     archive.Method("Open", &AnimPopup::Open);
     archive.Method("Close", &AnimPopup::Close);
     archive.Method("SetToOpenPos", &AnimPopup::SetToOpenPos);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <engine/content/Archive.h>
+#include <engine/content/Asset.h>
 #include <engine/core/Component.h>
 #include <engine/anim/Ease.h>
 #include <engine/anim/Tween.h>
@@ -42,6 +43,8 @@ public:
     virtual void SetToClosePos();
 
     void Serialize(engine::Archive& archive);
+    /// Turns the clips content names ("OpenPopupClip", "ClosePopupClip") into the played ones.
+    void OnFieldsRead();
 
 protected:
     void OnActivate() override;
@@ -59,6 +62,10 @@ protected:
 
     void Animate(bool toOpen);
     static void PlayPopupClip(const std::shared_ptr<const engine::SoundClip>& clip);
+
+private:
+    engine::Ref<engine::AudioClipAsset> openClipAsset_;
+    engine::Ref<engine::AudioClipAsset> closeClipAsset_;
 };
 
 }  // namespace game

@@ -4,7 +4,6 @@
 #include <game/server/ServerManager/NetworkServices.h>
 #include <game/server/ServerManager/ServerManager.h>
 
-#include <base/Crypto.h>
 #include <base/Log.h>
 #include <engine/content/Archive.h>
 #include <engine/content/Bundle.h>
@@ -31,12 +30,6 @@ namespace game {
 namespace {
 
 constexpr std::string_view kLog = "game.bundles";
-
-bool IsHex64(std::string_view text) {
-    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-           });
-}
 
 }  // namespace
 
@@ -177,17 +170,6 @@ engine::Routine AssetBundleDetail::DownloadAndSaveAssetBundle(engine::Ref<AssetB
     std::string error;
     if (!transfer->result.IsSuccess()) {
         error = transfer->result.error.empty() ? "HTTP " + std::to_string(transfer->result.status) : transfer->result.error;
-    } else if (IsHex64(hashKey)) {
-        // The build hash is the archive's SHA-256: a damaged or substituted file is refused
-        // before it is ever opened.
-        const auto bytes = engine::Files::ReadAllBytes(savedBundlePath());
-        const std::string actual = bytes ? base::ToHex(base::Sha256(base::ByteView(bytes.value))) : std::string();
-        std::string expected = hashKey;
-        std::transform(expected.begin(), expected.end(), expected.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (actual != expected) {
-            error = "the file does not match its build hash";
-            (void)engine::Files::Delete(savedBundlePath());
-        }
     }
     if (!error.empty()) {
         base::Log::Error(kLog, bundleId + "Download Failed " + error);

@@ -27,7 +27,7 @@ enum class AssetBundleSaveStatus { RequireToDownload = 0, RequireToUpdate = 1, D
 
 /// One build of a bundle for one platform.
 struct AssetBundleBuildDetails {
-    /// Identifies the build: the SHA-256 of the archive, in lower-case hex.
+    /// Identifies the build (the packer's build hash); the store serves only that build.
     std::string hashKey;
     std::int64_t fileSize = 0;
     [[nodiscard]] float fileSizeKB() const noexcept { return fileSize > 0 ? static_cast<float>(fileSize) / 1024.0f : 0.0f; }
@@ -74,8 +74,8 @@ struct AssetBundleDetail {
     [[nodiscard]] std::string downloadURL() const;
     [[nodiscard]] bool ContainSceneName(std::string_view name) const;
 
-    /// Downloads the current build into the cache, checks it against its hash and, with
-    /// `loadOnSuccess`, opens it. `owner` keeps the settings (and so this record) alive.
+    /// Downloads the current build into the cache and, with `loadOnSuccess`, opens it (a damaged
+    /// file fails its checks there and goes back to needing a download). `owner` keeps the settings (and so this record) alive.
     engine::Routine DownloadAndSaveAssetBundle(engine::Ref<AssetBundleSetting> owner, std::function<void()> onComplete,
                                                std::function<void(std::string)> onError, bool loadOnSuccess);
     engine::Routine LoadAssetBundle(engine::Ref<AssetBundleSetting> owner, std::function<void()> onComplete);

@@ -12,9 +12,12 @@
 namespace game {
 
 base::Json SignIn::LoginPayload() {
+    // The device keeps no password: it signs in with the token of its last sign-in. A password
+    // an older install stored is sent once, to obtain a token, and is gone from the device after.
     return base::Json{{"UserId", GameManager::UserId()},
                       {"Email", GameManager::UserEmail()},
-                      {"Password", GameManager::UserPassword()},
+                      {"Password", GameManager::TakeStoredPassword()},
+                      {"LoginToken", GameManager::LoginToken()},
                       {"LoginType", static_cast<int>(GameManager::UserLoginType())},
                       {"SocialId", GameManager::UserSocialId()},
                       {"DeviceType", GameManager::DeviceType()},
@@ -23,10 +26,10 @@ base::Json SignIn::LoginPayload() {
                       {"AppVersion", GameManager::AppVersion()}};
 }
 
-base::Json SignIn::RegisterPayload() {
+base::Json SignIn::RegisterPayload(std::string_view password) {
     return base::Json{{"Name", GameManager::PlayerName()},
                       {"Email", GameManager::UserEmail()},
-                      {"Password", GameManager::UserPassword()},
+                      {"Password", std::string(password)},
                       {"LoginType", static_cast<int>(GameManager::UserLoginType())},
                       {"SocialId", GameManager::UserSocialId()},
                       {"ProfileImageType", static_cast<int>(GameManager::profileImageType())},
@@ -39,8 +42,14 @@ base::Json SignIn::RegisterPayload() {
                       {"PlayerData", GameData::intance().ValidatePlayerData(base::Json::object())}};
 }
 
+void SignIn::KeepToken(const base::Json& content) {
+    const std::string token = base::json::GetValueText(content, "LoginToken");
+    if (!token.empty()) GameManager::LoginToken(token);
+}
+
 void SignIn::ApplyLogin(const base::Json& content) {
     GameManager::isLogin(true);
+    KeepToken(content);
     GameManager::UserId(base::json::GetValueText(content, "UserId", GameManager::UserId()));
     GameManager::PlayerName(base::json::GetValueText(content, "Name", GameManager::PlayerName()));
     GameManager::UserEmail(base::json::GetValueText(content, "Email"));
@@ -63,6 +72,7 @@ void SignIn::ApplyLogin(const base::Json& content) {
 
 void SignIn::ApplyRegistration(const base::Json& content, const base::Json& sentLook) {
     GameManager::isLogin(true);
+    KeepToken(content);
     GameManager::isWelcomeBonusAvailable = true;
     GameManager::UserId(base::json::GetValueText(content, "UserId"));
     GameData::intance().SetMyPlayerData(sentLook);
@@ -87,7 +97,7 @@ void SignIn::PrepareGuest() {
     GameManager::profileImageId("profileImage0");
     GameManager::profileFrameId("profileFrame0");
     GameManager::UserEmail("");
-    GameManager::UserPassword("");
+    GameManager::LoginToken("");
 }
 
 engine::Routine SignIn::Send(std::string apiName, base::Json payload, std::function<void(const Outcome&)> done) {

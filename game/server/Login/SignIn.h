@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace game {
 
@@ -16,10 +17,14 @@ class SignIn final {
 public:
     SignIn() = delete;
 
-    /// The "auth/login" payload from the stored account (its login token, never a password).
+    /// The "auth/login" payload from the stored account: its login token (an older install's
+    /// stored password is sent this once and removed from the device).
     [[nodiscard]] static base::Json LoginPayload();
-    /// The "auth/register" payload for the stored profile, with a fresh default look.
-    [[nodiscard]] static base::Json RegisterPayload();
+    /// The "auth/register" payload for the stored profile, with a fresh default look; the
+    /// password is the one just typed (empty for a guest) and is never stored.
+    [[nodiscard]] static base::Json RegisterPayload(std::string_view password = {});
+    /// Keeps the "LoginToken" of a successful sign-in reply, in place of any password.
+    static void KeepToken(const base::Json& content);
     /// Stores what a successful "auth/login" reply says of the account and reports the login.
     static void ApplyLogin(const base::Json& content);
     /// Stores the new account of a successful "auth/register" reply and applies the look sent.

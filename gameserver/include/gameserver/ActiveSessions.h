@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -12,6 +14,17 @@ namespace gameserver {
 /// read it, so every member takes the lock.
 class ActiveSessions final {
 public:
+    /// Told that the session of `userId` on `deviceId` ended: it unbound (log-out, deletion,
+    /// disconnect past the grace time, a 401) or another device took the account. Runs on the
+    /// writer's thread (the logic strand), after the change and outside the lock, so it may call
+    /// back in; a listener that serves another thread posts the work there.
+    using EndedListener = std::function<void(const std::string& userId, const std::string& deviceId)>;
+    using ListenerId = std::uint64_t;
+    /// Registering is allowed through a const view: the relay holds one.
+    ListenerId OnSessionEnded(EndedListener listener) const;
+    void RemoveListener(ListenerId id) const;
+
+    /// Binds the user to the device; a binding of another device ends (its listeners hear it).
     void Bind(const std::string& userId, const std::string& deviceId);
     void Unbind(const std::string& userId);
     /// True when the user has a bound connection from exactly that device (constant-time
@@ -20,8 +33,12 @@ public:
     [[nodiscard]] std::size_t Count() const;
 
 private:
+    void TellEnded(const std::string& userId, const std::string& deviceId) const;
+
     mutable std::mutex mutex_;
     std::map<std::string, std::string, std::less<>> devices_;
+    mutable std::map<ListenerId, EndedListener> listeners_;
+    mutable ListenerId nextListener_ = 1;
 };
 
 }  // namespace gameserver

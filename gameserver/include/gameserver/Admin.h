@@ -3,6 +3,7 @@
 #include <gameserver/Reply.h>
 #include <gameserver/Settings.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,7 +12,8 @@
 /// The operator's commands (`squadfall-server admin ...`). Each opens the database under the
 /// data folder itself (WAL lets it run beside a live server), changes it in one transaction
 /// and reports what it did. A running server sees document changes at its next tick and
-/// tells the clients; balances reach a client with its next profile.
+/// tells the clients; `admin grant` goes through a running server, which applies the grant
+/// and pushes the new profile itself.
 namespace gameserver::admin {
 
 struct Result {
@@ -21,6 +23,14 @@ struct Result {
 
 [[nodiscard]] Result Grant(const std::string& dataDir, const std::string& userId, std::int64_t gold,
                            std::int64_t space, const std::vector<std::string>& assetIds, const std::string& reason);
+/// Hands a grant to the server running on the data folder, which applies it in its own
+/// transaction and pushes the new profile to the player when online; waits up to `wait` for
+/// it. Answers ok with "queued" in the output when the server had not applied it by then.
+[[nodiscard]] Result GrantThroughServer(const std::string& dataDir, const std::string& userId, std::int64_t gold,
+                                        std::int64_t space, const std::vector<std::string>& assetIds,
+                                        const std::string& reason, std::chrono::milliseconds wait);
+/// Whether a server on the data folder ticked within the last few seconds.
+[[nodiscard]] bool ServerIsRunning(const std::string& dataDir);
 [[nodiscard]] Result SetMaintenance(const std::string& dataDir, bool on, const std::string& message);
 
 struct NewsItem {

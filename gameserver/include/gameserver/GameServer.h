@@ -3,6 +3,7 @@
 #include <gameserver/ActiveSessions.h>
 #include <gameserver/Catalogue.h>
 #include <gameserver/Clock.h>
+#include <gameserver/MatchRoster.h>
 #include <gameserver/Reply.h>
 #include <gameserver/Settings.h>
 
@@ -81,6 +82,9 @@ public:
     [[nodiscard]] Presence PresenceOf(std::string_view userId) const;
     /// The bound sessions, readable from any thread (the room relay authenticates against them).
     [[nodiscard]] std::shared_ptr<const ActiveSessions> BoundSessions() const;
+    /// Who may enter each running match's realtime room, readable from any thread (the relay
+    /// answers its match-membership question with it).
+    [[nodiscard]] std::shared_ptr<const MatchRoster> MatchRosters() const;
     [[nodiscard]] const ServerSettings& Settings() const;
     /// Blocks until queued background jobs (password hashing, then storage) have run; their
     /// results are then queued on the strand. For tests and benchmarks that drive the strand.

@@ -20,6 +20,7 @@ inline constexpr std::int64_t Forbidden = 403;
 inline constexpr std::int64_t NotFound = 404;
 inline constexpr std::int64_t Conflict = 409;
 inline constexpr std::int64_t Gone = 410;
+inline constexpr std::int64_t TooLarge = 413;
 inline constexpr std::int64_t TooManyRequests = 429;
 inline constexpr std::int64_t Internal = 500;
 inline constexpr std::int64_t Maintenance = 503;

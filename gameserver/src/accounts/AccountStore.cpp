@@ -7,7 +7,8 @@ namespace {
 
 constexpr const char* Columns =
     "user_id, login_type, email, COALESCE(password_hash, ''), social_id, name, profile_image_type, profile_image, "
-    "profile_frame, is_ads_free, is_developer, gold, space, active_device_id, email_reward_state, last_ads_grant_at";
+    "profile_frame, is_ads_free, is_developer, gold, space, active_device_id, email_reward_state, last_ads_grant_at, "
+    "COALESCE(login_token_hash, '')";
 
 Account Read(const storage::Statement& row) {
     Account a;
@@ -27,6 +28,7 @@ Account Read(const storage::Statement& row) {
     if (!row.IsNull(13)) a.activeDevice = row.Text(13);
     a.emailReward = static_cast<EmailReward>(row.Int(14));
     if (!row.IsNull(15)) a.lastAdsGrantAt = row.Int(15);
+    a.loginTokenHash = row.Text(16);
     return a;
 }
 
@@ -80,6 +82,29 @@ std::string NewUserId(storage::Database& db) {
         query.Bind(1, digits);
         if (!query.Step()) return digits;
     }
+}
+
+std::string IssueLoginToken(storage::Database& db, const std::string& userId) {
+    const std::string token = RandomDigits(48);  // about 159 bits
+    storage::Statement update(db, "UPDATE accounts SET login_token_hash = ?2 WHERE user_id = ?1");
+    update.Bind(1, userId).Bind(2, Sha256Hex(token)).Run();
+    return token;
+}
+
+void RevokeLoginToken(storage::Database& db, const std::string& userId) {
+    storage::Statement update(db, "UPDATE accounts SET login_token_hash = NULL WHERE user_id = ?1");
+    update.Bind(1, userId).Run();
+}
+
+bool LoginTokenMatches(const Account& account, const std::string& token, const std::string& deviceId) {
+    if (token.empty() || account.loginTokenHash.empty() || !account.activeDevice || deviceId.empty()) return false;
+    const bool tokenOk = SecretEquals(account.loginTokenHash, Sha256Hex(token));
+    const bool deviceOk = SecretEquals(*account.activeDevice, deviceId);
+    return tokenOk && deviceOk;
+}
+
+std::string PublicSocialId(const Account& account) {
+    return account.loginType == LoginType::Guest ? std::string() : account.socialId;
 }
 
 Json LoginContent(const Account& a) {

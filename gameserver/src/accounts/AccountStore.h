@@ -29,6 +29,7 @@ struct Account {
     std::optional<std::string> activeDevice;
     EmailReward emailReward = EmailReward::None;
     std::optional<std::int64_t> lastAdsGrantAt;
+    std::string loginTokenHash;  ///< empty when no token is live
 };
 
 /// A live (not deleted) account.
@@ -40,6 +41,15 @@ struct Account {
 [[nodiscard]] std::optional<Account> FindSocial(storage::Database& db, LoginType type, const std::string& socialId);
 /// A fresh id: 10 digits, first 1-8 (bots use 9), unused.
 [[nodiscard]] std::string NewUserId(storage::Database& db);
+/// A fresh login token for the account; only its hash is stored, replacing (revoking) any
+/// earlier one. Call inside the transaction that makes the device active.
+[[nodiscard]] std::string IssueLoginToken(storage::Database& db, const std::string& userId);
+/// Revokes the account's login token.
+void RevokeLoginToken(storage::Database& db, const std::string& userId);
+/// True when `token` is the account's live token and `deviceId` its active device.
+[[nodiscard]] bool LoginTokenMatches(const Account& account, const std::string& token, const std::string& deviceId);
+/// The social id other players may see: a guest's is its device id, which is never shown.
+[[nodiscard]] std::string PublicSocialId(const Account& account);
 /// The "auth/login" reply content.
 [[nodiscard]] Json LoginContent(const Account& account);
 

@@ -65,7 +65,9 @@ void DisconnectDevice(GameServer::State& state, const std::string& userId, const
     if (state.pushes) state.pushes->Disconnect(*connection);
 }
 
-void SetActiveDevice(Database& db, const Env& env, const std::string& userId, const Json& p) {
+/// Makes the request's device the account's active one and returns the new login token,
+/// which replaces (revokes) the one held by any earlier device.
+std::string SetActiveDevice(Database& db, const Env& env, const std::string& userId, const Json& p) {
     storage::Statement update(db,
                               "UPDATE accounts SET active_device_id = ?2, notification_id = ?3, app_version = ?4, "
                               "last_login_at = ?5 WHERE user_id = ?1");
@@ -75,6 +77,13 @@ void SetActiveDevice(Database& db, const Env& env, const std::string& userId, co
         .Bind(4, wire::Text(p, "AppVersion").value_or(""))
         .Bind(5, env.Now())
         .Run();
+    return accounts::IssueLoginToken(db, userId);
+}
+
+Json WithToken(Json content, const std::string& token) {
+    if (!content.is_object()) content = Json::object();
+    content["LoginToken"] = token;
+    return content;
 }
 
 Outcome SignedIn(const Account& account, const std::string& deviceId, Reply reply) {
@@ -98,6 +107,10 @@ Outcome Login(Database& db, const Env& env, const Json& p) {
         account = accounts::FindGuest(db, socialId);
         const std::string userId = wire::Text(p, "UserId").value_or("-1");
         if (account && userId != "-1" && !userId.empty() && account->userId != userId) account.reset();
+        // A device id is no credential (other players may have seen it): the guest's token is.
+        if (account && !accounts::LoginTokenMatches(*account, wire::Text(p, "LoginToken").value_or(""), deviceId)) {
+            return Unauthorised();
+        }
         break;
     }
     case LoginType::EmailPass:
@@ -112,9 +125,26 @@ Outcome Login(Database& db, const Env& env, const Json& p) {
     }
     }
     if (!account) return Outcome::Fail(status::NoAccount, "No account found");
-    SetActiveDevice(db, env, account->userId, p);
+    const std::string token = SetActiveDevice(db, env, account->userId, p);
     transaction.Commit();
-    return SignedIn(*account, deviceId, Reply::Success("Login successful.", accounts::LoginContent(*account)));
+    return SignedIn(*account, deviceId,
+                    Reply::Success("Login successful.", WithToken(accounts::LoginContent(*account), token)));
+}
+
+/// E-mail sign-in with the token an earlier sign-in of this device received.
+Outcome LoginWithToken(Database& db, const Env& env, const Json& p, const std::string& email) {
+    const std::string deviceId = wire::Text(p, "DeviceId").value_or("");
+    storage::Transaction transaction(db);
+    auto account = accounts::FindByEmail(db, email);
+    if (!account) return Outcome::Fail(status::NoAccount, "No account found");
+    if (account->loginType != LoginType::EmailPass ||
+        !accounts::LoginTokenMatches(*account, wire::Text(p, "LoginToken").value_or(""), deviceId)) {
+        return Unauthorised();
+    }
+    const std::string token = SetActiveDevice(db, env, account->userId, p);
+    transaction.Commit();
+    return SignedIn(*account, deviceId,
+                    Reply::Success("Login successful.", WithToken(accounts::LoginContent(*account), token)));
 }
 
 constexpr const char* WrongPassword = "Invalid e-mail or password";
@@ -135,10 +165,10 @@ Outcome LoginFinish(Database& db, const Env& env, const Json& p, const std::stri
     storage::Transaction transaction(db);
     auto account = accounts::Load(db, userId);
     if (!account || account->passwordHash != hash) return Outcome::Fail(status::BadRequest, WrongPassword);
-    SetActiveDevice(db, env, account->userId, p);
+    const std::string token = SetActiveDevice(db, env, account->userId, p);
     transaction.Commit();
     return SignedIn(*account, wire::Text(p, "DeviceId").value_or(""),
-                    Reply::Success("Login successful.", accounts::LoginContent(*account)));
+                    Reply::Success("Login successful.", WithToken(accounts::LoginContent(*account), token)));
 }
 
 // ---- auth/register ----
@@ -232,11 +262,12 @@ Outcome Register(Database& db, const Env& env, const Json& p, const std::string&
     }
     economy::ChangeCoins(db, userId, catalogue.WelcomeGold(), 0, "WelcomeReward", "", now);
     profile::CreateProfileRows(db, userId, look);
-    SetActiveDevice(db, env, userId, p);
+    const std::string token = SetActiveDevice(db, env, userId, p);
     transaction.Commit();
     base::Log::Info(Context, "registered user " + userId);
     Json content = Json::object();
     content["UserId"] = userId;
+    content["LoginToken"] = token;
     Account account;
     account.userId = userId;
     return SignedIn(account, deviceId, Reply::Success("Registration successful.", std::move(content)));
@@ -301,6 +332,7 @@ Outcome ResetPassword(Database& db, const Env& env, const Json& p, const std::st
     if (!account) return invalid;
     storage::Statement update(db, "UPDATE accounts SET password_hash = ?2 WHERE user_id = ?1");
     update.Bind(1, account->userId).Bind(2, newHash).Run();
+    accounts::RevokeLoginToken(db, account->userId);
     storage::Statement used(db, "DELETE FROM password_resets WHERE email = ?1");
     used.Bind(1, email).Run();
     transaction.Commit();
@@ -332,9 +364,9 @@ Outcome ConvertAccount(Database& db, const Env& env, const Identity& identity, c
                                       ? accounts::EmailReward::Granted
                                       : accounts::EmailReward::Available))
         .Run();
-    SetActiveDevice(db, env, account->userId, p);
+    const std::string token = SetActiveDevice(db, env, account->userId, p);
     transaction.Commit();
-    return SignedIn(*account, identity.deviceId, Reply::Success("Account connected."));
+    return SignedIn(*account, identity.deviceId, Reply::Success("Account connected.", WithToken(Json::object(), token)));
 }
 
 // ---- auth/password/change ----
@@ -360,8 +392,10 @@ Outcome ChangePassword(Database& db, const Identity& identity, const std::string
     if (account->passwordHash != oldHash) return Outcome::Fail(status::BadRequest, "Current password is wrong");
     storage::Statement update(db, "UPDATE accounts SET password_hash = ?2 WHERE user_id = ?1");
     update.Bind(1, account->userId).Bind(2, newHash).Run();
+    // The new token replaces the old one, so every other holder of the old one is signed out.
+    const std::string token = accounts::IssueLoginToken(db, account->userId);
     transaction.Commit();
-    Outcome outcome = Outcome::Of(Reply::Success("Password changed."));
+    Outcome outcome = Outcome::Of(Reply::Success("Password changed.", WithToken(Json::object(), token)));
     outcome.actor = account->userId;
     return outcome;
 }
@@ -374,7 +408,8 @@ Outcome Logout(Database& db, const Identity& identity) {
     if (account) {
         // Only the active device can end the session; a stale device's log-out changes nothing.
         storage::Statement update(db,
-                                  "UPDATE accounts SET active_device_id = NULL, notification_id = '' WHERE user_id = ?1");
+                                  "UPDATE accounts SET active_device_id = NULL, notification_id = '', login_token_hash = NULL "
+                                  "WHERE user_id = ?1");
         update.Bind(1, account->userId).Run();
         outcome.effects["userId"] = account->userId;
     }
@@ -390,7 +425,8 @@ Outcome DeleteAccount(Database& db, const Env& env, const Identity& identity) {
     // The row stays (ledgers refer to it) but nothing identifies the player any more.
     storage::Statement update(db,
                               "UPDATE accounts SET deleted_at = ?2, email = NULL, password_hash = NULL, social_id = '', "
-                              "name = 'Deleted', active_device_id = NULL, notification_id = '' WHERE user_id = ?1");
+                              "name = 'Deleted', active_device_id = NULL, notification_id = '', login_token_hash = NULL "
+                              "WHERE user_id = ?1");
     update.Bind(1, account->userId).Bind(2, env.Now()).Run();
     storage::Statement friends(db, "DELETE FROM friendships WHERE user_a = ?1 OR user_b = ?1");
     friends.Bind(1, account->userId).Run();
@@ -439,6 +475,12 @@ void RegisterAccounts(GameServer::State& state) {
         const std::string email = wire::NormaliseEmail(wire::Text(r.payload, "Email").value_or(""));
         if (!wire::IsValidEmail(email)) return done(Outcome::Fail(status::BadRequest, "Enter Valid Email"));
         if (wire::Text(r.payload, "DeviceId").value_or("").empty()) return done(Outcome::Fail(status::BadRequest, "Bad request"));
+        if (wire::Text(r.payload, "Password").value_or("").empty() &&
+            !wire::Text(r.payload, "LoginToken").value_or("").empty()) {
+            RunSignIn(s, [p = r.payload, email](Database& db, const Env& env) { return LoginWithToken(db, env, p, email); },
+                      std::move(done));
+            return;
+        }
         // Look up, check the password on the CPU pool, then sign in: the slow hash never
         // holds up the storage worker.
         s.RunStorage([email](Database& db, const Env&) { return LoginLookup(db, email); },

@@ -1,6 +1,7 @@
 #include <gameserver/Admin.h>
 
 #include "Wire.h"
+#include "admin/QueuedGrants.h"
 #include "accounts/AccountStore.h"
 #include "accounts/Passwords.h"
 #include "documents/Documents.h"
@@ -8,15 +9,26 @@
 #include "economy/Ledger.h"
 #include "storage/Database.h"
 
+#include <base/Log.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 namespace gameserver::admin {
 namespace {
 
 Result Fail(std::string why) { return Result{false, std::move(why)}; }
+
+// A server ticks every second or so; a heartbeat older than this means none is running.
+constexpr std::int64_t HeartbeatFreshSeconds = 5;
+
+std::int64_t UnixNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 /// Opens and migrates the database, runs `body`, turns storage errors into a failed result.
 Result WithDatabase(const std::string& dataDir, const std::function<Result(storage::Database&)>& body) {
@@ -51,6 +63,111 @@ Result Grant(const std::string& dataDir, const std::string& userId, std::int64_t
         return Result{true, "granted to " + userId + ": gold " + std::to_string(balances.gold) + ", space " +
                                 std::to_string(balances.space)};
     });
+}
+
+bool ServerIsRunning(const std::string& dataDir) {
+    return WithDatabase(dataDir, [](storage::Database& db) {
+               storage::Statement q(db, "SELECT CAST(value AS INTEGER) FROM server_state WHERE key = 'heartbeat'");
+               const bool fresh = q.Step() && UnixNow() - q.Int(0) <= HeartbeatFreshSeconds;
+               return Result{fresh, ""};
+           }).ok;
+}
+
+Result GrantThroughServer(const std::string& dataDir, const std::string& userId, std::int64_t gold, std::int64_t space,
+                          const std::vector<std::string>& assetIds, const std::string& reason,
+                          std::chrono::milliseconds wait) {
+    if (gold < 0 || space < 0) return Fail("grant: amounts must not be negative");
+    std::int64_t id = 0;
+    Result queued = WithDatabase(dataDir, [&](storage::Database& db) {
+        storage::Transaction transaction(db);
+        if (!accounts::Load(db, userId)) return Fail("grant: no account " + userId);
+        for (const auto& asset : assetIds) {
+            if (!documents::FindAsset(db, asset)) return Fail("grant: unknown item " + asset);
+        }
+        Json assets = Json::array();
+        for (const auto& asset : assetIds) assets.push_back(asset);
+        {
+            storage::Statement insert(db,
+                                      "INSERT INTO admin_grants (user_id, gold, space, asset_ids, reason, created_at) "
+                                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+            insert.Bind(1, userId).Bind(2, gold).Bind(3, space).Bind(4, assets.dump()).Bind(5, reason).Bind(6, UnixNow());
+            insert.Run();
+        }
+        {
+            storage::Statement last(db, "SELECT last_insert_rowid()");
+            if (last.Step()) id = last.Int(0);
+        }
+        transaction.Commit();
+        return Result{true, ""};
+    });
+    if (!queued.ok) return queued;
+    const auto until = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        Result applied = WithDatabase(dataDir, [&](storage::Database& db) {
+            storage::Statement q(db, "SELECT applied_at IS NOT NULL, COALESCE(result, '') FROM admin_grants WHERE id = ?1");
+            q.Bind(1, id);
+            if (!q.Step() || q.Int(0) == 0) return Fail("");
+            return Result{true, q.Text(1)};
+        });
+        if (applied.ok) return applied;
+        if (std::chrono::steady_clock::now() >= until) {
+            return Result{true, "grant to " + userId + " queued: the running server applies it at its next tick"};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+std::vector<AppliedGrant> ApplyQueuedGrants(storage::Database& db, std::int64_t now) {
+    {
+        storage::Statement beat(db,
+                                "INSERT INTO server_state (key, value) VALUES ('heartbeat', ?1) "
+                                "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+        beat.Bind(1, std::to_string(UnixNow())).Run();
+    }
+    struct Pending {
+        std::int64_t id;
+        std::string userId;
+        std::int64_t gold, space;
+        std::vector<std::string> assets;
+        std::string reason;
+    };
+    std::vector<Pending> pending;
+    {
+        storage::Statement q(db,
+                             "SELECT id, user_id, gold, space, asset_ids, reason FROM admin_grants "
+                             "WHERE applied_at IS NULL ORDER BY id LIMIT 50");
+        while (q.Step()) {
+            Pending p{q.Int(0), q.Text(1), q.Int(2), q.Int(3), {}, q.Text(5)};
+            const Json assets = Json::parse(q.Text(4), nullptr, false);
+            if (assets.is_array()) {
+                for (const auto& asset : assets) {
+                    if (asset.is_string()) p.assets.push_back(asset.get<std::string>());
+                }
+            }
+            pending.push_back(std::move(p));
+        }
+    }
+    std::vector<AppliedGrant> applied;
+    for (const Pending& p : pending) {
+        storage::Transaction transaction(db);
+        std::string result;
+        const bool known = accounts::Load(db, p.userId).has_value();
+        if (!known) {
+            result = "grant: no account " + p.userId;
+        } else {
+            economy::GrantItems(db, p.userId, p.assets, false, p.reason, "admin", now);
+            economy::ChangeCoins(db, p.userId, p.gold, p.space, p.reason, "admin", now);
+            const auto balances = economy::GetBalances(db, p.userId);
+            result = "granted to " + p.userId + ": gold " + std::to_string(balances.gold) + ", space " +
+                     std::to_string(balances.space) + " (applied by the running server)";
+        }
+        storage::Statement done(db, "UPDATE admin_grants SET applied_at = ?2, result = ?3 WHERE id = ?1");
+        done.Bind(1, p.id).Bind(2, now).Bind(3, result).Run();
+        transaction.Commit();
+        base::Log::Info("gameserver.admin", result);
+        if (known) applied.push_back(AppliedGrant{p.userId});
+    }
+    return applied;
 }
 
 Result SetMaintenance(const std::string& dataDir, bool on, const std::string& message) {
@@ -161,7 +278,13 @@ Result Run(const ServerSettings& settings, const std::vector<std::string>& args,
         const std::int64_t gold = integer("gold", 0, ok);
         const std::int64_t space = integer("space", 0, ok);
         if (!ok) return Fail("admin grant: --gold and --space take whole numbers");
-        return Grant(settings.dataDir, positional[0], gold, space, assets, option("reason").value_or("AdminGrant"));
+        const std::string reason = option("reason").value_or("AdminGrant");
+        // Through a running server, so an online player is told at once; directly otherwise.
+        if (ServerIsRunning(settings.dataDir)) {
+            return GrantThroughServer(settings.dataDir, positional[0], gold, space, assets, reason,
+                                      std::chrono::seconds(15));
+        }
+        return Grant(settings.dataDir, positional[0], gold, space, assets, reason);
     }
     if (command == "maintenance") {
         if (positional.size() != 1 || (positional[0] != "on" && positional[0] != "off")) {

@@ -150,6 +150,11 @@ void RegisterEconomy(GameServer::State& state) {
         request.reason = wire::Text(r.payload, "Reason").value_or("");
         request.gold = wire::Integer(r.payload, "GoldCoins").value_or(0);
         request.space = wire::Integer(r.payload, "SpaceCoins").value_or(0);
+        // Checked before any rule adds or multiplies with them.
+        constexpr std::int64_t MaxAmount = 1'000'000'000'000;
+        if (request.gold < 0 || request.gold > MaxAmount || request.space < 0 || request.space > MaxAmount) {
+            return done(Outcome::Fail(status::BadRequest, "Invalid reward"));
+        }
         if (r.payload.contains("AssetIds")) {
             if (!r.payload["AssetIds"].is_array() || r.payload["AssetIds"].size() > 100) {
                 return done(Outcome::Fail(status::BadRequest, "Bad request"));

@@ -77,7 +77,12 @@ Json DefaultLook(const Catalogue& catalogue) {
 
 std::optional<Json> RepairLook(const Json& look, const Catalogue& catalogue, const UsableFn& usable) {
     if (!look.is_object()) return std::nullopt;
-    Json out = look;
+    // Only the known keys are kept: anything else would only grow what is stored and served.
+    const Json known = DefaultLook(catalogue);
+    Json out = Json::object();
+    for (const auto& [key, value] : look.items()) {
+        if (known.contains(key)) out[key] = value;
+    }
     // The agent first: the clothes that fit depend on it.
     const CatalogueItem* agent = nullptr;
     if (out.contains("currentPlayerId")) {
@@ -111,14 +116,26 @@ std::optional<Json> RepairLook(const Json& look, const Catalogue& catalogue, con
     for (const char* key : {"currentXP", "currentXPLevelNo"}) {
         if (!out.contains(key)) continue;
         const auto value = wire::Integer(out, key);
-        const std::int64_t floor = std::string_view(key) == "currentXP" ? 0 : 1;
+        const bool isXp = std::string_view(key) == "currentXP";
+        const std::int64_t floor = isXp ? 0 : 1;
+        const std::int64_t ceiling = isXp ? MaxXpInLevel : MaxXpLevel;
+        // A number past what play can reach is refused before any arithmetic is done with it.
+        if ((!value && out[key].is_number()) || (value && *value > ceiling)) return std::nullopt;
         out[key] = std::max(floor, value.value_or(floor));
     }
     for (const char* key : {"storyModeWeapon", "deathMatchWeapon"}) {
         if (out.contains(key)) out[key] = RepairLoadout(out[key], catalogue);
     }
     if (out.contains("WeaponSkinData")) {
-        Json skins = out["WeaponSkinData"].is_object() ? out["WeaponSkinData"] : DefaultSkins(catalogue);
+        const Json weapons = DefaultSkins(catalogue);
+        Json skins = Json::object();
+        if (!out["WeaponSkinData"].is_object()) {
+            skins = weapons;
+        } else {
+            for (const auto& [weapon, skin] : out["WeaponSkinData"].items()) {
+                if (weapons.contains(weapon)) skins[weapon] = skin;  // the catalogue's weapons only
+            }
+        }
         for (auto& [weapon, skin] : skins.items()) {
             const std::string wanted = wire::TextOf(skin);
             const CatalogueItem* item = catalogue.Find(wanted);
@@ -133,8 +150,8 @@ std::optional<Json> RepairLook(const Json& look, const Catalogue& catalogue, con
 
 std::int64_t TotalXp(const Catalogue& catalogue, std::int64_t level, std::int64_t xp) {
     const auto& rows = catalogue.XpLevels();
-    std::int64_t total = std::max<std::int64_t>(0, xp);
-    for (std::int64_t l = 1; l < level && l < 100000; ++l) {
+    std::int64_t total = std::clamp<std::int64_t>(xp, 0, MaxXpInLevel);
+    for (std::int64_t l = 1; l < level && l < MaxXpLevel; ++l) {
         const std::size_t index = std::min<std::size_t>(static_cast<std::size_t>(l - 1), rows.size() - 1);
         total += rows[index].totalRequiredXP;
     }
@@ -148,7 +165,7 @@ std::pair<std::int64_t, std::int64_t> LevelOf(const Catalogue& catalogue, std::i
     for (;;) {
         const std::size_t index = std::min<std::size_t>(static_cast<std::size_t>(level - 1), rows.size() - 1);
         const std::int64_t need = rows[index].totalRequiredXP;
-        if (rest < need || level >= 100000) return {level, rest};
+        if (rest < need || level >= MaxXpLevel) return {level, rest};
         rest -= need;
         ++level;
     }

@@ -3,6 +3,7 @@
 #include <gameserver/Catalogue.h>
 #include <gameserver/Reply.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -15,8 +16,13 @@ using UsableFn = std::function<bool(const std::string& assetId)>;
 /// The look of a fresh account: the default agent in its default clothes, default loadouts,
 /// every catalogue weapon with its default skin. Exactly the eleven keys, in order.
 [[nodiscard]] Json DefaultLook(const Catalogue& catalogue);
-/// Repairs the values of a look the user sent; the key set is kept exactly as received, since
-/// a look with another key set makes the client reset the player. Non-objects give nullopt.
+/// Bounds of a look's XP: no play reaches them, and sums of them cannot overflow.
+inline constexpr std::int64_t MaxXpLevel = 100000;
+inline constexpr std::int64_t MaxXpInLevel = 1'000'000'000'000;
+
+/// Repairs the values of a look the user sent and keeps only the known keys (and, in
+/// "WeaponSkinData", the catalogue's weapons). Non-objects and XP numbers past the bounds
+/// give nullopt.
 [[nodiscard]] std::optional<Json> RepairLook(const Json& look, const Catalogue& catalogue, const UsableFn& usable);
 
 /// Total XP of (level, xp inside the level); levels past the table repeat its last row.

@@ -5,6 +5,9 @@
 #include "accounts/AccountStore.h"
 #include "documents/Documents.h"
 #include "economy/DailyRewards.h"
+#include "play/Card.h"
+#include "play/Flow.h"
+#include "play/Live.h"
 #include "profile/Look.h"
 #include "profile/Snapshot.h"
 
@@ -41,8 +44,11 @@ Outcome ProfileReply(Database& db, const Env& env, const Identity& identity, con
     }
     const Json days = economy::AdvanceDailyRewards(db, env, account->userId);
     Json snapshot = profile::BuildSnapshot(db, env, *account, days);
+    const auto card = play::LoadCard(db, env, account->userId);
     transaction.Commit();
-    return Authenticated(Reply::Success("Success", std::move(snapshot)), account->userId);
+    Outcome outcome = Authenticated(Reply::Success("Success", std::move(snapshot)), account->userId);
+    if (card) outcome.effects["card"] = play::CardToJson(*card);
+    return outcome;
 }
 
 void HandleProfile(GameServer::State& state, Request request, Done done, bool isLogin) {
@@ -50,9 +56,14 @@ void HandleProfile(GameServer::State& state, Request request, Done done, bool is
         [identity = request.identity, payload = request.payload, isLogin](Database& db, const Env& env) {
             return ProfileReply(db, env, identity, payload, isLogin);
         },
-        [done = std::move(done)](GameServer::State& self, Outcome outcome) {
-            // Back in the hub (after a match the client asks for its profile again).
-            if (outcome.actor) self.sessions.SetPresence(*outcome.actor, Presence::Hub);
+        [done = std::move(done), isLogin](GameServer::State& self, Outcome outcome) {
+            if (outcome.actor && outcome.reply.IsOk() && outcome.effects.contains("card")) {
+                // The live party and an unfinished match complete the snapshot; back in the
+                // hub otherwise (after a match the client asks for its profile again).
+                const play::PlayerCard card = play::CardFromJson(outcome.effects["card"]);
+                self.live->cards[card.userId] = card;
+                play::CompleteSnapshot(self, card, outcome.reply.content, isLogin);
+            }
             done(std::move(outcome));
         });
 }
@@ -154,9 +165,22 @@ void RegisterProfile(GameServer::State& state) {
     state.socket["UPDATE_USER_DATA"] = [](GameServer::State& s, Request r, Done done) {
         s.RunStorage(
             [identity = r.identity, look = r.payload.value("PlayerData", Json())](Database& db, const Env& env) {
-                return UpdateUserData(db, env, identity, look);
+                Outcome outcome = UpdateUserData(db, env, identity, look);
+                if (outcome.reply.IsOk() && outcome.actor) {
+                    outcome.effects["look"] = profile::StoredLook(db, env, *outcome.actor);
+                }
+                return outcome;
             },
-            std::move(done));
+            [done = std::move(done)](GameServer::State& self, Outcome outcome) {
+                if (outcome.effects.contains("look") && outcome.actor) {
+                    // The other members' party panels show the new look.
+                    auto card = self.live->cards.find(*outcome.actor);
+                    if (card != self.live->cards.end()) card->second.look = outcome.effects["look"];
+                    const party::Party& party = play::PartyOf(self, *outcome.actor);
+                    if (party.members.size() > 1) play::PushParty(self, party, *outcome.actor);
+                }
+                done(std::move(outcome));
+            });
     };
     state.socket["UPDATE_DOWNLOAD_LEVELS"] = [](GameServer::State& s, Request r, Done done) {
         s.RunStorage(

@@ -2,6 +2,7 @@
 
 #include "documents/Documents.h"
 #include "economy/Ledger.h"
+#include "friends/FriendStore.h"
 #include "profile/Look.h"
 
 namespace gameserver::profile {
@@ -67,7 +68,7 @@ Json BuildSnapshot(storage::Database& db, const Env& env, const accounts::Accoun
             survivalMap = q.Int(4);
         }
     }
-    // Until parties land every user is the host of a party of one.
+    // The logic strand replaces the party keys with the live party.
     snapshot["CurrentGameMode"] = mode;
     snapshot["StorymodeHumanLevel"] = storyLevel;
     snapshot["StorymodeUnlockedHumanLevel"] = unlocked;
@@ -82,7 +83,7 @@ Json BuildSnapshot(storage::Database& db, const Env& env, const accounts::Accoun
     member["ProfileImageType"] = account.profileImageType;
     member["ProfileImage"] = account.profileImage;
     member["ProfileImageFrame"] = account.profileFrame;
-    member["SocialId"] = account.socialId;
+    member["SocialId"] = accounts::PublicSocialId(account);  // party records reach other players
     snapshot["PartyPlayers"] = Json::array({member});
 
     Json minerals = Json::object();
@@ -130,7 +131,7 @@ Json BuildSnapshot(storage::Database& db, const Env& env, const accounts::Accoun
     snapshot["Statistics"] = std::move(statistics);
     snapshot["Minerals"] = std::move(minerals);
     if (dailyRewards.is_array()) snapshot["DailyRewards"] = dailyRewards;
-    snapshot["FriendRequests"] = Json::array();
+    snapshot["FriendRequests"] = friends::IncomingRequests(db, userId);
     return snapshot;
 }
 

@@ -3,8 +3,11 @@
 #include "State.h"
 #include "Wire.h"
 #include "accounts/AccountStore.h"
+#include "play/Flow.h"
+#include "play/Live.h"
 #include "relay/RelayRules.h"
 
+#include <algorithm>
 #include <set>
 
 namespace gameserver {
@@ -25,7 +28,7 @@ Outcome Prepare(Database& db, const Identity& identity) {
     sender["imageType"] = account->profileImageType;
     sender["image"] = account->profileImage;
     sender["frame"] = account->profileFrame;
-    sender["socialId"] = account->socialId;
+    sender["socialId"] = accounts::PublicSocialId(*account);
     outcome.effects["sender"] = std::move(sender);
     Json friends = Json::array();
     Json blocked = Json::array();
@@ -54,7 +57,11 @@ void Deliver(GameServer::State& state, const relay::RelayRequest& request, Outco
     else if (own) targets.insert(*own);
     switch (request.sendTo) {
     case relay::SendTo::ToAllPartyPlayer:
-        break;  // every user is alone in its party until parties land
+        for (const std::string& member : play::PartyOf(state, userId).members) {
+            if (blocked.contains(member)) continue;
+            if (auto connection = state.sessions.ConnectionOf(member)) targets.insert(*connection);
+        }
+        break;
     case relay::SendTo::ToAllPlayers:
         for (ConnectionId connection : state.sessions.BoundConnections()) {
             const Sessions::Connection* bound = state.sessions.Find(connection);
@@ -63,7 +70,9 @@ void Deliver(GameServer::State& state, const relay::RelayRequest& request, Outco
         break;
     case relay::SendTo::ToUserIds:
         for (const auto& target : request.sendToUsers) {
-            if (!friends.contains(target) || blocked.contains(target)) continue;
+            const auto& members = play::PartyOf(state, userId).members;
+            const bool partyMember = std::find(members.begin(), members.end(), target) != members.end();
+            if ((!friends.contains(target) && !partyMember) || blocked.contains(target)) continue;
             if (auto connection = state.sessions.ConnectionOf(target)) targets.insert(*connection);
         }
         break;

@@ -232,6 +232,22 @@ CREATE TABLE last_story_reward (
   multiplied INTEGER NOT NULL DEFAULT 0
 );
 )sql"},
+        // Sign-in tokens (only their hash, bound to the active device) and the operator's
+        // grants that the running server applies and pushes itself.
+        {2, R"sql(
+ALTER TABLE accounts ADD COLUMN login_token_hash TEXT;
+CREATE TABLE admin_grants (
+  id INTEGER PRIMARY KEY,
+  user_id TEXT NOT NULL,
+  gold INTEGER NOT NULL,
+  space INTEGER NOT NULL,
+  asset_ids TEXT NOT NULL,
+  reason TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  applied_at INTEGER,
+  result TEXT
+);
+)sql"},
     };
     return migrations;
 }

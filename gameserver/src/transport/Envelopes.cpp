@@ -53,13 +53,68 @@ std::string RestorePlus(std::string text) {
     return text;
 }
 
-std::optional<Json> OpenEnvelope(const Json& envelope, const base::TextCipher& cipher, std::string& why) {
-    base::EnvelopeContent opened = base::Envelope::UnwrapChecked(envelope, &cipher);
-    if (!opened.Ok()) {
-        why = std::string(base::EnvelopeErrorText(opened.error));
+bool FitsRequestLimits(std::string_view text) noexcept {
+    std::size_t keys[kMaxRequestDepth + 1] = {};
+    bool isObject[kMaxRequestDepth + 1] = {};
+    std::size_t depth = 0;
+    std::size_t values = 1;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"': inString = true; break;
+        case '{':
+        case '[':
+            if (++depth > kMaxRequestDepth) return false;
+            keys[depth] = 0;
+            isObject[depth] = c == '{';
+            break;
+        case '}':
+        case ']':
+            if (depth > 0) --depth;
+            break;
+        case ':':
+            if (depth > 0 && isObject[depth] && ++keys[depth] > kMaxRequestKeysPerObject) return false;
+            break;
+        case ',':
+            if (++values > kMaxRequestValues) return false;
+            break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+std::optional<Json> OpenEnvelopeData(std::string_view data, const base::TextCipher& cipher, std::string& why) {
+    std::optional<std::string> plain = cipher.Decrypt(data);
+    if (!plain) {
+        why = std::string(base::EnvelopeErrorText(base::EnvelopeError::NotDecipherable));
         return std::nullopt;
     }
-    return std::move(opened.content);
+    if (!FitsRequestLimits(*plain)) {
+        why = "more keys, values or nesting than a request may hold";
+        return std::nullopt;
+    }
+    std::optional<Json> content = base::json::TryParse(*plain);
+    if (!content) why = std::string(base::EnvelopeErrorText(base::EnvelopeError::NotJson));
+    return content;
+}
+
+std::optional<Json> OpenEnvelope(const Json& envelope, const base::TextCipher& cipher, std::string& why) {
+    const Json* data = envelope.is_object() ? base::json::Find(envelope, "Data") : nullptr;
+    if (data == nullptr || !data->is_string()) {
+        why = std::string(base::EnvelopeErrorText(!envelope.is_object() ? base::EnvelopeError::NotAnObject
+                                                  : data == nullptr      ? base::EnvelopeError::NoData
+                                                                         : base::EnvelopeError::NotText));
+        return std::nullopt;
+    }
+    return OpenEnvelopeData(data->get_ref<const std::string&>(), cipher, why);
 }
 
 Json SealEnvelope(const Json& value, const base::TextCipher& cipher) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CpuPool.h"
+
 #include <gameserver/GameServer.h>
 
 #include <base/Executor.h>
@@ -16,6 +18,8 @@ struct HostContext {
     std::shared_ptr<base::Executor> logic;  ///< the logic thread
     std::shared_ptr<base::Executor> io;     ///< the I/O thread (file reads of the bundle store)
     std::shared_ptr<const base::TextCipher> cipher;
+    /// Deciphers and parses request bodies, off the I/O and logic threads that serve everyone.
+    std::shared_ptr<CpuPool> decode;
     std::shared_ptr<GameServer> core;        ///< logic thread only
     std::string bundlesDir;
 };

@@ -29,8 +29,9 @@ std::optional<RelayToken> ParseRelayToken(std::string_view token) {
     return RelayToken{std::string(user), std::string(device)};
 }
 
-SessionAuthenticator::SessionAuthenticator(std::shared_ptr<const ActiveSessions> sessions)
-    : sessions_(std::move(sessions)) {}
+SessionAuthenticator::SessionAuthenticator(std::shared_ptr<const ActiveSessions> sessions,
+                                           std::shared_ptr<const MatchRoster> rosters)
+    : sessions_(std::move(sessions)), rosters_(std::move(rosters)) {}
 
 std::optional<relay::Identity> SessionAuthenticator::Authenticate(std::string_view token) {
     const std::optional<RelayToken> parsed = ParseRelayToken(token);
@@ -46,7 +47,17 @@ std::optional<relay::Identity> SessionAuthenticator::Authenticate(std::string_vi
     return relay::Identity{parsed->userId, {}};
 }
 
-relay::Authenticator::Membership SessionAuthenticator::CheckMatchMembership(const relay::Identity&, std::string_view) {
+relay::Authenticator::Membership SessionAuthenticator::CheckMatchMembership(const relay::Identity& who,
+                                                                           std::string_view roomName) {
+    if (!rosters_) return Membership::NotAMatch;
+    switch (rosters_->Check(who.userId, roomName)) {
+    case MatchRoster::Answer::Member:
+        return Membership::Member;
+    case MatchRoster::Answer::NotMember:
+        return Membership::NotMember;
+    case MatchRoster::Answer::NotAMatch:
+        break;
+    }
     return Membership::NotAMatch;
 }
 

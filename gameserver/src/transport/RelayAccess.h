@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gameserver/ActiveSessions.h>
+#include <gameserver/MatchRoster.h>
 
 #include <relay/Authenticator.h>
 
@@ -27,14 +28,16 @@ struct RelayToken {
 /// on the relay's strand; reads only the thread-safe registry the logic strand keeps.
 class SessionAuthenticator final : public relay::Authenticator {
 public:
-    explicit SessionAuthenticator(std::shared_ptr<const ActiveSessions> sessions);
+    explicit SessionAuthenticator(std::shared_ptr<const ActiveSessions> sessions,
+                                  std::shared_ptr<const MatchRoster> rosters = nullptr);
     [[nodiscard]] std::optional<relay::Identity> Authenticate(std::string_view token) override;
-    /// No room is a match room yet: matchmaking hands out "RoomId" once it exists, and its
-    /// roster answers here then.
+    /// A room named by a running match's "RoomId" admits its participants and watchers only;
+    /// every other room is not a match room.
     [[nodiscard]] Membership CheckMatchMembership(const relay::Identity& who, std::string_view roomName) override;
 
 private:
     std::shared_ptr<const ActiveSessions> sessions_;
+    std::shared_ptr<const MatchRoster> rosters_;
 };
 
 }  // namespace gameserver::transport

@@ -97,9 +97,11 @@ std::unique_ptr<ServerHost> ServerHost::Start(Options options, std::string& erro
     context->logic = impl->logicThread->MakeExecutor();
     context->io = impl->io->MakeExecutor();
     context->cipher = std::make_shared<const base::TextCipher>(settings.apiKey);
+    context->decode = std::make_shared<CpuPool>(2);
     context->bundlesDir = settings.bundlesDir.empty() ? DefaultBundlesDir() : settings.bundlesDir;
     impl->context = context;
     impl->gateway = std::make_shared<transport::SocketGateway>(context->cipher);
+    impl->gateway->UseDecoder(context->decode, context->logic);
 
     GameServer::Options core;
     core.settings = settings;
@@ -139,7 +141,8 @@ std::unique_ptr<ServerHost> ServerHost::Start(Options options, std::string& erro
     impl->relayIo = std::make_unique<net::IoThread>();
     impl->relay = std::make_unique<relay::RelayEndpoint>(
         *impl->relayIo, relay::RelaySettings{},
-        std::make_shared<transport::SessionAuthenticator>(context->core->BoundSessions()));
+        std::make_shared<transport::SessionAuthenticator>(context->core->BoundSessions(),
+                                                         context->core->MatchRosters()));
     impl->relay->Mount(*impl->listener, settings.relayPath);
 
     if (settings.port < 0 || settings.port > 65535 ||
@@ -202,6 +205,8 @@ bool ServerHost::Stop() {
     s.relay->Stop();
     // Closes every Socket.IO connection with 1001 "going away".
     s.sockets->Stop();
+    // Bodies already being decoded finish (they are bounded); later ones are answered inline.
+    s.context->decode->Stop();
 
     const std::shared_ptr<transport::HostContext> context = s.context;
     const bool drained = RunAndWait(

@@ -39,6 +39,11 @@ SocketGateway::SocketGateway(std::shared_ptr<const base::TextCipher> cipher) : c
 
 void SocketGateway::Attach(std::weak_ptr<GameServer> core) { core_ = std::move(core); }
 
+void SocketGateway::UseDecoder(std::shared_ptr<CpuPool> pool, std::shared_ptr<base::Executor> logic) {
+    decoder_ = std::move(pool);
+    logic_ = std::move(logic);
+}
+
 void SocketGateway::OnConnection(const net::SocketIoSocketPtr& socket) {
     auto core = core_.lock();
     if (!core) {
@@ -61,6 +66,10 @@ void SocketGateway::OnConnection(const net::SocketIoSocketPtr& socket) {
             if (auto self = weak.lock()) self->Enqueue(id, name, args, ack);
         });
     }
+    // A name outside the contract still gets its answer (404 from the core), at once.
+    socket->OnUnknown([weak, id](const std::string& name, const net::sio::Json& args, const net::SocketIoAck& ack) {
+        if (auto self = weak.lock()) self->Enqueue(id, name.substr(0, 64), args, ack);
+    });
     socket->OnDisconnect([weak, id](const std::string& reason) {
         if (auto self = weak.lock()) self->OnClosed(id, reason);
     });
@@ -85,46 +94,77 @@ void SocketGateway::Pump(const std::shared_ptr<Session>& session) {
     if (session->pumping) return;
     session->pumping = true;
     while (!session->busy && !session->queue.empty()) {
-        auto core = core_.lock();
-        if (!core) break;
+        if (core_.expired()) break;
         Event event = std::move(session->queue.front());
         session->queue.pop_front();
         session->busy = true;
 
-        std::optional<Json> payload;
+        // Only the "Data" text is taken: the socket layer's value is never copied whole into
+        // an ordered object, whose building is quadratic in its keys.
         const net::sio::Json* first = event.args.is_array() && !event.args.empty() ? &event.args[0] : nullptr;
-        if (first == nullptr) {
-            base::Log::Warning(kLog, ConnectionText(session->id) + " sent \"" + event.name + "\" without a payload");
-        } else {
+        const net::sio::Json* data = nullptr;
+        if (first != nullptr && first->is_object()) {
+            const auto it = first->find("Data");
+            if (it != first->end() && it->is_string()) data = &*it;
+        }
+        if (data == nullptr) {
+            base::Log::Warning(kLog, ConnectionText(session->id) + " sent \"" + event.name +
+                                         (first == nullptr ? "\" without a payload" : "\" without a \"Data\" text"));
+            Deliver(session, std::move(event), std::nullopt);
+            continue;
+        }
+        auto open = [cipher = cipher_, text = data->get<std::string>(), name = event.name, id = session->id] {
             std::string why;
-            payload = OpenEnvelope(Json(*first), *cipher_, why);
+            std::optional<Json> payload = OpenEnvelopeData(text, *cipher, why);
             if (!payload) {
-                base::Log::Warning(kLog, ConnectionText(session->id) + " sent \"" + event.name +
-                                             "\" with an undecodable envelope: " + why);
+                base::Log::Warning(kLog, ConnectionText(id) + " sent \"" + name + "\" with an undecodable envelope: " + why);
             }
+            return payload;
+        };
+        if (!decoder_ || !logic_) {
+            Deliver(session, std::move(event), open());
+            continue;
         }
         std::weak_ptr<SocketGateway> weak = weak_from_this();
         std::weak_ptr<Session> weakSession = session;
-        try {
-            core->HandleSocket(session->id, event.name, std::move(payload),
-                               [weak, weakSession, ack = event.ack](Reply reply) {
-                                   auto self = weak.lock();
-                                   if (!self) return;
-                                   self->Acknowledge(ack, reply);
-                                   if (auto current = weakSession.lock()) {
-                                       current->busy = false;
-                                       self->Pump(current);
-                                   }
-                               });
-        } catch (const std::exception& failure) {
-            // The core answers its own failures; this only keeps one fault from stalling the
-            // connection's queue for ever.
-            base::Log::Exception(kLog, "\"" + event.name + "\" failed: " + failure.what());
-            Acknowledge(event.ack, Reply::Failure(status::Internal, "Something went wrong. Please try again."));
-            session->busy = false;
-        }
+        auto shared = std::make_shared<Event>(std::move(event));
+        decoder_->Post([weak, weakSession, shared, open = std::move(open), logic = logic_] {
+            auto payload = std::make_shared<std::optional<Json>>(open());
+            logic->Post([weak, weakSession, shared, payload] {
+                auto self = weak.lock();
+                auto current = weakSession.lock();
+                if (!self || !current) return;  // closed meanwhile: nobody waits for the answer
+                self->Deliver(current, std::move(*shared), std::move(*payload));
+            });
+        });
     }
     session->pumping = false;
+}
+
+void SocketGateway::Deliver(const std::shared_ptr<Session>& session, Event event, std::optional<Json> payload) {
+    auto core = core_.lock();
+    if (!core) return;
+    std::weak_ptr<SocketGateway> weak = weak_from_this();
+    std::weak_ptr<Session> weakSession = session;
+    try {
+        core->HandleSocket(session->id, event.name, std::move(payload),
+                           [weak, weakSession, ack = event.ack](Reply reply) {
+                               auto self = weak.lock();
+                               if (!self) return;
+                               self->Acknowledge(ack, reply);
+                               if (auto current = weakSession.lock()) {
+                                   current->busy = false;
+                                   self->Pump(current);
+                               }
+                           });
+    } catch (const std::exception& failure) {
+        // The core answers its own failures; this only keeps one fault from stalling the
+        // connection's queue for ever.
+        base::Log::Exception(kLog, "\"" + event.name + "\" failed: " + failure.what());
+        Acknowledge(event.ack, Reply::Failure(status::Internal, "Something went wrong. Please try again."));
+        session->busy = false;
+        Pump(session);
+    }
 }
 
 void SocketGateway::Acknowledge(const net::SocketIoAck& ack, const Reply& reply) const {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "CpuPool.h"
+
 #include <gameserver/GameServer.h>
 
 #include <net/SocketIoServer.h>
 
+#include <base/Executor.h>
 #include <base/TextCipher.h>
 
 #include <cstddef>
@@ -27,6 +30,10 @@ public:
 
     /// The core to drive; set once before the first connection.
     void Attach(std::weak_ptr<GameServer> core);
+    /// Envelopes are then opened on `pool`, and the core hears the result on `logic` (this
+    /// gateway's thread), so a hostile payload delays no other connection. Without it they are
+    /// opened inline. Set once before the first connection.
+    void UseDecoder(std::shared_ptr<CpuPool> pool, std::shared_ptr<base::Executor> logic);
     /// A client joined the default namespace.
     void OnConnection(const net::SocketIoSocketPtr& socket);
     /// Forgets every connection (the server is stopping); the core hears no more events.
@@ -52,11 +59,14 @@ private:
 
     void Enqueue(ConnectionId id, std::string name, const net::sio::Json& args, const net::SocketIoAck& ack);
     void Pump(const std::shared_ptr<Session>& session);
+    void Deliver(const std::shared_ptr<Session>& session, Event event, std::optional<Json> payload);
     void Acknowledge(const net::SocketIoAck& ack, const Reply& reply) const;
     void OnClosed(ConnectionId id, const std::string& reason);
 
     std::shared_ptr<const base::TextCipher> cipher_;
     std::weak_ptr<GameServer> core_;
+    std::shared_ptr<CpuPool> decoder_;
+    std::shared_ptr<base::Executor> logic_;
     std::unordered_map<std::uint64_t, std::shared_ptr<Session>> sessions_;
     std::uint64_t nextId_ = 1;
 };

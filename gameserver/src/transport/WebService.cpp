@@ -37,6 +37,36 @@ std::optional<Json> DecodeBody(const net::HttpServerRequest& request, std::strin
     return payload;
 }
 
+/// Hands a decoded request to the core on the logic thread.
+void PostToCore(const std::shared_ptr<HostContext>& context, std::weak_ptr<HostContext> weak, std::string path,
+                std::optional<Json> payload, std::string apiKey, std::string address, net::HttpRespond respond) {
+    context->logic->Post([weak = std::move(weak), path = std::move(path), payload = std::move(payload),
+                          apiKey = std::move(apiKey), address = std::move(address),
+                          respond = std::move(respond)]() mutable {
+        auto context = weak.lock();
+        if (!context || !context->core) return respond(Plain(503, "Server stopping"));
+        GameServer& core = *context->core;
+        if (!core.IsWebPath(path)) return respond(Plain(404, "Not found"));
+        if (!core.ApiKeyMatches(apiKey)) {
+            base::Log::Warning(kLog, path + " from " + address + ": wrong or missing APIKEY");
+            return respond(Plain(401, ""));
+        }
+        auto answer = [cipher = context->cipher, respond](const Reply& reply) {
+            net::HttpResponse response;
+            response.contentType = "application/json";
+            response.body = SealEnvelopeText(reply.ToJson(), *cipher);
+            respond(std::move(response));
+        };
+        try {
+            core.HandleWeb(path, std::move(payload), address, answer);
+        } catch (const std::exception& failure) {
+            // The client reads HTTP errors as transport failures: a fault is still a 200.
+            base::Log::Exception(kLog, path + " failed: " + failure.what());
+            answer(Reply::Failure(status::Internal, "Something went wrong. Please try again."));
+        }
+    });
+}
+
 }  // namespace
 
 net::HttpHandler MakeWebRoute(std::weak_ptr<HostContext> weak) {
@@ -48,34 +78,19 @@ net::HttpHandler MakeWebRoute(std::weak_ptr<HostContext> weak) {
             response.headers.emplace_back("Allow", "POST");
             return respond(std::move(response));
         }
-        std::string path = request.path.substr(kWebPrefix.size());
-        // Deciphering is stateless, so it runs here and keeps the logic thread for the game.
-        std::optional<Json> payload = DecodeBody(request, path, *context->cipher);
-        context->logic->Post([weak, path = std::move(path), payload = std::move(payload),
-                              apiKey = request.Header("APIKEY"), address = std::move(request.remoteAddress),
-                              respond = std::move(respond)]() mutable {
+        // Deciphering and parsing run on the decode pool: a large or hostile body then holds
+        // up neither the I/O thread (every other request, /health) nor the logic thread.
+        auto shared = std::make_shared<net::HttpServerRequest>(std::move(request));
+        auto decode = [weak, shared, respond = std::move(respond)]() mutable {
             auto context = weak.lock();
-            if (!context || !context->core) return respond(Plain(503, "Server stopping"));
-            GameServer& core = *context->core;
-            if (!core.IsWebPath(path)) return respond(Plain(404, "Not found"));
-            if (!core.ApiKeyMatches(apiKey)) {
-                base::Log::Warning(kLog, path + " from " + address + ": wrong or missing APIKEY");
-                return respond(Plain(401, ""));
-            }
-            auto answer = [cipher = context->cipher, respond](const Reply& reply) {
-                net::HttpResponse response;
-                response.contentType = "application/json";
-                response.body = SealEnvelopeText(reply.ToJson(), *cipher);
-                respond(std::move(response));
-            };
-            try {
-                core.HandleWeb(path, std::move(payload), address, answer);
-            } catch (const std::exception& failure) {
-                // The client reads HTTP errors as transport failures: a fault is still a 200.
-                base::Log::Exception(kLog, path + " failed: " + failure.what());
-                answer(Reply::Failure(status::Internal, "Something went wrong. Please try again."));
-            }
-        });
+            if (!context) return respond(Plain(503, "Server stopping"));
+            std::string path = shared->path.substr(kWebPrefix.size());
+            std::optional<Json> payload = DecodeBody(*shared, path, *context->cipher);
+            PostToCore(context, weak, std::move(path), std::move(payload), shared->Header("APIKEY"),
+                       std::move(shared->remoteAddress), std::move(respond));
+        };
+        if (context->decode) context->decode->Post(std::move(decode));
+        else decode();
     };
 }
 

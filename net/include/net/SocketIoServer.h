@@ -35,8 +35,13 @@ public:
     [[nodiscard]] virtual const HttpServerRequest& Request() const noexcept = 0;
     [[nodiscard]] virtual bool IsConnected() const noexcept = 0;
 
-    /// One handler per event; a later one replaces it. Events without a handler are dropped.
+    using UnknownHandler = std::function<void(const std::string& event, const sio::Json& args, const SocketIoAck& ack)>;
+
+    /// One handler per event; a later one replaces it. Events without a handler go to the
+    /// `OnUnknown` handler, else they are dropped.
     virtual void On(std::string event, Handler handler) = 0;
+    /// Receives every event that has no handler of its own (so a server can still answer it).
+    virtual void OnUnknown(UnknownHandler handler) = 0;
     virtual void Off(const std::string& event) = 0;
     /// Runs once with the reason ("client namespace disconnect", "server namespace disconnect",
     /// "transport close", "transport error", "ping timeout", "parse error", "server shutting down").

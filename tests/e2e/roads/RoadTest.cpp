@@ -23,7 +23,11 @@ std::vector<std::string> Roads() {
 class RoadTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server_.Start({"--bundles-dir", std::string(SF_BINARY_DIR) + "/bundles"})) << server_.Process().Output();
+        // The client plays with the content's own server entry, so the server keeps its default keys.
+        // Ten devices on one address sign up at once: the per-address sign-in limit is raised.
+        ASSERT_TRUE(server_.StartWithDefaults("", {"--bundles-dir", std::string(SF_BINARY_DIR) + "/bundles",
+                                                   "--sign-in-requests-per-minute", "600"}))
+            << server_.Process().Output();
         char pattern[] = "/tmp/sf-road-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         data_ = pattern;

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <engine/anim/HumanBone.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +59,13 @@ struct AnimatorCondition {
     float threshold = 0.0f;
 };
 
+/// Which transitions may cut into a running blend. `Source`: those of the state being left
+/// (the blend's destination is replaced); `Destination`: those of the state being entered
+/// (it becomes the current state and blends on to the new one). With either, transitions
+/// from any state are tried first and blend on from the destination. `None`: the blend runs
+/// to its end.
+enum class AnimatorInterruption { None, Source, Destination };
+
 /// A transition from a state (or from any state) to `destination`. It fires when every
 /// condition holds and, with `hasExitTime`, once the source has reached `exitTime` (normalised).
 /// A transition with neither conditions nor an exit time never fires.
@@ -65,6 +77,7 @@ struct AnimatorTransition {
     bool fixedDuration = true;  ///< `duration` in seconds; otherwise in lengths of the source state
     float duration = 0.0f;
     float offset = 0.0f;  ///< normalised time at which the destination starts
+    AnimatorInterruption interruption = AnimatorInterruption::None;
 };
 
 /// An event at a normalised time of a state's clip; the receiver gets it by method name.
@@ -76,6 +89,28 @@ struct AnimationEvent {
     int intParameter = 0;
 };
 
+/// One key of a bone's rotation in a clip: local rotation at a normalised time.
+struct BoneKey {
+    float time = 0.0f;
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+/// A bone's local rotation over a clip, keys in ascending time, interpolated spherically;
+/// held before the first and after the last key.
+struct BoneCurve {
+    HumanBone bone = HumanBone::Hips;
+    std::vector<BoneKey> keys;
+
+    [[nodiscard]] glm::quat Sample(float normalizedTime) const;
+};
+
+/// A state behaviour named in content: a registered `StateBehaviour` type and its fields as
+/// JSON text, made once per animator that plays the controller.
+struct AnimatorBehaviourDecl {
+    std::string type;
+    std::string fields = "{}";
+};
+
 struct AnimatorState {
     std::string name;
     float length = 1.0f;  ///< seconds of the clip at speed 1
@@ -83,11 +118,19 @@ struct AnimatorState {
     bool loop = true;
     std::vector<AnimatorTransition> transitions;  ///< tried in order
     std::vector<AnimationEvent> events;
+    std::vector<BoneCurve> bones;                   ///< the clip's pose, one curve per bone
+    std::vector<AnimatorBehaviourDecl> behaviours;  ///< called in this order
 };
+
+/// How a layer's pose combines with the layers below it: `Override` blends toward it by the
+/// layer's weight; `Additive` adds its rotations, scaled by the weight.
+enum class AnimatorLayerBlending { Override, Additive };
 
 struct AnimatorLayer {
     std::string name;
-    float weight = 1.0f;
+    float weight = 1.0f;  ///< the first layer always counts as weight 1
+    AnimatorLayerBlending blending = AnimatorLayerBlending::Override;
+    std::vector<HumanBone> mask;  ///< the bones this layer may move; empty: every bone
     std::string defaultState;  ///< empty: the first state
     std::vector<AnimatorState> states;
     std::vector<AnimatorTransition> anyState;  ///< tried before the current state's own
@@ -112,6 +155,18 @@ struct AnimatorController {
 
 enum class AnimatorCullingMode { AlwaysAnimate, CullUpdateTransforms, CullCompletely };
 
+/// Local bone rotations an animator produces; a bone no layer animates has none.
+struct HumanPose {
+    std::array<std::optional<glm::quat>, kHumanBoneCount> rotations{};
+
+    [[nodiscard]] const std::optional<glm::quat>& operator[](HumanBone bone) const noexcept {
+        return rotations[static_cast<std::size_t>(bone)];
+    }
+    [[nodiscard]] std::optional<glm::quat>& operator[](HumanBone bone) noexcept {
+        return rotations[static_cast<std::size_t>(bone)];
+    }
+};
+
 /// What a layer plays. Invalid (`IsValid()` false) when the layer has no such state.
 struct AnimatorStateInfo {
     std::string name;
@@ -125,8 +180,21 @@ struct AnimatorStateInfo {
     [[nodiscard]] bool IsName(std::string_view n) const noexcept { return name == n; }
 };
 
+/// A state's life on a layer, in the order the runtime saw it: a state is entered when it
+/// starts playing or a blend toward it begins, updated once per `Update` while it plays
+/// (after it advanced), and exited when it stops playing (a blend away from it ended, or it
+/// was replaced). Within one `Update`, layers go in index order; in each, updates come
+/// first, then the destination's enter, then the exits.
+struct AnimatorStateChange {
+    enum class Kind { Enter, Update, Exit };
+    Kind kind = Kind::Enter;
+    int layer = 0;
+    int state = -1;  ///< index in the layer's states
+    AnimatorStateInfo info;
+};
+
 /// Plays a controller: parameters, states per layer, transitions and cross-fades, events.
-/// State and timing only. Calls on unknown parameters, states or layers log a warning and do
+/// State, timing and bone poses. Calls on unknown parameters, states or layers log a warning and do
 /// nothing. `Update` is called once per frame in the animator phase.
 class AnimatorRuntime final {
 public:
@@ -142,6 +210,9 @@ public:
 
     void SetFloat(std::string_view name, float value);
     void SetFloat(std::int32_t hash, float value);
+    /// Moves the float toward `value`, as a critically damped spring reaching it in about
+    /// `dampTime` seconds, by one step of `deltaTime`; a damp time of 0 sets it at once.
+    void SetFloat(std::string_view name, float value, float dampTime, float deltaTime);
     [[nodiscard]] float GetFloat(std::string_view name) const;
     void SetInt(std::string_view name, int value);
     void SetInt(std::int32_t hash, int value);
@@ -160,13 +231,28 @@ public:
     /// layer that has the state.
     void Play(std::string_view state, int layer = -1, float normalizedTime = 0.0f);
     void Play(std::int32_t stateHash, int layer = -1, float normalizedTime = 0.0f);
-    /// Blends to `state` over `normalizedDuration` lengths of the current state.
+    /// Blends to `state` over `normalizedDuration` lengths of the current state. During a
+    /// blend, the state being blended to becomes the current one and the new blend starts
+    /// from it; blending to the state already blended to changes nothing.
     void CrossFade(std::string_view state, float normalizedDuration, int layer = -1, float normalizedOffset = 0.0f);
-    /// Blends to `state` over `seconds`.
+    void CrossFade(std::int32_t stateHash, float normalizedDuration, int layer = -1, float normalizedOffset = 0.0f);
+    /// Blends to `state` over `seconds`, as `CrossFade` does.
     void CrossFadeInFixedTime(std::string_view state, float seconds, int layer = -1, float normalizedOffset = 0.0f);
+    void CrossFadeInFixedTime(std::int32_t stateHash, float seconds, int layer = -1, float normalizedOffset = 0.0f);
 
     /// Advances every layer by `delta` seconds times `Speed()`, fires transitions and events.
+    /// `Update(0)` settles transitions whose conditions hold and fires events at the start of
+    /// fresh states without moving time.
     void Update(float delta);
+
+    /// The blended pose of every layer at the present times, over `rest` (bones no layer
+    /// animates keep what `rest` has). The first layer counts at weight 1.
+    [[nodiscard]] HumanPose Evaluate(const HumanPose& rest = {}) const;
+
+    /// Records state changes for `TakeStateChanges` (off by default: nothing is kept).
+    void SetRecordStateChanges(bool on);
+    /// The state changes recorded since the last call, oldest first.
+    [[nodiscard]] std::vector<AnimatorStateChange> TakeStateChanges();
 
     [[nodiscard]] AnimatorStateInfo CurrentState(int layer) const;
     /// The state being blended to; invalid outside a cross-fade.
@@ -191,6 +277,9 @@ public:
     /// The scene object name mapped to a humanoid bone; none when unmapped.
     [[nodiscard]] std::optional<std::string> HumanBone(std::string_view bone) const;
 
+    /// Bumped whenever `SetController` runs; state indices of older changes are stale.
+    [[nodiscard]] std::uint64_t Epoch() const noexcept { return epoch_; }
+
 private:
     friend class Animator;  // declares speed and culling as content fields
     struct Playback {
@@ -204,11 +293,14 @@ private:
         float blendElapsed = 0.0f;
         float blendDuration = 0.0f;  // seconds; next.state >= 0 while blending
         float weight = 1.0f;
+        AnimatorInterruption interruption = AnimatorInterruption::None;  // of the running blend
+        bool entered = false;  // the current state's enter was recorded
     };
     struct ParameterValue {
         float f = 0.0f;
         int i = 0;
         bool b = false;
+        float velocity = 0.0f;  // of a damped float
     };
 
     [[nodiscard]] int FindParameter(std::string_view name, AnimatorParameterType type) const;
@@ -217,8 +309,16 @@ private:
     [[nodiscard]] int FindState(int layer, std::int32_t hash) const;
     [[nodiscard]] bool ConditionsHold(const AnimatorTransition& t) const;
     void ConsumeTriggers(const AnimatorTransition& t);
-    void StartTransition(int layer, const AnimatorTransition& t, int destination);
-    void BeginFade(int layer, int state, float seconds, float normalizedOffset);
+    void StartTransition(int layer, const AnimatorTransition& t, int destination, bool fromDestination);
+    void BeginFade(int layer, int state, float seconds, float normalizedOffset,
+                   AnimatorInterruption interruption = AnimatorInterruption::None, bool fromDestination = true);
+    void JumpTo(int layer, int state, float normalizedTime);
+    void Record(AnimatorStateChange::Kind kind, int layer, const Playback& play);
+    void EnterIfNew(int layer);
+    [[nodiscard]] bool TryTransitions(int layer, const std::vector<AnimatorTransition>& list, const AnimatorState& state,
+                                      float from, float to, bool fromDestination, int skipDestination);
+    template <class Key>
+    void FadeEach(const Key& state, float duration, bool normalized, int layer, float normalizedOffset);
     void Advance(int layer, Playback& play, float dt);
     [[nodiscard]] AnimatorStateInfo Info(int layer, const Playback& play) const;
     [[nodiscard]] std::vector<int> TargetLayers(int layer) const;
@@ -229,6 +329,8 @@ private:
     std::vector<LayerRun> layers_;
     EventReceiver receiver_;
     std::uint64_t epoch_ = 0;  // bumped by SetController: layer references go stale
+    std::vector<AnimatorStateChange> changes_;
+    bool recordChanges_ = false;
     float speed_ = 1.0f;
     AnimatorCullingMode culling_ = AnimatorCullingMode::AlwaysAnimate;
 };

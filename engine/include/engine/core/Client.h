@@ -109,8 +109,12 @@ public:
     /// what the last pass recorded.
     void SetDebugOverlayEnabled(bool enabled) noexcept;
     [[nodiscard]] const DebugOverlay& LastDebugOverlay() const noexcept;
-    /// Runs the pass now over every active, enabled component and answers what it recorded.
+    /// Runs the pass now over every active, enabled component, then the overlay sources in
+    /// the order they were added, and answers what it recorded.
     const DebugOverlay& RunDebugOverlay();
+    /// Adds a module's overlay source (physics shapes, navigation paths), run by every pass
+    /// after the components. An exception is logged and ends that call.
+    void AddDebugOverlaySource(std::string name, std::function<void(DebugOverlay&)> draw);
 
     /// Per-client state of other modules, made on first use and destroyed with the client
     /// (after its scenes are unloaded). Use instead of a bare `thread_local`, which would

@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,10 @@ public:
     void SetRotation(glm::quat rotation);
     void SetEulerAngles(glm::vec3 degrees);
     void SetPositionAndRotation(glm::vec3 position, glm::quat rotation);
+
+    /// Changes whenever the world pose may have changed (this transform's or an ancestor's
+    /// local pose or parent); an equal stamp means an unchanged pose. For caches of world poses.
+    [[nodiscard]] std::uint64_t WorldStamp() const noexcept;
 
     [[nodiscard]] glm::mat4 LocalToWorld() const;
     [[nodiscard]] glm::mat4 WorldToLocal() const;
@@ -85,6 +90,7 @@ private:
     glm::vec3 localPosition_{0, 0, 0};
     glm::quat localRotation_{1, 0, 0, 0};
     glm::vec3 localScale_{1, 1, 1};
+    std::uint64_t version_ = 0;  // counts changes of the local pose and the parent
 };
 
 }  // namespace engine

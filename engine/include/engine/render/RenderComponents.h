@@ -5,6 +5,7 @@
 #include <engine/render/CameraModel.h>
 #include <engine/core/Component.h>
 #include <engine/render/Material.h>
+#include <engine/render/Mesh.h>
 
 #include <memory>
 #include <vector>
@@ -64,6 +65,10 @@ public:
     [[nodiscard]] std::shared_ptr<Material> OwnMaterial() { return state_.OwnMaterial(); }
     [[nodiscard]] const Bounds& GetBounds() const noexcept { return state_.GetBounds(); }
     void SetBounds(const Bounds& bounds) noexcept { state_.SetBounds(bounds); }
+    /// The triangles it draws ("mesh" in content); setting one sets the local bounds to the
+    /// mesh's box.
+    [[nodiscard]] const Ref<MeshAsset>& Mesh() const noexcept { return mesh_; }
+    void SetMesh(Ref<MeshAsset> mesh);
 
     void Serialize(Archive& a);
     void OnFieldsRead();
@@ -72,6 +77,7 @@ public:
 private:
     RendererState state_;
     std::vector<Ref<MaterialAsset>> materialAssets_;
+    Ref<MeshAsset> mesh_;
 };
 
 /// A camera: its projection, placed where its object is.

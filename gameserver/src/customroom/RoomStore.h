@@ -1,0 +1,35 @@
+#pragma once
+
+#include "State.h"
+#include "storage/Database.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace gameserver::customroom {
+
+/// `CustomRoomStatus` as the client numbers it.
+enum class RoomStatus : int { None = -1, Waiting = 0, InProgress = 1, Completed = 2 };
+
+[[nodiscard]] std::optional<Json> LoadRoom(storage::Database& db, const std::string& code);
+/// Inserts or replaces the room (its status column follows the record).
+void SaveRoom(storage::Database& db, const Json& record, std::int64_t now);
+void DeleteRoom(storage::Database& db, const std::string& code);
+/// Six characters of "ABCDEFGHJKLMNPQRSTUVWXYZ23456789" no live room uses.
+[[nodiscard]] std::string NewCode(storage::Database& db, const std::function<std::uint64_t()>& random);
+/// The caller's own rooms, newest first; and the public rooms open or playing (at most 50).
+[[nodiscard]] Json OwnRooms(storage::Database& db, const std::string& userId, std::int64_t page, std::int64_t limit);
+[[nodiscard]] Json PublicRooms(storage::Database& db);
+/// Drops rooms untouched for seven days.
+void Expire(storage::Database& db, std::int64_t now);
+
+/// The room's board after its match: Completed with the results. Nullopt when the room is
+/// gone or plays another match. Inside the caller's transaction.
+[[nodiscard]] std::optional<Json> CompleteRoom(storage::Database& db, const Env& env, const std::string& code,
+                                               const std::string& roomId, const Json& gameOver);
+/// A room whose match was cancelled opens again.
+[[nodiscard]] std::optional<Json> ReopenRoom(storage::Database& db, const Env& env, const std::string& code,
+                                             const std::string& roomId);
+
+}  // namespace gameserver::customroom

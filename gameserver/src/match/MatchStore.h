@@ -1,0 +1,27 @@
+#pragma once
+
+#include "State.h"
+#include "match/MatchCore.h"
+#include "storage/Database.h"
+
+namespace gameserver::match {
+
+/// Everything a finished match grants, built on the strand from the server's own record.
+[[nodiscard]] Json ResultSheet(const Match& m, bool botLobbyRewards);
+
+/// Writes a finished match in one transaction: its history row, statistics, coins (story
+/// gold, lobby winnings, draw refunds) through the ledger, story progress, minerals and
+/// creatures, the XP allowance, tournament points and the custom room's board. A match
+/// already written (its history row exists) changes nothing, so a repeat never pays twice.
+/// effects["room"] holds the custom room record when the match had one.
+[[nodiscard]] Outcome StoreResults(storage::Database& db, const Env& env, const Json& sheet);
+
+/// Charges each player the lobby's entry fee, all or nothing: effects["short"] lists the
+/// players who could not pay (then nobody was charged).
+[[nodiscard]] Outcome ChargeEntryFees(storage::Database& db, const Env& env, const Json& players,
+                                      std::int64_t fee, const std::string& reference);
+/// Gives the fees back after a cancelled match (once per match and player).
+[[nodiscard]] Outcome RefundEntryFees(storage::Database& db, const Env& env, const Json& players,
+                                      std::int64_t fee, const std::string& reference);
+
+}  // namespace gameserver::match

@@ -1,0 +1,148 @@
+#include "PlayFixture.h"
+
+namespace gameserver::test {
+namespace {
+
+class PartyFriends : public PlayFixture {};
+
+TEST_F(PartyFriends, RequestsSearchAndListFollowEachAnswer) {
+    const Player a = Join("Alpha"), b = Join("Bravo"), c = Join("Charlie");
+    struct Case {
+        const char* what;
+        const Player* from;
+        const char* event;
+        Json payload;
+        std::int64_t status;
+    };
+    const std::vector<Case> cases = {
+        {"too short a search", &a, "FIND_FRIENDS", Json{{"Search", {{"Name", " Br "}}}}, 400},
+        {"a request to oneself", &a, "SEND_FRIEND_REQUEST", Json{{"RequesteeUserId", a.id}}, 400},
+        {"a request to nobody", &a, "SEND_FRIEND_REQUEST", Json{{"RequesteeUserId", "1999999999"}}, 404},
+        {"a request", &a, "SEND_FRIEND_REQUEST", Json{{"RequesteeUserId", b.id}}, 200},
+        {"the same request again", &a, "SEND_FRIEND_REQUEST", Json{{"RequesteeUserId", b.id}}, 409},
+        {"an answer to no request", &c, "RESPONSE_FRIEND_REQUEST", Json{{"RequesterUserId", a.id}, {"IsRequestAccepted", true}}, 404},
+        {"the requester answering itself", &a, "RESPONSE_FRIEND_REQUEST", Json{{"RequesterUserId", b.id}, {"IsRequestAccepted", true}}, 404},
+        {"the answer", &b, "RESPONSE_FRIEND_REQUEST", Json{{"RequesterUserId", a.id}, {"IsRequestAccepted", true}}, 200},
+        {"a request to a friend", &b, "SEND_FRIEND_REQUEST", Json{{"RequesteeUserId", a.id}}, 409},
+        {"a declined request", &c, "SEND_FRIEND_REQUEST", Json{{"RequesteeUserId", a.id}}, 200},
+        {"declining it", &a, "RESPONSE_FRIEND_REQUEST", Json{{"RequesterUserId", c.id}, {"IsRequestAccepted", false}}, 200},
+    };
+    for (const Case& c2 : cases) {
+        SCOPED_TRACE(c2.what);
+        EXPECT_EQ(Ask(*c2.from, c2.event, c2.payload).statusCode, c2.status);
+    }
+    // B heard of A's request with a fresh profile; the snapshot lists it.
+    const Json profile = Pushes(b, "ON_UPDATE_PROFILE").front();
+    ASSERT_EQ(profile["FriendRequests"].size(), 1u);
+    EXPECT_EQ(profile["FriendRequests"][0]["UserId"], a.id);
+
+    const Reply found = Ask(c, "FIND_FRIENDS", Json{{"Search", {{"Name", "alp"}}}});
+    ASSERT_EQ(found.statusCode, 200);
+    ASSERT_EQ(found.content["Friends"].size(), 1u);
+    EXPECT_EQ(found.content["Friends"][0]["UserFriendStatus"], 2);  // declined: may ask again
+    const Reply literal = Ask(c, "FIND_FRIENDS", Json{{"Search", {{"Name", "%%%"}}}});
+    EXPECT_EQ(literal.content["Friends"].size(), 0u);  // wildcards are plain text
+
+    // The list: online first; an offline friend shows Offline after the grace period.
+    const Player d = Join("Delta");
+    Befriend(a, d);
+    server_->OnDisconnect(d.connection);
+    Seconds(11);
+    const Reply list = Ask(a, "GET_FRIEND_LIST");
+    ASSERT_EQ(list.statusCode, 200);
+    ASSERT_EQ(list.content["Friends"].size(), 2u);
+    EXPECT_EQ(list.content["Friends"][0]["UserId"], b.id);
+    EXPECT_EQ(list.content["Friends"][0]["Status"], 1);
+    EXPECT_EQ(list.content["Friends"][0]["PartyHostUserId"], b.id);
+    EXPECT_EQ(list.content["Friends"][1]["Status"], 0);
+}
+
+TEST_F(PartyFriends, MutualRequestsMakeFriendsAtOnce) {
+    const Player a = Join("Alpha"), b = Join("Bravo");
+    ASSERT_EQ(Ask(a, "SEND_FRIEND_REQUEST", Json{{"RequesteeUserId", b.id}}).statusCode, 200);
+    ASSERT_EQ(Ask(b, "SEND_FRIEND_REQUEST", Json{{"RequesteeUserId", a.id}}).statusCode, 200);
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT status FROM friendships"), "1");
+}
+
+TEST_F(PartyFriends, InvitationsJoinKickPromoteAndLeave) {
+    const Player host = Join("Alpha"), friendly = Join("Bravo"), stranger = Join("Charlie"), other = Join("Delta");
+    Befriend(host, friendly);
+    Befriend(host, other);
+    struct Case {
+        const char* what;
+        const Player* from;
+        const char* event;
+        Json payload;
+        std::int64_t status;
+    };
+    const std::vector<Case> refusals = {
+        {"inviting a stranger", &host, "INVITE_FRIEND_TO_PARTY", Json{{"InviteeUserId", stranger.id}}, 403},
+        {"joining without invitation", &friendly, "JOIN_PARTY", Json{{"PartyHostUserId", host.id}}, 403},
+        {"joining a party that is not there", &friendly, "JOIN_PARTY", Json{{"PartyHostUserId", "1999999999"}}, 404},
+        {"leaving a party of one", &host, "LEAVE_PARTY", Json::object(), 409},
+        {"kicking from a party of one", &host, "KICK_PLAYER_FROM_PARTY", Json{{"KickPlayerUserId", friendly.id}}, 404},
+    };
+    for (const Case& c : refusals) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Ask(*c.from, c.event, c.payload).statusCode, c.status);
+    }
+    ASSERT_EQ(Ask(host, "INVITE_FRIEND_TO_PARTY", Json{{"InviteeUserId", friendly.id}}).statusCode, 200);
+    const Json invitation = Last(friendly, "ON_PARTY_INVITATION");
+    EXPECT_EQ(invitation["InviterUser"]["UserId"], host.id);
+    EXPECT_EQ(invitation["PartyHostUserId"], host.id);
+    const Reply joined = Ask(friendly, "JOIN_PARTY", Json{{"PartyHostUserId", host.id}});
+    ASSERT_EQ(joined.statusCode, 200);
+    ASSERT_EQ(joined.content["PartyPlayers"].size(), 2u);
+    EXPECT_EQ(Last(host, "ON_PARTY_UPDATE_DATA")["PartyPlayers"].size(), 2u);
+    EXPECT_EQ(Ask(host, "INVITE_FRIEND_TO_PARTY", Json{{"InviteeUserId", friendly.id}}).statusCode, 409);
+
+    // The host's choice is clamped into range and reaches the member; a member's own choice
+    // does not change the party.
+    ASSERT_EQ(Ask(host, "UPDATE_PARTY_DATA", Json{{"CurrentGameMode", 1}, {"StorymodeHumanLevel", 99},
+                                                  {"DeathMatchMapIndex", 999999999999}, {"SurvivalModeMapIndex", -5}})
+                  .statusCode,
+              200);
+    const Json seen = Last(friendly, "ON_PARTY_UPDATE_DATA");
+    EXPECT_EQ(seen["CurrentGameMode"], 1);
+    EXPECT_EQ(seen["StorymodeHumanLevel"], 0);
+    EXPECT_LT(seen["DeathMatchMapIndex"].get<int>(), 100);
+    EXPECT_EQ(seen["SurvivalModeMapIndex"], 0);
+    ASSERT_EQ(ChooseMode(friendly, 2).statusCode, 200);
+    EXPECT_EQ(Last(friendly, "ON_PARTY_UPDATE_DATA")["CurrentGameMode"], 1);
+
+    EXPECT_EQ(Ask(friendly, "KICK_PLAYER_FROM_PARTY", Json{{"KickPlayerUserId", host.id}}).statusCode, 403);
+    EXPECT_EQ(Ask(friendly, "PROMOTE_TO_PARTY_HOST", Json{{"NewPartyHostUserId", friendly.id}}).statusCode, 403);
+    EXPECT_EQ(Ask(host, "PROMOTE_TO_PARTY_HOST", Json{{"NewPartyHostUserId", stranger.id}}).statusCode, 404);
+    ASSERT_EQ(Ask(host, "PROMOTE_TO_PARTY_HOST", Json{{"NewPartyHostUserId", friendly.id}}).statusCode, 200);
+    EXPECT_EQ(Last(host, "ON_PARTY_UPDATE_DATA")["PartyHostUserId"], friendly.id);
+
+    // The old host leaves: a solo party for it, the rest keep theirs.
+    const Reply left = Ask(host, "LEAVE_PARTY");
+    ASSERT_EQ(left.statusCode, 200);
+    EXPECT_EQ(left.content["PartyHostUserId"], host.id);
+    EXPECT_EQ(left.content["PartyPlayers"].size(), 1u);
+    EXPECT_EQ(Last(friendly, "ON_PARTY_UPDATE_DATA")["PartyPlayers"].size(), 1u);
+
+    // A queued party refuses joins and changes; an unchanged selection is still fine.
+    ASSERT_EQ(Ask(host, "INVITE_FRIEND_TO_PARTY", Json{{"InviteeUserId", other.id}}).statusCode, 200);
+    ASSERT_EQ(ChooseMode(host, 1).statusCode, 200);
+    ASSERT_EQ(RequestGame(host).statusCode, 200);
+    EXPECT_EQ(Ask(other, "JOIN_PARTY", Json{{"PartyHostUserId", host.id}}).statusCode, 409);
+    EXPECT_EQ(ChooseMode(host, 1).statusCode, 200);
+    EXPECT_EQ(ChooseMode(host, 3).statusCode, 409);
+    EXPECT_EQ(Ask(host, "LEAVE_PARTY").statusCode, 409);
+}
+
+TEST_F(PartyFriends, PartyChatReachesEveryMemberAndTheSender) {
+    const Player host = Join("Alpha"), member = Join("Bravo"), outsider = Join("Charlie");
+    FormParty(host, {member});
+    const Json message = Json::parse(R"({"SendTo":1,"SendToUsers":[],"SendData":{"MessageType":2,
+        "MessageData":{"playerId":"x","playerName":"x","messageText":"hi","cellSize":50}}})");
+    ASSERT_EQ(Ask(member, "SEND_MESSAGE", message).statusCode, 200);
+    EXPECT_EQ(Pushes(host, "ON_RECEIVE_MESSAGE").size(), 1u);
+    EXPECT_EQ(Pushes(member, "ON_RECEIVE_MESSAGE").size(), 1u);
+    EXPECT_EQ(Pushes(outsider, "ON_RECEIVE_MESSAGE").size(), 0u);
+}
+
+}  // namespace
+}  // namespace gameserver::test
