@@ -166,8 +166,9 @@ void MyRealtimeManager::ConnectToRoomService(std::string_view region) {
         return;
     }
     settingsRecord.region = std::string(region);
-    // The relay admits a signed-in device by its game-server session.
-    if (settingsRecord.token.empty() && !GameManager::UserId().empty()) {
+    // The relay admits a signed-in device by its game-server session (taken afresh, since the
+    // signed-in user may have changed since the last connect).
+    if (!GameManager::UserId().empty()) {
         settingsRecord.token = GameManager::UserId() + ":" + GameManager::DeviceId();
     }
     if (room->OfflineMode()) room->SetOfflineMode(false);
