@@ -261,6 +261,8 @@ void NetworkManager::JoinChatDataChannel() {
         chatDataChannel = GetGlobalRoomName(current != nullptr ? current->name : _roomName) + "_data";
     }
     if (debugging) base::Log::Info(kContext, "CHATBOX - Join data channel: " + chatDataChannel);
+    if (!chatbox || !chatbox->Owner()) chatbox = engine::FindObjectOfType<ChatBox>();
+    if (chatbox) chatbox->SubscribeToChannel(chatDataChannel);
     Fire(OnJoinedChatDataChannel, chatDataChannel);
 }
 

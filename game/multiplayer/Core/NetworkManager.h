@@ -1,5 +1,6 @@
 #pragma once
 
+#include <game/multiplayer/Core/ChatBox.h>
 #include <game/multiplayer/Core/CoreEvents.h>
 #include <game/multiplayer/Core/SerializableDictionary.h>
 
@@ -60,6 +61,8 @@ public:
     [[nodiscard]] std::string GetIndividualRoomName() const;
     [[nodiscard]] const std::string& ConnectStatus() const noexcept { return _connectStatus; }
     [[nodiscard]] const std::string& GetChatDataChannel() const noexcept { return chatDataChannel; }
+    /// The scene's chat client (found at the first data-channel join), or empty.
+    [[nodiscard]] engine::Ref<ChatBox> GetChabox() const { return chatbox; }
     void SetInDataChannel(bool value) noexcept { _inDataChannel = value; }
     [[nodiscard]] bool IsInRoom() const noexcept { return _inRoom; }
     [[nodiscard]] const std::string& RoomName() const noexcept { return _roomName; }
@@ -127,6 +130,7 @@ private:
     int _reconnectAttempt = 0;
     bool _inDataChannel = false;
     std::string chatDataChannel;
+    engine::Ref<ChatBox> chatbox;
     bool _joinLobby = false, _joinRoom = false, _createRoom = false;
     std::string _roomName;
     /// The exact name of a create that waits for the lobby (`_roomName` may be cut to its

@@ -168,8 +168,9 @@ void MyRealtimeManager::ConnectToRoomService(std::string_view region) {
     settingsRecord.region = std::string(region);
     // The relay admits a signed-in device by its game-server session (taken afresh, since the
     // signed-in user may have changed since the last connect).
-    if (!GameManager::UserId().empty()) {
-        settingsRecord.token = GameManager::UserId() + ":" + GameManager::DeviceId();
+    // ("-1" is the stored id of nobody signed in.)
+    if (const std::string user = GameManager::UserId(); !user.empty() && user != "-1") {
+        settingsRecord.token = user + ":" + GameManager::DeviceId();
     }
     if (room->OfflineMode()) room->SetOfflineMode(false);
     const bool accepted = room->Connect(settingsRecord);
