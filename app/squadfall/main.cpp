@@ -15,6 +15,7 @@
 #include <engine/content/Scene.h>
 #include <engine/core/SceneObject.h>
 #include <engine/content/Scenes.h>
+#include <engine/navigation/NavSceneBake.h>
 
 #include <atomic>
 #include <charconv>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -39,6 +41,7 @@ struct Options {
     bool showVersion = false;
     bool showHelp = false;
     bool checkContent = false;
+    std::string bakeNavScene;  // bake-nav SCENE
     long long frames = -1;  // -1: real time until stopped
     engine::AppOptions app;  // --data-dir, --content
     app::PlayOptions play;   // --play and its options
@@ -48,6 +51,7 @@ void PrintUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: squadfall [--frames N] [--data-dir DIR] [--content DIR] [--version] [--help]\n"
                  "       squadfall check-content [--content DIR]\n"
+                 "       squadfall bake-nav SCENE [--content DIR]\n"
                  "       squadfall --play SCRIPT [--server URL] [--clients N] [--data-dir DIR] [--report FILE] [--fast]\n"
                  "  --frames N     run N frames on a manual clock at %g frames per second, then exit\n"
                  "                 (without it the client runs in real time until SIGINT or SIGTERM)\n"
@@ -59,7 +63,10 @@ void PrintUsage(std::FILE* out) {
                  "                 clients at once (data folders DIR/client-I), --report FILE writes\n"
                  "                 one JSON line per step, --fast runs the clock ahead of real time\n"
                  "  check-content  check every scene, template, data asset and bundle source of the\n"
-                 "                 content folder without running them; exits 1 when any is broken\n",
+                 "                 content folder without running them; exits 1 when any is broken\n"
+                 "  bake-nav SCENE bake the navigation mesh of a scene's static geometry into\n"
+                 "                 SCENE.nav beside it (SCENE: a name in scenes/ or a content path\n"
+                 "                 such as bundles/levels/scenes/Arena); settings from navigation.json\n",
                  targetFrameRate);
 }
 
@@ -79,6 +86,12 @@ bool Parse(int argc, char** argv, Options& options) {
             options.showHelp = true;
         } else if (arg == "check-content" && i == 0) {
             options.checkContent = true;
+        } else if (arg == "bake-nav" && i == 0) {
+            if (i + 1 >= args.size() || args[i + 1].starts_with("-")) {
+                std::fprintf(stderr, "squadfall: bake-nav needs a scene\n");
+                return false;
+            }
+            options.bakeNavScene = args[++i];
         } else if ((arg == "--play" || arg == "--server" || arg == "--report") && i + 1 < args.size()) {
             const std::string value = args[++i];
             if (arg == "--play") options.play.script = value;
@@ -128,6 +141,23 @@ int CheckContentCommand() {
     const std::size_t errors = report.errors.size() + catalogue.size();
     std::printf("check-content: %s: %zu files, %zu errors\n", folder.c_str(), report.files, errors);
     return errors == 0 ? 0 : 1;
+}
+
+int BakeNavCommand(const std::string& scene) {
+    const std::filesystem::path folder = engine::App::ContentFolder();
+    engine::Client client(engine::Client::Options{nullptr, "bake-nav"});  // scenes build on a client
+    if (!client.IsInstalled()) return 1;
+    std::printf("bake-nav: %s: building and baking\n", scene.c_str());
+    std::fflush(stdout);
+    std::string error;
+    const std::optional<engine::NavSceneBakeResult> baked = engine::BakeSceneNavMesh(folder, scene, error);
+    if (!baked) {
+        std::printf("error: bake-nav: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("bake-nav: wrote %s: %zu triangles in, %d polygons, %zu bytes\n", baked->file.string().c_str(),
+                baked->triangles, baked->polygons, baked->bytes);
+    return 0;
 }
 
 int Run(const Options& options) {
@@ -218,6 +248,7 @@ int main(int argc, char** argv) {
     try {
         engine::App::Start(options.app);
         if (options.checkContent) return CheckContentCommand();
+        if (!options.bakeNavScene.empty()) return BakeNavCommand(options.bakeNavScene);
         return Run(options);
     } catch (const std::exception& e) {
         base::Log::Exception("app", std::string("squadfall stopped: ") + e.what());

@@ -72,7 +72,9 @@ public:
         const engine::Ref<engine::SceneObject> widget = Widget(step, context);
         if (!widget) return false;
         if (const auto control = widget->Get<ui::Selectable>(); control && !control->IsInteractable()) {
-            context.failure = context.waitingFor + " is there but disabled";
+            // A disabled control may come alive (a popup opening); if it never does, the time-out
+            // says it was there but disabled.
+            context.waitingFor += " to be enabled (it is there but disabled)";
             return false;
         }
         if (!ui::Pointer::Click(PathOf(widget))) {

@@ -82,7 +82,7 @@ TEST(Autoplay, FailuresNameTheStepWhatItWaitedForAndTheScreen) {
     Screen screen;
     screen.button->SetInteractable(false);
     {
-        autoplay::Player player(Parse(R"({"format": "autoplay/1", "steps": [{"do": "press", "path": "Menu/Play"}]})"));
+        autoplay::Player player(Parse(R"({"format": "autoplay/1", "steps": [{"do": "press", "path": "Menu/Play", "timeout": 2}]})"));
         RunToEnd(client, player);
         EXPECT_FALSE(player.Passed());
         EXPECT_NE(player.Failure().find("steps[0]"), std::string::npos) << player.Failure();

@@ -6,6 +6,7 @@
 #include <base/Envelope.h>
 #include <base/Format.h>
 #include <base/Log.h>
+#include <engine/navigation/NavMesh.h>
 #include <engine/platform/Display.h>
 #include <engine/core/SceneObject.h>
 #include <engine/anim/Tweens.h>
@@ -414,6 +415,18 @@ int ExtentionMethods::ComparisonMineralHuntData(const base::Json& a, const base:
     const int minerals = Descending(Minerals(a, asIds), Minerals(b, asIds));
     if (minerals != 0) return minerals;
     return ComparisonDeathMatchData(a, b);
+}
+
+glm::vec3 ExtentionMethods::GetNearestPointOnNavMesh(glm::vec3 position, float maxDistance) {
+    constexpr int walkableMask = 1;
+    if (const std::optional<engine::NavMeshHit> hit = engine::NavMesh::SamplePosition(position, maxDistance, walkableMask)) {
+        return hit->position;
+    }
+    char where[128];
+    std::snprintf(where, sizeof where, "(%.2f, %.2f, %.2f)", static_cast<double>(position.x),
+                  static_cast<double>(position.y), static_cast<double>(position.z));
+    base::Log::Info(kContext, "No NavMesh found near " + std::string(where) + ". Consider increasing the maxDistance.");
+    return position;
 }
 
 std::vector<glm::vec3> ExtentionMethods::GetArcPath(glm::vec3 start, glm::vec3 end, float height, int count) {

@@ -193,6 +193,9 @@ public:
     /// forward axis) by `height`; the first point is the start, the last the end. A count
     /// below 2 is raised to 2.
     [[nodiscard]] static std::vector<glm::vec3> GetArcPath(glm::vec3 start, glm::vec3 end, float height, int count);
+    /// The nearest point of the navigation mesh's walkable area (area 0, mask 1) within
+    /// `maxDistance` of `position`; with none (or no mesh), logs so and answers `position`.
+    [[nodiscard]] static glm::vec3 GetNearestPointOnNavMesh(glm::vec3 position, float maxDistance);
 
 private:
     static void LogNoMember(std::string_view text);

@@ -4,6 +4,7 @@
 
 #include <base/Log.h>
 #include <engine/core/Client.h>
+#include <engine/navigation/NavMesh.h>
 #include <engine/core/Random.h>
 #include <engine/core/SceneObject.h>
 #include <engine/core/Transform.h>
@@ -119,6 +120,50 @@ TEST(Geometry, ArcPathRunsFromStartToEndAndBowsSideways) {
     // Along the forward axis there is no side: a straight line.
     const auto straight = ExtentionMethods::GetArcPath(glm::vec3(0), glm::vec3(0, 0, 8), 5, 3);
     EXPECT_EQ(straight[1], glm::vec3(0, 0, 4));
+}
+
+TEST(SceneHelpers, NearestPointOnNavMeshIsOnTheWalkableAreaOrThePointItselfWithALogLine) {
+    std::thread thread([] {
+        engine::Client client;
+        base::LogCapture log;
+        const glm::vec3 anywhere{1, 2, 3};
+        EXPECT_EQ(ExtentionMethods::GetNearestPointOnNavMesh(anywhere, 5), anywhere);  // no mesh yet
+        EXPECT_TRUE(log.Contains("No NavMesh found near (1.00, 2.00, 3.00). Consider increasing the maxDistance."));
+
+        engine::NavGeometry level;
+        level.AddQuad({-10, 0, -10}, {10, 0, 10});      // walkable
+        level.AddQuad({30, 0, -5}, {40, 0, 5}, 1);      // another area, not in mask 1
+        std::string error;
+        const std::optional<engine::NavMeshData> data = engine::NavMeshData::Bake(level, {}, error);
+        ASSERT_TRUE(data) << error;
+        ASSERT_TRUE(engine::NavMesh::Load(*data));
+        struct Case {
+            const char* what;
+            glm::vec3 position;
+            float maxDistance;
+            bool found;
+            glm::vec3 expected;
+        };
+        const Case cases[] = {
+            {"above the floor", {2, 3, -4}, 5, true, {2, 0, -4}},
+            {"beside the floor, within reach", {12, 0, 0}, 5, true, {9.4f, 0, 0}},
+            {"beside the floor, out of reach", {16, 0, 0}, 5, false, {}},
+            {"on the other area only", {35, 0.5f, 0}, 3, false, {}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            log.Clear();
+            const glm::vec3 got = ExtentionMethods::GetNearestPointOnNavMesh(c.position, c.maxDistance);
+            if (c.found) {
+                EXPECT_LE(glm::distance(got, c.expected), 0.3f);
+                EXPECT_FALSE(log.Contains("No NavMesh found"));
+            } else {
+                EXPECT_EQ(got, c.position);
+                EXPECT_TRUE(log.Contains("No NavMesh found near"));
+            }
+        }
+    });
+    thread.join();
 }
 
 TEST(SceneHelpers, DestroyAllChildAtTheEndOfTheFrameOrAtOnce) {

@@ -43,4 +43,10 @@ struct Collision;
 
 enum class FramePhase : std::uint8_t;
 
+// navigation
+class NavMesh;
+class NavMeshData;
+class NavAgent;
+struct NavMeshPath;
+
 }  // namespace engine

@@ -242,6 +242,20 @@ std::optional<std::string> Bundle::SceneText(std::string_view sceneName, std::st
     return std::nullopt;
 }
 
+std::optional<std::string> Bundle::SceneNavMesh(std::string_view sceneName, std::string* label) const {
+    for (const std::string& path : ScenePaths()) {
+        const std::size_t slash = path.rfind('/');
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (name != sceneName) continue;
+        const std::string entry = path + ".nav";
+        const auto found = data_->entries->find(entry);
+        if (found == data_->entries->end()) return std::nullopt;
+        if (label != nullptr) *label = data_->file + ":" + entry;
+        return found->second;
+    }
+    return std::nullopt;
+}
+
 Ref<SceneObject> Bundle::LoadTemplate(std::string_view path) {
     if (!data_->open) return {};
     ContentErrors errors;

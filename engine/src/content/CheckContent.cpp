@@ -7,6 +7,7 @@
 #include <engine/content/Builtin.h>
 #include <engine/core/Client.h>
 #include <engine/content/Scenes.h>
+#include <engine/navigation/NavMesh.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -102,6 +103,23 @@ public:
         }
     }
 
+    // Baked navigation meshes sit beside their scenes and must read back whole.
+    void NavMeshes(const fs::path& folder) {
+        for (const std::string& n : FilesEndingWith(folder, ".nav")) {
+            ++report_.files;
+            const fs::path file = folder / n;
+            std::error_code ec;
+            if (!fs::exists(folder / (Strip(n, ".nav") + ".scene.json"), ec)) {
+                Add({{file.string(), "", "no scene " + Strip(n, ".nav") + ".scene.json beside this navigation mesh"}});
+            }
+            const std::optional<std::string> bytes = ReadFile(file);
+            std::string error = "cannot read the file";
+            if (!bytes || !NavMeshData::Read(std::as_bytes(std::span<const char>(bytes->data(), bytes->size())), error)) {
+                Add({{file.string(), "", error}});
+            }
+        }
+    }
+
 private:
     ContentCheckReport& report_;
     std::set<std::string> seen_;
@@ -116,6 +134,10 @@ void CheckSettingsFile(const fs::path& file, Checker& checker, ContentCheckRepor
 }
 
 }  // namespace
+
+std::shared_ptr<const detail::ContentSource> detail::MakeFolderSource(std::string folder) {
+    return std::make_shared<FolderSource>(std::move(folder));
+}
 
 ContentCheckReport CheckContent(const std::string& root) {
     ContentCheckReport report;
@@ -155,6 +177,7 @@ ContentCheckReport CheckContent(const std::string& root) {
             const fs::path file = base / "scenes" / s;
             checker.Scene(file.string(), ReadFile(file).value_or(""), builtin);
         }
+        checker.NavMeshes(base / "scenes");
         checker.Sources(builtin, base / "Resources");
         // bundle sources: what the build packs into bundles
         std::vector<fs::path> bundles;
@@ -183,6 +206,7 @@ ContentCheckReport CheckContent(const std::string& root) {
                 const fs::path file = folder / s;
                 checker.Scene(file.string(), ReadFile(file).value_or(""), chain);
             }
+            checker.NavMeshes(folder);
             chain.front().cache->Clear();
         }
     }

@@ -54,6 +54,9 @@ struct SourceRef {
 /// Sources searched in order: a bundle's own files, then the built-in resources.
 using SourceChain = std::vector<SourceRef>;
 
+/// Content files read from a folder (a bundle's source folder).
+[[nodiscard]] std::shared_ptr<const ContentSource> MakeFolderSource(std::string folder);
+
 /// Safe relative content paths only: no "..", no absolute paths, no backslashes.
 [[nodiscard]] bool IsSafeContentPath(std::string_view path);
 

@@ -3,6 +3,7 @@
 #include <engine/anim/AnimatorComponent.h>
 #include <engine/content/ComponentRegistry.h>
 #include <engine/core/Methods.h>
+#include <engine/navigation/NavAgent.h>
 #include <engine/render/Light.h>
 #include <engine/render/LineRenderer.h>
 #include <engine/render/ParticleSystem.h>
@@ -205,6 +206,7 @@ void RegisterEngineTypes() {
         ComponentRegistry::Register<SphereCollider>("SphereCollider");
         ComponentRegistry::Register<CapsuleCollider>("CapsuleCollider");
         ComponentRegistry::Register<MeshCollider>("MeshCollider");
+        ComponentRegistry::Register<NavAgent>("NavAgent");
         ComponentRegistry::RegisterAsset<AnimatorControllerAsset>("AnimatorController");
         ComponentRegistry::RegisterAsset<HumanoidRigAsset>("HumanoidRig");
         ComponentRegistry::RegisterAsset<MaterialAsset>("Material");

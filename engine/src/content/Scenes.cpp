@@ -2,6 +2,7 @@
 
 #include "content/ContentState.h"
 #include "content/SceneBuilder.h"
+#include "navigation/SceneNavMesh.h"
 
 #include <engine/content/Builtin.h>
 #include <engine/content/Bundle.h>
@@ -66,11 +67,33 @@ struct ScenesAccess {
     }
     static void Activate(LoadOperation& op) {
         Client* client = Client::Current();
+        // the level's mesh is in place before any of its objects wakes up
+        UseNavMeshOf(op);
         client->ActivateScene(op.scene_);
         op.done_ = true;
         op.progress_ = 1;
         if (detail::ContentState* content = detail::CurrentContent()) content->Prune(true);
         op.completed_.Raise(Ref<LoadOperation>(&op));
+    }
+    static void UseNavMeshOf(const LoadOperation& op) {
+        std::string label;
+        std::optional<std::string> bytes;
+        if (op.buildIndex_ >= 0) {
+            label = ContentRoot() + "/scenes/" + op.name_ + ".nav";
+            std::ifstream in(label, std::ios::binary);
+            if (in) {
+                std::ostringstream data;
+                data << in.rdbuf();
+                bytes = std::move(data).str();
+            }
+        } else {
+            for (const Ref<Bundle>& bundle : Bundle::OpenBundles()) {
+                if (!bundle->ContainsScene(op.name_)) continue;
+                bytes = bundle->SceneNavMesh(op.name_, &label);
+                break;
+            }
+        }
+        detail::UseSceneNavMesh(label, bytes);
     }
 };
 

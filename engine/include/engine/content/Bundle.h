@@ -64,6 +64,8 @@ public:
     [[nodiscard]] Ref<RefCounted> LoadAsset(std::string_view path, std::type_index type);
     /// The text of a scene file of this bundle, for the scene loader.
     [[nodiscard]] std::optional<std::string> SceneText(std::string_view sceneName, std::string* label) const;
+    /// The baked navigation mesh beside a scene of this bundle ("<scene>.nav"), if it has one.
+    [[nodiscard]] std::optional<std::string> SceneNavMesh(std::string_view sceneName, std::string* label) const;
 
     /// Forgets the bundle's files and the assets loaded from it (templates are destroyed;
     /// objects already cloned from them stay).

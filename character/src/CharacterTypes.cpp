@@ -1,0 +1,192 @@
+#include <character/CharacterTypes.h>
+
+#include <character/CharacterController.h>
+#include <character/DamageReceiver.h>
+#include <character/GenericAction.h>
+#include <character/Inventory.h>
+#include <character/ItemManager.h>
+#include <character/ThirdPersonInput.h>
+#include <character/WeaponHolder.h>
+
+#include <engine/content/ComponentRegistry.h>
+
+#include <mutex>
+
+namespace kit {
+
+void ItemAttribute::Serialize(engine::Archive& a) {
+    a.Field("name", name);
+    a.Field("value", value);
+}
+
+void ItemReference::Serialize(engine::Archive& a) {
+    a.Field("id", id);
+    a.Field("name", name);
+    a.Field("amount", amount);
+    a.Field("attributes", attributes);
+    a.Field("equipAreaIndex", equipAreaIndex);
+    a.Field("autoEquip", autoEquip);
+    a.Field("addToEquipArea", addToEquipArea);
+}
+
+void LocomotionSettings::Serialize(engine::Archive& a) {
+    a.Field("walkSpeed", walkSpeed);
+    a.Field("runningSpeed", runningSpeed);
+    a.Field("sprintSpeed", sprintSpeed);
+    a.Field("walkByDefault", walkByDefault);
+    a.Field("rotateWithCamera", rotateWithCamera);
+}
+
+void CharacterController::Capsule::Serialize(engine::Archive& a) {
+    a.Field("radius", radius);
+    a.Field("height", height);
+    a.Field("crouchHeight", crouchHeight);
+    a.Field("isTrigger", isTrigger);
+}
+
+void HealthController::Serialize(engine::Archive& a) {
+    a.Field("maxHealth", maxHealth);
+    a.Field("currentHealth", currentHealth);
+    a.Field("isImmortal", isImmortal);
+    a.Field("healthRecovery", healthRecovery);
+    a.Field("healthRecoveryDelay", healthRecoveryDelay);
+    a.Method("ResetHealth", &HealthController::ResetHealth);
+    a.Method("ChangeHealth", &HealthController::ChangeHealth);
+    a.Method("AddHealth", &HealthController::AddHealth);
+}
+
+void CharacterController::Serialize(engine::Archive& a) {
+    HealthController::Serialize(a);
+    a.Field("capsule", capsule);
+    a.Field("capsuleLayer", capsuleLayer);
+    a.Field("capsuleCollider", capsuleCollider);
+    a.Field("animator", animator);
+    a.Field("useGravity", useGravity);
+    a.Field("gravity", gravity);
+    a.Field("stepOffset", stepOffset);
+    a.Field("slopeLimit", slopeLimit);
+    a.Field("groundCheckEnabled", groundCheckEnabled);
+    a.Field("groundDistanceTolerance", groundDistanceTolerance);
+    a.Field("freeMove", freeMove);
+    a.Field("strafeMove", strafeMove);
+    a.Field("freeTurnSpeed", freeTurnSpeed);
+    a.Field("strafeTurnSpeed", strafeTurnSpeed);
+    a.Field("crouchSpeed", crouchSpeed);
+    a.Field("jumpHeight", jumpHeight);
+    a.Field("airSpeed", airSpeed);
+    a.Field("airSmooth", airSmooth);
+    a.Field("rollSpeed", rollSpeed);
+    a.Field("rollDuration", rollDuration);
+    a.Field("deathBehaviour", deathBehaviour);
+    a.Method("Jump", &CharacterController::Jump);
+    a.Method("CrouchToggle", &CharacterController::CrouchToggle);
+    a.Method("MarkAlive", &CharacterController::MarkAlive);
+    a.Method("EndCustomAction", &CharacterController::EndCustomAction);
+}
+
+void ThirdPersonInput::Serialize(engine::Archive& a) {
+    a.Field("controller", controller);
+    a.Field("lockCameraInput", lockCameraInput);
+    a.Field("invertCameraX", invertCameraX);
+    a.Field("invertCameraY", invertCameraY);
+    a.Field("cameraSensitivity", cameraSensitivity);
+    a.Field("minPitch", minPitch);
+    a.Field("maxPitch", maxPitch);
+    a.Method("ResetCameraAngle", &ThirdPersonInput::ResetCameraAngle);
+}
+
+void ItemManager::Serialize(engine::Archive& a) {
+    a.Field("itemListPath", itemListPath);
+    a.Field("inventory", inventory);
+    a.Method("DestroyAllItems", &ItemManager::DestroyAllItems);
+    a.Method("CancelItemUsage", &ItemManager::CancelItemUsage);
+}
+
+void AmmoManager::Serialize(engine::Archive& a) {
+    a.Field("ammoIds", ammoIds);
+    a.Field("itemManager", itemManager);
+}
+
+void Inventory::Serialize(engine::Archive& a) {
+    a.Field("areas", areas);
+    a.Field("itemManager", itemManager);
+    a.Field("canEquip", canEquip);
+    a.Method("Close", &Inventory::Close);
+    a.Method("ReloadGameStep", &Inventory::ReloadGameStep);
+}
+
+void EquipSlot::Serialize(engine::Archive& a) {
+    a.Field("itemTypes", itemTypes);
+    a.Field("isValid", isValid);
+    a.Field("selectable", selectable);
+}
+
+void EquipArea::Serialize(engine::Archive& a) {
+    a.Field("slots", slots);
+    a.Method("SelectNext", &EquipArea::SelectNext);
+    a.Method("SelectPrevious", &EquipArea::SelectPrevious);
+}
+
+void GenericAction::Serialize(engine::Archive& a) {
+    a.Field("controller", controller);
+    a.Method("CancelAction", &GenericAction::CancelAction);
+}
+
+void TriggerGenericAction::Serialize(engine::Archive& a) {
+    a.Field("actionName", actionName);
+    a.Field("pressActionDelay", pressActionDelay);
+    a.Field("playAnimation", playAnimation);
+    a.Field("actionState", actionState);
+    a.Field("destroyAfter", destroyAfter);
+    a.Field("destroyDelay", destroyDelay);
+    a.Field("autoAction", autoAction);
+}
+
+void ItemCollection::Serialize(engine::Archive& a) { a.Field("items", items); }
+
+void AnimatorEventReceiver::Serialize(engine::Archive&) {}
+
+void DamageReceiver::Serialize(engine::Archive& a) {
+    a.Field("overrideTarget", overrideTarget);
+    a.Field("isHitBox", isHitBox);
+}
+
+void Ragdoll::Serialize(engine::Archive& a) {
+    a.Method("ActivateRagdoll", &Ragdoll::ActivateRagdoll);
+    a.Method("DeactivateRagdoll", &Ragdoll::DeactivateRagdoll);
+}
+
+void WeaponHolder::Serialize(engine::Archive& a) {
+    a.Field("holderObject", holderObject);
+    a.Field("weaponObject", weaponObject);
+    a.Field("itemId", itemId);
+}
+
+void WeaponHolderManager::Serialize(engine::Archive& a) {
+    a.Field("holders", holders);
+    a.Field("inventory", inventory);
+}
+
+void RegisterCharacterTypes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using engine::ComponentRegistry;
+        ComponentRegistry::Register<BasicHealthController>("HealthController");
+        ComponentRegistry::Register<CharacterController>("CharacterController");
+        ComponentRegistry::Register<ThirdPersonInput>("ThirdPersonInput");
+        ComponentRegistry::Register<ItemManager>("ItemManager");
+        ComponentRegistry::Register<AmmoManager>("AmmoManager");
+        ComponentRegistry::Register<Inventory>("Inventory");
+        ComponentRegistry::Register<EquipArea>("EquipArea");
+        ComponentRegistry::Register<GenericAction>("GenericAction");
+        ComponentRegistry::Register<TriggerGenericAction>("TriggerGenericAction");
+        ComponentRegistry::Register<ItemCollection>("ItemCollection");
+        ComponentRegistry::Register<AnimatorEventReceiver>("AnimatorEventReceiver");
+        ComponentRegistry::Register<DamageReceiver>("DamageReceiver");
+        ComponentRegistry::Register<Ragdoll>("Ragdoll");
+        ComponentRegistry::Register<WeaponHolder>("WeaponHolder");
+        ComponentRegistry::Register<WeaponHolderManager>("WeaponHolderManager");
+    });
+}
+
+}  // namespace kit
