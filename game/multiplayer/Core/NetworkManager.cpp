@@ -1,0 +1,486 @@
+#include <game/multiplayer/Core/NetworkManager.h>
+
+#include <game/multiplayer/Network/MyRealtimeManager.h>
+#include <game/server/GeneralFunction.h>
+
+#include <base/Log.h>
+#include <engine/core/SceneObject.h>
+#include <netplay/Network.h>
+
+namespace game {
+
+namespace {
+
+constexpr std::string_view kContext = "game.multiplayer";
+
+net::room::RoomClient* Room() { return netplay::Network::Room(); }
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+void SmallLoadingView(bool on) {
+    if (GeneralFunction::intance) GeneralFunction::intance->SetSmallLoadingView(on, on ? "Please wait..." : "");
+}
+
+template <class F, class... Args>
+void Fire(const F& delegate, Args&&... args) {
+    if (delegate) delegate(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+std::string NetworkManager::GetGlobalRoomName(std::string_view inputName) {
+    const std::size_t cut = inputName.find('_');
+    if (cut == std::string_view::npos || cut + 1 >= inputName.size()) return std::string(inputName);
+    return std::string(inputName.substr(0, cut));
+}
+
+std::string NetworkManager::GetIndividualRoomName() const { return GetGlobalRoomName(_roomName) + "_" + _sceneName; }
+
+void NetworkManager::Status(std::string text) {
+    _connectStatus = std::move(text);
+    if (debugging) base::Log::Info(kContext, _connectStatus);
+}
+
+void NetworkManager::ClearPending() {
+    _connecting = false;
+    _joinLobby = false;
+    _joinRoom = false;
+    _createRoom = false;
+}
+
+void NetworkManager::OnCreate() {
+    if (networkManager && networkManager.Get() != this) {
+        engine::Destroy(Owner());
+        return;
+    }
+    networkManager = engine::Ref<NetworkManager>(this);
+    if (const engine::Ref<engine::SceneObject> owner = Owner()) {
+        engine::KeepAcrossScenes(owner);
+        owner->SetName(owner->Name() + " Instance");
+    }
+    if (!netplay::Network::AddCallbackTarget(engine::Ref<engine::Component>(this))) {
+        base::Log::Error(kContext, "the session core found no room client; room reports will not reach it");
+    }
+    if (auto* room = Room()) room->SetAutoSceneSync(syncScenes);
+}
+
+void NetworkManager::OnDestroyed() {
+    if (networkManager.Get() != this) return;
+    Disconnect();
+    netplay::Network::RemoveCallbackTarget(engine::Ref<engine::Component>(this));
+    networkManager = {};
+}
+
+void NetworkManager::ConnectToMasterServer() {
+    _connecting = true;
+    Status("Attempting to join the master server...");
+    auto* room = Room();
+    if (room == nullptr) return;
+    auto& settings = MyRealtimeManager::roomServiceAppSetting();
+    settings.appVersion = gameVersion;
+    if (room->OfflineMode()) room->SetOfflineMode(false);
+    room->Connect(settings);
+}
+
+void NetworkManager::Connect() {
+    _connecting = true;
+    auto* room = Room();
+    if (room != nullptr && room->IsConnected()) {
+        Status("Finding a room...");
+        room->JoinRandomRoom({}, maxPlayerPerRoom);
+    } else {
+        ConnectToMasterServer();
+    }
+}
+
+void NetworkManager::Disconnect() {
+    Status("Disconnecting...");
+    if (auto* room = Room()) room->Disconnect();
+}
+
+void NetworkManager::JoinLobby() {
+    SmallLoadingView(true);
+    _connecting = true;
+    auto* room = Room();
+    if (room == nullptr || room->State() == net::room::ClientState::Disconnected ||
+        room->State() == net::room::ClientState::Connecting) {
+        Status("Not yet connected to master server.");
+        _joinLobby = true;
+        ConnectToMasterServer();
+    } else if (!room->InLobby()) {
+        Status("Attempting to join the lobby...");
+        room->JoinLobby();
+        _joinLobby = false;
+    } else {
+        // Already there: no lobby report will come to take the overlay down.
+        SmallLoadingView(false);
+    }
+}
+
+void NetworkManager::LeaveLobby() {
+    auto* room = Room();
+    if (room != nullptr && room->IsConnected() && room->InLobby()) {
+        Status("Leaving lobby...");
+        room->LeaveLobby();
+    }
+}
+
+namespace {
+net::room::RoomOptions Defaults(std::uint8_t maxPlayers, const net::room::Properties& properties,
+                                const std::vector<std::string>& lobbyNames) {
+    net::room::RoomOptions options;
+    options.publishUserIds = true;
+    options.visible = true;
+    options.open = true;
+    options.cleanupOnLeave = true;
+    options.maxPlayers = maxPlayers;
+    options.customProperties = properties;
+    options.lobbyPropertyNames = lobbyNames;
+    return options;
+}
+}  // namespace
+
+void NetworkManager::CreateRoom(const std::string& roomName, std::optional<net::room::RoomOptions> options,
+                                const net::room::Properties& customRoomProperties,
+                                const std::vector<std::string>& exposePropertiesToLobby) {
+    _connecting = true;
+    _roomName = _useGlobalNaming ? GetGlobalRoomName(roomName) : roomName;
+    auto* room = Room();
+    if (room != nullptr && ((room->IsConnected() && room->InLobby()) || room->OfflineMode())) {
+        const net::room::RoomOptions chosen =
+            options ? *options : Defaults(maxPlayerPerRoom, customRoomProperties, exposePropertiesToLobby);
+        Status("Creating " + Quoted(roomName) + " room... maxPlayer = " + std::to_string(chosen.maxPlayers));
+        room->CreateRoom(roomName, chosen);
+    } else {
+        _createRoom = true;
+        _createRoomName = roomName;
+        JoinLobby();
+    }
+}
+
+void NetworkManager::JoinOrCreateRoom(const std::string& roomName, std::optional<net::room::RoomOptions> options,
+                                      const net::room::Properties& customRoomProperties,
+                                      const std::vector<std::string>& exposePropertiesToLobby,
+                                      const std::vector<std::string>& expectedUsers) {
+    _connecting = true;
+    _roomName = _useGlobalNaming ? GetGlobalRoomName(roomName) : roomName;
+    base::Log::Info(kContext, "Room name _ " + _roomName);
+    auto* room = Room();
+    if (room != nullptr && room->IsConnected() && room->InLobby()) {
+        if (!expectedUsers.empty()) base::Log::Warning(kContext, "expected users are not reserved by the room service");
+        Status("Attempting to Join or Create " + Quoted(roomName) + " room...");
+        room->JoinOrCreateRoom(roomName,
+                               options ? *options : Defaults(maxPlayerPerRoom, customRoomProperties, exposePropertiesToLobby));
+    } else {
+        _createRoom = true;
+        _createRoomName = roomName;
+        JoinLobby();
+    }
+}
+
+void NetworkManager::JoinRoom(const std::string& roomName) {
+    _connecting = true;
+    _roomName = roomName;
+    auto* room = Room();
+    if (room != nullptr && room->IsConnected() && room->InLobby()) {
+        Status("Attempting to join room: " + roomName);
+        room->JoinRoom(roomName);
+        _joinRoom = false;
+    } else {
+        _joinRoom = true;
+        JoinLobby();
+    }
+}
+
+void NetworkManager::JoinRandomRoom(const net::room::Properties& expectedRoomProperties) {
+    _connecting = true;
+    const auto rn = expectedRoomProperties.find("RN");
+    const std::string* name = rn != expectedRoomProperties.end() ? rn->second.As<std::string>() : nullptr;
+    _roomName = name != nullptr ? *name : std::string();
+    auto* room = Room();
+    if (room != nullptr && room->IsConnected() && room->InLobby()) {
+        Status("Attempting to join a random room... ");
+        room->JoinRandomRoom(expectedRoomProperties, maxPlayerPerRoom);
+    } else {
+        _joinRoom = true;
+        JoinLobby();
+    }
+}
+
+void NetworkManager::LeaveRoom() {
+    _connecting = true;
+    Status("Attempting to leave room...");
+    if (auto* room = Room()) room->LeaveRoom();
+}
+
+int NetworkManager::GetPlayerCount() const {
+    const auto* room = Room();
+    const auto* current = room != nullptr ? room->CurrentRoom() : nullptr;
+    return current != nullptr ? current->playerCount : 0;
+}
+
+void NetworkManager::SetRoomIsOpen(bool isOpen) {
+    if (auto* room = Room()) room->SetRoomOpen(isOpen);
+}
+
+void NetworkManager::SetRoomVisibility(bool isVisible) {
+    if (auto* room = Room()) room->SetRoomVisible(isVisible);
+}
+
+void NetworkManager::SetPlayerName(const std::string& name) {
+    if (name.empty()) return;
+    if (auto* room = Room()) room->SetNickname(name);
+    MyRealtimeManager::roomServiceAppSetting().nickname = name;
+}
+
+void NetworkManager::KickPlayer(const net::room::Player& playerToKick) {
+    auto* room = Room();
+    // Only a kick the client could send is reported; the relay still decides (master only).
+    if (room == nullptr || !room->CloseConnection(playerToKick.actorNumber)) {
+        base::Log::Warning(kContext, "kick of " + playerToKick.nickname + " refused");
+        return;
+    }
+    Fire(OnPlayerKicked, playerToKick);
+}
+
+void NetworkManager::KickPlayer(const std::string& userId) {
+    auto* room = Room();
+    if (room == nullptr) return;
+    for (const net::room::Player& player : room->Players()) {
+        if (player.userId == userId) {
+            KickPlayer(player);
+            return;
+        }
+    }
+}
+
+void NetworkManager::JoinChatDataChannel() {
+    if (!_inDataChannel) {
+        const auto* room = Room();
+        const auto* current = room != nullptr ? room->CurrentRoom() : nullptr;
+        chatDataChannel = GetGlobalRoomName(current != nullptr ? current->name : _roomName) + "_data";
+    }
+    if (debugging) base::Log::Info(kContext, "CHATBOX - Join data channel: " + chatDataChannel);
+    if (!chatbox || !chatbox->Owner()) chatbox = engine::FindObjectOfType<ChatBox>();
+    if (chatbox) chatbox->SubscribeToChannel(chatDataChannel);
+    Fire(OnJoinedChatDataChannel, chatDataChannel);
+}
+
+void NetworkManager::UpdateCachedRoomList(const std::vector<net::room::RoomInfo>& roomList) {
+    cachedRoomList.clear();
+    for (const net::room::RoomInfo& info : roomList) {
+        if (info.open && info.visible && !info.removed) {
+            cachedRoomList[info.name] = info;
+        } else {
+            cachedRoomList.erase(info.name);
+        }
+    }
+    Fire(OnUpdatedRoomList, cachedRoomList);
+}
+
+void NetworkManager::OnConnectedToMaster() {
+    _connecting = false;
+    Status("Connected to the master server.");
+    otherEvents._onConnectedToMaster.Raise();
+    Fire(OnConnectedToMasterRoomServer);
+    auto* room = Room();
+    const bool inLobby = room != nullptr && room->InLobby();
+    if (_joinLobby) {
+        JoinLobby();
+    } else if (_joinRoom) {
+        if (!inLobby) {
+            JoinLobby();
+        } else if (_roomName.empty()) {
+            JoinRandomRoom();
+        } else {
+            JoinRoom(_roomName);
+        }
+    } else if (_createRoom) {
+        CreateRoom(_createRoomName);
+    }
+}
+
+void NetworkManager::OnJoinedLobby() {
+    _connecting = false;
+    _joinLobby = false;
+    SmallLoadingView(false);
+    const auto* room = Room();
+    Status(std::string("Succesfully joined the server lobby: DefaultLobby=") + (room != nullptr ? "True" : "False"));
+    lobbyEvents._onJoinedLobby.Raise();
+    Fire(OnJoinedRealtimeLobby);
+    if (_joinRoom) {
+        if (_roomName.empty()) {
+            JoinRandomRoom();
+        } else {
+            JoinRoom(_roomName);
+        }
+    } else if (_createRoom) {
+        if (isReconnecting) {
+            JoinOrCreateRoom(_createRoomName);
+        } else {
+            CreateRoom(_createRoomName);
+        }
+    } else if (isReconnecting) {
+        JoinOrCreateRoom(_roomName);
+    }
+}
+
+void NetworkManager::OnLeftLobby() {
+    _joinLobby = false;
+    Status("Left Lobby.");
+    lobbyEvents._onLeftLobby.Raise();
+    Fire(OnLeftRealtimeLobby);
+}
+
+void NetworkManager::OnRoomListUpdate(const std::vector<net::room::RoomInfo>& rooms) {
+    if (debugging) {
+        base::Log::Info(kContext, "Updated room list, count: " + std::to_string(rooms.size()));
+        for (const auto& r : rooms) {
+            base::Log::Info(kContext, "Room Name " + r.name + " - " + std::to_string(r.playerCount) + " - " +
+                                          std::to_string(r.maxPlayers) + " \n");
+        }
+    }
+    UpdateCachedRoomList(rooms);
+}
+
+void NetworkManager::OnCreatedRoom() {
+    _connecting = false;
+    _createRoom = false;
+    const auto* room = Room();
+    const auto* current = room != nullptr ? room->CurrentRoom() : nullptr;
+    Status("Successfully created room " + Quoted(current != nullptr ? current->name : _roomName));
+    roomEvents._OnCreatedRoom.Raise();
+    _useGlobalNaming = false;
+    Fire(OnCreatedRealtimeRoom);
+}
+
+void NetworkManager::OnCreateRoomFailed(std::int16_t code, const std::string& message) {
+    _connecting = false;
+    _createRoom = false;
+    _useGlobalNaming = true;
+    Status("Failed to create a room: (" + std::to_string(code) + ") " + message);
+    Fire(OnCreateRoomFailure, code, message);
+    if (_levelNameToLoad.empty()) {
+        roomEvents._onCreateRoomFailed.Raise("Failed to create a room: " + std::to_string(code) + " - " + message);
+    } else {
+        // The scene's room of this session exists already.
+        JoinRoom(_roomName);
+    }
+}
+
+void NetworkManager::OnJoinedRoom() {
+    _connecting = false;
+    _joinRoom = false;
+    _useGlobalNaming = false;
+    _reconnectAttempt = 0;
+    isReconnecting = false;
+    const auto* room = Room();
+    const auto* current = room != nullptr ? room->CurrentRoom() : nullptr;
+    Status("Successfully joined a room: " + Quoted(current != nullptr ? current->name : _roomName) + "_levelNameToLoad " +
+           _levelNameToLoad);
+    roomEvents._onJoinedRoom.Raise();
+    _inRoom = true;
+    Fire(OnJoinedRealtimeRoom);
+}
+
+void NetworkManager::OnJoinRoomFailed(std::int16_t code, const std::string& message) {
+    _connecting = false;
+    _joinRoom = false;
+    Status("Failed to join room: " + std::to_string(code) + " - " + message);
+    if (code == net::room::ReturnCode::RoomDoesNotExist && !_levelNameToLoad.empty()) {
+        Status("Timeout seemed to have occured, attempting to re-create the room.");
+        CreateRoom(GetIndividualRoomName());
+    } else {
+        _levelNameToLoad.clear();
+        roomEvents._onJoinRoomFailed.Raise("Failed to join room: " + std::to_string(code) + " - " + message);
+    }
+    Fire(OnJoinRoomFailure, code, message);
+}
+
+void NetworkManager::OnJoinRandomFailed(std::int16_t code, const std::string& message) {
+    ClearPending();
+    _levelNameToLoad.clear();
+    Status("Failed to find a room, with error: (" + std::to_string(code) + ") " + message);
+    roomEvents._onJoinRoomFailed.Raise("Failed to join room: " + std::to_string(code) + " - " + message);
+    Fire(OnJoinRoomFailure, code, message);
+}
+
+void NetworkManager::OnLeftRoom() {
+    _connecting = false;
+    _joinRoom = false;
+    Status("Left Room: " + _roomName);
+    roomEvents._onLeftRoom.Raise();
+    Fire(OnLeftRealtimeRoom);
+    _inRoom = false;
+}
+
+void NetworkManager::OnPlayerEntered(const net::room::Player& player) {
+    playerEvents._onPlayerEnteredRoom.Raise(player);
+    Fire(OnPlayerJoinedCurrentRoom, player);
+}
+
+void NetworkManager::OnPlayerLeft(const net::room::Player& player) {
+    playerEvents._onPlayerLeftRoom.Raise(player);
+    Fire(OnPlayerLeftCurrentRoom, player);
+}
+
+void NetworkManager::OnMasterClientSwitched(const net::room::Player& player) {
+    if (debugging) base::Log::Info(kContext, "Switched Master Client");
+    otherEvents._onMasterClientSwitched.Raise(player);
+    Fire(OnClientHostSwitched, player);
+}
+
+void NetworkManager::OnDisconnected(net::room::DisconnectCause cause) {
+    ClearPending();
+    // Whatever the room reported before, a dropped client is in no room.
+    _inRoom = false;
+    Status("Disconnected: " + std::string(net::room::DisconnectCauseName(cause)));
+    if (reconnect && _reconnectAttempt <= connect_attempts) {
+        ++_reconnectAttempt;
+        isReconnecting = true;
+        Status("Reconnecting...");
+        Fire(OnReconnectingToRoom);
+        roomEvents._onReconnect.Raise();
+        JoinOrCreateRoom(_roomName);
+        return;
+    }
+    _levelNameToLoad.clear();
+    reconnect = false;
+    isReconnecting = false;
+    _useGlobalNaming = true;
+    _reconnectAttempt = 0;
+    otherEvents._onDisconnected.Raise(std::string(net::room::DisconnectCauseName(cause)));
+    Fire(OnDisconnectedFromRoomService, cause);
+}
+
+void NetworkManager::OnConnectionFail(net::room::DisconnectCause cause) {
+    if (reconnect && _reconnectAttempt <= connect_attempts) {
+        ++_reconnectAttempt;
+        isReconnecting = true;
+        Status("Reconnecting...");
+        Fire(OnReconnectingToRoom);
+        roomEvents._onReconnect.Raise();
+        JoinOrCreateRoom(_roomName);
+        return;
+    }
+    isReconnecting = false;
+    ClearPending();
+    _levelNameToLoad.clear();
+    _useGlobalNaming = true;
+    Status("Failed to connect, reason: " + std::string(net::room::DisconnectCauseName(cause)));
+    otherEvents._onConnectionFail.Raise("Connection Failed: " + std::string(net::room::DisconnectCauseName(cause)));
+    Fire(OnConnectionFailed, cause);
+}
+
+void NetworkManager::OnFailedToConnectToRoomService(net::room::DisconnectCause cause) {
+    isReconnecting = false;
+    ClearPending();
+    _levelNameToLoad.clear();
+    _useGlobalNaming = true;
+    Status("Failed to connect to the master server: " + std::string(net::room::DisconnectCauseName(cause)));
+    otherEvents._onFailedToConnectToRoomService.Raise("Failed To Connect to Master Server: " +
+                                                       std::string(net::room::DisconnectCauseName(cause)));
+    Fire(OnFailToConnectToRoomService, cause);
+}
+
+}  // namespace game

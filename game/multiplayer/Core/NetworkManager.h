@@ -1,0 +1,143 @@
+#pragma once
+
+#include <game/multiplayer/Core/ChatBox.h>
+#include <game/multiplayer/Core/CoreEvents.h>
+#include <game/multiplayer/Core/SerializableDictionary.h>
+
+#include <engine/core/Component.h>
+#include <engine/core/Ref.h>
+
+#include <net/room/RoomClient.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace game {
+
+/// The multiplayer layer's session core: connects to the room service, joins the lobby, keeps
+/// the list of visible rooms, creates, joins and leaves rooms by name or at random, reconnects
+/// after a drop, kicks players and names the room's chat data channel. Requests made before
+/// the client is ready wait in three pending flags and run on the service's reports. Every
+/// step is published through the event groups (for scenes) and the delegates (for code).
+/// One app-lifetime instance (`networkManager`); a later copy destroys its object. Main loop only.
+class NetworkManager : public engine::Component, public net::room::RoomCallbacks {
+public:
+    static inline thread_local engine::Ref<NetworkManager> networkManager;
+
+    std::string gameVersion = "1.0";
+    std::uint8_t maxPlayerPerRoom = 4;
+    bool syncScenes = false;
+    bool debugging = false;
+    bool autoSpawnPlayer = true;
+    bool reconnect = false;
+    int connect_attempts = 3;
+
+    LobbyEvents lobbyEvents;
+    RoomEvents roomEvents;
+    PlayerEvents playerEvents;
+    OtherEvents otherEvents;
+    DictionaryOfStringAndString initalTeamSpawnPointNames;
+
+    CoreDelegates::BasicDelegate OnReconnectingToRoom;
+    CoreDelegates::PlayerDelegate OnPlayerJoinedCurrentRoom, OnPlayerLeftCurrentRoom, OnPlayerKicked, OnClientHostSwitched;
+    CoreDelegates::DisconnectCauseDelegate OnDisconnectedFromRoomService, OnConnectionFailed, OnFailToConnectToRoomService;
+    CoreDelegates::RoomFailure OnJoinRoomFailure, OnCreateRoomFailure;
+    CoreDelegates::RoomListUpdate OnUpdatedRoomList;
+    CoreDelegates::BasicDelegate OnConnectedToMasterRoomServer, OnJoinedRealtimeLobby, OnLeftRealtimeLobby,
+        OnJoinedRealtimeRoom, OnLeftRealtimeRoom, OnCreatedRealtimeRoom;
+    CoreDelegates::StringDelegate OnJoinedChatDataChannel;
+
+    bool isReconnecting = false;
+    /// The open, visible rooms of the last lobby report, by name.
+    std::map<std::string, net::room::RoomInfo> cachedRoomList;
+
+    /// "abc_1_x" -> "abc": everything from the first "_" that has something after it goes.
+    [[nodiscard]] static std::string GetGlobalRoomName(std::string_view inputName);
+    /// The room of one scene within the session: global name + "_" + scene.
+    [[nodiscard]] std::string GetIndividualRoomName() const;
+    [[nodiscard]] const std::string& ConnectStatus() const noexcept { return _connectStatus; }
+    [[nodiscard]] const std::string& GetChatDataChannel() const noexcept { return chatDataChannel; }
+    /// The scene's chat client (found at the first data-channel join), or empty.
+    [[nodiscard]] engine::Ref<ChatBox> GetChabox() const { return chatbox; }
+    void SetInDataChannel(bool value) noexcept { _inDataChannel = value; }
+    [[nodiscard]] bool IsInRoom() const noexcept { return _inRoom; }
+    [[nodiscard]] const std::string& RoomName() const noexcept { return _roomName; }
+
+    void ConnectToMasterServer();
+    void Connect();
+    void Disconnect();
+    void JoinLobby();
+    void LeaveLobby();
+    /// `options` empty: the defaults (user ids published, visible, open, clean-up on leave,
+    /// `maxPlayerPerRoom`) with the given properties.
+    void CreateRoom(const std::string& roomName, std::optional<net::room::RoomOptions> options = std::nullopt,
+                    const net::room::Properties& customRoomProperties = {},
+                    const std::vector<std::string>& exposePropertiesToLobby = {});
+    void JoinOrCreateRoom(const std::string& roomName, std::optional<net::room::RoomOptions> options = std::nullopt,
+                          const net::room::Properties& customRoomProperties = {},
+                          const std::vector<std::string>& exposePropertiesToLobby = {},
+                          const std::vector<std::string>& expectedUsers = {});
+    void JoinRoom(const std::string& roomName);
+    void JoinRandomRoom(const net::room::Properties& expectedRoomProperties = {});
+    void LeaveRoom();
+    [[nodiscard]] int GetPlayerCount() const;
+    void SetRoomIsOpen(bool isOpen);
+    void SetRoomVisibility(bool isVisible);
+    void SetPlayerName(const std::string& name);
+    void KickPlayer(const net::room::Player& playerToKick);
+    void KickPlayer(const std::string& userId);
+    /// Names the data channel after the whole room ("<global room name>_data").
+    void JoinChatDataChannel();
+    void UpdateCachedRoomList(const std::vector<net::room::RoomInfo>& roomList);
+    void OnConnectionFail(net::room::DisconnectCause cause);
+    void OnFailedToConnectToRoomService(net::room::DisconnectCause cause);
+
+    // room reports
+    void OnConnectedToMaster() override;
+    void OnJoinedLobby() override;
+    void OnLeftLobby() override;
+    void OnRoomListUpdate(const std::vector<net::room::RoomInfo>& rooms) override;
+    void OnCreatedRoom() override;
+    void OnCreateRoomFailed(std::int16_t code, const std::string& message) override;
+    void OnJoinedRoom() override;
+    void OnJoinRoomFailed(std::int16_t code, const std::string& message) override;
+    void OnJoinRandomFailed(std::int16_t code, const std::string& message) override;
+    void OnLeftRoom() override;
+    void OnPlayerEntered(const net::room::Player& player) override;
+    void OnPlayerLeft(const net::room::Player& player) override;
+    void OnMasterClientSwitched(const net::room::Player& player) override;
+    void OnDisconnected(net::room::DisconnectCause cause) override;
+
+    /// A level travel names the level here until the travelled-to scene has loaded.
+    std::string _levelNameToLoad;
+    std::string _sceneName;
+
+protected:
+    void OnCreate() override;
+    void OnDestroyed() override;
+    ~NetworkManager() override = default;
+
+private:
+    void Status(std::string text);
+    void ClearPending();
+
+    std::string _connectStatus;
+    bool _connecting = false;
+    int _reconnectAttempt = 0;
+    bool _inDataChannel = false;
+    std::string chatDataChannel;
+    engine::Ref<ChatBox> chatbox;
+    bool _joinLobby = false, _joinRoom = false, _createRoom = false;
+    std::string _roomName;
+    /// The exact name of a create that waits for the lobby (`_roomName` may be cut to its
+    /// global name, which would put a scene's room in place of another).
+    std::string _createRoomName;
+    bool _inRoom = false;
+    bool _useGlobalNaming = true;
+};
+
+}  // namespace game

@@ -1,0 +1,197 @@
+#pragma once
+
+#include <game/core/GameManager.h>
+#include <game/core/LevelScript/GameData.h>
+#include <game/multiplayer/Network/MyRealtimeManager.h>
+
+#include <relay/Authenticator.h>
+#include <relay/LoopbackHub.h>
+
+#include <base/Log.h>
+#include <engine/content/Builtin.h>
+#include <engine/content/Scenes.h>
+#include <engine/core/Client.h>
+#include <engine/core/LockstepClients.h>
+#include <engine/platform/App.h>
+#include <netplay/Network.h>
+
+#include <gtest/gtest.h>
+
+#include "../../tests/TestClient.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace game::test {
+
+class TokenAuthenticator final : public relay::Authenticator {
+public:
+    std::optional<relay::Identity> Authenticate(std::string_view token) override {
+        if (!token.starts_with("token-")) return std::nullopt;
+        return relay::Identity{std::string(token.substr(6)), std::string(token.substr(6))};
+    }
+    Membership CheckMatchMembership(const relay::Identity&, std::string_view) override { return Membership::NotAMatch; }
+};
+
+class TimeSourceClock final : public net::room::Clock {
+public:
+    explicit TimeSourceClock(std::shared_ptr<engine::TimeSource> source) : source_(std::move(source)) {}
+    [[nodiscard]] std::chrono::nanoseconds Now() const override { return source_->Now(); }
+
+private:
+    std::shared_ptr<engine::TimeSource> source_;
+};
+
+/// What matchmaking heard from one client's room connection manager.
+struct MatchReports {
+    std::vector<std::string> lines;
+    [[nodiscard]] int Count(const std::string& line) const {
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+};
+
+/// Game clients in lockstep on one manual clock, each with its own data folder, a room client
+/// on one loopback relay (or the transports given) and a kept object with `MyRealtimeManager`,
+/// signed in as "user<i>" with a death-match catalogue whose map scene is "Arena".
+class RoomWorld {
+public:
+    static constexpr double kFrame = 0.05;
+
+    explicit RoomWorld(std::size_t count, net::room::TransportFactory transports = {})
+        : clients(count), clock(std::make_shared<TimeSourceClock>(clients.Time())),
+          hub(relay::RelaySettings{}, std::make_shared<TokenAuthenticator>(), clock), reports(count),
+          storedSummary(count), logs_(count), data_(count) {
+        clients.Time()->AdvanceSeconds(1.0);
+        realTime_ = static_cast<bool>(transports);
+        const std::filesystem::path root = content_.Path();
+        std::filesystem::create_directories(root / "scenes");
+        std::ofstream(root / "scenes/Arena.scene.json") << R"({"format": "scene/1", "objects": [{"id": "g", "name": "Ground", "components": []}]})";
+        std::ofstream(root / "scenes/Home.scene.json") << R"({"format": "scene/1", "objects": []})";
+        std::ofstream(root / "scenes/index.json") << R"({"scenes": ["Home", "Arena"]})";
+        clients.RunOnEach([this, root, &transports](engine::Client&, std::size_t i) {
+            engine::AppOptions options;
+            options.dataFolder = data_[i].Path();
+            options.contentFolder = root;
+            EXPECT_TRUE(engine::App::Start(options).Ok());
+            engine::SetContentRoot(root.string());
+            logs_[i] = std::make_unique<base::LogCapture>();
+            net::room::RoomClientOptions room;
+            room.transports = transports ? transports : hub.Factory();
+            // Over real sockets the room client keeps real time, so its time-outs stay fair.
+            if (!realTime_) room.clock = clock;
+            room.regions = {"eu", "us"};
+            room.loadBestRegion = [this, i] { return storedSummary[i]; };
+            room.storeBestRegion = [this, i](const std::string& s) { storedSummary[i] = s; };
+            netplay::Network::Install(room);
+            auto data = std::make_shared<GameData>();
+            DeathMatchMap map;
+            map.mapScene = "Arena";
+            data->deathMatchMaps = {map};
+            GameData::Register(data);
+            GameManager::currentGameMode(GameMode::DeathMatch);
+            GameManager::isLogin(true);
+            const std::string user = "user" + std::to_string(i);
+            auto& settings = MyRealtimeManager::roomServiceAppSetting();
+            settings = {"squadfall", "1.0", "", "token-" + user, user};
+            MyRealtimeManager::matchHooks = {
+                [this, i](bool created) { reports[i].lines.push_back(created ? "status true" : "status false"); },
+                [this, i](const std::string& m) { reports[i].lines.push_back("join failed: " + m); },
+                [this, i] { reports[i].lines.push_back("lost during play"); }};
+            engine::Ref<engine::SceneObject> holder = engine::SceneObject::Create("RealtimeManager");
+            engine::KeepAcrossScenes(holder);
+            (void)holder->AddComponent<MyRealtimeManager>();
+        });
+    }
+
+    ~RoomWorld() {
+        clients.RunOnEach([this](engine::Client&, std::size_t i) {
+            MyRealtimeManager::matchHooks = {};
+            MyRealtimeManager::wallClock = {};
+            if (MyRealtimeManager::instance) engine::DestroyNow(MyRealtimeManager::instance->Owner());
+            // A failing test shows what each client logged.
+            if (::testing::Test::HasFailure()) {
+                for (const base::LogLine& line : logs_[i]->Lines()) std::fprintf(stderr, "client %zu: %s\n", i, line.text.c_str());
+            }
+            logs_[i].reset();
+            engine::App::Stop();
+        });
+    }
+
+    void ClearLog(std::size_t index) {
+        clients.RunOn(index, [&](engine::Client&) { logs_[index]->Clear(); });
+    }
+
+    bool Logged(std::size_t index, std::string_view fragment) {
+        bool found = false;
+        clients.RunOn(index, [&](engine::Client&) { found = logs_[index]->Contains(fragment); });
+        return found;
+    }
+
+    void Step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            clients.Step(kFrame);
+            hub.Step();
+            if (realTime_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    /// Steps until `done` holds (checked between frames); false after `maxFrames`.
+    bool Until(const std::function<bool()>& done, int maxFrames = 400) {
+        if (realTime_) maxFrames *= 20;
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            Step();
+        }
+        return done();
+    }
+
+    template <class F>
+    auto On(std::size_t index, F&& f) {
+        using R = decltype(f());
+        if constexpr (std::is_void_v<R>) {
+            clients.RunOn(index, [&f](engine::Client&) { f(); });
+        } else {
+            R result{};
+            clients.RunOn(index, [&f, &result](engine::Client&) { result = f(); });
+            return result;
+        }
+    }
+
+    static net::room::RoomClient& Room() { return *netplay::Network::Room(); }
+    static MyRealtimeManager& Manager() { return *MyRealtimeManager::instance; }
+
+    /// Waits for every client's start-up region search to end.
+    void SettleRegionSearch() {
+        Step(2);  // the search starts with the managers' start hooks
+        for (std::size_t i = 0; i < clients.Count(); ++i) {
+            ASSERT_TRUE(Until([&] { return On(i, [] { return !MyRealtimeManager::IsFindingBestRegion(); }); }))
+                << "client " << i;
+        }
+    }
+
+    std::string ActiveScene(std::size_t index) {
+        return On(index, [] {
+            const auto scene = engine::Scenes::Active();
+            return scene ? scene->Name() : std::string();
+        });
+    }
+
+    engine::LockstepClients clients;
+    std::shared_ptr<TimeSourceClock> clock;
+    relay::LoopbackHub hub;
+    std::vector<MatchReports> reports;
+    std::vector<std::string> storedSummary;
+
+private:
+    TestContent content_;
+    bool realTime_ = false;
+    std::vector<std::unique_ptr<base::LogCapture>> logs_;
+    std::vector<TempFolder> data_;
+};
+
+}  // namespace game::test
