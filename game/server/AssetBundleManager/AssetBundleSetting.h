@@ -1,6 +1,7 @@
 #pragma once
 
 #include <engine/content/Asset.h>
+#include <engine/content/Bundle.h>
 #include <engine/core/Event.h>
 #include <engine/core/Ref.h>
 #include <engine/core/Routine.h>
@@ -13,7 +14,6 @@
 
 namespace engine {
 class Archive;
-class Bundle;
 }  // namespace engine
 
 namespace game {

@@ -131,7 +131,7 @@ engine::Routine LoginScene::StartUp() {
     } else {
         const engine::Ref<GeneralFunction> session = GeneralFunction::intance;
         if (session && session->socketIo && session->socketIo->IsConnected()) session->StopSocket();
-        MyRealtimeManager::DisconnectFromRoomService("Login Scene");
+        if (MyRealtimeManager::IsConnected()) MyRealtimeManager::DisconnectFromRoomService("Login Scene");
         co_await engine::Seconds{0.5};
         HideLoading();
     }

@@ -299,7 +299,6 @@ TEST_F(LoginSceneTest, AStoredLoginSignsInByItselfAndOtherwiseTheSessionStopsAnd
         session->SetLoadingView(true, "Loading...", "");
         base::LogCapture capture;
         OpenLogin(device);
-        EXPECT_TRUE(capture.Contains("DisconnectFromRoomService Login Scene"));
         EXPECT_TRUE(device.Pump([&] { return capture.Contains("Login_Scene_Loaded"); }));
         device.Frames(1.0);
         EXPECT_EQ(ui::DumpUI().find("LoadingView"), std::string::npos) << ui::DumpUI();
