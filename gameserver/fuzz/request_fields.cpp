@@ -2,7 +2,7 @@
 #include "Wire.h"
 #include "profile/Look.h"
 
-#include <gameserver/Catalogue.h>
+#include <catalogue/Catalogue.h>
 
 #include <base/Json.h>
 #include <base/Log.h>
@@ -14,12 +14,12 @@
 
 namespace {
 
-const gameserver::Catalogue* TheCatalogue() {
-    static const std::unique_ptr<gameserver::Catalogue> catalogue = [] {
+const catalogue::Catalogue* TheCatalogue() {
+    static const std::unique_ptr<catalogue::Catalogue> loaded = [] {
         std::string error;
-        return gameserver::LoadCatalogue(std::string(SF_SOURCE_DIR) + "/content", error);
+        return catalogue::LoadCatalogue(std::string(SF_SOURCE_DIR) + "/content", error);
     }();
-    return catalogue.get();
+    return loaded.get();
 }
 
 }  // namespace
@@ -43,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)w::Bool(*payload, key);
     }
     (void)w::TextOf(*payload);
-    if (const gameserver::Catalogue* catalogue = TheCatalogue()) {
+    if (const catalogue::Catalogue* items = TheCatalogue()) {
         const auto usable = [](const std::string& assetId) { return assetId.size() % 2 == 0; };
-        if (auto repaired = gameserver::profile::RepairLook(*payload, *catalogue, usable)) {
-            (void)gameserver::profile::RepairLook(*repaired, *catalogue, usable);
+        if (auto repaired = gameserver::profile::RepairLook(*payload, *items, usable)) {
+            (void)gameserver::profile::RepairLook(*repaired, *items, usable);
         }
     }
     return 0;

@@ -19,11 +19,13 @@
 
 #include "../../tests/TestClient.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -136,13 +138,19 @@ public:
         for (int i = 0; i < frames; ++i) {
             clients.Step(kFrame);
             hub.Step();
-            if (realTime_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // Over real sockets the clients' game time must not run ahead of the wall clock:
+            // their bounds (a room create's 15 s) are game time, the relay's answers real time.
+            if (realTime_) {
+                gameElapsed_ += std::chrono::duration<double>(kFrame);
+                std::this_thread::sleep_until(
+                    started_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(gameElapsed_));
+            }
         }
     }
 
     /// Steps until `done` holds (checked between frames); false after `maxFrames`.
     bool Until(const std::function<bool()>& done, int maxFrames = 400) {
-        if (realTime_) maxFrames *= 20;
+        if (realTime_) maxFrames *= 2;
         for (int i = 0; i < maxFrames; ++i) {
             if (done()) return true;
             Step();
@@ -190,6 +198,8 @@ public:
 private:
     TestContent content_;
     bool realTime_ = false;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    std::chrono::duration<double> gameElapsed_{0};
     std::vector<std::unique_ptr<base::LogCapture>> logs_;
     std::vector<TempFolder> data_;
 };
