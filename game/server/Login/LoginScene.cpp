@@ -118,13 +118,7 @@ void LoginScene::OnDestroyed() {
 }
 
 engine::Routine LoginScene::StartUp() {
-    auto bundlesReady = engine::Until([] {
-        const engine::Ref<AssetBundleManager> manager = AssetBundleManager::intance();
-        return manager && manager->isInitialized;
-    });
-    co_await std::move(bundlesReady);
-    auto regionFound = engine::While([] { return MyRealtimeManager::IsFindingBestRegion(); });
-    co_await std::move(regionFound);
+    co_await SignIn::WaitForStartUp();
     intance = engine::Ref<LoginScene>(this);
     if (GameManager::isLogin()) {
         StartRoutine(LoginRoutine());

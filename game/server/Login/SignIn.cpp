@@ -3,6 +3,8 @@
 #include <game/core/ExtentionMethods.h>
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/GameData.h>
+#include <game/multiplayer/Network/MyRealtimeManager.h>
+#include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/ServerManager/WebRequest.h>
 
 #include <base/Log.h>
@@ -104,6 +106,16 @@ void SignIn::UseEmailAccount(std::string_view email) {
     GameManager::UserEmail(email);
     GameManager::LoginToken("");  // another account's token must not sign this one in
     GameManager::UserLoginType(LoginType::EmailPass);
+}
+
+engine::Routine SignIn::WaitForStartUp() {
+    auto bundlesReady = engine::Until([] {
+        const engine::Ref<AssetBundleManager> manager = AssetBundleManager::intance();
+        return manager && manager->isInitialized;
+    });
+    co_await std::move(bundlesReady);
+    auto regionFound = engine::While([] { return MyRealtimeManager::IsFindingBestRegion(); });
+    co_await std::move(regionFound);
 }
 
 engine::Routine SignIn::Send(std::string apiName, base::Json payload, std::function<void(const Outcome&)> done) {

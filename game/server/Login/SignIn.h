@@ -44,6 +44,8 @@ public:
         std::string message;
         base::Json content;
     };
+    /// Waits for what a sign-in needs first: the content bundles ready and the region search over.
+    static engine::Routine WaitForStartUp();
     /// Sends one request and waits for it; `done` gets the outcome on the main loop.
     static engine::Routine Send(std::string apiName, base::Json payload, std::function<void(const Outcome&)> done);
 };

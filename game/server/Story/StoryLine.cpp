@@ -74,7 +74,7 @@ engine::Routine StoryLine::Splash() {
         LoadScene("Login");
         co_return;
     }
-    co_await WaitForStartUp();
+    co_await SignIn::WaitForStartUp();
     co_await engine::Seconds{1};
     co_await Login();
 }
@@ -108,20 +108,10 @@ engine::Routine StoryLine::Skip() {
     }
     if (myAudioSource) myAudioSource->SetMuted(true);
     Loading("");
-    co_await WaitForStartUp();
+    co_await SignIn::WaitForStartUp();
     GameManager::UserLoginType(LoginType::Guest);
     GameManager::UserSocialId(GameManager::DeviceId());
     co_await Login();
-}
-
-engine::Routine StoryLine::WaitForStartUp() {
-    auto bundlesReady = engine::Until([] {
-        const engine::Ref<AssetBundleManager> manager = AssetBundleManager::intance();
-        return manager && manager->isInitialized;
-    });
-    co_await std::move(bundlesReady);
-    auto regionFound = engine::While([] { return MyRealtimeManager::IsFindingBestRegion(); });
-    co_await std::move(regionFound);
 }
 
 engine::Routine StoryLine::Login() {

@@ -47,7 +47,6 @@ private:
     engine::Routine Splash();
     engine::Routine Story();
     engine::Routine Skip();
-    engine::Routine WaitForStartUp();
     engine::Routine Login();
     engine::Routine GuestRegistration();
 };

@@ -119,6 +119,10 @@ TEST(ServerLinkGrantTest, GrantsUnlockTheItemsAndTakeTheServersBalances) {
         const std::string userId = device.RegisterGuest("Granted");
         ASSERT_FALSE(userId.empty());
         ASSERT_TRUE(device.SignIn(session));
+        // The start-up price list is applied first, so it cannot land over the grant's changes.
+        ASSERT_TRUE(device.Pump([&] {
+            return !session->isUpdateingSetting && base::json::Has(GameManager::assetsJson(), "LastUpdatedAt");
+        }));
         const auto item = game::GameData::intance().GetAssetItemInfo("profileImage2");
         ASSERT_TRUE(item);
         item->IsUnlock = false;
