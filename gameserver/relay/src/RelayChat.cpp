@@ -1,0 +1,244 @@
+// The relay's chat channels: subscriptions, messages and their history, chat ids.
+#include "RelayCore.h"
+
+namespace relay {
+
+std::string Relay::State::ChatUser(const Peer& peer) const {
+    return peer.chatUserId.empty() ? peer.identity.userId : peer.chatUserId;
+}
+
+Room* Relay::State::DataChannelRoom(const Peer& peer, std::string_view name, bool& exists) {
+    constexpr std::string_view suffix = "_data";
+    exists = false;
+    if (name.size() <= suffix.size() || !name.ends_with(suffix)) return nullptr;
+    const std::string_view roomName = name.substr(0, name.size() - suffix.size());
+    for (auto& [key, room] : rooms) {
+        if (room->name != roomName) continue;
+        exists = true;
+        for (const auto& [actor, p] : room->players) {
+            if (!p.inactive && p.identity.userId == peer.identity.userId) return room.get();
+        }
+    }
+    return nullptr;
+}
+
+void Relay::State::OnChatSubscribe(Peer& peer, const Frame& f) {
+    const auto& names = *f.fields[0].As<net::room::TextArray>();
+    const std::int32_t historyCount = *f.fields[1].As<std::int32_t>();
+    const bool publish = *f.fields[2].As<bool>();
+    if (names.size() > 32) return Refuse(peer, f.op, "too many channels at once");
+    ObjectArray results, subscriberLists;
+    std::vector<Channel*> joined(names.size(), nullptr);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        bool ok = !name.empty() && name.size() <= 128;
+        if (ok && peer.channels.size() >= settings.maxChannelsPerPeer && !peer.channels.contains(peer.scope + '\n' + name)) {
+            ok = false;
+            Refuse(peer, f.op, "subscribed to too many channels");
+        }
+        bool roomExists = false;
+        Room* room = ok ? DataChannelRoom(peer, name, roomExists) : nullptr;
+        if (ok && room == nullptr && roomExists) {
+            // a room's data channel is for that room's members only
+            ok = false;
+            Refuse(peer, f.op, "not a member of the room of channel " + name);
+        }
+        net::room::TextArray users;
+        if (ok) {
+            const std::string key = peer.scope + '\n' + name;
+            Channel& c = channels[key];
+            if (c.key.empty()) {
+                c.key = key;
+                c.name = name;
+                c.publishSubscribers = publish;
+            }
+            if (room != nullptr && c.roomSession != room->session) {
+                c.history.clear();
+                c.roomSession = room->session;
+            }
+            const std::string user = ChatUser(peer);
+            const bool fresh = c.subscribers.emplace(peer.id, user).second;
+            peer.channels.insert(key);
+            if (fresh && c.publishSubscribers) {
+                const auto bytes = Encode(Op::ChatUserSubscribed, {Value(name), Value(user)});
+                for (auto& [pid, u] : c.subscribers) {
+                    if (pid != peer.id) SendBytes(peers.at(pid), bytes);
+                }
+            }
+            for (const auto& [pid, u] : c.subscribers) users.push_back(u);
+            joined[i] = &c;
+        }
+        results.push_back(Value(ok));
+        subscriberLists.push_back(Value(std::move(users)));
+    }
+    Send(peer, Op::ChatSubscribed, {f.fields[0], Value(std::move(results)), Value(std::move(subscriberLists))});
+    for (Channel* c : joined) {
+        if (c == nullptr || c->history.empty() || historyCount == 0) continue;
+        const std::size_t count = historyCount < 0 ? c->history.size()
+                                                   : std::min<std::size_t>(historyCount, c->history.size());
+        net::room::TextArray senders;
+        ObjectArray messages;
+        for (std::size_t k = c->history.size() - count; k < c->history.size(); ++k) {
+            senders.push_back(c->history[k].sender);
+            messages.push_back(c->history[k].message);
+        }
+        Send(peer, Op::ChatMessages, {Value(c->name), Value(std::move(senders)), Value(std::move(messages)), Value(true)});
+    }
+}
+
+void Relay::State::Unsubscribe(Peer& peer, const std::string& key) {
+    peer.channels.erase(key);
+    auto it = channels.find(key);
+    if (it == channels.end()) return;
+    Channel& c = it->second;
+    auto sub = c.subscribers.find(peer.id);
+    if (sub == c.subscribers.end()) return;
+    const std::string user = sub->second;
+    c.subscribers.erase(sub);
+    if (c.publishSubscribers) {
+        const auto bytes = Encode(Op::ChatUserUnsubscribed, {Value(c.name), Value(user)});
+        for (auto& [pid, u] : c.subscribers) SendBytes(peers.at(pid), bytes);
+    }
+    if (c.subscribers.empty() && c.roomSession == 0) channels.erase(it);
+}
+
+void Relay::State::OnChatUnsubscribe(Peer& peer, const Frame& f) {
+    const auto& names = *f.fields[0].As<net::room::TextArray>();
+    for (const std::string& name : names) Unsubscribe(peer, peer.scope + '\n' + name);
+    Send(peer, Op::ChatUnsubscribed, {f.fields[0]});
+}
+
+void Relay::State::OnChatPublish(Peer& peer, const Frame& f) {
+    const std::string& name = *f.fields[0].As<std::string>();
+    const Value& message = f.fields[1];
+    auto it = channels.find(peer.scope + '\n' + name);
+    if (it == channels.end() || !it->second.subscribers.contains(peer.id)) {
+        return Refuse(peer, f.op, "not subscribed to channel " + name);
+    }
+    bool ok = message.Is<std::string>();
+    if (const Dictionary* d = message.As<Dictionary>()) {
+        ok = std::all_of(d->begin(), d->end(), [](const auto& e) { return e.second.template Is<std::string>(); });
+    }
+    if (!ok) return Refuse(peer, f.op, "a chat message is text or a dictionary of texts");
+    Channel& c = it->second;
+    const std::string user = ChatUser(peer);
+    c.history.push_back({user, message});
+    while (c.history.size() > settings.chatHistory) c.history.pop_front();
+    const auto bytes = Encode(Op::ChatMessages, {Value(name), Value(net::room::TextArray{user}),
+                                                 Value(ObjectArray{message}), Value(false)});
+    for (auto& [pid, u] : c.subscribers) SendBytes(peers.at(pid), bytes);
+}
+
+void Relay::State::Dispatch(Peer& peer, const Frame& f) {
+    const auto op = static_cast<Op>(f.op);
+    if (!peer.greeted && op != Op::Hello) return Refuse(peer, f.op, "say hello first");
+    switch (op) {
+        case Op::Hello: return OnHello(peer, f);
+        case Op::Ping: return Send(peer, Op::Pong, {f.fields[0], Value(ServerTime())});
+        case Op::JoinLobby:
+            if (!peer.roomKey.empty()) return Refuse(peer, f.op, "in a room");
+            peer.inLobby = true;
+            Send(peer, Op::LobbyJoined, {});
+            return SendFullList(peer);
+        case Op::LeaveLobby:
+            peer.inLobby = false;
+            return Send(peer, Op::LobbyLeft, {});
+        case Op::CreateRoom:
+            return Create(peer, {*f.fields[0].As<std::string>(), f.fields[1].As<Dictionary>(),
+                                 *f.fields[2].As<std::string>(), f.fields[3].As<Dictionary>(),
+                                 *f.fields[4].As<std::string>()});
+        case Op::JoinRoom:
+            return Join(peer, *f.fields[0].As<std::string>(), *f.fields[1].As<std::string>(),
+                        *f.fields[2].As<Dictionary>(), *f.fields[3].As<std::string>(), Op::JoinFailed);
+        case Op::JoinRandomRoom: return OnJoinRandom(peer, f);
+        case Op::JoinOrCreateRoom: {
+            const std::string& name = *f.fields[0].As<std::string>();
+            if (!name.empty() && rooms.contains(RoomKey(peer.scope, name))) {
+                return Join(peer, name, *f.fields[2].As<std::string>(), *f.fields[3].As<Dictionary>(),
+                            *f.fields[4].As<std::string>(), Op::JoinFailed);
+            }
+            return Create(peer, {name, f.fields[1].As<Dictionary>(), *f.fields[2].As<std::string>(),
+                                 f.fields[3].As<Dictionary>(), *f.fields[4].As<std::string>()});
+        }
+        case Op::LeaveRoom:
+            if (peer.roomKey.empty()) return Refuse(peer, f.op, "not in a room");
+            Leave(peer, *f.fields[0].As<bool>(), "left");
+            return Send(peer, Op::Left, {Value("left")});
+        case Op::SetRoomProperties: return OnSetRoomProperties(peer, f);
+        case Op::SetPlayerProperties: return OnSetPlayerProperties(peer, f);
+        case Op::SetNickname: return OnSetNickname(peer, f);
+        case Op::SetRoomFlags: return OnSetRoomFlags(peer, f);
+        case Op::Kick: return OnKick(peer, f);
+        case Op::LoadLevel: return OnLoadLevel(peer, f);
+        case Op::Instantiate: return OnInstantiate(peer, f);
+        case Op::Destroy: return OnDestroy(peer, f);
+        case Op::Rpc: return OnRpc(peer, f);
+        case Op::RemoveBufferedCalls: return OnRemoveBufferedCalls(peer, f);
+        case Op::RaiseEvent: return OnRaiseEvent(peer, f);
+        case Op::Stream: return OnStream(peer, f);
+        case Op::TransferOwnership: return OnTransferOwnership(peer, f);
+        case Op::SetInterestGroups: return OnSetInterestGroups(peer, f);
+        case Op::ChatSubscribe: return OnChatSubscribe(peer, f);
+        case Op::ChatUnsubscribe: return OnChatUnsubscribe(peer, f);
+        case Op::ChatPublish: return OnChatPublish(peer, f);
+        default: return Refuse(peer, f.op, "not an operation clients send");
+    }
+}
+
+void Relay::State::DropPeer(PeerId id, bool closeLink) {
+    auto it = peers.find(id);
+    if (it == peers.end()) return;
+    Peer& peer = it->second;
+    if (!peer.roomKey.empty()) Leave(peer, true, "disconnected");
+    const std::set<std::string> subscribed = peer.channels;
+    for (const std::string& c : subscribed) Unsubscribe(peer, c);
+    if (peer.greeted && !peer.chatUserId.empty()) {
+        auto held = chatIds.find(peer.chatUserId);
+        if (held != chatIds.end() && --held->second.connections == 0) chatIds.erase(held);
+    }
+    std::shared_ptr<PeerLink> link = std::move(peer.link);
+    peers.erase(it);
+    if (closeLink && link) link->Close();
+}
+
+void Relay::State::Step() {
+    const Time now = clock->Now();
+    std::vector<PeerId> stale;
+    for (auto& [id, peer] : peers) {
+        if (!peer.greeted && now - peer.attachedAt > settings.helloTimeout) stale.push_back(id);
+        else if (now - peer.lastSeen > settings.idleTimeout) stale.push_back(id);
+    }
+    for (PeerId id : stale) {
+        base::Log::Warning(kLog, "closing silent peer " + std::to_string(id));
+        DropPeer(id, true);
+    }
+    for (auto& [id, peer] : peers) PumpReplay(peer);
+    for (auto& [id, peer] : peers) {
+        if (peer.waitingStreams.empty() || peer.replaying || peer.link->Backlog() >= settings.streamBacklogBytes) continue;
+        auto waiting = std::move(peer.waitingStreams);
+        peer.waitingStreams.clear();
+        for (auto& [view, bytes] : waiting) SendBytes(peer, bytes);
+    }
+    std::vector<std::string> closing;
+    for (auto& [key, room] : rooms) {
+        std::vector<Actor> expired;
+        for (const auto& [actor, p] : room->players) {
+            if (p.inactive && now - p.inactiveSince >= std::chrono::milliseconds(room->playerTtlMs)) {
+                expired.push_back(actor);
+            }
+        }
+        for (Actor actor : expired) {
+            room->players.erase(actor);
+            if (room->cleanupOnLeave) CleanUp(*room, actor);
+            Broadcast(*room, Encode(Op::PlayerLeft, {Value(actor), Value(false)}));
+        }
+        // inactive players keep the room until their own time to live ends
+        if (room->players.empty() && room->emptySince &&
+            now - *room->emptySince >= std::chrono::milliseconds(room->emptyTtlMs)) {
+            closing.push_back(key);
+        }
+    }
+    for (const std::string& key : closing) CloseRoom(key);
+}
+
+}  // namespace relay

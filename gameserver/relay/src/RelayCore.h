@@ -1,0 +1,240 @@
+#pragma once
+
+// The relay's state and the operations on it, shared by the files that implement them by
+// responsibility: sending and descriptions (Relay.cpp), rooms (RelayRooms.cpp), the operations a
+// member asks for (RelayOperations.cpp) and chat channels (RelayChat.cpp). One strand owns it.
+#include <relay/Relay.h>
+
+#include "RelayState.h"
+
+#include <base/Log.h>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace relay {
+
+namespace rc = net::room::ReturnCode;
+using net::room::EventCache;
+using net::room::Frame;
+using net::room::Receivers;
+using net::room::Target;
+
+inline constexpr std::string_view kLog = "relay";
+
+inline bool SecretsEqual(std::string_view a, std::string_view b) {
+    // constant time in the secret's content, so answers do not leak how much of it matched
+    unsigned char diff = a.size() == b.size() ? 0 : 1;
+    const std::size_t n = std::max(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+        diff |= static_cast<unsigned char>(x ^ y);
+    }
+    return diff == 0;
+}
+
+inline const Value* Find(const Dictionary& d, std::string_view key) {
+    for (const auto& [k, v] : d) {
+        if (k == key) return &v;
+    }
+    return nullptr;
+}
+
+template <class T>
+T OptionOr(const Dictionary& d, std::string_view key, T fallback) {
+    const Value* v = Find(d, key);
+    return v != nullptr ? v->Or<T>(fallback) : fallback;
+}
+
+struct Relay::State {
+    RelaySettings settings;
+    std::shared_ptr<Authenticator> auth;
+    std::shared_ptr<const net::room::Clock> clock;
+    std::map<PeerId, Peer> peers;
+    std::map<std::string, std::unique_ptr<Room>> rooms;
+    std::map<std::string, Channel> channels;
+    /// Chat ids in use: the user holding each and how many of its connections name it.
+    struct ChatIdHolder {
+        std::string userId;
+        std::size_t connections = 0;
+    };
+    std::map<std::string, ChatIdHolder, std::less<>> chatIds;
+    PeerId nextPeer = 1;
+    std::uint64_t nextSession = 1;
+    std::uint64_t nextRoomName = 1;
+    RelayStats stats;
+
+    // ---- sending ----
+
+    static std::shared_ptr<const base::Bytes> Encode(Op op, ObjectArray fields);
+
+    void SendBytes(Peer& peer, const std::shared_ptr<const base::Bytes>& bytes);
+
+    void Send(Peer& peer, Op op, ObjectArray fields) { SendBytes(peer, Encode(op, std::move(fields))); }
+
+    Peer* PeerOf(const Player& player);
+
+    Peer* PeerOf(Room& room, Actor actor);
+
+    /// Sends one encoded frame to every active member (in actor order), except `except`.
+    void Broadcast(Room& room, const std::shared_ptr<const base::Bytes>& bytes, Actor except = 0);
+
+    std::string Who(const Peer& peer) const;
+
+    void Refuse(Peer& peer, std::uint16_t op, std::string_view reason);
+
+    std::string RoomName(const Peer& peer);
+
+    double ServerTime() const { return std::chrono::duration<double>(clock->Now()).count(); }
+
+    // ---- descriptions ----
+
+    Value PlayerRow(const Room& room, const Player& player, Actor viewer) const;
+
+    Value LobbyProperties(const Room& room) const;
+
+    Value RoomRow(const Room& room, bool removed) const;
+
+    Value RoomSnapshot(const Room& room, Actor viewer) const;
+
+    void NotifyLobby(const Room& room, bool removed);
+
+    void SendFullList(Peer& peer);
+
+    // ---- frames of the room cache ----
+
+    static std::shared_ptr<const base::Bytes> InstantiatedFrame(const View& v);
+
+    static std::shared_ptr<const base::Bytes> CallFrame(const CacheEntry& e);
+
+    static std::shared_ptr<const base::Bytes> EventFrame(Actor sender, std::uint8_t code, const Value& payload);
+
+    Actor Controller(const Room& room, std::int32_t viewId) const;
+
+    // ---- rooms ----
+
+    Room* RoomOf(Peer& peer);
+
+    static std::string RoomKey(std::string_view scope, std::string_view name);
+
+    std::int32_t Admit(Peer& peer, Room& room, std::string_view secret, bool checkSecret);
+
+    void ApplyPlayerProperties(Peer& peer, Properties& target, const Dictionary& changes);
+
+    void Enter(Peer& peer, Room& room, const Dictionary& playerProps, std::string_view nickname);
+
+    std::shared_ptr<const base::Bytes> ReplayFrame(const Room& room, const CacheEntry& entry) const;
+
+    /// Sends what the link has room for of a late joiner's replay; once it is all out, the
+    /// frames held behind it follow.
+    void PumpReplay(Peer& peer);
+
+    void EndReplay(Peer& peer);
+
+    static Actor LowestActive(const Room& room);
+
+    /// Removes a leaver's player-owned objects, buffered calls and sender-cached events.
+    void CleanUp(Room& room, Actor actor);
+
+    void RemoveView(Room& room, std::int32_t viewId, Actor sender);
+
+    /// The player leaves the room; kept as inactive when asked and the room keeps players.
+    void Leave(Peer& peer, bool becomeInactive, std::string_view reason);
+
+    void AfterDeparture(Room& room, Actor leaver);
+
+    void CloseRoom(const std::string& key);
+
+    // ---- operations ----
+
+    void OnHello(Peer& peer, const Frame& f);
+
+    struct CreateArgs {
+        std::string name;
+        const Dictionary* options = nullptr;
+        std::string secret;
+        const Dictionary* playerProps = nullptr;
+        std::string nickname;
+    };
+
+    void Create(Peer& peer, const CreateArgs& a);
+
+    void Join(Peer& peer, const std::string& name, const std::string& secret, const Dictionary& props,
+              std::string_view nickname, Op failOp);
+
+    void OnJoinRandom(Peer& peer, const Frame& f);
+
+    bool RequireRoom(Peer& peer, const Frame& f, Room*& room);
+
+    bool IsMaster(const Room& room, const Peer& peer) const { return room.master == peer.actor; }
+
+    /// Whether applying `changes` keeps the key count within bounds.
+    bool FitsAfter(const Properties& current, const Dictionary& changes) const;
+
+    void OnSetRoomProperties(Peer& peer, const Frame& f);
+
+    void OnSetPlayerProperties(Peer& peer, const Frame& f);
+
+    void OnSetNickname(Peer& peer, const Frame& f);
+
+    void OnSetRoomFlags(Peer& peer, const Frame& f);
+
+    void OnKick(Peer& peer, const Frame& f);
+
+    void OnLoadLevel(Peer& peer, const Frame& f);
+
+    std::map<std::uint64_t, CacheEntry>::iterator EraseCached(Room& room, std::map<std::uint64_t, CacheEntry>::iterator it);
+
+    /// The older calls that caching `entry` pushes out: the latest calls of a view, and of a
+    /// method on it, stay within their caps.
+    std::vector<std::uint64_t> Evictions(const Room& room, const CacheEntry& entry) const;
+
+    /// Whether `entry` fits the room's caps (entries, bytes, the sender's bytes) after its evictions.
+    bool CacheFits(const Room& room, const CacheEntry& entry, const std::vector<std::uint64_t>& evictions) const;
+
+    bool AddToCache(Room& room, CacheEntry entry);
+
+    void OnInstantiate(Peer& peer, const Frame& f);
+
+    void OnDestroy(Peer& peer, const Frame& f);
+
+    void OnRpc(Peer& peer, const Frame& f);
+
+    void OnRemoveBufferedCalls(Peer& peer, const Frame& f);
+
+    void OnRaiseEvent(Peer& peer, const Frame& f);
+
+    void OnStream(Peer& peer, const Frame& f);
+
+    void OnTransferOwnership(Peer& peer, const Frame& f);
+
+    void OnSetInterestGroups(Peer& peer, const Frame& f);
+
+    // ---- chat ----
+
+    std::string ChatUser(const Peer& peer) const;
+
+    /// The live room whose data channel `name` is ("<room>_data"), if any. Chat connects with
+    /// its own app id, so the room is found by name among the rooms the user is in; `exists`
+    /// tells whether a room of that name lives at all.
+    Room* DataChannelRoom(const Peer& peer, std::string_view name, bool& exists);
+
+    void OnChatSubscribe(Peer& peer, const Frame& f);
+
+    void Unsubscribe(Peer& peer, const std::string& key);
+
+    void OnChatUnsubscribe(Peer& peer, const Frame& f);
+
+    void OnChatPublish(Peer& peer, const Frame& f);
+
+    void Dispatch(Peer& peer, const Frame& f);
+
+    /// Forgets a peer: leaves its room (inactive if the room keeps players) and its channels.
+    void DropPeer(PeerId id, bool closeLink);
+
+    void Step();
+};
+
+}  // namespace relay

@@ -1,0 +1,468 @@
+// The operations members ask of the relay, each checked against the sender.
+#include "RelayCore.h"
+
+namespace relay {
+
+void Relay::State::OnHello(Peer& peer, const Frame& f) {
+    const std::string& appId = *f.fields[0].As<std::string>();
+    const std::string& version = *f.fields[1].As<std::string>();
+    const std::string& region = *f.fields[2].As<std::string>();
+    const std::string& token = *f.fields[3].As<std::string>();
+    if (peer.greeted) return Refuse(peer, f.op, "already greeted");
+    auto reject = [&](net::room::DisconnectCause cause, std::string_view why) {
+        base::Log::Error(kLog, "rejected peer " + std::to_string(peer.id) + ": " + std::string(why));
+        Send(peer, Op::Rejected, {Value(static_cast<std::uint8_t>(cause)), Value(std::string(why))});
+        DropPeer(peer.id, true);
+    };
+    if (appId.empty() || version.empty()) return reject(net::room::DisconnectCause::AuthRejected, "no app id or version");
+    std::optional<Identity> who = auth ? auth->Authenticate(token) : std::nullopt;
+    if (!who || who->userId.empty()) return reject(net::room::DisconnectCause::AuthRejected, "unknown session");
+    const std::string& chatId = *f.fields[5].As<std::string>();
+    if (!chatId.empty()) {
+        // nobody publishes in another player's name
+        auto held = chatIds.find(chatId);
+        if (held != chatIds.end() && held->second.userId != who->userId) {
+            return reject(net::room::DisconnectCause::AuthRejected, "chat id held by another user");
+        }
+        ChatIdHolder& holder = chatIds[chatId];
+        holder.userId = who->userId;
+        ++holder.connections;
+    }
+    peer.greeted = true;
+    peer.identity = *who;
+    peer.region = region;
+    peer.scope = appId + '\n' + version + '\n' + region;
+    peer.nickname = *f.fields[4].As<std::string>();
+    peer.chatUserId = *f.fields[5].As<std::string>();
+    Send(peer, Op::Welcome, {Value(peer.identity.userId), Value(ServerTime()), Value(region)});
+}
+
+void Relay::State::Create(Peer& peer, const CreateArgs& a) {
+    if (!peer.roomKey.empty()) {
+        Send(peer, Op::CreateFailed, {Value(rc::Busy), Value("already in a room")});
+        return;
+    }
+    std::string name = a.name;
+    if (name.empty()) name = "room-" + std::to_string(nextRoomName++);
+    if (name.size() > 128) {
+        Send(peer, Op::CreateFailed, {Value(rc::InvalidRequest), Value("room name too long")});
+        return;
+    }
+    const std::string key = RoomKey(peer.scope, name);
+    if (rooms.contains(key)) {
+        Send(peer, Op::CreateFailed, {Value(rc::RoomAlreadyExists), Value("a room of that name exists")});
+        return;
+    }
+    if (auth && auth->CheckMatchMembership(peer.identity, name) == Authenticator::Membership::NotMember) {
+        Send(peer, Op::CreateFailed, {Value(rc::NotInMatch), Value("not a member of this match")});
+        return;
+    }
+    const Dictionary& o = *a.options;
+    auto room = std::make_unique<Room>();
+    room->key = key;
+    room->scope = peer.scope;
+    room->name = name;
+    room->session = nextSession++;
+    room->createdOrder = room->session;
+    room->maxPlayers = std::clamp<std::int32_t>(OptionOr<std::int32_t>(o, net::room::OptionKey::MaxPlayers, 0), 0,
+                                                 static_cast<std::int32_t>(settings.maxPlayersPerRoom));
+    room->visible = OptionOr<bool>(o, net::room::OptionKey::Visible, true);
+    room->open = OptionOr<bool>(o, net::room::OptionKey::Open, true);
+    room->publishUserIds = OptionOr<bool>(o, net::room::OptionKey::PublishUserIds, false);
+    room->cleanupOnLeave = OptionOr<bool>(o, net::room::OptionKey::CleanupOnLeave, true);
+    room->emptyTtlMs = std::clamp(OptionOr<std::int32_t>(o, net::room::OptionKey::EmptyRoomTtlMs, 0), 0,
+                                  static_cast<std::int32_t>(settings.maxEmptyRoomTtl.count()));
+    room->playerTtlMs = std::clamp(OptionOr<std::int32_t>(o, net::room::OptionKey::PlayerTtlMs, 0), 0,
+                                   static_cast<std::int32_t>(settings.maxPlayerTtl.count()));
+    if (const Value* keys = Find(o, net::room::OptionKey::LobbyProperties)) {
+        if (const auto* texts = keys->As<net::room::TextArray>()) room->lobbyKeys.insert(texts->begin(), texts->end());
+    }
+    if (const Value* props = Find(o, net::room::OptionKey::Properties)) {
+        if (const auto* d = props->As<Dictionary>()) {
+            for (const auto& [k, v] : *d) {
+                if (!v.IsNull()) room->properties[k] = v;
+            }
+        }
+    }
+    room->secret = a.secret;
+    Room& r = *room;
+    rooms.emplace(key, std::move(room));
+    base::Log::Info(kLog, "user " + peer.identity.userId + " created room " + name +
+                              (r.secret.empty() ? "" : " (with a join secret)"));
+    Send(peer, Op::RoomCreated, {});
+    Enter(peer, r, *a.playerProps, a.nickname);
+}
+
+void Relay::State::Join(Peer& peer, const std::string& name, const std::string& secret, const Dictionary& props,
+              std::string_view nickname, Op failOp) {
+    if (!peer.roomKey.empty()) {
+        Send(peer, failOp, {Value(rc::Busy), Value("already in a room")});
+        return;
+    }
+    auto it = rooms.find(RoomKey(peer.scope, name));
+    if (it == rooms.end()) {
+        Send(peer, failOp, {Value(rc::RoomDoesNotExist), Value("game does not exist")});
+        return;
+    }
+    const std::int32_t code = Admit(peer, *it->second, secret, true);
+    if (code != rc::Ok) {
+        if (code == rc::BadJoinSecret || code == rc::NotInMatch) {
+            ++stats.refusals;
+            base::Log::Error(kLog, "refused join of room " + name + " by user " + peer.identity.userId + ": " +
+                                       (code == rc::BadJoinSecret ? "wrong join secret" : "not in the match"));
+        }
+        Send(peer, failOp, {Value(code), Value(code == rc::RoomFull     ? "room full"
+                                               : code == rc::RoomClosed ? "room closed"
+                                               : code == rc::BadJoinSecret ? "wrong join secret"
+                                                                           : "not a member of this match")});
+        return;
+    }
+    Enter(peer, *it->second, props, nickname);
+}
+
+void Relay::State::OnJoinRandom(Peer& peer, const Frame& f) {
+    const Dictionary& expected = *f.fields[0].As<Dictionary>();
+    const std::int32_t maxPlayers = *f.fields[1].As<std::int32_t>();
+    if (!peer.roomKey.empty()) {
+        Send(peer, Op::RandomJoinFailed, {Value(rc::Busy), Value("already in a room")});
+        return;
+    }
+    Room* best = nullptr;
+    for (auto& [key, room] : rooms) {
+        if (room->scope != peer.scope || !room->visible || !room->open || !room->secret.empty()) continue;
+        if (maxPlayers != 0 && room->maxPlayers != maxPlayers) continue;
+        bool match = true;
+        for (const auto& [k, v] : expected) {
+            auto p = room->properties.find(k);
+            if (!room->lobbyKeys.contains(k) || p == room->properties.end() || !(p->second == v)) match = false;
+        }
+        if (!match || Admit(peer, *room, {}, false) != rc::Ok) continue;
+        if (best == nullptr || room->createdOrder < best->createdOrder) best = room.get();
+    }
+    if (best == nullptr) {
+        Send(peer, Op::RandomJoinFailed, {Value(rc::NoMatchingRoom), Value("no matching room")});
+        return;
+    }
+    Enter(peer, *best, *f.fields[2].As<Dictionary>(), *f.fields[3].As<std::string>());
+}
+
+bool Relay::State::RequireRoom(Peer& peer, const Frame& f, Room*& room) {
+    room = RoomOf(peer);
+    if (room == nullptr) {
+        Refuse(peer, f.op, "not in a room");
+        return false;
+    }
+    return true;
+}
+
+bool Relay::State::FitsAfter(const Properties& current, const Dictionary& changes) const {
+    std::size_t added = 0;
+    for (const auto& [k, v] : changes) added += (!v.IsNull() && !current.contains(k)) ? 1 : 0;
+    return current.size() + added <= settings.maxPropertiesKept;
+}
+
+void Relay::State::OnSetRoomProperties(Peer& peer, const Frame& f) {
+    Room* room = nullptr;
+    if (!RequireRoom(peer, f, room)) return;
+    const Dictionary& changes = *f.fields[0].As<Dictionary>();
+    if (changes.size() > settings.maxPropertiesPerSet) return Refuse(peer, f.op, "too many properties");
+    for (const auto& [k, v] : changes) {
+        if (!IsMaster(*room, peer) && settings.masterOnlyRoomKeys.contains(k)) {
+            return Refuse(peer, f.op, "only the master may set " + k);
+        }
+        if (!IsMaster(*room, peer) && v.IsNull()) return Refuse(peer, f.op, "only the master may remove properties");
+    }
+    if (!FitsAfter(room->properties, changes)) return Refuse(peer, f.op, "the room holds too many properties");
+    bool lobbyChange = false;
+    for (const auto& [k, v] : changes) {
+        if (v.IsNull()) {
+            room->properties.erase(k);
+        } else {
+            room->properties[k] = v;
+        }
+        lobbyChange = lobbyChange || room->lobbyKeys.contains(k);
+    }
+    Broadcast(*room, Encode(Op::RoomPropertiesChanged, {f.fields[0], Value(peer.actor)}));
+    if (lobbyChange) NotifyLobby(*room, false);
+}
+
+void Relay::State::OnSetPlayerProperties(Peer& peer, const Frame& f) {
+    Room* room = nullptr;
+    if (!RequireRoom(peer, f, room)) return;
+    const Dictionary& changes = *f.fields[0].As<Dictionary>();
+    if (changes.size() > settings.maxPropertiesPerSet) return Refuse(peer, f.op, "too many properties");
+    Player& player = room->players.at(peer.actor);
+    if (!FitsAfter(player.properties, changes)) return Refuse(peer, f.op, "the player holds too many properties");
+    ApplyPlayerProperties(peer, player.properties, changes);
+    Dictionary applied;
+    for (const auto& [k, v] : changes) {
+        auto it = player.properties.find(k);
+        applied.emplace_back(k, it != player.properties.end() ? it->second : Value());
+    }
+    Broadcast(*room, Encode(Op::PlayerPropertiesChanged, {Value(peer.actor), Value(std::move(applied)), Value(player.nickname)}));
+}
+
+void Relay::State::OnSetNickname(Peer& peer, const Frame& f) {
+    const std::string& nickname = *f.fields[0].As<std::string>();
+    if (nickname.empty() || nickname.size() > 64) return Refuse(peer, f.op, "nickname empty or too long");
+    peer.nickname = nickname;
+    Room* room = RoomOf(peer);
+    if (room == nullptr) return;
+    room->players.at(peer.actor).nickname = nickname;
+    Broadcast(*room, Encode(Op::PlayerPropertiesChanged, {Value(peer.actor), Value(Dictionary{}), Value(nickname)}));
+}
+
+void Relay::State::OnSetRoomFlags(Peer& peer, const Frame& f) {
+    Room* room = nullptr;
+    if (!RequireRoom(peer, f, room)) return;
+    // a member who closed a match room would lock every rejoin out
+    if (!IsMaster(*room, peer)) return Refuse(peer, f.op, "only the master may change the room's flags");
+    if (const bool* open = f.fields[0].As<bool>()) room->open = *open;
+    if (const bool* visible = f.fields[1].As<bool>()) {
+        if (room->visible && !*visible) NotifyLobby(*room, true);
+        room->visible = *visible;
+    }
+    Broadcast(*room, Encode(Op::RoomFlagsChanged, {Value(room->open), Value(room->visible)}));
+    NotifyLobby(*room, false);
+}
+
+void Relay::State::OnKick(Peer& peer, const Frame& f) {
+    Room* room = nullptr;
+    if (!RequireRoom(peer, f, room)) return;
+    if (!IsMaster(*room, peer)) return Refuse(peer, f.op, "only the master may kick");
+    const Actor target = *f.fields[0].As<std::int32_t>();
+    Peer* victim = PeerOf(*room, target);
+    if (victim == nullptr || target == peer.actor) return Refuse(peer, f.op, "no such player to kick");
+    Send(*victim, Op::Left, {Value("kicked")});
+    Leave(*victim, false, "kicked");
+}
+
+void Relay::State::OnLoadLevel(Peer& peer, const Frame& f) {
+    Room* room = nullptr;
+    if (!RequireRoom(peer, f, room)) return;
+    if (!IsMaster(*room, peer)) return Refuse(peer, f.op, "only the master may load the room's level");
+    room->level = *f.fields[0].As<std::string>();
+    Broadcast(*room, Encode(Op::LevelChanged, {Value(room->level), Value(peer.actor)}), peer.actor);
+}
+
+std::map<std::uint64_t, CacheEntry>::iterator Relay::State::EraseCached(Room& room, std::map<std::uint64_t, CacheEntry>::iterator it) {
+    room.cacheBytes -= it->second.bytes;
+    auto bySender = room.cacheBytesBySender.find(it->second.sender);
+    if (bySender != room.cacheBytesBySender.end()) {
+        bySender->second -= it->second.bytes;
+        if (bySender->second == 0) room.cacheBytesBySender.erase(bySender);
+    }
+    return room.cache.erase(it);
+}
+
+std::vector<std::uint64_t> Relay::State::Evictions(const Room& room, const CacheEntry& entry) const {
+    std::vector<std::uint64_t> out;
+    if (entry.kind != CacheEntry::Kind::Call) return out;
+    std::vector<std::uint64_t> ofView, ofMethod;
+    for (const auto& [seq, e] : room.cache) {
+        if (e.kind != CacheEntry::Kind::Call || e.viewId != entry.viewId) continue;
+        ofView.push_back(seq);
+        if (e.method == entry.method) ofMethod.push_back(seq);
+    }
+    if (ofMethod.size() >= settings.maxBufferedPerViewMethod) {
+        out.push_back(ofMethod.front());
+        std::erase(ofView, ofMethod.front());
+    }
+    if (ofView.size() >= settings.maxBufferedPerView) out.push_back(ofView.front());
+    return out;
+}
+
+bool Relay::State::CacheFits(const Room& room, const CacheEntry& entry, const std::vector<std::uint64_t>& evictions) const {
+    std::size_t freedRoom = 0, freedSender = 0;
+    for (std::uint64_t seq : evictions) {
+        const CacheEntry& e = room.cache.at(seq);
+        freedRoom += e.bytes;
+        if (e.sender == entry.sender) freedSender += e.bytes;
+    }
+    auto bySender = room.cacheBytesBySender.find(entry.sender);
+    const std::size_t senderBytes = bySender != room.cacheBytesBySender.end() ? bySender->second : 0;
+    return room.cache.size() - evictions.size() < settings.maxCacheEntriesPerRoom &&
+           room.cacheBytes - freedRoom + entry.bytes <= settings.maxCacheBytesPerRoom &&
+           senderBytes - freedSender + entry.bytes <= settings.maxCacheBytesPerSender;
+}
+
+bool Relay::State::AddToCache(Room& room, CacheEntry entry) {
+    const auto evictions = Evictions(room, entry);
+    if (!CacheFits(room, entry, evictions)) return false;
+    for (std::uint64_t seq : evictions) EraseCached(room, room.cache.find(seq));
+    const std::uint64_t seq = room.nextSeq++;
+    if (entry.kind == CacheEntry::Kind::Instantiate) room.views.at(entry.viewId).cacheSeq = seq;
+    room.cacheBytes += entry.bytes;
+    room.cacheBytesBySender[entry.sender] += entry.bytes;
+    room.cache.emplace(seq, std::move(entry));
+    return true;
+}
+
+void Relay::State::OnInstantiate(Peer& peer, const Frame& f) {
+    Room* room = nullptr;
+    if (!RequireRoom(peer, f, room)) return;
+    const std::int32_t viewId = *f.fields[0].As<std::int32_t>();
+    const bool roomObject = *f.fields[6].As<bool>();
+    if (roomObject && !IsMaster(*room, peer)) return Refuse(peer, f.op, "only the master may create room objects");
+    if (net::room::ViewRangeActor(viewId) != peer.actor || viewId % net::room::kViewIdsPerActor == 0) {
+        return Refuse(peer, f.op, "view id outside the sender's range");
+    }
+    if (room->views.contains(viewId)) return Refuse(peer, f.op, "view id in use");
+    const std::string& path = *f.fields[1].As<std::string>();
+    if (path.empty()) return Refuse(peer, f.op, "no template path");
+    View v;
+    v.id = viewId;
+    v.owner = roomObject ? 0 : peer.actor;
+    v.creator = peer.actor;
+    v.path = path;
+    v.position = *f.fields[2].As<Vector3>();
+    v.rotation = *f.fields[3].As<Quaternion>();
+    v.group = *f.fields[4].As<std::uint8_t>();
+    v.data = f.fields[5];
+    const auto bytes = InstantiatedFrame(v);
+    CacheEntry e;
+    e.kind = CacheEntry::Kind::Instantiate;
+    e.sender = peer.actor;
+    e.viewId = viewId;
+    e.bytes = bytes->size();
+    if (!CacheFits(*room, e, {})) return Refuse(peer, f.op, "room cache full");
+    room->views.emplace(viewId, v);
+    AddToCache(*room, std::move(e));
+    Broadcast(*room, bytes, peer.actor);
+}
+
+void Relay::State::OnDestroy(Peer& peer, const Frame& f) {
+    Room* room = nullptr;
+    if (!RequireRoom(peer, f, room)) return;
+    const std::int32_t viewId = *f.fields[0].As<std::int32_t>();
+    if (!room->views.contains(viewId)) return Refuse(peer, f.op, "no such view");
+    if (Controller(*room, viewId) != peer.actor) return Refuse(peer, f.op, "only the view's owner may destroy it");
+    RemoveView(*room, viewId, peer.actor);
+}
+
+void Relay::State::OnRpc(Peer& peer, const Frame& f) {
+    Room* room = nullptr;
+    if (!RequireRoom(peer, f, room)) return;
+    CacheEntry e;
+    e.kind = CacheEntry::Kind::Call;
+    e.sender = peer.actor;
+    e.viewId = *f.fields[0].As<std::int32_t>();
+    e.method = *f.fields[1].As<std::string>();
+    e.target = *f.fields[2].As<std::uint8_t>();
+    e.args = *f.fields[3].As<ObjectArray>();
+    e.sentTime = *f.fields[4].As<double>();
+    if (e.method.empty() || e.method.size() > 128) return Refuse(peer, f.op, "bad method name");
+    if (e.target >= net::room::kTargetCount) return Refuse(peer, f.op, "unknown target");
+    if (Controller(*room, e.viewId) != peer.actor && !settings.callsFromAnyMember.contains(e.method)) {
+        return Refuse(peer, f.op, "only the view's owner may call " + e.method);
+    }
+    const auto target = static_cast<Target>(e.target);
+    const auto bytes = CallFrame(e);
+    e.bytes = bytes->size();
+    if (net::room::IsBuffered(target) && !AddToCache(*room, e)) return Refuse(peer, f.op, "room cache full");
+    switch (target) {
+        case Target::All:
+        case Target::AllBuffered:
+        case Target::Others:
+        case Target::OthersBuffered:
+            Broadcast(*room, bytes, peer.actor);  // the sender ran it itself
+            break;
+        case Target::MasterClient:
+            if (Peer* m = PeerOf(*room, room->master)) SendBytes(*m, bytes);
+            break;
+        case Target::AllViaServer:
+        case Target::AllBufferedViaServer:
+            Broadcast(*room, bytes);
+            break;
+    }
+}
+
+void Relay::State::OnRemoveBufferedCalls(Peer& peer, const Frame& f) {
+    Room* room = nullptr;
+    if (!RequireRoom(peer, f, room)) return;
+    const std::int32_t viewId = *f.fields[0].As<std::int32_t>();
+    const std::string& method = *f.fields[1].As<std::string>();
+    if (Controller(*room, viewId) != peer.actor && !IsMaster(*room, peer)) {
+        return Refuse(peer, f.op, "only the view's owner may remove its buffered calls");
+    }
+    for (auto it = room->cache.begin(); it != room->cache.end();) {
+        const bool match = it->second.kind == CacheEntry::Kind::Call && it->second.viewId == viewId &&
+                           it->second.method == method;
+        it = match ? EraseCached(*room, it) : std::next(it);
+    }
+}
+
+void Relay::State::OnRaiseEvent(Peer& peer, const Frame& f) {
+    Room* room = nullptr;
+    if (!RequireRoom(peer, f, room)) return;
+    const std::uint8_t code = *f.fields[0].As<std::uint8_t>();
+    const std::uint8_t receivers = *f.fields[2].As<std::uint8_t>();
+    const std::uint8_t cache = *f.fields[3].As<std::uint8_t>();
+    if (code >= 200) return Refuse(peer, f.op, "event codes from 200 are the service's own");
+    if (receivers > 2 || cache > 2) return Refuse(peer, f.op, "unknown receivers or cache option");
+    if (settings.masterOnlyEvents.contains(code) && !IsMaster(*room, peer)) {
+        return Refuse(peer, f.op, "only the master may raise event " + std::to_string(code));
+    }
+    const auto bytes = EventFrame(peer.actor, code, f.fields[1]);
+    if (cache != 0) {
+        CacheEntry e;
+        e.kind = CacheEntry::Kind::Event;
+        e.sender = peer.actor;
+        e.code = code;
+        e.payload = f.fields[1];
+        e.cache = static_cast<EventCache>(cache);
+        e.bytes = bytes->size();
+        if (!AddToCache(*room, std::move(e))) return Refuse(peer, f.op, "room cache full");
+    }
+    switch (static_cast<Receivers>(receivers)) {
+        case Receivers::All: Broadcast(*room, bytes); break;
+        case Receivers::Others: Broadcast(*room, bytes, peer.actor); break;
+        case Receivers::MasterClient:
+            if (Peer* m = PeerOf(*room, room->master)) SendBytes(*m, bytes);
+            break;
+    }
+}
+
+void Relay::State::OnStream(Peer& peer, const Frame& f) {
+    Room* room = nullptr;
+    if (!RequireRoom(peer, f, room)) return;
+    const std::int32_t viewId = *f.fields[0].As<std::int32_t>();
+    const std::uint8_t group = *f.fields[1].As<std::uint8_t>();
+    if (Controller(*room, viewId) != peer.actor) return Refuse(peer, f.op, "only the view's owner may stream it");
+    const auto bytes = Encode(Op::StreamUpdate, {Value(peer.actor), Value(viewId), f.fields[2], f.fields[3]});
+    for (auto& [actor, player] : room->players) {
+        if (actor == peer.actor) continue;
+        Peer* receiver = PeerOf(player);
+        if (receiver == nullptr || (group != 0 && !receiver->groups.contains(group))) continue;
+        if (receiver->waitingStreams.empty() && !receiver->replaying &&
+            receiver->link->Backlog() < settings.streamBacklogBytes) {
+            SendBytes(*receiver, bytes);
+        } else {
+            auto [it, fresh] = receiver->waitingStreams.insert_or_assign(viewId, bytes);
+            if (!fresh) ++stats.streamsCoalesced;
+        }
+    }
+}
+
+void Relay::State::OnTransferOwnership(Peer& peer, const Frame& f) {
+    Room* room = nullptr;
+    if (!RequireRoom(peer, f, room)) return;
+    const std::int32_t viewId = *f.fields[0].As<std::int32_t>();
+    const Actor to = *f.fields[1].As<std::int32_t>();
+    auto it = room->views.find(viewId);
+    if (it == room->views.end()) return Refuse(peer, f.op, "no such view");
+    if (Controller(*room, viewId) != peer.actor && !IsMaster(*room, peer)) {
+        return Refuse(peer, f.op, "only the view's owner or the master may transfer it");
+    }
+    if (to != 0 && PeerOf(*room, to) == nullptr) return Refuse(peer, f.op, "no such player");
+    const Actor previous = it->second.owner;
+    it->second.owner = to;
+    Broadcast(*room, Encode(Op::OwnershipChanged, {Value(viewId), Value(to), Value(previous)}));
+}
+
+void Relay::State::OnSetInterestGroups(Peer& peer, const Frame& f) {
+    for (std::uint8_t g : *f.fields[0].As<net::room::ByteArray>()) peer.groups.insert(g);
+    for (std::uint8_t g : *f.fields[1].As<net::room::ByteArray>()) peer.groups.erase(g);
+}
+
+}  // namespace relay

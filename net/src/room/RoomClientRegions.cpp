@@ -1,0 +1,145 @@
+// A room client's timers (keep-alive, stream writes) and its regions: probing them, their round trips, the best region.
+#include "room/RoomClientImpl.h"
+
+namespace net::room {
+
+void RoomClient::Impl::StartProbes() {
+    for (const std::string& region : options.regions) {
+        std::shared_ptr<Transport> t = options.transports(region);
+        if (!t) continue;
+        const std::uint64_t id = nextProbe++;
+        probes[id] = Probe{region, t, std::nullopt, false};
+        t->Open(std::make_shared<Listener>(inbox, id));
+    }
+    probeDeadline = Now() + options.regionProbeTimeout;
+}
+
+void RoomClient::Impl::HandleProbe(Incoming item) {
+    Probe& probe = probes.at(item.generation);
+    if (probe.done) return;
+    if (item.kind == Incoming::Kind::Opened) {
+        probe.transport->Send(WriteFrame(Op::Hello, {Value(settings.appId), Value(settings.appVersion),
+                                                     Value(probe.region), Value(settings.token), Value(nickname),
+                                                     Value("")}));
+        return;
+    }
+    if (item.kind == Incoming::Kind::Closed) {
+        probe.done = true;
+        return;
+    }
+    std::optional<Frame> frame = ReadFrame(item.bytes, options.limits);
+    if (!frame) return;
+    if (frame->op == static_cast<std::uint16_t>(Op::Welcome)) {
+        probe.transport->Send(WriteFrame(Op::Ping, {Value(Seconds(Now()))}));
+    } else if (frame->op == static_cast<std::uint16_t>(Op::Pong)) {
+        probe.rttMs = std::max(0.0, (Seconds(Now()) - *frame->fields[0].As<double>()) * 1000.0);
+        probe.done = true;
+        probe.transport->Close();
+    } else if (frame->op == static_cast<std::uint16_t>(Op::Rejected)) {
+        probe.done = true;
+    }
+}
+
+void RoomClient::Impl::FinishProbes(Time now) {
+    if (probes.empty() || state != ClientState::Connecting) return;
+    const bool allDone = std::all_of(probes.begin(), probes.end(), [](const auto& p) { return p.second.done; });
+    if (!allDone && now < *probeDeadline) return;
+    const Probe* best = nullptr;
+    std::string fields;
+    for (const auto& [id, p] : probes) {
+        if (p.transport) p.transport->Close();
+        if (!p.rttMs) continue;
+        fields += ";" + p.region + "=" + std::to_string(std::lround(*p.rttMs));
+        if (best == nullptr || *p.rttMs < *best->rttMs) best = &p;
+    }
+    if (best == nullptr) {
+        probes.clear();
+        base::Log::Error(kLog, "no region answered");
+        return Disconnected(DisconnectCause::ConnectFailed, "no region answered");
+    }
+    region = best->region;
+    probes.clear();
+    bestRegionSummary = region + fields;
+    if (options.storeBestRegion) options.storeBestRegion(bestRegionSummary);
+    base::Log::Info(kLog, "best region " + bestRegionSummary);
+    if (!OpenTransport(options.transports(region))) {
+        return Disconnected(DisconnectCause::ConnectFailed, "no transport for region " + region);
+    }
+    connectDeadline = Now() + options.operationTimeout;
+}
+
+void RoomClient::Impl::RunTimers(Time now) {
+    FinishProbes(now);
+    if (connectDeadline && now >= *connectDeadline && state == ClientState::Connecting && probes.empty()) {
+        base::Log::Error(kLog, "no answer from the room service; giving up the connect");
+        return Disconnected(DisconnectCause::ClientTimeout, "connect timed out");
+    }
+    if (offline || state == ClientState::Disconnected || state == ClientState::Connecting) return;
+    if (now - lastHeard > options.serverTimeout) {
+        return Disconnected(DisconnectCause::ServerTimeout, "no frame from the relay");
+    }
+    if (now >= nextPing) {
+        Queue(Op::Ping, {Value(Seconds(now))});
+        nextPing = now + options.pingInterval;
+    }
+    if (pending && now >= pending->deadline) {
+        Failed(pending->failure, static_cast<std::int16_t>(ReturnCode::TimedOut), "no answer from the relay");
+    }
+    if (leaveDeadline && now >= *leaveDeadline && state == ClientState::Leaving) {
+        base::Log::Warning(kLog, "no answer to the leave; treating the room as left");
+        ClearRoom();
+        state = ClientState::ConnectedToMaster;
+        Fire([](RoomCallbacks& t) { t.OnLeftRoom(); });
+    }
+}
+
+void RoomClient::Impl::WriteStreams(Time now) {
+    if (state != ClientState::Joined || offline || now < nextSerialize) return;
+    nextSerialize = now + std::chrono::nanoseconds(std::chrono::seconds(1)) / options.serializationRate;
+    if (!streamSource) return;
+    std::vector<std::int32_t> mine;
+    for (const auto& [id, v] : views) {
+        if (v.synchronization && Controls(v.owner)) mine.push_back(id);
+    }
+    for (std::int32_t id : mine) {
+        std::optional<ObjectArray> values = streamSource(id);
+        if (values) SendStream(id, std::move(*values));
+    }
+}
+
+bool RoomClient::Impl::SendStream(std::int32_t viewId, ObjectArray values) {
+    if (state != ClientState::Joined) return false;
+    auto it = views.find(viewId);
+    if (it == views.end() || !it->second.synchronization || !Controls(it->second.owner)) return false;
+    if (disabledGroups.contains(it->second.group)) return false;
+    if (offline) return true;  // nobody to read it
+    Queue(Op::Stream, {Value(viewId), Value(it->second.group), Value(std::move(values)), Value(ServerTime())}, true);
+    return true;
+}
+
+double RoomClient::Impl::ServerTime() {
+    const double now = Seconds(Now());
+    const double t = hasOffset && !offline ? now + serverOffset : now;
+    lastServerTime = std::max(lastServerTime, t);
+    return lastServerTime;
+}
+
+bool RoomClient::Impl::CanStartRoomOp(std::string_view what) {
+    if (state == ClientState::ConnectedToMaster || state == ClientState::JoinedLobby) return true;
+    base::Log::Error(kLog, std::string(what) + " needs a connection outside a room (state " +
+                               std::string(ClientStateName(state)) + "); not sent");
+    return false;
+}
+
+bool RoomClient::Impl::InRoom(std::string_view what) {
+    if (state == ClientState::Joined) return true;
+    base::Log::Error(kLog, std::string(what) + " needs a room; not sent");
+    return false;
+}
+
+void RoomClient::Impl::StartJoin(Op failure) {
+    state = ClientState::Joining;
+    pending = Pending{failure, Now() + options.operationTimeout};
+}
+
+}  // namespace net::room
