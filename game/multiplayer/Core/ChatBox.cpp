@@ -51,13 +51,13 @@ public:
     void OnConnected() override {
         if (box_) box_->Connected();
     }
-    void OnGetMessages(const std::string&, const std::vector<std::string>& senders,
+    void OnGetMessages(const std::string& channel, const std::vector<std::string>& senders,
                        const std::vector<net::chat::ChatMessage>& messages) override {
         if (!box_) return;
-        for (std::size_t i = 0; i < messages.size() && i < senders.size(); ++i) Deliver(senders[i], messages[i]);
+        for (std::size_t i = 0; i < messages.size() && i < senders.size(); ++i) Deliver(senders[i], messages[i], channel);
     }
     void OnPrivateMessage(const std::string& sender, const net::chat::ChatMessage& message, const std::string&) override {
-        if (box_) Deliver(sender, message);
+        if (box_) Deliver(sender, message, {});
     }
     void OnSubscribed(const std::vector<std::string>& channels, const std::vector<bool>& results) override {
         if (box_) box_->Subscribed(channels, results);
@@ -73,12 +73,12 @@ public:
     }
 
 private:
-    void Deliver(const std::string& sender, const net::chat::ChatMessage& message) {
+    void Deliver(const std::string& sender, const net::chat::ChatMessage& message, const std::string& channel) {
         if (const std::string* text = message.Text()) {
             box_->ReceiveNewMessage(SentChatMessage(sender, *text));
             return;
         }
-        for (const auto& [type, json] : message.Entries()) box_->ReceiveData(type, json);
+        for (const auto& [type, json] : message.Entries()) box_->ReceiveData(type, json, sender, channel);
     }
     engine::Ref<ChatBox> box_;
 };
@@ -218,7 +218,8 @@ void ChatBox::ReceiveNewMessage(const SentChatMessage& message) {
     if (OnRecieveMessage) OnRecieveMessage(message);
 }
 
-void ChatBox::ReceiveData(const std::string& typeName, const std::string& text) {
+void ChatBox::ReceiveData(const std::string& typeName, const std::string& text, const std::string& sender,
+                          const std::string& channel) {
     if (debugging) base::Log::Info(kContext, "Recieved " + typeName + " data!");
     const bool known = typeName == kObjectAction || typeName == kBroadCastMessage || typeName == kPlayerListInfo ||
                        typeName == kCallPlayerFunction;
@@ -228,7 +229,16 @@ void ChatBox::ReceiveData(const std::string& typeName, const std::string& text) 
             base::Log::Error(kContext, "a data message of type " + typeName + " is not a JSON object; ignored");
             return;
         }
-        if (typeName == kBroadCastMessage) {
+        if (typeName == kObjectAction) {
+            const std::string data =
+                NetworkManager::networkManager ? NetworkManager::networkManager->GetChatDataChannel() : std::string();
+            // Scene records count only on the session's own data channel.
+            if (data.empty() || channel != data) {
+                base::Log::Warning(kContext, "a scene record from " + sender + " outside the room's data channel; ignored");
+            } else {
+                NetworkManager::networkManager->UpdateSceneDatabase(json->get<ObjectAction>(), sender);
+            }
+        } else if (typeName == kBroadCastMessage) {
             OnReceiveBroadcastMessage.Raise(json->get<BroadCastMessage>());
         } else if (typeName == kCallPlayerFunction) {
             const auto call = json->get<CallPlayerFunction>();

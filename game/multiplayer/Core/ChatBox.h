@@ -91,7 +91,8 @@ protected:
 private:
     friend class Listener;
     void ReceiveNewMessage(const SentChatMessage& message);
-    void ReceiveData(const std::string& typeName, const std::string& text);
+    void ReceiveData(const std::string& typeName, const std::string& text, const std::string& sender,
+                     const std::string& channel);
     void Connected();
     void Dropped();
     void Subscribed(const std::vector<std::string>& channels, const std::vector<bool>& results);
