@@ -17,6 +17,7 @@
 #include <game/home/HomeScene/HomeScene.h>
 #include <game/hud/typewriterUI.h>
 #include <game/match/TutorialStandIn.h>
+#include <game/multiplayer/Network/RealtimeRoomManager.h>
 #include <game/multiplayer/UI/BroadcastReceiver.h>
 #include <game/server/Demo.h>
 #include <game/server/Login/AvatarSelectionItem.h>
@@ -44,6 +45,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<QXLogFileManager>("QXLogFileManager");
         ComponentRegistry::Register<DevTestObject>("DevTestObject");
         ComponentRegistry::Register<BroadcastReceiver>("BroadcastReceiver");
+        ComponentRegistry::Register<RealtimeRoomManager>("RealtimeRoomManager");
         ComponentRegistry::Register<Demo>("Demo");
         ComponentRegistry::Register<StoryLine>("StoryLine");
         ComponentRegistry::Register<StoryItem>("StoryItem");

@@ -151,18 +151,21 @@ net::room::RoomOptions Defaults(std::uint8_t maxPlayers, const net::room::Proper
 
 void NetworkManager::CreateRoom(const std::string& roomName, std::optional<net::room::RoomOptions> options,
                                 const net::room::Properties& customRoomProperties,
-                                const std::vector<std::string>& exposePropertiesToLobby) {
+                                const std::vector<std::string>& exposePropertiesToLobby, const std::string& joinSecret) {
     _connecting = true;
     _roomName = _useGlobalNaming ? GetGlobalRoomName(roomName) : roomName;
+    _joinSecret = joinSecret;
     auto* room = Room();
     if (room != nullptr && ((room->IsConnected() && room->InLobby()) || room->OfflineMode())) {
         const net::room::RoomOptions chosen =
             options ? *options : Defaults(maxPlayerPerRoom, customRoomProperties, exposePropertiesToLobby);
         Status("Creating " + Quoted(roomName) + " room... maxPlayer = " + std::to_string(chosen.maxPlayers));
-        room->CreateRoom(roomName, chosen);
+        room->CreateRoom(roomName, chosen, joinSecret);
     } else {
         _createRoom = true;
         _createRoomName = roomName;
+        // The deferred create keeps the properties asked for now.
+        _createRoomOptions = options ? *options : Defaults(maxPlayerPerRoom, customRoomProperties, exposePropertiesToLobby);
         JoinLobby();
     }
 }
@@ -187,13 +190,14 @@ void NetworkManager::JoinOrCreateRoom(const std::string& roomName, std::optional
     }
 }
 
-void NetworkManager::JoinRoom(const std::string& roomName) {
+void NetworkManager::JoinRoom(const std::string& roomName, const std::string& joinSecret) {
     _connecting = true;
     _roomName = roomName;
+    _joinSecret = joinSecret;
     auto* room = Room();
     if (room != nullptr && room->IsConnected() && room->InLobby()) {
         Status("Attempting to join room: " + roomName);
-        room->JoinRoom(roomName);
+        room->JoinRoom(roomName, joinSecret);
         _joinRoom = false;
     } else {
         _joinRoom = true;
@@ -305,10 +309,10 @@ void NetworkManager::OnConnectedToMaster() {
         } else if (_roomName.empty()) {
             JoinRandomRoom();
         } else {
-            JoinRoom(_roomName);
+            JoinRoom(_roomName, _joinSecret);
         }
     } else if (_createRoom) {
-        CreateRoom(_createRoomName, _createRoomOptions);
+        CreateRoom(_createRoomName, _createRoomOptions, {}, {}, _joinSecret);
     }
 }
 
@@ -324,13 +328,13 @@ void NetworkManager::OnJoinedLobby() {
         if (_roomName.empty()) {
             JoinRandomRoom();
         } else {
-            JoinRoom(_roomName);
+            JoinRoom(_roomName, _joinSecret);
         }
     } else if (_createRoom) {
         if (isReconnecting) {
             JoinOrCreateRoom(_createRoomName);
         } else {
-            CreateRoom(_createRoomName, _createRoomOptions);
+            CreateRoom(_createRoomName, _createRoomOptions, {}, {}, _joinSecret);
         }
     } else if (isReconnecting) {
         JoinOrCreateRoom(_roomName);

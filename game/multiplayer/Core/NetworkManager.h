@@ -97,14 +97,15 @@ public:
     void LeaveLobby();
     /// `options` empty: the defaults (user ids published, visible, open, clean-up on leave,
     /// `maxPlayerPerRoom`) with the given properties.
+    /// A `joinSecret` must be presented by everyone who joins the room by name.
     void CreateRoom(const std::string& roomName, std::optional<net::room::RoomOptions> options = std::nullopt,
                     const net::room::Properties& customRoomProperties = {},
-                    const std::vector<std::string>& exposePropertiesToLobby = {});
+                    const std::vector<std::string>& exposePropertiesToLobby = {}, const std::string& joinSecret = {});
     void JoinOrCreateRoom(const std::string& roomName, std::optional<net::room::RoomOptions> options = std::nullopt,
                           const net::room::Properties& customRoomProperties = {},
                           const std::vector<std::string>& exposePropertiesToLobby = {},
                           const std::vector<std::string>& expectedUsers = {});
-    void JoinRoom(const std::string& roomName);
+    void JoinRoom(const std::string& roomName, const std::string& joinSecret = {});
     void JoinRandomRoom(const net::room::Properties& expectedRoomProperties = {});
     void LeaveRoom();
     [[nodiscard]] int GetPlayerCount() const;
@@ -211,6 +212,8 @@ private:
     bool _inRoom = false;
     bool _useGlobalNaming = true;
     std::optional<net::room::RoomOptions> _createRoomOptions;
+    /// The secret of the last create or join by name, kept for its deferred run.
+    std::string _joinSecret;
 
     std::string _spawnAtPoint;
     std::string _sessionName;
