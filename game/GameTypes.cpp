@@ -17,6 +17,7 @@
 #include <game/home/HomeScene/HomeScene.h>
 #include <game/hud/typewriterUI.h>
 #include <game/match/TutorialStandIn.h>
+#include <game/multiplayer/Core/ChatBox.h>
 #include <game/multiplayer/Network/RealtimeRoomManager.h>
 #include <game/multiplayer/UI/BroadcastReceiver.h>
 #include <game/server/Demo.h>
@@ -45,6 +46,8 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<QXLogFileManager>("QXLogFileManager");
         ComponentRegistry::Register<DevTestObject>("DevTestObject");
         ComponentRegistry::Register<BroadcastReceiver>("BroadcastReceiver");
+        ComponentRegistry::Register<ChatBox>("ChatBox");
+        ComponentRegistry::Register<ChatMessage>("ChatMessage");
         ComponentRegistry::Register<RealtimeRoomManager>("RealtimeRoomManager");
         ComponentRegistry::Register<Demo>("Demo");
         ComponentRegistry::Register<StoryLine>("StoryLine");
