@@ -81,7 +81,12 @@ private:
             box_->ReceiveNewMessage(SentChatMessage(sender, *text));
             return;
         }
-        for (const auto& [type, json] : message.Entries()) box_->ReceiveData(type, json, sender, channel);
+        for (const auto& [type, json] : message.Entries()) {
+            // From the channel's history only scene records count: they merge with what is
+            // known, while an old death or request must not show or run again.
+            if (message.fromHistory && type != kObjectAction) continue;
+            box_->ReceiveData(type, json, sender, channel);
+        }
     }
     engine::Ref<ChatBox> box_;
 };

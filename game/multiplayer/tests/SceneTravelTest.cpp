@@ -2,6 +2,8 @@
 
 #include <game/multiplayer/Core/Extensions.h>
 
+#include <engine/core/Clock.h>
+
 using game::BroadCastMessage;
 using game::ChatBox;
 using game::NetworkManager;
@@ -185,26 +187,41 @@ TEST(SceneTravel, AFailedTravelClearsItsFlagsAndResumesDispatch) {
 }
 
 TEST(DeathBroadcast, ReachesSenderAndOthersAsOneLineFor15Seconds) {
-    RoomWorld world(2);
+    RoomWorld world(3);
     Session s(world);
     world.On(0, [] { Core().CreateRoom("duel_3"); });
     ASSERT_TRUE(world.Until([&] { return s.InRoom(0, "duel_3"); }));
-    world.On(1, [] { Core().JoinRoom("duel_3"); });
-    ASSERT_TRUE(world.Until([&] { return s.InRoom(1, "duel_3"); }));
-    s.JoinDataChannels();
+    for (std::size_t i : {1u, 2u}) {
+        world.On(i, [] { Core().JoinRoom("duel_3"); });
+        ASSERT_TRUE(world.Until([&] { return s.InRoom(i, "duel_3"); }));
+    }
+    // 2 comes to the data channel later.
+    for (std::size_t i : {0u, 1u}) {
+        world.On(i, [] { Core().JoinChatDataChannel(); });
+        ASSERT_TRUE(world.Until([&] { return world.On(i, [] { return Box().IsConnectedToDataChannel(); }); }));
+    }
 
     world.On(0, [] {
         Box().BroadcastData(Core().GetChatDataChannel(), "Wendrik.Core.BroadCastMessage", BroadCastMessage("DEATH", "user0 fell"));
     });
     ASSERT_TRUE(world.Until([&] { return !s.Lines(0).empty() && !s.Lines(1).empty(); }));
+    const auto now = [&] { return world.On(0, [] { return engine::Clock::Current().Time(); }); };
+    const double shown = now();
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(s.Lines(i), (std::vector<std::string>{"user0 fell"})) << i;
         EXPECT_TRUE(s.ListShown(i)) << i;
     }
+    // A later subscriber gets the channel's scene records, but not the old death again.
+    s.Publish(1, ObjectAction("Crate", "Level", "", {1, 0, 1}, ObjectActionEnum::Update, "SceneBreak", {}));
+    world.On(2, [] { Core().JoinChatDataChannel(); });
+    ASSERT_TRUE(world.Until([&] { return world.On(2, [] { return !Core().SceneRecordsOfSession().Empty(); }); }));
+    EXPECT_TRUE(s.Lines(2).empty());
+    EXPECT_EQ(s.broadcasts[2], 0);
+
     // Game time on the manual clock: still there just before 15 s, gone after.
-    world.Step(static_cast<int>(14.5 / RoomWorld::kFrame));
+    while (now() < shown + 14.5) world.Step();
     for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(s.Lines(i).size(), 1u) << i;
-    world.Step(static_cast<int>(1.0 / RoomWorld::kFrame));
+    while (now() < shown + 15.5) world.Step();
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_TRUE(s.Lines(i).empty()) << i;
         EXPECT_FALSE(s.ListShown(i)) << "the empty list hides, client " << i;
