@@ -382,7 +382,7 @@ void NetworkManager::OnCreateRoomFailed(std::int16_t code, const std::string& me
         roomEvents._onCreateRoomFailed.Raise("Failed to create a room: " + std::to_string(code) + " - " + message);
     } else {
         // The scene's room of this session exists already.
-        JoinRoom(_roomName);
+        JoinRoom(GetIndividualRoomName());
     }
 }
 
