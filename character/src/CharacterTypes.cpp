@@ -6,6 +6,8 @@
 #include <character/Inventory.h>
 #include <character/ItemManager.h>
 #include <character/ThirdPersonInput.h>
+#include <character/ShooterWeapon.h>
+#include <character/Projectile.h>
 #include <character/WeaponHolder.h>
 
 #include <engine/content/ComponentRegistry.h>
@@ -186,6 +188,8 @@ void RegisterCharacterTypes() {
         ComponentRegistry::Register<Ragdoll>("Ragdoll");
         ComponentRegistry::Register<WeaponHolder>("WeaponHolder");
         ComponentRegistry::Register<WeaponHolderManager>("WeaponHolderManager");
+        ComponentRegistry::Register<ShooterWeapon>("ShooterWeapon");
+        ComponentRegistry::Register<Projectile>("Projectile");
     });
 }
 
