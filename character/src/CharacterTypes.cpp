@@ -11,6 +11,8 @@
 #include <character/Inventory.h>
 #include <character/ItemManager.h>
 #include <character/ThirdPersonInput.h>
+#include <character/ShooterWeapon.h>
+#include <character/Projectile.h>
 #include <character/WeaponHolder.h>
 
 #include <engine/content/ComponentRegistry.h>
@@ -247,6 +249,8 @@ void RegisterCharacterTypes() {
         ComponentRegistry::Register<Ragdoll>("Ragdoll");
         ComponentRegistry::Register<WeaponHolder>("WeaponHolder");
         ComponentRegistry::Register<WeaponHolderManager>("WeaponHolderManager");
+        ComponentRegistry::Register<ShooterWeapon>("ShooterWeapon");
+        ComponentRegistry::Register<Projectile>("Projectile");
         ComponentRegistry::Register<WaypointArea>("WaypointArea");
         ComponentRegistry::Register<BehaviourGraphController>("BehaviourGraphController");
         ComponentRegistry::Register<AICombatController>("AICombatController");

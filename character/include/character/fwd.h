@@ -26,6 +26,10 @@ class ItemCollection;
 class AnimatorEventReceiver;
 class WeaponHolder;
 class WeaponHolderManager;
+class ShooterWeapon;
+class Projectile;
+struct ProjectileLaunch;
 enum class MoveSpeed;
 enum class ItemType;
+enum class ShotMode;
 }  // namespace kit
