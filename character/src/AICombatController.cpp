@@ -238,7 +238,14 @@ void AICombatController::FindSpecificTarget(const std::vector<std::string>& tags
         }
     }
     for (auto& c : buffer) c = {};  // hold nothing between searches
-    if (candidate && candidate != current.object) SetCurrentTarget(candidate);
+    if (!candidate) return;
+    if (candidate != current.object) {
+        SetCurrentTarget(candidate);
+    } else {
+        // detected again where it is now
+        target_.value.positionKnown = true;
+        target_.value.lastKnownPosition = candidate->GetTransform().Position();
+    }
 }
 
 void AICombatController::SetCurrentTarget(const engine::Ref<engine::SceneObject>& target, bool overrideCanSee) {
@@ -249,17 +256,10 @@ void AICombatController::SetCurrentTarget(const engine::Ref<engine::SceneObject>
     }
     if (t.object != target) t = Target{};
     t.object = target;
-    if (overrideCanSee) {
-        t.positionKnown = true;
-        t.inLineOfSight = true;
-        t.lastKnownPosition = target->GetTransform().Position();
-    } else {
-        t.inLineOfSight = CanSeeTarget(target);
-        if (t.inLineOfSight) {
-            t.positionKnown = true;
-            t.lastKnownPosition = target->GetTransform().Position();
-        }
-    }
+    // Whoever names a target tells where it is: a search detected it, or a hit came from it.
+    t.positionKnown = true;
+    t.lastKnownPosition = target->GetTransform().Position();
+    t.inLineOfSight = overrideCanSee || CanSeeTarget(target);
 }
 
 void AICombatController::SetCurrentTarget(const engine::Ref<engine::SceneObject>& target) { SetCurrentTarget(target, false); }

@@ -66,6 +66,7 @@ void CharacterController::Serialize(engine::Archive& a) {
     HealthController::Serialize(a);
     a.Field("capsule", capsule);
     a.Field("capsuleLayer", capsuleLayer);
+    a.Field("groundMask", groundMask.bits);
     a.Field("capsuleCollider", capsuleCollider);
     a.Field("animator", animator);
     a.Field("useGravity", useGravity);
@@ -225,6 +226,8 @@ void AIShooterController::Serialize(engine::Archive& a) {
 void AIShooterManager::Serialize(engine::Archive& a) {
     a.Field("AimAccuracyRadius", AimAccuracyRadius);
     a.Field("reloadId", reloadId);
+    a.Field("leftWeapon", leftWeapon);
+    a.Field("rightWeapon", rightWeapon);
     a.Method("ReloadWeapon", &AIShooterManager::ReloadWeapon);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <character/ShooterWeapon.h>
 #include <character/detail/FreshOnCopy.h>
 
 #include <engine/content/Archive.h>
@@ -13,8 +14,6 @@
 
 namespace kit {
 
-class ShooterWeapon;
-
 /// The guns of an AI character: the weapon in each hand, reloads, and shots scattered by the
 /// aim error. Main loop only.
 class AIShooterManager : public engine::Component {
@@ -27,6 +26,10 @@ public:
     float AimAccuracyRadius = 20.0f;
     /// Animator "ReloadID" a reload plays.
     int reloadId = 0;
+    /// The weapon objects in each hand (set through `SetLeftWeapon` / `SetRightWeapon`); the
+    /// ones content gives are taken into the hands when the object is created.
+    engine::Ref<engine::SceneObject> leftWeapon;
+    engine::Ref<engine::SceneObject> rightWeapon;
 
     /// Puts the gun on `weapon` (the object or its children) in the hand; none empties it. The
     /// object is not moved: it stays where its owner put it.
@@ -53,6 +56,7 @@ public:
     AIShooterManager(const AIShooterManager&) = default;
 
 protected:
+    void OnCreate() override;
     void OnDestroyed() override;
     /// The kick of a shot that fired; the headless kit keeps none.
     virtual void Recoil(const engine::Ref<ShooterWeapon>& weapon);
