@@ -27,9 +27,10 @@ struct AILevel : CombatLevel {
         }
     }
 
-    /// A copy of the AI soldier template at `at`, facing `yawDegrees`, on team `team`.
+    /// A copy of the AI soldier template at `at`, facing `yawDegrees`, on team `team`; its
+    /// graph starts with it unless `startGraph` is off.
     engine::Ref<kit::AIShooterController> Soldier(const std::string& name, glm::vec3 at, std::int64_t team,
-                                                  float yawDegrees = 0.0f) {
+                                                  float yawDegrees = 0.0f, bool startGraph = true) {
         const engine::Ref<engine::SceneObject> original =
             engine::Builtin::Load<engine::SceneObject>("Templates/Character/AISoldier");
         EXPECT_TRUE(original);
@@ -40,6 +41,7 @@ struct AILevel : CombatLevel {
         const engine::Ref<kit::AIShooterController> ai = copy->Get<kit::AIShooterController>();
         EXPECT_TRUE(ai);
         if (ai) ai->SetTeamFilterInFindTarget(true, team);
+        if (!startGraph) copy->Get<kit::BehaviourGraphController>()->startOnStart = false;
         return ai;
     }
 

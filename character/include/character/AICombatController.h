@@ -88,6 +88,8 @@ public:
     /// The agent that steers this character (made on the first move); empty before.
     [[nodiscard]] engine::Ref<engine::NavAgent> Agent() const { return agent_.value; }
     [[nodiscard]] bool IsAttacking() const noexcept { return attacking_.value; }
+    /// Whether the body now faces `point` within `degrees` (about the up axis).
+    [[nodiscard]] bool IsFacing(glm::vec3 point, float degrees) const;
 
     // ---- IAIController ---------------------------------------------------------------------
     [[nodiscard]] engine::Ref<engine::SceneObject> AIObject() const override { return Owner(); }
@@ -150,8 +152,6 @@ protected:
     [[nodiscard]] glm::vec3 AimPointOf(const engine::Ref<engine::SceneObject>& target) const;
     /// Faces `point` (turning at the body's strafe speed) while keeping the movement going.
     void FaceTowards(glm::vec3 point);
-    /// Whether the body now faces `point` within `degrees`.
-    [[nodiscard]] bool IsFacing(glm::vec3 point, float degrees) const;
 
     detail::FreshOnCopy<Target> target_;
 
