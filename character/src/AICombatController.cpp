@@ -108,6 +108,7 @@ void AICombatController::OnFrame() {
 void AICombatController::UpdateAI() {
     if (attacking_.value && Now() >= attackEndTime_.value) attacking_.value = false;
     UpdateSight();
+    isInCombat = HasTarget() && target_.value.positionKnown;
     facing_.value = false;
     if (!controller->IsDead()) UpdateAimBehaviour();
     DriveBody();
@@ -266,6 +267,11 @@ void AICombatController::SetCurrentTarget(const engine::Ref<engine::SceneObject>
 
 void AICombatController::RemoveCurrentTarget() { target_.value = Target{}; }
 
+void AICombatController::SetLastTargetPosition(glm::vec3 position) {
+    target_.value.positionKnown = true;
+    target_.value.lastKnownPosition = position;
+}
+
 void AICombatController::TriggerDamageReaction(const Damage& damage) {
     const engine::Ref<engine::SceneObject> attacker = CharacterOf(damage.sender);
     if (!attacker || attacker == Owner() || !controller || controller->IsDead()) return;
@@ -354,8 +360,14 @@ void AICombatController::MoveTo(glm::vec3 position, MoveSpeed speed) {
         agent->Resume();
         if (!agent->SetDestination(position)) {
             moving_.value = false;
+            if (!moveWarned_.value) {  // asked again every frame: say it once per character
+                moveWarned_.value = true;
+                base::Log::Warning("kit.ai", std::string(Owner() ? Owner()->Name() : "") +
+                                                 ": no way to the destination (no navigation mesh, or it is off the mesh); it stays");
+            }
             return;
         }
+        moveWarned_.value = false;
         destination_.value = position;
     }
     const float wanted = SpeedFor(speed);

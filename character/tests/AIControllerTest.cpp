@@ -263,3 +263,30 @@ TEST(AIShooterManager, ScattersShotsInTheAimErrorDiscAndReloadsAnEmptyGun) {
     manager->Shoot(target);
     EXPECT_EQ(aims.size(), 2U);
 }
+
+// Hand to hand: it strikes a target in reach once per attack interval, facing it.
+TEST(AICombatController, StrikesATargetInReachOncePerInterval) {
+    kittest::AILevel level;
+    const Ref<kit::CharacterController> body = level.Character("Brawler", {-15, 0, -15});
+    const Ref<kit::AICombatController> ai = body->Owner()->AddComponent<kit::AICombatController>();
+    ai->attackInterval = 0.5f;
+    ai->attackDistance = 1.5f;
+    const Ref<kit::CharacterController> victim = level.Character("Victim", {-15, 0, -12});
+    level.Run(0.1);
+    ai->SetCurrentTarget(victim->Owner(), true);
+    ai->AttackTarget();
+    EXPECT_FALSE(ai->IsAttacking()) << "out of reach";
+    victim->Owner()->GetTransform().SetPosition({-14.2f, 0, -14.2f});
+    level.Run(0.05);
+    int attacks = 0;
+    level.RunUntil(1.6, [&] {
+        const bool before = ai->IsAttacking();  // an attack ends in the frame its time is up
+        ai->AttackTarget();
+        if (!before && ai->IsAttacking()) ++attacks;
+        return false;
+    });
+    EXPECT_GE(attacks, 3);
+    EXPECT_LE(attacks, 4);
+    EXPECT_TRUE(ai->IsFacing(victim->Owner()->GetTransform().Position(), 10.0f));
+    EXPECT_TRUE(ai->isInCombat);
+}

@@ -78,6 +78,12 @@ public:
     double updateFindTargetMineralTime = 0.0;
     static constexpr float findTargetMineralUpdateQuality = 0.75f;
 
+    // ---- state (kept by the owner's decisions; written from a stream on copies) -----------
+    /// Fighting: it has a target whose position it knows.
+    bool isInCombat = false;
+    /// Guarding against hits (a game or melee step sets it; the AI itself never blocks).
+    bool isBlocking = false;
+
     /// Raised once when the body dies, with the dead object.
     engine::Event<engine::Ref<engine::SceneObject>> died;
 
@@ -104,6 +110,8 @@ public:
     [[nodiscard]] bool CanSeeTarget() const override;
     [[nodiscard]] bool CanSeeTarget(const engine::Ref<engine::SceneObject>& target) const override;
     [[nodiscard]] glm::vec3 LastTargetPosition() const override { return target_.value.lastKnownPosition; }
+    /// Where the current target was last known to be (a copy takes its owner's).
+    void SetLastTargetPosition(glm::vec3 position);
     void MoveTo(glm::vec3 position, MoveSpeed speed) override;
     void StopMoving() override;
     [[nodiscard]] bool IsMoving() const override { return moving_.value; }
@@ -171,6 +179,7 @@ private:
     detail::FreshOnCopy<engine::ListenerId> damageListener_;
     detail::FreshOnCopy<engine::ListenerId> deathListener_;
     detail::FreshOnCopy<bool> moving_;
+    detail::FreshOnCopy<bool> moveWarned_;
     detail::FreshOnCopy<bool> attacking_;
     detail::FreshOnCopy<bool> facing_;
     detail::FreshOnCopy<glm::vec3> facePoint_;
