@@ -6,6 +6,7 @@
 #include <character/AIShooterManager.h>
 #include <character/BehaviourGraphController.h>
 
+#include <engine/core/Random.h>
 #include <engine/navigation/NavMesh.h>
 #include <engine/navigation/NavSceneBake.h>
 
@@ -17,6 +18,7 @@ namespace kittest {
 /// bakes a scene: AI walks it round the inner wall and up the ramp.
 struct AILevel : CombatLevel {
     AILevel() {
+        engine::Random::Shared().Seed(20);  // aim errors and burst lengths repeat run to run
         const engine::NavGeometry geometry =
             engine::CollectNavGeometry(client.ActiveScene(), engine::NavSceneBakeSettings{});
         std::string error;
