@@ -290,3 +290,39 @@ TEST(AICombatController, StrikesATargetInReachOncePerInterval) {
     EXPECT_TRUE(ai->IsFacing(victim->Owner()->GetTransform().Position(), 10.0f));
     EXPECT_TRUE(ai->isInCombat);
 }
+
+// The mineral-hunt nodes in a graph: search, walk to the point while there is one, search again
+// once it is gone.
+TEST(BehaviourGraphController, RunsTheMineralHuntNodesOverTheLevel) {
+    kittest::AILevel level;
+    const Ref<kit::AIShooterController> ai = level.Soldier("Hunter", {-15, 0, -15}, 0, 0.0f, false);
+    const auto param = [](const char* name, const char* value) { return kit::BehaviourNodeParam{name, value}; };
+    auto graph = engine::MakeRef<kit::BehaviourGraph>();
+    graph->states = {
+        {"Search",
+         {{"FindMineralPoint", {param("checkForObstacles", "true")}}},
+         {{{"CanMoveToCollectMineralPoint", {}}, "Collect", ""}}},
+        {"Collect",
+         {{"MoveToCollectMineralPoint", {param("speed", "Running")}}},
+         {{{"CanMoveToCollectMineralPoint", {}}, "", "Search"}}},
+    };
+    const Ref<kit::BehaviourGraphController> controller = ai->Get<kit::BehaviourGraphController>();
+    controller->SetGraph(graph);
+    const Ref<SceneObject> point = SceneObject::Create("Mineral");
+    point->SetTag("Mineral");
+    point->GetTransform().SetPosition({-5, 0.5f, -12});
+    level.Run(0.1);
+    controller->Start();
+    ASSERT_TRUE(controller->IsRunning());
+    EXPECT_TRUE(level.RunUntil(1.0, [&] { return controller->CurrentStateName() == "Collect"; }));
+    const bool reached = level.RunUntil(20.0, [&] {
+        const glm::vec3 d = ai->GetTransform().Position() - point->GetTransform().Position();
+        return glm::length(glm::vec2(d.x, d.z)) < 0.5f;
+    });
+    EXPECT_TRUE(reached);
+    engine::DestroyNow(point);
+    EXPECT_TRUE(level.RunUntil(1.0, [&] { return controller->CurrentStateName() == "Search"; }));
+    EXPECT_FALSE(ai->_canMoveToCollectMineralPoint());
+    controller->Stop();
+    EXPECT_FALSE(ai->IsMoving());
+}
