@@ -61,12 +61,16 @@ std::string BehaviourGraphController::CurrentStateName() const {
 bool BehaviourGraphController::ChangeState(std::string_view name) {
     const std::optional<int> index = graph ? graph->FindState(name) : std::nullopt;
     if (!index) {
+        // a copy may be told the same unknown name at every stream update: say it once
+        if (lastUnknownState_.value == name) return false;
+        lastUnknownState_.value = std::string(name);
         base::Log::Warning(kContext, std::string(Name()) + ": no state \"" + std::string(name) + "\" in " +
                                          (graph ? graph->DisplayName() : std::string("(no graph)")) +
                                          "; the state stays \"" + CurrentStateName() + "\"");
         return false;
     }
     current_.value = *index + 1;
+    lastUnknownState_.value.clear();
     return true;
 }
 

@@ -133,6 +133,12 @@ TEST(BehaviourGraph, ChangesStateOnlyByAnExactName) {
         EXPECT_EQ(f.controller->CurrentStateName(), "A");
     }
     EXPECT_TRUE(capture.Contains("no state \"C\""));
+    EXPECT_FALSE(f.controller->ChangeState("C"));
+    const std::size_t lines = capture.lines.size();
+    EXPECT_FALSE(f.controller->ChangeState("C"));
+    EXPECT_EQ(capture.lines.size(), lines) << "the same unknown name again is not logged again";
+    EXPECT_FALSE(f.controller->ChangeState("D"));
+    EXPECT_EQ(capture.lines.size(), lines + 1);
     EXPECT_TRUE(f.controller->ChangeState("B"));
     EXPECT_EQ(f.controller->CurrentStateName(), "B");
     kittest::Frames(f.client, 1);

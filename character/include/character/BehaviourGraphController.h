@@ -39,7 +39,8 @@ public:
     /// The current state's name; "" when none was entered.
     [[nodiscard]] std::string CurrentStateName() const;
     /// Changes to the state of exactly that name (running or not, so a copy can follow its
-    /// owner); an unknown name changes nothing, logs a warning and answers false.
+    /// owner); an unknown name changes nothing and answers false, with a warning (once while
+    /// the same unknown name is asked for again).
     bool ChangeState(std::string_view name);
     /// The graph's state names in file order (empty without a valid graph).
     [[nodiscard]] std::vector<std::string> StateNames() const;
@@ -56,6 +57,7 @@ protected:
 private:
     detail::FreshOnCopy<bool> running_;
     detail::FreshOnCopy<int> current_;  // index + 1; 0 = none entered
+    detail::FreshOnCopy<std::string> lastUnknownState_;
 };
 
 }  // namespace kit
