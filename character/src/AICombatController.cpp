@@ -2,6 +2,8 @@
 
 #include <character/HealthController.h>
 
+#include "AIFieldRanges.h"
+
 #include <base/Log.h>
 #include <engine/anim/AnimatorComponent.h>
 #include <engine/core/Clock.h>
@@ -112,6 +114,19 @@ void AICombatController::UpdateAI() {
     facing_.value = false;
     if (!controller->IsDead()) UpdateAimBehaviour();
     DriveBody();
+}
+
+void AICombatController::OnFieldsRead() {
+    const std::string owner = Name().empty() ? std::string("AICombatController") : std::string(Name());
+    detail::FixAIRange(owner, "eyeHeight", eyeHeight, 0.0f, 10.0f);
+    detail::FixAIRange(owner, "targetHeight", targetHeight, 0.0f, 10.0f);
+    detail::FixAIRange(owner, "maxDetectDistance", maxDetectDistance, 0.0f, 10000.0f);
+    detail::FixAIRange(owner, "viewAngle", viewAngle, 0.0f, 360.0f);
+    detail::FixAIRange(owner, "findTargetInterval", findTargetInterval, 0.0f, 60.0f);
+    detail::FixAIRange(owner, "overlapBufferSize", overlapBufferSize, 1, 1024);
+    detail::FixAIRange(owner, "agentLeash", agentLeash, 0.3f, 100.0f);
+    detail::FixAIRange(owner, "attackDistance", attackDistance, 0.0f, 100.0f);
+    detail::FixAIRange(owner, "attackInterval", attackInterval, 0.0f, 60.0f);
 }
 
 // ---- sight and targets ----------------------------------------------------------------------

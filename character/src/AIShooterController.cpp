@@ -2,12 +2,24 @@
 
 #include <character/AIShooterManager.h>
 
+#include "AIFieldRanges.h"
+
 #include <engine/core/Clock.h>
 #include <engine/core/Random.h>
 
 #include <algorithm>
 
 namespace kit {
+
+void AIShooterController::OnFieldsRead() {
+    AICombatController::OnFieldsRead();
+    const std::string owner = Name().empty() ? std::string("AIShooterController") : std::string(Name());
+    detail::FixAIRange(owner, "minTimeShooting", minTimeShooting, 0.0f, 600.0f);
+    detail::FixAIRange(owner, "maxTimeShooting", maxTimeShooting, minTimeShooting, 600.0f);
+    detail::FixAIRange(owner, "minTimeWaiting", minTimeWaiting, 0.0f, 600.0f);
+    detail::FixAIRange(owner, "maxTimeWaiting", maxTimeWaiting, minTimeWaiting, 600.0f);
+    detail::FixAIRange(owner, "shootAngle", shootAngle, 0.0f, 180.0f);
+}
 
 void AIShooterController::OnCreate() {
     AICombatController::OnCreate();

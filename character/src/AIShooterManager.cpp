@@ -1,5 +1,7 @@
 #include <character/AIShooterManager.h>
 
+#include "AIFieldRanges.h"
+
 #include <engine/anim/AnimatorComponent.h>
 #include <engine/core/Random.h>
 
@@ -24,6 +26,11 @@ void AIShooterManager::SetLeftWeapon(const engine::Ref<engine::SceneObject>& wea
 void AIShooterManager::SetRightWeapon(const engine::Ref<engine::SceneObject>& weapon) {
     rightWeapon = weapon;
     rightWeapon_.value = WeaponOn(weapon);
+}
+
+void AIShooterManager::OnFieldsRead() {
+    const std::string owner = Name().empty() ? std::string("AIShooterManager") : std::string(Name());
+    detail::FixAIRange(owner, "AimAccuracyRadius", AimAccuracyRadius, 0.0f, 1000.0f);
 }
 
 void AIShooterManager::OnCreate() {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -325,4 +326,27 @@ TEST(BehaviourGraphController, RunsTheMineralHuntNodesOverTheLevel) {
     EXPECT_FALSE(ai->_canMoveToCollectMineralPoint());
     controller->Stop();
     EXPECT_FALSE(ai->IsMoving());
+}
+
+TEST(AIShooterController, BringsContentValuesIntoRangeAndSaysSo) {
+    kittest::AILevel level;
+    const Ref<kit::AIShooterController> ai = level.Soldier("Odd", {-15, 0, -15}, 0, 0.0f, false);
+    kittest::LogCapture log;
+    ai->viewAngle = 720.0f;
+    ai->maxDetectDistance = -3.0f;
+    ai->overlapBufferSize = 0;
+    ai->minTimeShooting = 2.0f;
+    ai->maxTimeShooting = 1.0f;
+    ai->OnFieldsRead();
+    ai->shooterManager->AimAccuracyRadius = std::nanf("");
+    ai->shooterManager->OnFieldsRead();
+    EXPECT_EQ(ai->viewAngle, 360.0f);
+    EXPECT_EQ(ai->maxDetectDistance, 0.0f);
+    EXPECT_EQ(ai->overlapBufferSize, 1);
+    EXPECT_EQ(ai->maxTimeShooting, 2.0f) << "a burst is never shorter than its shortest";
+    EXPECT_EQ(ai->shooterManager->AimAccuracyRadius, 0.0f);
+    for (const char* field : {"viewAngle", "maxDetectDistance", "overlapBufferSize", "maxTimeShooting", "AimAccuracyRadius"}) {
+        EXPECT_TRUE(log.Contains(std::string(field) + " ")) << field;
+    }
+    EXPECT_FALSE(log.Contains("minTimeShooting"));
 }

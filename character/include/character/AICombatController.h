@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-
 namespace kit {
 
 /// The AI of a character that fights hand to hand: it finds targets (an overlap on the detect
@@ -87,6 +86,8 @@ public:
     /// Raised once when the body dies, with the dead object.
     engine::Event<engine::Ref<engine::SceneObject>> died;
 
+    /// Brings content values into range, with a logged error for each one fixed.
+    void OnFieldsRead();
     void SetTeamFilterInFindTarget(bool enabled, std::int64_t teamId);
     [[nodiscard]] virtual bool isValidTeamPlayerTarget(const engine::Ref<engine::SceneObject>& target) const;
     void SetTargetMineralPoint(const engine::Ref<engine::SceneObject>& point);

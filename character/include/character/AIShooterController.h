@@ -30,6 +30,8 @@ public:
     bool isAiming = false;
     glm::vec3 aimPosition{0.0f};
 
+    /// Brings content values into range, with a logged error for each one fixed.
+    void OnFieldsRead();
     /// Faces the target and fires while a burst lasts; nothing without a target in sight.
     void AttackTarget() override;
 

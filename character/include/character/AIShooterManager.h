@@ -31,6 +31,8 @@ public:
     engine::Ref<engine::SceneObject> leftWeapon;
     engine::Ref<engine::SceneObject> rightWeapon;
 
+    /// Brings content values into range, with a logged error for each one fixed.
+    void OnFieldsRead();
     /// Puts the gun on `weapon` (the object or its children) in the hand; none empties it. The
     /// object is not moved: it stays where its owner put it.
     virtual void SetLeftWeapon(const engine::Ref<engine::SceneObject>& weapon);
