@@ -290,6 +290,11 @@ TEST(AICombatController, StrikesATargetInReachOncePerInterval) {
     EXPECT_LE(attacks, 4);
     EXPECT_TRUE(ai->IsFacing(victim->Owner()->GetTransform().Position(), 10.0f));
     EXPECT_TRUE(ai->isInCombat);
+    ai->RollTo({1, 0, 0});
+    EXPECT_TRUE(body->rolling);
+    const float x = body->Position().x;
+    level.Run(0.3);
+    EXPECT_GT(body->Position().x, x + 0.5f) << "rolled the way it was told";
 }
 
 // The mineral-hunt nodes in a graph: search, walk to the point while there is one, search again
