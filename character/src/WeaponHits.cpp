@@ -60,10 +60,17 @@ int RoundDamage(int minDamage, int maxDamage, bool byDistance, float nearDistanc
 Damage DeliverHit(const HitTarget& target, const engine::Ref<engine::SceneObject>& object, int value,
                   const engine::Ref<engine::SceneObject>& sender, glm::vec3 point, std::string_view bodyType,
                   std::string_view headType) {
+    return DeliverHitWith(target, object, value, sender, point, target.head ? headType : bodyType, {});
+}
+
+Damage DeliverHitWith(const HitTarget& target, const engine::Ref<engine::SceneObject>& object, int value,
+                      const engine::Ref<engine::SceneObject>& sender, glm::vec3 point, std::string_view type,
+                      const std::function<void(Damage&)>& prepare) {
     Damage damage(target.health ? value : 0);
     damage.sender = sender;
     damage.hitPosition = point;
-    damage.damageType = std::string(target.head ? headType : bodyType);
+    damage.damageType = std::string(type);
+    if (prepare) prepare(damage);
     if (!target.health) return damage;
     damage.receiver = target.receiver ? target.receiver->Owner() : object;
     if (target.receiver) {
