@@ -83,35 +83,47 @@ void MeleeWeapon::CheckHits() {
     const engine::Transform& transform = GetTransform();
     const glm::vec3 scale = glm::abs(transform.LossyScale());
     const MeleeAttack attack = CurrentAttack();
+    struct Touch {
+        engine::Ref<engine::Collider> collider;
+        glm::vec3 boxCenter;
+    };
+    std::vector<Touch> touches;
     for (const MeleeHitBox& box : boxes) {
         const glm::vec3 center = transform.TransformPoint(box.center);
-        const std::vector<engine::Ref<engine::Collider>> touched = engine::Physics::OverlapBox(
-            center, box.size * scale * 0.5f, transform.Rotation(), hitLayer, engine::QueryTriggers::Ignore);
-        for (const engine::Ref<engine::Collider>& collider : touched) {
-            if (!attacking_) return;  // a recoil broke the attack
-            const engine::Ref<engine::SceneObject> object = collider ? collider->Owner() : engine::Ref<engine::SceneObject>();
-            if (detail::PassesThrough(object, attacker_, ignoreTags)) continue;
-            const detail::HitTarget target = detail::FindHitTarget(object);
-            if (!target.health) {
-                if (!recoiled_ && recoilLayer.Contains(object->Layer())) {
-                    recoiled_ = true;
-                    if (attacker_) {
-                        if (const auto input = attacker_->Get<MeleeCombatInput>()) input->OnRecoil(attack.recoilId);
-                    }
-                }
-                continue;
-            }
-            if (std::find(hitThisAttack_.begin(), hitThisAttack_.end(), target.health) != hitThisAttack_.end()) continue;
-            hitThisAttack_.push_back(target.health);
-            Damage delivered = detail::DeliverHitWith(target, object, attack.damage, attacker_, collider->ClosestPoint(center),
-                                                      damageType, [&attack](Damage& d) {
-                                                          d.reactionId = attack.reactionId;
-                                                          d.recoilId = attack.recoilId;
-                                                          d.activeRagdoll = attack.activeRagdoll;
-                                                      });
-            hit.Raise(delivered);
-            if (const auto input = target.health->Get<MeleeCombatInput>()) input->OnReceiveAttack(delivered, attacker_);
+        for (const engine::Ref<engine::Collider>& collider : engine::Physics::OverlapBox(
+                 center, box.size * scale * 0.5f, transform.Rotation(), hitLayer, engine::QueryTriggers::Ignore)) {
+            if (collider && !detail::PassesThrough(collider->Owner(), attacker_, ignoreTags)) touches.push_back({collider, center});
         }
+    }
+    // A hard surface stops the blade before it reaches anything else it touches in this step.
+    if (!recoiled_ && recoilLayer.bits != 0) {
+        for (const Touch& touch : touches) {
+            const engine::Ref<engine::SceneObject> object = touch.collider->Owner();
+            if (!recoilLayer.Contains(object->Layer()) || detail::FindHitTarget(object).health) continue;
+            recoiled_ = true;
+            attacking_ = false;
+            if (attacker_) {
+                if (const auto input = attacker_->Get<MeleeCombatInput>()) input->OnRecoil(attack.recoilId);
+            }
+            return;
+        }
+    }
+    for (const Touch& touch : touches) {
+        if (!attacking_) return;
+        const engine::Ref<engine::SceneObject> object = touch.collider->Owner();
+        const detail::HitTarget target = detail::FindHitTarget(object);
+        if (!target.health) continue;
+        if (std::find(hitThisAttack_.begin(), hitThisAttack_.end(), target.health) != hitThisAttack_.end()) continue;
+        hitThisAttack_.push_back(target.health);
+        const Damage delivered = detail::DeliverHitWith(target, object, attack.damage, attacker_,
+                                                        touch.collider->ClosestPoint(touch.boxCenter), damageType,
+                                                        [&attack](Damage& d) {
+                                                            d.reactionId = attack.reactionId;
+                                                            d.recoilId = attack.recoilId;
+                                                            d.activeRagdoll = attack.activeRagdoll;
+                                                        });
+        hit.Raise(delivered);
+        if (const auto input = target.health->Get<MeleeCombatInput>()) input->OnReceiveAttack(delivered, attacker_);
     }
 }
 
