@@ -66,6 +66,7 @@ engine::Ref<ShooterWeapon> ShooterMeleeInput::CurrentWeapon() const {
 void ShooterMeleeInput::OnFrame() {
     MeleeCombatInput::OnFrame();
     UpdateAimBehaviour(static_cast<float>(engine::Clock::Current().Delta()));
+    UpdateShooterAnimations();
     if (steersCamera) UpdateCameraStates();
     ApplyRecoil();
 }
@@ -183,26 +184,56 @@ void ShooterMeleeInput::UpdateAimPosition() {
 }
 
 void ShooterMeleeInput::UpdateAimBehaviour(float delta) {
-    const engine::Ref<ShooterWeapon> gun = CurrentWeapon();
     isReloading = shooterManager && shooterManager->IsReloading();
+    UpdateIKWeights(delta);
+    UpdateArmAlignment();
+    UpdateHeadTrack();
+    UpdateAimHud();
+}
+
+void ShooterMeleeInput::UpdateIKWeights(float delta) {
+    const engine::Ref<ShooterWeapon> gun = CurrentWeapon();
     const float rate = std::clamp(6.0f * delta, 0.0f, 1.0f);
     const auto toward = [rate](float& weight, bool on) { weight += ((on ? 1.0f : 0.0f) - weight) * rate; };
     toward(onlyArmsLayerWeight, static_cast<bool>(gun));
     toward(aimWeight, gun && (isAiming || aimTimer > 0.0f));
     toward(weaponIKWeight, gun && !isReloading);
     toward(supportIKWeight, gun && !isReloading && !shooterManager->IsLeftWeapon());
-    if (gun) {
-        armAlignmentPosition = gun->MuzzlePosition();
-        const glm::vec3 toAim = aimPosition - armAlignmentPosition;
-        const float length = glm::length(toAim);
-        if (std::isfinite(length) && length > 1e-4f) armAlignmentDirection = toAim / length;
+}
+
+void ShooterMeleeInput::UpdateArmAlignment() {
+    const engine::Ref<ShooterWeapon> gun = CurrentWeapon();
+    if (!gun) return;
+    armAlignmentPosition = gun->MuzzlePosition();
+    const glm::vec3 toAim = aimPosition - armAlignmentPosition;
+    const float length = glm::length(toAim);
+    if (std::isfinite(length) && length > 1e-4f) armAlignmentDirection = toAim / length;
+}
+
+void ShooterMeleeInput::UpdateAimHud() {
+    aimHudVisible = CurrentWeapon() && (isAiming || aimTimer > 0.0f) && !scopeViewInUse;
+}
+
+void ShooterMeleeInput::UpdateShooterAnimations() {
+    if (!controller || !controller->animator) return;
+    if (controller->inCustomAction) {
+        ResetShooterAnimations();
+        if (isAiming) CancelAiming();
+        return;
     }
-    if (controller && controller->animator) {
-        const engine::Ref<engine::Animator>& animator = controller->animator;
-        const int layer = animator->GetLayerIndex("OnlyArms");
-        if (layer >= 0) animator->SetLayerWeight(layer, onlyArmsLayerWeight);
-        if (animator->Runtime().HasParameter("IsAiming")) animator->SetBool("IsAiming", isAiming);
-    }
+    const engine::Ref<engine::Animator>& animator = controller->animator;
+    const int layer = animator->GetLayerIndex("OnlyArms");
+    if (layer >= 0) animator->SetLayerWeight(layer, onlyArmsLayerWeight);
+    if (animator->Runtime().HasParameter("IsAiming")) animator->SetBool("IsAiming", isAiming);
+}
+
+void ShooterMeleeInput::ResetShooterAnimations() {
+    onlyArmsLayerWeight = 0.0f;
+    if (!controller || !controller->animator) return;
+    const engine::Ref<engine::Animator>& animator = controller->animator;
+    const int layer = animator->GetLayerIndex("OnlyArms");
+    if (layer >= 0) animator->SetLayerWeight(layer, 0.0f);
+    if (animator->Runtime().HasParameter("IsAiming")) animator->SetBool("IsAiming", false);
 }
 
 bool ShooterMeleeInput::IsCameraOwnerDead() const { return controller && controller->IsDead(); }

@@ -99,6 +99,8 @@ public:
     bool isAutoShootEnabled = false;
     bool canAutoShootCurrentAimPlayerTarget = false;
     engine::LayerMask enemyLayer{0};
+    /// The aim reticle shows.
+    bool aimHudVisible = false;
     /// What the aim ray hit last; empty when nothing.
     engine::Ref<engine::Collider> currentAimCollider;
 
@@ -142,8 +144,23 @@ protected:
     virtual void UpdateAimPosition();
     /// Told at each aim-point update of what the aim ray hit (empty for nothing).
     virtual void OnAimTargetUpdated(const engine::Ref<engine::Collider>& /*collider*/) {}
-    /// Moves the aim and IK weights towards their targets and writes the "OnlyArms" layer.
+    /// The aim values of this frame: reloading state, IK weights, arm alignment, head look.
     virtual void UpdateAimBehaviour(float delta);
+    /// Moves the only-arms, aim, weapon and support-hand IK weights towards their targets
+    /// (weight += (target - weight) * clamp(6 * delta, 0, 1)).
+    virtual void UpdateIKWeights(float delta);
+    /// Points the arm alignment from the muzzle to the aim point.
+    virtual void UpdateArmAlignment();
+    /// The place to drive a head-look component from the aim values; the kit's input leaves
+    /// the head alone.
+    virtual void UpdateHeadTrack() {}
+    /// Whether the aim reticle shows: a gun raised and no scope view.
+    virtual void UpdateAimHud();
+    /// Writes the "OnlyArms" layer weight and "IsAiming" to the animator; in a custom action
+    /// the shooter animations are reset and aiming cancelled.
+    virtual void UpdateShooterAnimations();
+    /// Lowers the arms' layer and clears "IsAiming".
+    virtual void ResetShooterAnimations();
     /// Chooses and announces the camera state.
     virtual void UpdateCameraStates();
     /// Whether the camera shows the dead state (the character is dead).
