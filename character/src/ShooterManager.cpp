@@ -1,5 +1,7 @@
 #include <character/ShooterManager.h>
 
+#include "WeaponHits.h"
+
 #include <base/Log.h>
 #include <engine/anim/AnimatorComponent.h>
 #include <engine/core/Clock.h>
@@ -32,6 +34,12 @@ ShooterManager::ShooterManager(const ShooterManager& other)
       reloadFinished(other.reloadFinished),
       reloadCancelled(other.reloadCancelled),
       recoilApplied(other.recoilApplied) {}
+
+void ShooterManager::OnFieldsRead() {
+    const std::string owner = Name().empty() ? std::string("ShooterManager") : std::string(Name());
+    detail::FixRange(owner, "hipFirePrecision", hipFirePrecision, 0.0f, 100.0f);
+    detail::FixRange(owner, "armIkSmoothing", armIkSmoothing, 0.0f, 1000.0f);
+}
 
 void ShooterManager::OnCreate() {
     if (!itemManager) itemManager = Get<ItemManager>();

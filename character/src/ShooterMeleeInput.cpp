@@ -46,6 +46,13 @@ ShooterMeleeInput::ShooterMeleeInput(const ShooterMeleeInput& other)
       cameraStateChanged(other.cameraStateChanged),
       scopeViewChanged(other.scopeViewChanged) {}
 
+void ShooterMeleeInput::OnFieldsRead() {
+    const std::string owner = Name().empty() ? std::string("ShooterMeleeInput") : std::string(Name());
+    detail::FixRange(owner, "maxAimDistance", maxAimDistance, 0.1f, 100000.0f);
+    detail::FixRange(owner, "aimOriginHeight", aimOriginHeight, -100.0f, 100.0f);
+    detail::FixRange(owner, "hipAimTime", hipAimTime, 0.0f, 60.0f);
+}
+
 void ShooterMeleeInput::OnCreate() {
     MeleeCombatInput::OnCreate();
     if (!shooterManager) shooterManager = Get<ShooterManager>();

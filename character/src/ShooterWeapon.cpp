@@ -23,24 +23,6 @@ namespace {
 // Game times are sums of frame deltas; a shot due "now" must not miss by a rounding error.
 constexpr double kTimeSlack = 1e-6;
 
-void FixRange(std::string_view owner, std::string_view field, float& value, float low, float high) {
-    if (!std::isfinite(value) || value < low || value > high) {
-        const float fixed = std::isfinite(value) ? std::clamp(value, low, high) : low;
-        base::Log::Error("kit.weapon", std::string(owner) + ": " + std::string(field) + " " + std::to_string(value) +
-                                           " is out of range; using " + std::to_string(fixed));
-        value = fixed;
-    }
-}
-
-void FixRange(std::string_view owner, std::string_view field, int& value, int low, int high) {
-    if (value < low || value > high) {
-        const int fixed = std::clamp(value, low, high);
-        base::Log::Error("kit.weapon", std::string(owner) + ": " + std::string(field) + " " + std::to_string(value) +
-                                           " is out of range; using " + std::to_string(fixed));
-        value = fixed;
-    }
-}
-
 // `direction` turned by a uniform point of the cone of `degrees` around it.
 glm::vec3 Spread(glm::vec3 direction, float degrees) {
     if (degrees <= 0.0f) return direction;
@@ -53,6 +35,8 @@ glm::vec3 Spread(glm::vec3 direction, float degrees) {
 }
 
 }  // namespace
+
+using detail::FixRange;
 
 void ShooterWeapon::OnFieldsRead() {
     const std::string owner = Name().empty() ? std::string("ShooterWeapon") : std::string(Name());

@@ -4,6 +4,7 @@
 #include <character/DamageReceiver.h>
 #include <character/HealthController.h>
 
+#include <base/Log.h>
 #include <engine/anim/AnimatorComponent.h>
 #include <engine/core/Random.h>
 
@@ -79,6 +80,22 @@ Damage DeliverHitWith(const HitTarget& target, const engine::Ref<engine::SceneOb
         target.health->TakeDamage(damage);
     }
     return damage;
+}
+
+void FixRange(std::string_view owner, std::string_view field, float& value, float low, float high) {
+    if (std::isfinite(value) && value >= low && value <= high) return;
+    const float fixed = std::isfinite(value) ? std::clamp(value, low, high) : low;
+    base::Log::Error("kit.weapon", std::string(owner) + ": " + std::string(field) + " " + std::to_string(value) +
+                                       " is out of range; using " + std::to_string(fixed));
+    value = fixed;
+}
+
+void FixRange(std::string_view owner, std::string_view field, int& value, int low, int high) {
+    if (value >= low && value <= high) return;
+    const int fixed = std::clamp(value, low, high);
+    base::Log::Error("kit.weapon", std::string(owner) + ": " + std::string(field) + " " + std::to_string(value) +
+                                       " is out of range; using " + std::to_string(fixed));
+    value = fixed;
 }
 
 }  // namespace kit::detail

@@ -49,3 +49,12 @@ Damage DeliverHitWith(const HitTarget& target, const engine::Ref<engine::SceneOb
                       const std::function<void(Damage&)>& prepare);
 
 }  // namespace kit::detail
+
+namespace kit::detail {
+
+/// Replaces a content value outside [low, high] (or not finite) by the nearest bound, with a
+/// logged error naming the owner and the field.
+void FixRange(std::string_view owner, std::string_view field, float& value, float low, float high);
+void FixRange(std::string_view owner, std::string_view field, int& value, int low, int high);
+
+}  // namespace kit::detail

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -233,5 +234,41 @@ TEST(WeaponTemplates, PassTheContentCheck) {
     EXPECT_GT(report.files, 0U);
     for (const engine::ContentError& problem : report.errors) {
         EXPECT_EQ(problem.file.find("Templates/Weapons"), std::string::npos) << problem.Text();
+    }
+}
+
+// Gun values out of range from content are brought into range, each with a logged error.
+TEST(ShooterWeapon, BadContentValuesAreFixedWithAClearError) {
+    kittest::CombatLevel level;
+    struct Case {
+        std::string_view field;
+        void (*spoil)(kit::ShooterWeapon&);
+        bool (*fixed)(const kit::ShooterWeapon&);
+    };
+    const Case cases[] = {
+        {"clipSize", [](kit::ShooterWeapon& w) { w.clipSize = 0; w.loadedRounds = 0; }, [](const kit::ShooterWeapon& w) { return w.clipSize == 1; }},
+        {"loadedRounds", [](kit::ShooterWeapon& w) { w.loadedRounds = 99; },
+         [](const kit::ShooterWeapon& w) { return w.loadedRounds == w.clipSize; }},
+        {"shotFrequency", [](kit::ShooterWeapon& w) { w.shotFrequency = -1.0f; },
+         [](const kit::ShooterWeapon& w) { return w.shotFrequency == 0.0f; }},
+        {"reloadTime", [](kit::ShooterWeapon& w) { w.reloadTime = std::nanf(""); },
+         [](const kit::ShooterWeapon& w) { return w.reloadTime == 0.0f; }},
+        {"projectilesPerShot", [](kit::ShooterWeapon& w) { w.projectilesPerShot = 0; },
+         [](const kit::ShooterWeapon& w) { return w.projectilesPerShot == 1; }},
+        {"dispersion", [](kit::ShooterWeapon& w) { w.dispersion = 200.0f; },
+         [](const kit::ShooterWeapon& w) { return w.dispersion == 45.0f; }},
+        {"minDamage", [](kit::ShooterWeapon& w) { w.minDamage = -5; }, [](const kit::ShooterWeapon& w) { return w.minDamage == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        kittest::LogCapture log;
+        const Ref<SceneObject> object = SceneObject::Create("Gun");
+        const Ref<kit::ShooterWeapon> gun = object->AddComponent<kit::ShooterWeapon>();
+        c.spoil(*gun);
+        gun->OnFieldsRead();
+        EXPECT_TRUE(c.fixed(*gun));
+        ASSERT_EQ(log.lines.size(), 1U);
+        EXPECT_NE(log.lines[0].text.find(std::string("Gun: ") + std::string(c.field)), std::string::npos) << log.lines[0].text;
+        engine::DestroyNow(object);
     }
 }

@@ -48,6 +48,8 @@ class ShooterManager : public engine::Component {
 public:
     /// Content fields (see RegisterCharacterTypes).
     void Serialize(engine::Archive& a);
+    /// Brings content values into range, with a logged error for each one fixed.
+    void OnFieldsRead();
 
     engine::Ref<ShooterWeapon> leftWeapon;
     engine::Ref<ShooterWeapon> rightWeapon;

@@ -51,6 +51,8 @@ class ShooterMeleeInput : public MeleeCombatInput {
 public:
     /// Content fields (see RegisterCharacterTypes).
     void Serialize(engine::Archive& a);
+    /// Brings content values into range, with a logged error for each one fixed.
+    void OnFieldsRead();
 
     /// Found on the same object when empty.
     engine::Ref<ShooterManager> shooterManager;
