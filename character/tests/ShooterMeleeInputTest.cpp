@@ -145,9 +145,9 @@ TEST(ShooterMeleeInput, AimsScopesAndFiresWhereTheCameraLooks) {
     EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
 }
 
-// Locked shooter input lowers the gun and fires nothing; a hip-fire shot with hip fire not
-// allowed does not fire either.
-TEST(ShooterMeleeInput, LockedInputAndForbiddenHipFireShootNothing) {
+// Locked shooter input lowers the gun and fires nothing; neither does a hip-fire shot with hip
+// fire not allowed, nor a dead character.
+TEST(ShooterMeleeInput, LockedInputForbiddenHipFireAndTheDeadShootNothing) {
     kittest::CombatLevel level;
     kittest::CombatLevel::Soldier soldier = level.MakeSoldier("Player", {-15, 0, -18});
     const Ref<kit::ShooterWeapon> rifle = soldier.EquipGun("Templates/Weapons/AssaultRifle");
@@ -169,6 +169,20 @@ TEST(ShooterMeleeInput, LockedInputAndForbiddenHipFireShootNothing) {
     soldier.shooter->hipFireAllowed = false;
     level.Run(0.5);
     EXPECT_EQ(shots, 1);
+    keys.SetMouseButton(0, false);
+    kittest::Frames(level.client, 1);
+
+    // The dead neither aim nor fire, and their manager refuses shots.
+    soldier.shooter->hipFireAllowed = true;
+    kit::Damage fatal(500);
+    soldier.body->TakeDamage(fatal);
+    keys.SetMouseButton(1, true);
+    keys.SetMouseButton(0, true);
+    level.Run(0.5);
+    EXPECT_FALSE(soldier.input->isAiming);
+    EXPECT_FALSE(soldier.shooter->Shoot({-15, 1.5f, 0}, false));
+    EXPECT_EQ(shots, 1);
+    keys.SetMouseButton(1, false);
     keys.SetMouseButton(0, false);
     kittest::Frames(level.client, 1);
 }
