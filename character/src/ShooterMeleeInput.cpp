@@ -105,7 +105,10 @@ void ShooterMeleeInput::AimInput() {
                     !isEquipping;
     const bool wantsAim = aimInput.Held() || alwaysAim || (shooterManager && shooterManager->alwaysAiming);
     if (aimConditions && wantsAim) {
-        isAiming = true;
+        if (!isAiming) {
+            isAiming = true;
+            gun->aimEnabled.Raise();
+        }
     } else if (isAiming) {
         CancelAiming();
     }
@@ -159,6 +162,9 @@ void ShooterMeleeInput::DisableScopeView() {
 }
 
 void ShooterMeleeInput::CancelAiming() {
+    if (isAiming) {
+        if (const engine::Ref<ShooterWeapon> gun = CurrentWeapon()) gun->aimDisabled.Raise();
+    }
     isAiming = false;
     aimTimer = 0.0f;
     DisableScopeView();

@@ -74,6 +74,10 @@ TEST(ShooterMeleeInput, AimsScopesAndFiresWhereTheCameraLooks) {
         keys.ReleaseKey(key);
         kittest::Frames(level.client, 1);
     };
+    int aimsOn = 0;
+    int aimsOff = 0;
+    rifle->aimEnabled.AddListener([&aimsOn] { ++aimsOn; });
+    rifle->aimDisabled.AddListener([&aimsOff] { ++aimsOff; });
     level.Run(0.3);
     EXPECT_EQ(input->currentCameraState, "Default");
     EXPECT_FALSE(input->isAiming);
@@ -86,6 +90,7 @@ TEST(ShooterMeleeInput, AimsScopesAndFiresWhereTheCameraLooks) {
     EXPECT_GT(input->aimWeight, 0.95f);
     EXPECT_GT(input->onlyArmsLayerWeight, 0.95f);
     EXPECT_GT(input->weaponIKWeight, 0.95f);
+    EXPECT_TRUE(input->aimHudVisible);
     // The aim ray from the camera's pivot meets the target's head, 6 m ahead.
     ASSERT_TRUE(input->currentAimCollider);
     EXPECT_EQ(input->currentAimCollider->Owner(), target->GetTransform().FindChild("Hips/Spine/Chest/Neck/Head"));
@@ -104,6 +109,7 @@ TEST(ShooterMeleeInput, AimsScopesAndFiresWhereTheCameraLooks) {
     EXPECT_TRUE(input->scopeViewInUse);
     EXPECT_TRUE(soldier.shooter->useScopedRecoil);
     EXPECT_EQ(input->currentCameraState, "RifleScope");
+    EXPECT_FALSE(input->aimHudVisible);  // the scope shows its own view
     tap(Key::Z);
     EXPECT_FALSE(input->scopeViewInUse);
     rifle->onlyScope = true;
@@ -128,6 +134,8 @@ TEST(ShooterMeleeInput, AimsScopesAndFiresWhereTheCameraLooks) {
     keys.SetMouseButton(1, false);
     kittest::Frames(level.client, 2);
     EXPECT_FALSE(input->isAiming);
+    EXPECT_EQ(aimsOn, 1);
+    EXPECT_EQ(aimsOff, 1);
     EXPECT_EQ(input->currentCameraState, "Crouch");
     input->ChangeCameraState("Cutscene", true);
     kittest::Frames(level.client, 2);

@@ -152,6 +152,7 @@ public:
     engine::Event<> reloadFinished;
     /// The shot that fired the clip's last round.
     engine::Event<> ammoFinished;
+    /// The character holding it started and stopped aiming with it.
     engine::Event<> aimEnabled;
     engine::Event<> aimDisabled;
     engine::Event<> fullPower;
