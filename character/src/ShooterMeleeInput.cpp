@@ -291,9 +291,9 @@ void ShooterMeleeInput::ApplyRecoil() {
     const glm::vec2 kick = shooterManager->pendingRecoil;
     if (kick == glm::vec2(0.0f)) return;
     shooterManager->pendingRecoil = glm::vec2(0.0f);
-    if (!std::isfinite(kick.x) || !std::isfinite(kick.y)) return;
-    cameraYaw = std::fmod(cameraYaw + kick.x, 360.0f);
-    cameraPitch = std::clamp(cameraPitch - kick.y, minPitch, maxPitch);
+    if (!std::isfinite(kick.x) || !std::isfinite(kick.y) || !(cameraSensitivity > 0.0f)) return;
+    // Through the camera turn, so whatever owns the camera angles takes the kick (in degrees).
+    RotateCamera(kick.x / cameraSensitivity, kick.y / cameraSensitivity);
     if (controller) controller->cameraYaw = cameraYaw;
 }
 
