@@ -1,4 +1,5 @@
 #include <character/DamageReceiver.h>
+#include <character/HealthController.h>
 #include <character/Projectile.h>
 #include <character/ShooterWeapon.h>
 
@@ -270,5 +271,42 @@ TEST(ShooterWeapon, BadContentValuesAreFixedWithAClearError) {
         ASSERT_EQ(log.lines.size(), 1U);
         EXPECT_NE(log.lines[0].text.find(std::string("Gun: ") + std::string(c.field)), std::string::npos) << log.lines[0].text;
         engine::DestroyNow(object);
+    }
+}
+
+// Several rounds per shot spread within the gun's dispersion cone around the aim line; with no
+// dispersion they all meet the aim point.
+TEST(ShooterWeapon, RoundsSpreadWithinTheDispersionCone) {
+    kittest::CombatLevel level;
+    const Ref<SceneObject> board = SceneObject::Create("Board");
+    board->GetTransform().SetPosition({-15, 1.5f, -8});
+    board->AddComponent<engine::BoxCollider>()->SetSize({6, 3, 0.2f});
+    const Ref<kit::BasicHealthController> boardHealth = board->AddComponent<kit::BasicHealthController>();
+    boardHealth->maxHealth = 100000;
+    boardHealth->ResetHealth();
+    const Ref<SceneObject> shooter = SceneObject::Create("Shooter");
+    shooter->GetTransform().SetPosition({-15, 1.45f, -18.2f});  // muzzle at (-15, 1.5, -18), 9.9 m off
+    const Ref<kit::ShooterWeapon> gun = Gun("Templates/Weapons/Pistol", shooter);
+    gun->projectilesPerShot = 8;
+    gun->infiniteAmmo = true;
+    level.Run(0.1);
+    std::vector<glm::vec3> points;
+    gun->damageDealt.AddListener([&points](const kit::Damage& d) { points.push_back(d.hitPosition); });
+    const glm::vec3 aim{-15, 1.5f, -8.1f};
+    for (const float degrees : {0.0f, 4.0f}) {
+        SCOPED_TRACE(degrees);
+        points.clear();
+        gun->dispersion = degrees;
+        level.Run(0.3);
+        ASSERT_TRUE(gun->Shoot(aim, shooter));
+        ASSERT_EQ(points.size(), 8U);
+        EXPECT_FALSE(boardHealth->IsDead());
+        float widest = 0.0f;
+        for (const glm::vec3& p : points) widest = std::max(widest, glm::length(p - aim));
+        const float cone = 9.9f * std::tan(glm::radians(degrees));
+        EXPECT_LE(widest, cone * 1.01f + 0.01f);
+        if (degrees > 0.0f) {
+            EXPECT_GT(widest, cone * 0.1f);  // spread out, not all on the line
+        }
     }
 }
