@@ -210,12 +210,7 @@ bool ShooterManager::Shoot(glm::vec3 aimPoint, bool applyHipFirePrecision) {
     if (controllerDriven) RefillWithoutReload(weapon);
     if (applyHipFirePrecision) aimPoint += HipFirePrecisionOffset(aimPoint);
 
-    // This manager's ignored tags count for its shots only; the gun keeps its own list.
-    const std::size_t ownTags = weapon->ignoreTags.size();
-    weapon->ignoreTags.insert(weapon->ignoreTags.end(), ignoreTags.begin(), ignoreTags.end());
-    const bool fired = weapon->Shoot(aimPoint, Owner());
-    weapon->ignoreTags.resize(ownTags);
-    if (!fired) return false;
+    if (!weapon->Shoot(aimPoint, Owner(), ignoreTags)) return false;
 
     shooting_ = true;
     lastShotFrame_ = engine::Clock::Current().Frame();

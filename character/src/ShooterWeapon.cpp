@@ -76,6 +76,16 @@ bool ShooterWeapon::CanShoot() const {
     return infiniteAmmo || loadedRounds > 0;
 }
 
+bool ShooterWeapon::Shoot(glm::vec3 aimPoint, const engine::Ref<engine::SceneObject>& sender,
+                          std::span<const std::string> extraIgnoreTags) {
+    if (extraIgnoreTags.empty()) return Shoot(aimPoint, sender);
+    shotIgnoreTags_ = ignoreTags;
+    shotIgnoreTags_.insert(shotIgnoreTags_.end(), extraIgnoreTags.begin(), extraIgnoreTags.end());
+    const bool fired = Shoot(aimPoint, sender);
+    shotIgnoreTags_.clear();
+    return fired;
+}
+
 bool ShooterWeapon::Shoot(glm::vec3 aimPoint, const engine::Ref<engine::SceneObject>& sender) {
     const double now = engine::Clock::Current().Time();
     if (now + kTimeSlack < nextShotTime_) return false;
@@ -118,7 +128,7 @@ void ShooterWeapon::FireRound(glm::vec3 origin, glm::vec3 direction, const engin
             return;
         }
         flight->sender = sender;
-        flight->ignoreTags = ignoreTags;
+        flight->ignoreTags = ShotIgnoreTags();
         flight->hitLayer = hitLayer;
         flight->minDamage = minDamage;
         flight->maxDamage = maxDamage;
@@ -137,7 +147,7 @@ void ShooterWeapon::FireRound(glm::vec3 origin, glm::vec3 direction, const engin
     for (const engine::RaycastHit& hit :
          engine::Physics::RaycastAll(origin, direction, range, hitLayer, engine::QueryTriggers::Ignore)) {
         const engine::Ref<engine::SceneObject> object = hit.Object();
-        if (detail::PassesThrough(object, sender, ignoreTags)) continue;
+        if (detail::PassesThrough(object, sender, ShotIgnoreTags())) continue;
         const detail::HitTarget target = detail::FindHitTarget(object);
         const Damage delivered = detail::DeliverHit(target, object, DamageAt(hit.distance), sender, hit.point,
                                                     damageType, headshotDamageType);

@@ -172,6 +172,18 @@ TEST(ShooterWeapon, HitScanRoundsHitHeadAndBodyReceiversWithTheirDamageTypes) {
         EXPECT_TRUE(seen.empty());
         EXPECT_FLOAT_EQ(target->currentHealth, 100.0f);
     }
+    // Tags a holder adds for one shot pass through for that shot only.
+    pistol->ignoreTags.clear();
+    pistol->hitLayer = kAllButCapsules;
+    shooter->GetTransform().SetPosition({-15, 1.2f, -18.2f});
+    level.Run(0.3);
+    const std::vector<std::string> holderTags{"Player"};
+    ASSERT_TRUE(pistol->Shoot({-15, 1.25f, -10}, shooter, holderTags));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(pistol->ignoreTags.empty());
+    level.Run(0.3);
+    ASSERT_TRUE(pistol->Shoot({-15, 1.25f, -10}, shooter));
+    EXPECT_EQ(seen.size(), 1U);
     EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
 }
 
