@@ -13,6 +13,11 @@
 #include <character/ThirdPersonInput.h>
 #include <character/ShooterWeapon.h>
 #include <character/Projectile.h>
+#include <character/ShooterManager.h>
+#include <character/MeleeWeapon.h>
+#include <character/MeleeManager.h>
+#include <character/MeleeCombatInput.h>
+#include <character/ShooterMeleeInput.h>
 #include <character/WeaponHolder.h>
 
 #include <engine/content/ComponentRegistry.h>
@@ -254,6 +259,11 @@ void RegisterCharacterTypes() {
         ComponentRegistry::Register<WeaponHolderManager>("WeaponHolderManager");
         ComponentRegistry::Register<ShooterWeapon>("ShooterWeapon");
         ComponentRegistry::Register<Projectile>("Projectile");
+        ComponentRegistry::Register<ShooterManager>("ShooterManager");
+        ComponentRegistry::Register<MeleeWeapon>("MeleeWeapon");
+        ComponentRegistry::Register<MeleeManager>("MeleeManager");
+        ComponentRegistry::Register<MeleeCombatInput>("MeleeCombatInput");
+        ComponentRegistry::Register<ShooterMeleeInput>("ShooterMeleeInput");
         ComponentRegistry::Register<WaypointArea>("WaypointArea");
         ComponentRegistry::Register<BehaviourGraphController>("BehaviourGraphController");
         ComponentRegistry::Register<AICombatController>("AICombatController");

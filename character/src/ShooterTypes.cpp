@@ -1,5 +1,10 @@
 // Content fields of the gun, projectile, shooter and melee types.
+#include <character/MeleeCombatInput.h>
+#include <character/MeleeManager.h>
+#include <character/MeleeWeapon.h>
 #include <character/Projectile.h>
+#include <character/ShooterManager.h>
+#include <character/ShooterMeleeInput.h>
 #include <character/ShooterWeapon.h>
 
 namespace kit {
@@ -84,6 +89,81 @@ void Projectile::Serialize(engine::Archive& a) {
     a.Field("headshotDamageType", headshotDamageType);
     a.Field("useGravity", useGravity);
     a.Field("lifeTime", lifeTime);
+}
+
+void ShooterManager::Serialize(engine::Archive& a) {
+    a.Field("leftWeapon", leftWeapon);
+    a.Field("rightWeapon", rightWeapon);
+    a.Field("itemManager", itemManager);
+    a.Field("controller", controller);
+    a.Field("controllerDriven", controllerDriven);
+    a.Field("autoReload", autoReload);
+    a.Field("hipFireAllowed", hipFireAllowed);
+    a.Field("hipFirePrecision", hipFirePrecision);
+    a.Field("alwaysAiming", alwaysAiming);
+    a.Field("showAmmoDisplay", showAmmoDisplay);
+    a.Field("armIkSmoothing", armIkSmoothing);
+    a.Field("ignoreTags", ignoreTags);
+    a.Method("RefreshAmmoDisplay", &ShooterManager::RefreshAmmoDisplay);
+    a.Method("HideAmmoDisplay", &ShooterManager::HideAmmoDisplay);
+}
+
+void MeleeAttack::Serialize(engine::Archive& a) {
+    a.Field("damage", damage);
+    a.Field("windowStart", windowStart);
+    a.Field("windowEnd", windowEnd);
+    a.Field("duration", duration);
+    a.Field("reactionId", reactionId);
+    a.Field("recoilId", recoilId);
+    a.Field("activeRagdoll", activeRagdoll);
+}
+
+void MeleeHitBox::Serialize(engine::Archive& a) {
+    a.Field("center", center);
+    a.Field("size", size);
+}
+
+void MeleeWeapon::Serialize(engine::Archive& a) {
+    a.Field("weakAttack", weakAttack);
+    a.Field("strongAttack", strongAttack);
+    a.Field("hitBoxes", hitBoxes);
+    a.Field("hitLayer", hitLayer.bits);
+    a.Field("recoilLayer", recoilLayer.bits);
+    a.Field("ignoreTags", ignoreTags);
+    a.Field("damageType", damageType);
+}
+
+void MeleeManager::Serialize(engine::Archive& a) {
+    a.Field("leftWeapon", leftWeapon);
+    a.Field("rightWeapon", rightWeapon);
+}
+
+void MeleeCombatInput::Serialize(engine::Archive& a) {
+    ThirdPersonInput::Serialize(a);
+    a.Field("meleeManager", meleeManager);
+    a.Field("inventory", inventory);
+    a.Field("lockMeleeInput", lockMeleeInput);
+    a.Method("WeakAttack", &MeleeCombatInput::WeakAttack);
+    a.Method("StrongAttack", &MeleeCombatInput::StrongAttack);
+    a.Method("BreakAttack", &MeleeCombatInput::BreakAttack);
+}
+
+void ShooterMeleeInput::Serialize(engine::Archive& a) {
+    MeleeCombatInput::Serialize(a);
+    a.Field("shooterManager", shooterManager);
+    a.Field("alwaysAim", alwaysAim);
+    a.Field("lockShooterInput", lockShooterInput);
+    a.Field("aimLayer", aimLayer.bits);
+    a.Field("maxAimDistance", maxAimDistance);
+    a.Field("aimOriginHeight", aimOriginHeight);
+    a.Field("hipAimTime", hipAimTime);
+    a.Field("isAutoShootEnabled", isAutoShootEnabled);
+    a.Field("enemyLayer", enemyLayer.bits);
+    a.Method("Reload", &ShooterMeleeInput::Reload);
+    a.Method("CancelAiming", &ShooterMeleeInput::CancelAiming);
+    a.Method("DisableScopeView", &ShooterMeleeInput::DisableScopeView);
+    a.Method("LockShooterInput", &ShooterMeleeInput::LockShooterInput);
+    a.Method("ResetCameraState", &ShooterMeleeInput::ResetCameraState);
 }
 
 }  // namespace kit

@@ -23,24 +23,6 @@ namespace {
 // Game times are sums of frame deltas; a shot due "now" must not miss by a rounding error.
 constexpr double kTimeSlack = 1e-6;
 
-void FixRange(std::string_view owner, std::string_view field, float& value, float low, float high) {
-    if (!std::isfinite(value) || value < low || value > high) {
-        const float fixed = std::isfinite(value) ? std::clamp(value, low, high) : low;
-        base::Log::Error("kit.weapon", std::string(owner) + ": " + std::string(field) + " " + std::to_string(value) +
-                                           " is out of range; using " + std::to_string(fixed));
-        value = fixed;
-    }
-}
-
-void FixRange(std::string_view owner, std::string_view field, int& value, int low, int high) {
-    if (value < low || value > high) {
-        const int fixed = std::clamp(value, low, high);
-        base::Log::Error("kit.weapon", std::string(owner) + ": " + std::string(field) + " " + std::to_string(value) +
-                                           " is out of range; using " + std::to_string(fixed));
-        value = fixed;
-    }
-}
-
 // `direction` turned by a uniform point of the cone of `degrees` around it.
 glm::vec3 Spread(glm::vec3 direction, float degrees) {
     if (degrees <= 0.0f) return direction;
@@ -53,6 +35,8 @@ glm::vec3 Spread(glm::vec3 direction, float degrees) {
 }
 
 }  // namespace
+
+using detail::FixRange;
 
 void ShooterWeapon::OnFieldsRead() {
     const std::string owner = Name().empty() ? std::string("ShooterWeapon") : std::string(Name());
@@ -90,6 +74,16 @@ void ShooterWeapon::OnDestroyed() {
 bool ShooterWeapon::CanShoot() const {
     if (engine::Clock::Current().Time() + kTimeSlack < nextShotTime_) return false;
     return infiniteAmmo || loadedRounds > 0;
+}
+
+bool ShooterWeapon::Shoot(glm::vec3 aimPoint, const engine::Ref<engine::SceneObject>& sender,
+                          std::span<const std::string> extraIgnoreTags) {
+    if (extraIgnoreTags.empty()) return Shoot(aimPoint, sender);
+    shotIgnoreTags_ = ignoreTags;
+    shotIgnoreTags_.insert(shotIgnoreTags_.end(), extraIgnoreTags.begin(), extraIgnoreTags.end());
+    const bool fired = Shoot(aimPoint, sender);
+    shotIgnoreTags_.clear();
+    return fired;
 }
 
 bool ShooterWeapon::Shoot(glm::vec3 aimPoint, const engine::Ref<engine::SceneObject>& sender) {
@@ -134,7 +128,7 @@ void ShooterWeapon::FireRound(glm::vec3 origin, glm::vec3 direction, const engin
             return;
         }
         flight->sender = sender;
-        flight->ignoreTags = ignoreTags;
+        flight->ignoreTags = ShotIgnoreTags();
         flight->hitLayer = hitLayer;
         flight->minDamage = minDamage;
         flight->maxDamage = maxDamage;
@@ -153,7 +147,7 @@ void ShooterWeapon::FireRound(glm::vec3 origin, glm::vec3 direction, const engin
     for (const engine::RaycastHit& hit :
          engine::Physics::RaycastAll(origin, direction, range, hitLayer, engine::QueryTriggers::Ignore)) {
         const engine::Ref<engine::SceneObject> object = hit.Object();
-        if (detail::PassesThrough(object, sender, ignoreTags)) continue;
+        if (detail::PassesThrough(object, sender, ShotIgnoreTags())) continue;
         const detail::HitTarget target = detail::FindHitTarget(object);
         const Damage delivered = detail::DeliverHit(target, object, DamageAt(hit.distance), sender, hit.point,
                                                     damageType, headshotDamageType);

@@ -4,6 +4,7 @@
 #include <character/DamageReceiver.h>
 #include <character/HealthController.h>
 
+#include <base/Log.h>
 #include <engine/anim/AnimatorComponent.h>
 #include <engine/core/Random.h>
 
@@ -60,10 +61,17 @@ int RoundDamage(int minDamage, int maxDamage, bool byDistance, float nearDistanc
 Damage DeliverHit(const HitTarget& target, const engine::Ref<engine::SceneObject>& object, int value,
                   const engine::Ref<engine::SceneObject>& sender, glm::vec3 point, std::string_view bodyType,
                   std::string_view headType) {
+    return DeliverHitWith(target, object, value, sender, point, target.head ? headType : bodyType, {});
+}
+
+Damage DeliverHitWith(const HitTarget& target, const engine::Ref<engine::SceneObject>& object, int value,
+                      const engine::Ref<engine::SceneObject>& sender, glm::vec3 point, std::string_view type,
+                      const std::function<void(Damage&)>& prepare) {
     Damage damage(target.health ? value : 0);
     damage.sender = sender;
     damage.hitPosition = point;
-    damage.damageType = std::string(target.head ? headType : bodyType);
+    damage.damageType = std::string(type);
+    if (prepare) prepare(damage);
     if (!target.health) return damage;
     damage.receiver = target.receiver ? target.receiver->Owner() : object;
     if (target.receiver) {
@@ -72,6 +80,22 @@ Damage DeliverHit(const HitTarget& target, const engine::Ref<engine::SceneObject
         target.health->TakeDamage(damage);
     }
     return damage;
+}
+
+void FixRange(std::string_view owner, std::string_view field, float& value, float low, float high) {
+    if (std::isfinite(value) && value >= low && value <= high) return;
+    const float fixed = std::isfinite(value) ? std::clamp(value, low, high) : low;
+    base::Log::Error("kit.weapon", std::string(owner) + ": " + std::string(field) + " " + std::to_string(value) +
+                                       " is out of range; using " + std::to_string(fixed));
+    value = fixed;
+}
+
+void FixRange(std::string_view owner, std::string_view field, int& value, int low, int high) {
+    if (value >= low && value <= high) return;
+    const int fixed = std::clamp(value, low, high);
+    base::Log::Error("kit.weapon", std::string(owner) + ": " + std::string(field) + " " + std::to_string(value) +
+                                       " is out of range; using " + std::to_string(fixed));
+    value = fixed;
 }
 
 }  // namespace kit::detail

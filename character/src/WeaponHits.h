@@ -8,6 +8,7 @@
 
 #include <glm/vec3.hpp>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,5 +42,19 @@ struct HitTarget {
 Damage DeliverHit(const HitTarget& target, const engine::Ref<engine::SceneObject>& object, int value,
                   const engine::Ref<engine::SceneObject>& sender, glm::vec3 point, std::string_view bodyType,
                   std::string_view headType);
+
+/// The same, with `prepare` filling in more of the record before it is handed over.
+Damage DeliverHitWith(const HitTarget& target, const engine::Ref<engine::SceneObject>& object, int value,
+                      const engine::Ref<engine::SceneObject>& sender, glm::vec3 point, std::string_view type,
+                      const std::function<void(Damage&)>& prepare);
+
+}  // namespace kit::detail
+
+namespace kit::detail {
+
+/// Replaces a content value outside [low, high] (or not finite) by the nearest bound, with a
+/// logged error naming the owner and the field.
+void FixRange(std::string_view owner, std::string_view field, float& value, float low, float high);
+void FixRange(std::string_view owner, std::string_view field, int& value, int low, int high);
 
 }  // namespace kit::detail

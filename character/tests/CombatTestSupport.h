@@ -2,6 +2,10 @@
 
 #include <character/CharacterController.h>
 #include <character/CharacterTypes.h>
+#include <character/ItemManager.h>
+#include <character/MeleeManager.h>
+#include <character/ShooterManager.h>
+#include <character/ShooterMeleeInput.h>
 
 #include "KitTestSupport.h"
 
@@ -9,6 +13,7 @@
 #include <engine/core/Client.h>
 #include <engine/physics/Collider.h>
 #include <engine/physics/Physics.h>
+#include <engine/platform/InputSystem.h>
 #include <engine/render/Mesh.h>
 
 #include <gtest/gtest.h>
@@ -57,6 +62,47 @@ struct CombatLevel {
         part("Hips/Spine/Chest")->AddComponent<engine::BoxCollider>()->SetSize({0.4f, 0.35f, 0.25f});
         part("Hips")->AddComponent<engine::BoxCollider>()->SetSize({0.35f, 0.3f, 0.25f});
         return body;
+    }
+
+    /// A character that fights: the humanoid with a shooter manager, a melee manager and the
+    /// shooter-and-melee input in place of its plain input, facing +z.
+    struct Soldier {
+        engine::Ref<kit::CharacterController> body;
+        engine::Ref<kit::ShooterManager> shooter;
+        engine::Ref<kit::MeleeManager> melee;
+        engine::Ref<kit::ShooterMeleeInput> input;
+        engine::Ref<kit::ItemManager> items;
+
+        /// A gun from content, held under the right hand and put in the right hand.
+        engine::Ref<kit::ShooterWeapon> EquipGun(std::string_view templatePath) {
+            const engine::Ref<engine::SceneObject> original = engine::Builtin::Load<engine::SceneObject>(std::string(templatePath));
+            EXPECT_TRUE(original) << templatePath;
+            if (!original) return {};
+            const engine::Ref<engine::SceneObject> hand =
+                body->GetTransform().FindChild("Hips/Spine/Chest/RightShoulder/RightUpperArm/RightLowerArm/RightHand");
+            EXPECT_TRUE(hand);
+            const engine::Ref<engine::SceneObject> gun = engine::Clone(original, hand);
+            shooter->SetRightWeapon(gun);
+            return gun->Get<kit::ShooterWeapon>();
+        }
+        /// Spare rounds carried as ammo items.
+        void CarryAmmo(int ammoId, int rounds) {
+            EXPECT_TRUE(items->AddItem(kit::ItemReference{ammoId, "", rounds, {}, 0, false, false}));
+        }
+    };
+
+    Soldier MakeSoldier(const std::string& name, glm::vec3 at) {
+        Soldier s;
+        s.body = Character(name, at);
+        const engine::Ref<engine::SceneObject> object = s.body->Owner();
+        engine::DestroyNow(object->Get<kit::ThirdPersonInput>());
+        s.shooter = object->AddComponent<kit::ShooterManager>();
+        s.melee = object->AddComponent<kit::MeleeManager>();
+        s.input = object->AddComponent<kit::ShooterMeleeInput>();
+        s.items = object->Get<kit::ItemManager>();
+        EXPECT_EQ(s.input->controller, s.body);
+        EXPECT_EQ(s.shooter->itemManager, s.items);
+        return s;
     }
 };
 

@@ -1,4 +1,5 @@
 #include <character/DamageReceiver.h>
+#include <character/HealthController.h>
 #include <character/Projectile.h>
 #include <character/ShooterWeapon.h>
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,18 @@ TEST(ShooterWeapon, HitScanRoundsHitHeadAndBodyReceiversWithTheirDamageTypes) {
         EXPECT_TRUE(seen.empty());
         EXPECT_FLOAT_EQ(target->currentHealth, 100.0f);
     }
+    // Tags a holder adds for one shot pass through for that shot only.
+    pistol->ignoreTags.clear();
+    pistol->hitLayer = kAllButCapsules;
+    shooter->GetTransform().SetPosition({-15, 1.2f, -18.2f});
+    level.Run(0.3);
+    const std::vector<std::string> holderTags{"Player"};
+    ASSERT_TRUE(pistol->Shoot({-15, 1.25f, -10}, shooter, holderTags));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(pistol->ignoreTags.empty());
+    level.Run(0.3);
+    ASSERT_TRUE(pistol->Shoot({-15, 1.25f, -10}, shooter));
+    EXPECT_EQ(seen.size(), 1U);
     EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
 }
 
@@ -233,5 +247,78 @@ TEST(WeaponTemplates, PassTheContentCheck) {
     EXPECT_GT(report.files, 0U);
     for (const engine::ContentError& problem : report.errors) {
         EXPECT_EQ(problem.file.find("Templates/Weapons"), std::string::npos) << problem.Text();
+    }
+}
+
+// Gun values out of range from content are brought into range, each with a logged error.
+TEST(ShooterWeapon, BadContentValuesAreFixedWithAClearError) {
+    kittest::CombatLevel level;
+    struct Case {
+        std::string_view field;
+        void (*spoil)(kit::ShooterWeapon&);
+        bool (*fixed)(const kit::ShooterWeapon&);
+    };
+    const Case cases[] = {
+        {"clipSize", [](kit::ShooterWeapon& w) { w.clipSize = 0; w.loadedRounds = 0; }, [](const kit::ShooterWeapon& w) { return w.clipSize == 1; }},
+        {"loadedRounds", [](kit::ShooterWeapon& w) { w.loadedRounds = 99; },
+         [](const kit::ShooterWeapon& w) { return w.loadedRounds == w.clipSize; }},
+        {"shotFrequency", [](kit::ShooterWeapon& w) { w.shotFrequency = -1.0f; },
+         [](const kit::ShooterWeapon& w) { return w.shotFrequency == 0.0f; }},
+        {"reloadTime", [](kit::ShooterWeapon& w) { w.reloadTime = std::nanf(""); },
+         [](const kit::ShooterWeapon& w) { return w.reloadTime == 0.0f; }},
+        {"projectilesPerShot", [](kit::ShooterWeapon& w) { w.projectilesPerShot = 0; },
+         [](const kit::ShooterWeapon& w) { return w.projectilesPerShot == 1; }},
+        {"dispersion", [](kit::ShooterWeapon& w) { w.dispersion = 200.0f; },
+         [](const kit::ShooterWeapon& w) { return w.dispersion == 45.0f; }},
+        {"minDamage", [](kit::ShooterWeapon& w) { w.minDamage = -5; }, [](const kit::ShooterWeapon& w) { return w.minDamage == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        kittest::LogCapture log;
+        const Ref<SceneObject> object = SceneObject::Create("Gun");
+        const Ref<kit::ShooterWeapon> gun = object->AddComponent<kit::ShooterWeapon>();
+        c.spoil(*gun);
+        gun->OnFieldsRead();
+        EXPECT_TRUE(c.fixed(*gun));
+        ASSERT_EQ(log.lines.size(), 1U);
+        EXPECT_NE(log.lines[0].text.find(std::string("Gun: ") + std::string(c.field)), std::string::npos) << log.lines[0].text;
+        engine::DestroyNow(object);
+    }
+}
+
+// Several rounds per shot spread within the gun's dispersion cone around the aim line; with no
+// dispersion they all meet the aim point.
+TEST(ShooterWeapon, RoundsSpreadWithinTheDispersionCone) {
+    kittest::CombatLevel level;
+    const Ref<SceneObject> board = SceneObject::Create("Board");
+    board->GetTransform().SetPosition({-15, 1.5f, -8});
+    board->AddComponent<engine::BoxCollider>()->SetSize({6, 3, 0.2f});
+    const Ref<kit::BasicHealthController> boardHealth = board->AddComponent<kit::BasicHealthController>();
+    boardHealth->maxHealth = 100000;
+    boardHealth->ResetHealth();
+    const Ref<SceneObject> shooter = SceneObject::Create("Shooter");
+    shooter->GetTransform().SetPosition({-15, 1.45f, -18.2f});  // muzzle at (-15, 1.5, -18), 9.9 m off
+    const Ref<kit::ShooterWeapon> gun = Gun("Templates/Weapons/Pistol", shooter);
+    gun->projectilesPerShot = 8;
+    gun->infiniteAmmo = true;
+    level.Run(0.1);
+    std::vector<glm::vec3> points;
+    gun->damageDealt.AddListener([&points](const kit::Damage& d) { points.push_back(d.hitPosition); });
+    const glm::vec3 aim{-15, 1.5f, -8.1f};
+    for (const float degrees : {0.0f, 4.0f}) {
+        SCOPED_TRACE(degrees);
+        points.clear();
+        gun->dispersion = degrees;
+        level.Run(0.3);
+        ASSERT_TRUE(gun->Shoot(aim, shooter));
+        ASSERT_EQ(points.size(), 8U);
+        EXPECT_FALSE(boardHealth->IsDead());
+        float widest = 0.0f;
+        for (const glm::vec3& p : points) widest = std::max(widest, glm::length(p - aim));
+        const float cone = 9.9f * std::tan(glm::radians(degrees));
+        EXPECT_LE(widest, cone * 1.01f + 0.01f);
+        if (degrees > 0.0f) {
+            EXPECT_GT(widest, cone * 0.1f);  // spread out, not all on the line
+        }
     }
 }

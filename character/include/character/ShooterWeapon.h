@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,7 @@ public:
     engine::Event<> reloadFinished;
     /// The shot that fired the clip's last round.
     engine::Event<> ammoFinished;
+    /// The character holding it started and stopped aiming with it.
     engine::Event<> aimEnabled;
     engine::Event<> aimDisabled;
     engine::Event<> fullPower;
@@ -164,6 +166,9 @@ public:
     /// Refused (false, nothing happens) before the next shot time. On an empty clip: false,
     /// `emptyClip` when clicking is allowed, and the next shot time moves on as for a shot.
     bool Shoot(glm::vec3 aimPoint, const engine::Ref<engine::SceneObject>& sender);
+    /// The same, passing through what carries `extraIgnoreTags` too (a manager's own list).
+    bool Shoot(glm::vec3 aimPoint, const engine::Ref<engine::SceneObject>& sender,
+               std::span<const std::string> extraIgnoreTags);
     /// Whether a shot now would fire (time reached and a round loaded, or infinite ammo).
     [[nodiscard]] bool CanShoot() const;
     /// Seconds of game time from which the next shot may fire.
@@ -194,8 +199,14 @@ protected:
     /// Plays the empty-clip click.
     virtual void PlayEmptyClick();
 
+    /// The tags rounds of the shot being fired pass through: `ignoreTags` and the shot's extra ones.
+    [[nodiscard]] const std::vector<std::string>& ShotIgnoreTags() const noexcept {
+        return shotIgnoreTags_.empty() ? ignoreTags : shotIgnoreTags_;
+    }
+
 private:
     double nextShotTime_ = -1e9;
+    std::vector<std::string> shotIgnoreTags_;
 };
 
 }  // namespace kit
