@@ -7,6 +7,13 @@
 #include <character/ItemManager.h>
 #include <character/ThirdPersonInput.h>
 #include <character/WeaponHolder.h>
+#include <character/AimCanvas.h>
+#include <character/Explosive.h>
+#include <character/HeadTrack.h>
+#include <character/HitMarker.h>
+#include <character/ParachuteController.h>
+#include <character/ThirdPersonCamera.h>
+#include <character/ThrowManager.h>
 
 #include <engine/content/ComponentRegistry.h>
 
@@ -92,6 +99,7 @@ void ThirdPersonInput::Serialize(engine::Archive& a) {
     a.Field("cameraSensitivity", cameraSensitivity);
     a.Field("minPitch", minPitch);
     a.Field("maxPitch", maxPitch);
+    a.Field("tpCamera", tpCamera);
     a.Method("ResetCameraAngle", &ThirdPersonInput::ResetCameraAngle);
 }
 
@@ -186,6 +194,16 @@ void RegisterCharacterTypes() {
         ComponentRegistry::Register<Ragdoll>("Ragdoll");
         ComponentRegistry::Register<WeaponHolder>("WeaponHolder");
         ComponentRegistry::Register<WeaponHolderManager>("WeaponHolderManager");
+        ComponentRegistry::Register<ThrowManager>("ThrowManager");
+        ComponentRegistry::Register<Explosive>("Explosive");
+        ComponentRegistry::Register<ParachuteController>("ParachuteController");
+        ComponentRegistry::Register<Footstep>("Footstep");
+        ComponentRegistry::Register<ThirdPersonCamera>("ThirdPersonCamera");
+        ComponentRegistry::RegisterAsset<ThirdPersonCameraStates>("ThirdPersonCameraStates");
+        ComponentRegistry::Register<AimCanvas>("AimCanvas");
+        ComponentRegistry::Register<HitMarker>("HitMarker");
+        ComponentRegistry::Register<HeadTrack>("HeadTrack");
+        ComponentRegistry::Register<AIHeadTrack>("AIHeadTrack");
     });
 }
 

@@ -26,6 +26,17 @@ class ItemCollection;
 class AnimatorEventReceiver;
 class WeaponHolder;
 class WeaponHolderManager;
+class ThrowManager;
+class Explosive;
+class ParachuteController;
+class Footstep;
+class ThirdPersonCamera;
+class ThirdPersonCameraStates;
+struct CameraState;
+class AimCanvas;
+class HitMarker;
+class HeadTrack;
+class AIHeadTrack;
 enum class MoveSpeed;
 enum class ItemType;
 }  // namespace kit
