@@ -5,7 +5,9 @@
 
 #include <base/Log.h>
 #include <engine/core/SceneObject.h>
+#include <engine/physics/Collider.h>
 #include <engine/physics/Physics.h>
+#include <engine/physics/RigidBody.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +35,7 @@ void Explosive::Serialize(engine::Archive& a) {
     a.Field("obstacleLayers", obstacleLayers.bits);
     a.Field("damageType", damageType);
     a.Field("destroyAfterExplode", destroyAfterExplode);
+    a.Field("keepOutOfLevel", keepOutOfLevel);
     a.Method("Explode", &Explosive::Explode);
 }
 
@@ -44,6 +47,42 @@ void Explosive::OnStart() {
         timeToExplode = 3.0f;
     }
     if (timeToExplode > 0.0f) Schedule("Explode", timeToExplode, [this] { Explode(); });
+}
+
+void Explosive::OnFixedStep() {
+    if (!keepOutOfLevel || exploded_) return;
+    const engine::Ref<engine::RigidBody> body = Get<engine::RigidBody>();
+    const glm::vec3 now = GetTransform().Position();
+    if (!body || body->IsKinematic()) {
+        tracked_ = false;
+        return;
+    }
+    if (tracked_) {
+        const glm::vec3 moved = now - lastPosition_;
+        const float length = glm::length(moved);
+        float radius = 0.0f;
+        if (const auto sphere = Get<engine::SphereCollider>()) {
+            const glm::vec3 scale = GetTransform().LossyScale();
+            radius = sphere->Radius() * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+        }
+        if (length > 1e-4f) {
+            // Only the level's surfaces between the last two steps' centres: a crossing there
+            // means the body went through.
+            for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(lastPosition_, moved / length, length,
+                                                                              obstacleLayers, engine::QueryTriggers::Ignore)) {
+                if (BelongsTo(hit.collider, Owner())) continue;
+                const glm::vec3 v = body->Velocity();
+                const float into = glm::dot(v, hit.normal);
+                const float bounce = std::clamp(Get<engine::Collider>() ? Get<engine::Collider>()->Material().bounciness : 0.0f, 0.0f, 1.0f);
+                body->MovePosition(hit.point + hit.normal * std::max(radius, 0.01f));
+                if (into < 0.0f) body->SetVelocity(v - (1.0f + bounce) * into * hit.normal);
+                lastPosition_ = hit.point + hit.normal * std::max(radius, 0.01f);
+                return;
+            }
+        }
+    }
+    lastPosition_ = now;
+    tracked_ = true;
 }
 
 int Explosive::DamageAt(float distance) const {

@@ -227,14 +227,23 @@ std::vector<glm::vec3> ThrowManager::ComputeTrajectory(glm::vec3 start, glm::vec
     if (!Finite(start) || !Finite(velocity)) return points;
     const glm::vec3 gravity = engine::Physics::Gravity();
     const float step = std::max(lineStepTime, 0.005f);
+    const engine::Ref<engine::SceneObject> thrower = controller ? controller->Owner() : Owner();
     points.push_back(start);
     glm::vec3 previous = start;
     for (int i = 1; i < std::max(maxLinePoints, 2); ++i) {
         const float t = step * static_cast<float>(i);
         const glm::vec3 next = start + velocity * t + 0.5f * gravity * t * t;
-        if (const auto hit = engine::Physics::Linecast(previous, next, trajectoryMask, engine::QueryTriggers::Ignore)) {
-            points.push_back(hit->point);
-            return points;
+        const glm::vec3 segment = next - previous;
+        const float length = glm::length(segment);
+        if (length > 1e-6f) {
+            for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(previous, segment / length, length, trajectoryMask,
+                                                                              engine::QueryTriggers::Ignore)) {
+                // The thrower's own body parts do not stop the throw.
+                const engine::Ref<engine::SceneObject> object = hit.Object();
+                if (thrower && object && (object == thrower || object->GetTransform().IsChildOf(thrower))) continue;
+                points.push_back(hit.point);
+                return points;
+            }
         }
         points.push_back(next);
         previous = next;

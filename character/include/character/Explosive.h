@@ -5,6 +5,8 @@
 #include <engine/core/Event.h>
 #include <engine/core/TagsAndLayers.h>
 
+#include <glm/vec3.hpp>
+
 #include <string>
 
 namespace kit {
@@ -33,6 +35,9 @@ public:
     std::string damageType = "Explosion";
     /// Destroy the object once it went off.
     bool destroyAfterExplode = true;
+    /// A small fast body can pass through a thin level surface between two physics steps;
+    /// when on, a body that did is put back on the surface and bounced off it.
+    bool keepOutOfLevel = true;
 
     /// Raised once, after the hits were dealt, with the number of targets hit.
     engine::Event<int> exploded;
@@ -46,11 +51,14 @@ public:
 
 protected:
     void OnStart() override;
+    void OnFixedStep() override;
     /// The hit dealt to one target at `distance` from the centre.
     [[nodiscard]] virtual int DamageAt(float distance) const;
 
 private:
     engine::Ref<engine::SceneObject> sender_;
+    glm::vec3 lastPosition_{0.0f};
+    bool tracked_ = false;
     bool exploded_ = false;
 };
 
