@@ -172,7 +172,9 @@ TEST(ThrowManager, ThrownGrenadeFollowsItsTrajectoryExplodesAfterItsDelayAndTheW
     }
     for (int i = 0; i < 300 && explodedAt < 0; ++i) {
         level.Frames(1);
-        if (grenade) EXPECT_GT(grenade->GetTransform().Position().y, 0.0f);  // never through the floor
+        if (grenade) {
+            EXPECT_GT(grenade->GetTransform().Position().y, 0.0f);  // never through the floor
+        }
     }
     ASSERT_GT(explodedAt, 0);
     EXPECT_NEAR(explodedAt - thrownAt, explosive->timeToExplode, 0.05);
