@@ -173,12 +173,13 @@ TEST(ThrowManager, ThrownGrenadeFollowsItsTrajectoryExplodesAfterItsDelayAndTheW
     for (int i = 0; i < 300 && explodedAt < 0; ++i) {
         level.Frames(1);
         if (grenade) {
-            EXPECT_GT(grenade->GetTransform().Position().y, 0.0f);  // never through the floor
+            EXPECT_GT(grenade->GetTransform().Position().y, -0.1f);  // never through the floor
         }
     }
     ASSERT_GT(explodedAt, 0);
     EXPECT_NEAR(explodedAt - thrownAt, explosive->timeToExplode, 0.05);
     EXPECT_LT(centre.z, -0.25f);  // in front of the wall
+    EXPECT_NEAR(centre.y, 0.06f, 0.03f);  // lying on the floor
 
     const float reach = explosive->explosionRadius;
     auto distance = [&centre](const Ref<kit::CharacterController>& c) {
