@@ -1,11 +1,14 @@
 #include <character/CharacterController.h>
 #include <character/CharacterTypes.h>
+#include <character/Explosive.h>
+#include <character/ParachuteController.h>
 #include <character/ThirdPersonCamera.h>
 #include <character/ThirdPersonInput.h>
 
 #include "KitTestSupport.h"
 
 #include <engine/content/Builtin.h>
+#include <engine/content/CheckContent.h>
 #include <engine/physics/Collider.h>
 #include <engine/platform/InputSystem.h>
 #include <engine/render/Mesh.h>
@@ -149,4 +152,32 @@ TEST(ThirdPersonCamera, RotatesZoomsLocksAndChangesStatesByName) {
     scene.Run(1.0 / 60);
     engine::Input::Current().SetAxis("Mouse X", 0.0f);
     EXPECT_NEAR(scene.camera->Yaw(), start.xMouseSensitivity, 1e-3f);
+}
+
+// The grenade, the parachute, the camera and its states pass the content check with the
+// kit's types registered (their fields are checked strictly then).
+TEST(KitContent, ThrowParachuteAndCameraContentPassTheCheck) {
+    kit::RegisterCharacterTypes();
+    const engine::ContentCheckReport report = engine::CheckContent(std::string(SF_SOURCE_DIR) + "/content");
+    EXPECT_GT(report.files, 0U);
+    for (const engine::ContentError& problem : report.errors) {
+        for (const char* file : {"Grenade", "Parachute", "ThirdPersonCamera"}) {
+            EXPECT_EQ(problem.file.find(file), std::string::npos) << problem.Text();
+        }
+    }
+    // And they load as what the kit expects.
+    engine::SetContentRoot(std::string(SF_SOURCE_DIR) + "/content");
+    engine::Client client;
+    const Ref<kit::ThirdPersonCameraStates> states = engine::Builtin::Load<kit::ThirdPersonCameraStates>("Camera/ThirdPersonCameraStates");
+    ASSERT_TRUE(states);
+    for (const char* name : {"Default", "Strafing", "Crouch", "Aiming", "CrouchingAiming", "OnDead", "KillerCamera", "DeathCamera"}) {
+        EXPECT_NE(states->Find(name), nullptr) << name;
+    }
+    const Ref<kit::Explosive> grenade = engine::Builtin::Load<kit::Explosive>("Templates/Weapons/Grenade");
+    ASSERT_TRUE(grenade);
+    EXPECT_EQ(grenade->damageType, "Explosion");
+    const Ref<kit::ParachuteController> parachute = engine::Builtin::Load<kit::ParachuteController>("Templates/Character/Parachute");
+    ASSERT_TRUE(parachute);
+    EXPECT_TRUE(parachute->parachutePivot);
+    EXPECT_TRUE(parachute->tiltObject);
 }
