@@ -11,6 +11,7 @@
 #include <character/Explosive.h>
 #include <character/HeadTrack.h>
 #include <character/HitMarker.h>
+#include <character/MousePositionTracker.h>
 #include <character/ParachuteController.h>
 #include <character/ThirdPersonCamera.h>
 #include <character/ThrowManager.h>
@@ -204,6 +205,7 @@ void RegisterCharacterTypes() {
         ComponentRegistry::Register<HitMarker>("HitMarker");
         ComponentRegistry::Register<HeadTrack>("HeadTrack");
         ComponentRegistry::Register<AIHeadTrack>("AIHeadTrack");
+        ComponentRegistry::Register<MousePositionTracker>("MousePositionTracker");
     });
 }
 

@@ -3,11 +3,14 @@
 #include <character/CharacterTypes.h>
 #include <character/HeadTrack.h>
 #include <character/HitMarker.h>
+#include <character/MousePositionTracker.h>
 
 #include "KitTestSupport.h"
 
 #include <engine/anim/AnimatorComponent.h>
 #include <engine/content/Builtin.h>
+#include <engine/platform/Display.h>
+#include <engine/platform/InputSystem.h>
 #include <engine/physics/Collider.h>
 #include <engine/render/Mesh.h>
 #include <engine/render/RenderComponents.h>
@@ -199,4 +202,28 @@ TEST(HitMarker, GrowsAndFadesOverItsAnimationTime) {
         EXPECT_FLOAT_EQ(marker->CurrentSize(), marker->maxSize);
         EXPECT_FLOAT_EQ(object->GetTransform().LocalScale().x, marker->maxSize);
     }
+}
+
+// The aim pointer follows the mouse inside the screen, or the position it is given.
+TEST(MousePositionTracker, KeepsThePointerOnTheScreenOrTakesTheGivenPosition) {
+    Level level;
+    const Ref<kit::MousePositionTracker> tracker = SceneObject::Create("Tracker")->AddComponent<kit::MousePositionTracker>();
+    const glm::vec2 screen(static_cast<float>(engine::Display::Width()), static_cast<float>(engine::Display::Height()));
+    engine::InputState& input = engine::Input::Current();
+    struct Case {
+        glm::vec2 mouse;
+        glm::vec2 expected;
+    };
+    for (const Case& c : {Case{{100, 50}, {100, 50}}, Case{{-20, 50}, {0, 50}}, Case{screen + glm::vec2(5, 9), screen}}) {
+        input.SetMousePosition(c.mouse);
+        level.Run(1.0 / 30);
+        EXPECT_EQ(tracker->MousePosition(), c.expected);
+    }
+    tracker->SetPosition({30, 40});
+    input.SetMousePosition({200, 200});
+    level.Run(1.0 / 30);
+    EXPECT_EQ(tracker->MousePosition(), glm::vec2(30, 40));
+    tracker->ClearPosition();
+    level.Run(1.0 / 30);
+    EXPECT_EQ(tracker->MousePosition(), glm::vec2(200, 200));
 }

@@ -37,6 +37,7 @@ class AimCanvas;
 class HitMarker;
 class HeadTrack;
 class AIHeadTrack;
+class MousePositionTracker;
 enum class MoveSpeed;
 enum class ItemType;
 }  // namespace kit
