@@ -41,6 +41,12 @@ void Explosive::Serialize(engine::Archive& a) {
 
 void Explosive::OverrideDamageSender(const engine::Ref<engine::SceneObject>& sender) { sender_ = sender; }
 
+void Explosive::OnCreate() {
+    // A copy made of a body already in flight tracks its own path.
+    tracked_ = false;
+    exploded_ = false;
+}
+
 void Explosive::OnStart() {
     if (!std::isfinite(timeToExplode)) {
         base::Log::Warning("kit.explosive", std::string(Name()) + ": timeToExplode is not a number; 3 s used");

@@ -42,6 +42,9 @@ void AIHeadTrack::Serialize(engine::Archive& a) {
 // ---- player head look -----------------------------------------------------------------------
 
 void HeadTrack::OnCreate() {
+    // A copy of a live character starts with its own subscription and bone memory.
+    subscribed_ = false;
+    known_ = {};
     if (!animator) animator = Get<engine::Animator>();
     if (!animator) animator = FindInChildren<engine::Animator>(true);
 }

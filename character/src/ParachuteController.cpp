@@ -52,6 +52,9 @@ void ParachuteController::Serialize(engine::Archive& a) {
 void Footstep::Serialize(engine::Archive& a) { a.Field("reactToTriggerContacts", reactToTriggerContacts); }
 
 void ParachuteController::OnCreate() {
+    // A copy of a live character hooks its own input and runs no opening of the original's.
+    hooked_ = false;
+    opening_ = {};
     if (!controller) controller = FindInParents<CharacterController>(true);
 }
 

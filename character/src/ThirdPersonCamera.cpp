@@ -90,6 +90,7 @@ engine::Ref<ThirdPersonCamera> ThirdPersonCamera::Find() {
 }
 
 void ThirdPersonCamera::OnCreate() {
+    initialised_ = false;
     current_.name = startState;
     wanted_ = current_;
 }

@@ -50,6 +50,7 @@ public:
     [[nodiscard]] bool HasExploded() const noexcept { return exploded_; }
 
 protected:
+    void OnCreate() override;
     void OnStart() override;
     void OnFixedStep() override;
     /// The hit dealt to one target at `distance` from the centre.
