@@ -1,10 +1,12 @@
 #include <character/HeadTrack.h>
 
+#include <base/Log.h>
 #include <engine/core/Clock.h>
 #include <engine/core/SceneObject.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace kit {
 namespace {
@@ -50,6 +52,14 @@ void HeadTrack::OnCreate() {
 }
 
 void HeadTrack::OnStart() {
+    float* limits[] = {&minAngleY, &maxAngleY, &minAngleX, &maxAngleX};
+    const float defaults[] = {-60.0f, 60.0f, -40.0f, 40.0f};
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (std::isfinite(*limits[i]) && std::abs(*limits[i]) <= 180.0f) continue;
+        base::Log::Warning("kit.headtrack", std::string(Name()) + ": a look limit is out of -180..180; its default used");
+        *limits[i] = defaults[i];
+    }
+    smooth = Clean(smooth, 10.0f);
     if (minAngleY > maxAngleY) std::swap(minAngleY, maxAngleY);
     if (minAngleX > maxAngleX) std::swap(minAngleX, maxAngleX);
     headWeight = std::clamp(Clean(headWeight, 1.0f), 0.0f, 1.0f);

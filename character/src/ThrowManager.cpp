@@ -65,6 +65,18 @@ void ThrowManager::OnStart() {
         base::Log::Warning("kit.throw", std::string(Name()) + ": lineStepTime below 5 ms; 0.05 s used");
         lineStepTime = 0.05f;
     }
+    auto seconds = [this](float& value, float fallback, const char* name) {
+        if (std::isfinite(value) && value >= 0.0f && value <= 60.0f) return;
+        base::Log::Warning("kit.throw", std::string(Name()) + ": " + name + " out of 0..60 s; " +
+                                            std::to_string(fallback) + " s used");
+        value = fallback;
+    };
+    seconds(throwDelayTime, 0.25f, "throwDelayTime");
+    seconds(exitThrowModeDelay, 0.5f, "exitThrowModeDelay");
+    if (!std::isfinite(maxThrowForce) || maxThrowForce < 0.0f) {
+        base::Log::Warning("kit.throw", std::string(Name()) + ": maxThrowForce must be 0 or more; 12 used");
+        maxThrowForce = 12.0f;
+    }
     maxLinePoints = std::clamp(maxLinePoints, 2, 2000);
     maxThrowCount = std::max(maxThrowCount, 0);
     currentThrowCount = std::clamp(currentThrowCount, 0, maxThrowCount);

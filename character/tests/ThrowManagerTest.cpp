@@ -275,3 +275,30 @@ TEST(ThrowManager, LaunchWaitsItsDelaysAndAimsAgainOnlyWhileThrowsAreLeft) {
     level.Frames(2);
     EXPECT_FALSE(throws->isAiming);  // none left: aiming is refused
 }
+
+// Settings out of range are named in the log and replaced by usable ones.
+TEST(ThrowManager, SettingsOutOfRangeAreLoggedAndReplaced) {
+    Level level;
+    kittest::LogCapture log;
+    const Ref<kit::CharacterController> thrower = Character("Thrower", {-15, 0.05f, -15});
+    const Ref<SceneObject> o = thrower->Owner();
+    o->SetActive(false);
+    const Ref<kit::ThrowManager> throws = o->AddComponent<kit::ThrowManager>();
+    throws->throwDelayTime = -1.0f;
+    throws->exitThrowModeDelay = std::numeric_limits<float>::infinity();
+    throws->lineStepTime = 0.0f;
+    throws->maxThrowForce = std::numeric_limits<float>::quiet_NaN();
+    throws->currentThrowCount = 7;
+    throws->maxThrowCount = 3;
+    o->SetActive(true);
+    level.Frames(2);
+    EXPECT_FLOAT_EQ(throws->throwDelayTime, 0.25f);
+    EXPECT_FLOAT_EQ(throws->exitThrowModeDelay, 0.5f);
+    EXPECT_FLOAT_EQ(throws->lineStepTime, 0.05f);
+    EXPECT_FLOAT_EQ(throws->maxThrowForce, 12.0f);
+    EXPECT_EQ(throws->currentThrowCount, 3);
+    for (const char* name : {"throwDelayTime", "exitThrowModeDelay", "lineStepTime", "maxThrowForce"}) {
+        EXPECT_TRUE(log.Contains(name)) << name;
+    }
+    EXPECT_GT(glm::length(throws->StartVelocity()), 11.9f);
+}
