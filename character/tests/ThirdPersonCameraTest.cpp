@@ -3,6 +3,7 @@
 #include <character/Explosive.h>
 #include <character/ParachuteController.h>
 #include <character/ThirdPersonCamera.h>
+#include <character/ShooterMeleeInput.h>
 #include <character/ThirdPersonInput.h>
 
 #include "KitTestSupport.h"
@@ -180,4 +181,31 @@ TEST(KitContent, ThrowParachuteAndCameraContentPassTheCheck) {
     ASSERT_TRUE(parachute);
     EXPECT_TRUE(parachute->parachutePivot);
     EXPECT_TRUE(parachute->tiltObject);
+}
+
+// The shooter input finds the scene's camera, makes its character the target, and hands it
+// the state its precedence chooses.
+TEST(ThirdPersonCamera, FollowsTheStatesTheShooterInputChooses) {
+    Scene scene;
+    const Ref<SceneObject> player = SceneObject::Create("Shooter");
+    player->SetActive(false);
+    player->GetTransform().SetPosition({-5, 0.05f, -15});
+    const Ref<kit::CharacterController> body = player->AddComponent<kit::CharacterController>();
+    const Ref<kit::ShooterMeleeInput> input = player->AddComponent<kit::ShooterMeleeInput>();
+    player->SetActive(true);
+    body->ResetHealth();
+    scene.Run(0.2);
+    ASSERT_EQ(input->tpCamera, scene.camera);
+    EXPECT_EQ(scene.camera->target, player);
+    EXPECT_EQ(scene.camera->CurrentStateName(), "Default");
+    body->CrouchToggle();
+    scene.Run(0.1);
+    EXPECT_TRUE(body->crouching);
+    EXPECT_EQ(scene.camera->CurrentStateName(), "Crouch");
+    input->ChangeCameraState("KillerCamera", glm::vec3(-5, 1.6f, 0), true);
+    scene.Run(0.1);
+    EXPECT_EQ(scene.camera->CurrentStateName(), "KillerCamera");
+    input->ResetCameraState();
+    scene.Run(0.1);
+    EXPECT_EQ(scene.camera->CurrentStateName(), "Crouch");
 }
