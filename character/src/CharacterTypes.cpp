@@ -19,6 +19,14 @@
 #include <character/MeleeCombatInput.h>
 #include <character/ShooterMeleeInput.h>
 #include <character/WeaponHolder.h>
+#include <character/AimCanvas.h>
+#include <character/Explosive.h>
+#include <character/HeadTrack.h>
+#include <character/HitMarker.h>
+#include <character/MousePositionTracker.h>
+#include <character/ParachuteController.h>
+#include <character/ThirdPersonCamera.h>
+#include <character/ThrowManager.h>
 
 #include <engine/content/ComponentRegistry.h>
 
@@ -105,6 +113,7 @@ void ThirdPersonInput::Serialize(engine::Archive& a) {
     a.Field("cameraSensitivity", cameraSensitivity);
     a.Field("minPitch", minPitch);
     a.Field("maxPitch", maxPitch);
+    a.Field("tpCamera", tpCamera);
     a.Method("ResetCameraAngle", &ThirdPersonInput::ResetCameraAngle);
 }
 
@@ -257,6 +266,17 @@ void RegisterCharacterTypes() {
         ComponentRegistry::Register<Ragdoll>("Ragdoll");
         ComponentRegistry::Register<WeaponHolder>("WeaponHolder");
         ComponentRegistry::Register<WeaponHolderManager>("WeaponHolderManager");
+        ComponentRegistry::Register<ThrowManager>("ThrowManager");
+        ComponentRegistry::Register<Explosive>("Explosive");
+        ComponentRegistry::Register<ParachuteController>("ParachuteController");
+        ComponentRegistry::Register<Footstep>("Footstep");
+        ComponentRegistry::Register<ThirdPersonCamera>("ThirdPersonCamera");
+        ComponentRegistry::RegisterAsset<ThirdPersonCameraStates>("ThirdPersonCameraStates");
+        ComponentRegistry::Register<AimCanvas>("AimCanvas");
+        ComponentRegistry::Register<HitMarker>("HitMarker");
+        ComponentRegistry::Register<HeadTrack>("HeadTrack");
+        ComponentRegistry::Register<AIHeadTrack>("AIHeadTrack");
+        ComponentRegistry::Register<MousePositionTracker>("MousePositionTracker");
         ComponentRegistry::Register<ShooterWeapon>("ShooterWeapon");
         ComponentRegistry::Register<Projectile>("Projectile");
         ComponentRegistry::Register<ShooterManager>("ShooterManager");
