@@ -70,12 +70,14 @@ public:
             hits.push_back(hit);
             return m_closestHitFraction;
         }
-        if (hits.empty()) hits.push_back(hit);
-        else if (hit.fraction < hits.front().fraction) hits.front() = hit;
+        if (!found || hit.fraction < closest.fraction) closest = hit;
+        found = true;
         m_closestHitFraction = hit.fraction;
         return hit.fraction;
     }
-    std::vector<Hit> hits;
+    std::vector<Hit> hits;  // every hit, when all are asked for
+    bool found = false;     // the nearest, otherwise
+    Hit closest;
 
 private:
     LayerMask mask_;
@@ -341,8 +343,8 @@ std::optional<RaycastHit> Physics::Raycast(glm::vec3 origin, glm::vec3 direction
     RecordRay(*w, origin, to);
     RayCallback callback(mask, triggers, false);
     w->Bullet().rayTest(ToBt(origin), ToBt(to), callback);
-    if (callback.hits.empty()) return std::nullopt;
-    RaycastHit hit = MakeHit(*w, callback.hits.front(), origin, to, length);
+    if (!callback.found) return std::nullopt;
+    RaycastHit hit = MakeHit(*w, callback.closest, origin, to, length);
     if (!hit.collider) return std::nullopt;
     return hit;
 }
@@ -397,7 +399,9 @@ std::optional<RaycastHit> Physics::SphereCast(glm::vec3 origin, float radius, gl
     btTransform until;
     until.setIdentity();
     until.setOrigin(ToBt(to));
-    std::vector<const btCollisionObject*> meshes;
+    // Kept from cast to cast: the meshes near one path (nothing here runs other code meanwhile).
+    thread_local std::vector<const btCollisionObject*> meshes;
+    meshes.clear();
     SweepCallback callback(mask, triggers, &meshes);
     w->Bullet().convexSweepTest(&sphere, from, until, callback, 0.0f);
     for (const btCollisionObject* o : meshes) {

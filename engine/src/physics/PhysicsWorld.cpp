@@ -10,7 +10,6 @@
 #include <base/Log.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -118,7 +117,6 @@ World::World() {
     configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
-    if (const char* d = std::getenv("SF_DUPDATES")) broadphase_->m_dupdates = std::atoi(d);
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        configuration_.get());
@@ -371,8 +369,9 @@ void World::RegisterBody(RigidBody& body) {
     entry.body = Ref<RigidBody>(&body);
     bodies_.emplace(seq, std::move(entry));
     ++velocityVersion_;
-    // Colliders below it now move with it.
-    for (auto& [cseq, c] : colliders_) c.dirty = true;
+    // Colliders below it now move with it: each looks again which body it belongs to (its
+    // shape is rebuilt only when that changes).
+    for (auto& [cseq, c] : colliders_) c.recheckBody = true;
     structureChanged_ = true;
 }
 
@@ -629,7 +628,7 @@ void World::Sync() {
         bool rebuild = entry.dirty || !entry.built || entry.shapeVersion != collider.ShapeVersion() ||
                        entry.trigger != collider.IsTrigger() || layer != entry.layer;
         // Most colliders stand still: one stamp compare and they are done.
-        if (!rebuild && stamp == entry.stamp) continue;
+        if (!rebuild && !entry.recheckBody && stamp == entry.stamp) continue;
         entry.stamp = stamp;
         const glm::mat4 world = t.LocalToWorld();
         const bool moved = world != entry.world;
@@ -637,7 +636,7 @@ void World::Sync() {
         Ref<SceneObject> parent = t.Parent();
         const bool reparented = parent.Get() != entry.parent.Get();
         if (reparented) entry.parent = std::move(parent);
-        if (entry.dirty || reparented) {
+        if (entry.dirty || entry.recheckBody || reparented) {
             // Joining or leaving a body: a body added or removed, or a new parent.
             const Ref<RigidBody> attached = collider.AttachedRigidBody();
             std::uint64_t body = 0;
@@ -656,6 +655,7 @@ void World::Sync() {
         entry.world = world;
         entry.layer = layer;
         entry.dirty = false;
+        entry.recheckBody = false;
         if (rebuild) {
             if (entry.inCompound) {
                 if (BodyEntry* b = FindBody(entry.body)) b->dirty = true;

@@ -73,6 +73,7 @@ struct ColliderEntry {
     btTransform relative = btTransform::getIdentity();  // its place in the body's compound
     bool built = false;
     bool dirty = true;
+    bool recheckBody = false;  // a body joined: the one it belongs to may have changed
     glm::mat4 world{1.0f};
     glm::vec3 scale{1.0f};
     Ref<SceneObject> parent;  // to tell a re-parenting that left the pose as it was
