@@ -566,6 +566,10 @@ TEST_F(PhysicsTest, SphereCastsMeetAMeshAtItsFacesEdgesAndCorners) {
         EXPECT_NEAR(glm::length(hit->normal - c.normal), 0.0f, 1e-2f);
         EXPECT_NEAR(glm::length(hit->point - c.point), 0.0f, 1e-2f);
     }
+    // An endless cast is as precise as a short one.
+    const auto endless = Physics::SphereCast({-3, 0.6f, 0}, r, {1, 0, 0}, Physics::Infinity);
+    ASSERT_TRUE(endless);
+    EXPECT_NEAR(endless->distance, edge, 2e-3f);
     // A box of the same size answers a face hit alike.
     engine::DestroyNow(crate);
     Box("CrateBox", {0, 0, 0}, {1, 1, 1}, false);

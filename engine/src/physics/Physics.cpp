@@ -159,10 +159,11 @@ btVector3 ClosestOnTriangle(const btVector3& p, const btVector3& a, const btVect
 // a triangle (or inside it) does not hit that triangle, as with the general cast.
 constexpr btScalar kTouchDistance = 0.001f;
 
-/// The fraction t in (0, limit) of the move `d` at which a sphere of `radius` starting at `p`
-/// first touches the (two-sided) triangle; false when it starts touching or never reaches it.
-bool SweepSphereTriangle(const btVector3& p, const btVector3& d, btScalar radius, const btVector3* tri, btScalar limit,
-                         btScalar& t) {
+/// The distance in (0, limit) a sphere of `radius` moves from `p` along the unit direction `u`
+/// before it first touches the (two-sided) triangle; false when it starts touching or never
+/// reaches it. Distances rather than fractions keep long casts as precise as short ones.
+bool SweepSphereTriangle(const btVector3& p, const btVector3& u, btScalar radius, const btVector3* tri, btScalar limit,
+                         btScalar& distance) {
     if ((p - ClosestOnTriangle(p, tri[0], tri[1], tri[2])).length() <= radius + kTouchDistance) return false;
     bool found = false;
     auto consider = [&](btScalar at) {
@@ -171,21 +172,19 @@ bool SweepSphereTriangle(const btVector3& p, const btVector3& d, btScalar radius
             found = true;
         }
     };
-    const btScalar dd = d.dot(d);
-    if (!(dd > 0)) return false;
     // The face: the sphere meets the plane with its touching point inside the triangle.
     const btVector3 face = (tri[1] - tri[0]).cross(tri[2] - tri[0]);
     const btScalar area = face.length();
     if (area > 1e-12f) {
-        btVector3 n = face / area;
+        const btVector3 n = face / area;
         btScalar s0 = (p - tri[0]).dot(n);
-        btScalar sv = d.dot(n);
+        btScalar sv = u.dot(n);
         const btScalar side = s0 < 0 ? -1.0f : 1.0f;
         s0 *= side;
         sv *= side;
         if (s0 > radius && sv < 0) {
             const btScalar at = (s0 - radius) / -sv;
-            const btVector3 q = p + d * at - n * (radius * side);
+            const btVector3 q = p + u * at - n * (radius * side);
             bool inside = true;
             for (int i = 0; i < 3 && inside; ++i) {
                 inside = (tri[(i + 1) % 3] - tri[i]).cross(q - tri[i]).dot(face) >= 0;
@@ -201,42 +200,46 @@ bool SweepSphereTriangle(const btVector3& p, const btVector3& d, btScalar radius
         if (!(ee > 1e-12f)) continue;
         const btVector3 m = p - e0;
         const btScalar me = m.dot(e);
-        const btScalar de = d.dot(e);
-        const btScalar qa = ee * dd - de * de;
-        if (qa <= 1e-7f * ee * dd) continue;  // moving along the edge: its ends decide
-        const btScalar qb = ee * m.dot(d) - me * de;
+        const btScalar ue = u.dot(e);
+        const btScalar qa = ee - ue * ue;
+        if (qa <= 1e-7f * ee) continue;  // moving along the edge: its ends decide
+        const btScalar qb = ee * m.dot(u) - me * ue;
         const btScalar qc = ee * (m.dot(m) - radius * radius) - me * me;
         const btScalar disc = qb * qb - qa * qc;
         if (disc < 0) continue;
         const btScalar at = (-qb - std::sqrt(disc)) / qa;
-        const btScalar along = me + at * de;
+        const btScalar along = me + at * ue;
         if (along >= 0 && along <= ee) consider(at);
     }
     // The corners: the centre's path meets the sphere of `radius` around each.
     for (int i = 0; i < 3; ++i) {
         const btVector3 m = p - tri[i];
-        const btScalar qb = m.dot(d);
+        const btScalar qb = m.dot(u);
         const btScalar qc = m.dot(m) - radius * radius;
         if (qb >= 0 || qc <= 0) continue;
-        const btScalar disc = qb * qb - dd * qc;
+        const btScalar disc = qb * qb - qc;
         if (disc < 0) continue;
-        consider((-qb - std::sqrt(disc)) / dd);
+        consider(-qb - std::sqrt(disc));
     }
-    if (found) t = limit;
+    if (found) distance = limit;
     return found;
 }
 
-/// Sweeps a sphere through the triangles of a mesh near its path, in the mesh's own space.
+/// Sweeps a sphere through the triangles of a mesh near its path, in the mesh's own space;
+/// `fraction` is of the whole move, as the general cast reports it.
 class MeshSweep final : public btTriangleCallback {
 public:
     MeshSweep(const btVector3& from, const btVector3& move, btScalar radius, btScalar limit)
-        : fraction(limit), from_(from), move_(move), radius_(radius) {}
+        : fraction(limit), from_(from), length_(move.length()), radius_(radius) {
+        if (length_ > 0) direction_ = move / length_;
+    }
     void processTriangle(btVector3* triangle, int, int) override {
-        btScalar t = 0;
-        if (!SweepSphereTriangle(from_, move_, radius_, triangle, fraction, t)) return;
+        if (!(length_ > 0)) return;
+        btScalar distance = 0;
+        if (!SweepSphereTriangle(from_, direction_, radius_, triangle, fraction * length_, distance)) return;
         found = true;
-        fraction = t;
-        const btVector3 centre = from_ + move_ * t;
+        fraction = distance / length_;
+        const btVector3 centre = from_ + direction_ * distance;
         point = ClosestOnTriangle(centre, triangle[0], triangle[1], triangle[2]);
         normal = centre - point;
     }
@@ -247,7 +250,8 @@ public:
 
 private:
     btVector3 from_;
-    btVector3 move_;
+    btVector3 direction_{0, 0, 0};
+    btScalar length_;
     btScalar radius_;
 };
 
