@@ -23,6 +23,9 @@
 #include <game/server/Login/LoginScene.h>
 #include <game/server/Profile/ProfileEffectGroup.h>
 #include <game/server/Profile/ProfileImagePanel.h>
+#include <game/server/ServerManager/ImageDownloader.h>
+#include <game/server/Ads/AdManager.h>
+#include <game/server/ServerManager/WebSeviceData.h>
 #include <game/server/Story/StoryItem.h>
 #include <game/server/Story/StoryLine.h>
 #include <game/server/EmptySceneManager.h>
@@ -50,6 +53,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<AvatarSelectionItem>("AvatarSelectionItem");
         ComponentRegistry::Register<ProfileImagePanel>("ProfileImagePanel");
         ComponentRegistry::Register<ProfileEffectGroup>("ProfileEffectGroup");
+        ComponentRegistry::Register<ImageDownloader>("ImageDownloader");
+        ComponentRegistry::Register<AdManager>("AdManager");
+        ComponentRegistry::Register<WebSeviceData>("WebSeviceData");
         ComponentRegistry::Register<typewriterUI>("typewriterUI");
         ComponentRegistry::Register<HomeScene>("HomeScene");
         ComponentRegistry::Register<TutorialStandIn>("TutorialStandIn");
