@@ -25,6 +25,11 @@
 #include <game/server/Profile/ProfileImagePanel.h>
 #include <game/server/ServerManager/ImageDownloader.h>
 #include <game/server/Ads/AdManager.h>
+#include <game/server/UI/CenterInScroll.h>
+#include <game/server/UI/DoubleClickButton.h>
+#include <game/server/UI/MobileOnlyObject.h>
+#include <game/server/UI/ResponsiveBG.h>
+#include <game/server/UI/TextAnimation.h>
 #include <game/server/ServerManager/WebSeviceData.h>
 #include <game/server/Story/StoryItem.h>
 #include <game/server/Story/StoryLine.h>
@@ -55,6 +60,12 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<ProfileEffectGroup>("ProfileEffectGroup");
         ComponentRegistry::Register<ImageDownloader>("ImageDownloader");
         ComponentRegistry::Register<AdManager>("AdManager");
+        ComponentRegistry::Register<ResponsiveBG>("ResponsiveBG");
+        ComponentRegistry::Register<DoubleClickButton>("DoubleClickButton");
+        ComponentRegistry::Register<CenterInScroll>("CenterInScroll");
+        ComponentRegistry::Register<TextAnimation>("TextAnimation");
+        ComponentRegistry::Register<MobileOnlyObject>("MobileOnlyObject");
+        ComponentRegistry::Register<PCOnlyObject>("PCOnlyObject");
         ComponentRegistry::Register<WebSeviceData>("WebSeviceData");
         ComponentRegistry::Register<typewriterUI>("typewriterUI");
         ComponentRegistry::Register<HomeScene>("HomeScene");

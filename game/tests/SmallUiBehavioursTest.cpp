@@ -1,0 +1,180 @@
+// Small UI components on real widgets and frames of the manual clock: backgrounds that follow
+// their label, double clicks, a list that snaps to its items, a cycling label, and the
+// phone-only and computer-only objects.
+#include <game/GameTypes.h>
+#include <game/server/UI/CenterInScroll.h>
+#include <game/server/UI/DoubleClickButton.h>
+#include <game/server/UI/MobileOnlyObject.h>
+#include <game/server/UI/ResponsiveBG.h>
+#include <game/server/UI/TextAnimation.h>
+
+#include <base/Log.h>
+#include <engine/core/Client.h>
+#include <engine/core/SceneObject.h>
+#include <engine/ui/Canvas.h>
+#include <engine/ui/Controls.h>
+#include <engine/ui/Graphic.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+engine::Ref<engine::SceneObject> UiRoot() {
+    const auto root = engine::SceneObject::Create("Canvas");
+    root->AddComponent<ui::Rect>()->SetSizeDelta({1920, 1080});
+    root->AddComponent<ui::Canvas>();
+    return root;
+}
+
+/// Frames of 0.05 s for `seconds` (a single long frame would be capped).
+void Frames(engine::Client& client, double seconds) {
+    for (int i = 0; i < static_cast<int>(std::lround(seconds / 0.05)); ++i) client.Advance(0.05);
+}
+
+}  // namespace
+
+TEST(ResponsiveBG, BackgroundsFollowTheLabelWithTheirMarginAndAnEmptyLabelGetsNone) {
+    engine::Client client;
+    game::RegisterGameTypes();  // the delayed form calls the method by its name
+    const auto root = UiRoot();
+    const auto text = engine::SceneObject::Create("Text", root);
+    text->AddComponent<ui::Rect>();
+    const auto label = text->AddComponent<ui::Label>();
+    const auto bgObject = engine::SceneObject::Create("Bg", root);
+    const auto bg = bgObject->AddComponent<ui::Rect>();
+    bg->SetSizeDelta({50, 40});
+    const auto responsive = text->AddComponent<game::ResponsiveBG>();
+    responsive->bgList.push_back({bg, true, false, 20, 7});
+
+    label->SetText("");
+    responsive->UpdateSize();
+    EXPECT_EQ(bg->Size(), glm::vec2(0, 40));  // no margin around nothing; height not followed
+
+    label->SetText("Some words to measure");
+    const float width = label->PreferredWidth();
+    ASSERT_GT(width, 0);
+    responsive->UpdateSize();
+    EXPECT_FLOAT_EQ(bg->Size().x, width + 20);
+    EXPECT_FLOAT_EQ(bg->Size().y, 40);
+
+    // The delayed form waits for its delay.
+    label->SetText("Short");
+    responsive->UpdateSizeDelay(1.0f);
+    Frames(client, 0.5);
+    EXPECT_FLOAT_EQ(bg->Size().x, width + 20);
+    Frames(client, 0.6);
+    EXPECT_FLOAT_EQ(bg->Size().x, label->PreferredWidth() + 20);
+}
+
+TEST(DoubleClickButton, TwoClicksWithinTheThresholdCountAndEachClickOpensANewWindow) {
+    engine::Client client;
+    game::RegisterGameTypes();
+    const auto button = engine::SceneObject::Create("Button")->AddComponent<game::DoubleClickButton>();
+    int doubles = 0;
+    button->onDoubleClick.AddListener([&doubles] { ++doubles; });
+    Frames(client, 1.0);
+    base::LogCapture log;
+    button->OnClick();  // the first click never counts
+    EXPECT_EQ(doubles, 0);
+    EXPECT_TRUE(log.Contains(" Clicked reset"));
+    Frames(client, 0.2);
+    button->OnClick();
+    Frames(client, 0.2);
+    button->OnClick();  // three quick clicks: two double clicks
+    EXPECT_EQ(doubles, 2);
+    EXPECT_TRUE(button->isDoubleClick);
+    EXPECT_TRUE(log.Contains("Double Clicked"));
+    Frames(client, 0.6);
+    button->OnClick();
+    EXPECT_EQ(doubles, 2);
+    EXPECT_FALSE(button->isDoubleClick);
+}
+
+TEST(CenterInScroll, AReleasedListMovesStepByStepToTheNearestItemAndLandsExactlyOnIt) {
+    engine::Client client;
+    const auto root = UiRoot();
+    const auto viewObject = engine::SceneObject::Create("List", root);
+    viewObject->AddComponent<ui::Rect>()->SetSizeDelta({400, 100});
+    const auto view = viewObject->AddComponent<ui::ScrollView>();
+    view->model.vertical = false;
+    view->inertia = false;
+    const auto contentObject = engine::SceneObject::Create("Content", viewObject);
+    const auto content = contentObject->AddComponent<ui::Rect>();
+    content->SetSizeDelta({1200, 100});
+    view->content = content;
+    const auto snap = viewObject->AddComponent<game::CenterInScroll>();
+    snap->scrollRect = view;
+    snap->itemPoints = {0.0f, 0.5f, 1.0f};
+    std::vector<std::string> focus;
+    snap->OnGetFocus.AddListener([&focus](int i) { focus.push_back("get " + std::to_string(i)); });
+    snap->OnLostFocus.AddListener([&focus](int i) { focus.push_back("lost " + std::to_string(i)); });
+    client.Advance(0.02);  // starts: one snap step on item 0
+    focus.clear();
+    snap->lastPage = 0;
+
+    snap->scrollNoramalPos(0.62f);
+    ASSERT_NEAR(snap->scrollNoramalPos(), 0.62f, 1e-4);
+    float previous = snap->scrollNoramalPos();
+    int frames = 0;
+    while (snap->scrollNoramalPos() != 0.5f && frames < 1000) {
+        client.Advance(0.1);  // a step of 0.01 each frame
+        const float now = snap->scrollNoramalPos();
+        EXPECT_LE(now, previous + 1e-6f);
+        EXPECT_GE(now, 0.5f);
+        if (now != 0.5f) {
+            EXPECT_TRUE(focus.empty());
+        }
+        previous = now;
+        ++frames;
+    }
+    EXPECT_EQ(snap->scrollNoramalPos(), 0.5f);
+    EXPECT_GE(frames, 11);
+    EXPECT_EQ(focus, (std::vector<std::string>{"lost 0", "get 1"}));
+    client.Advance(0.1);
+    EXPECT_EQ(focus.size(), 2u);  // once there, nothing more
+
+    focus.clear();
+    snap->currentIndex(7);  // outside the list: the first item
+    EXPECT_EQ(snap->scrollNoramalPos(), 0.0f);
+    EXPECT_EQ(snap->currentIndex(), 0);
+    EXPECT_EQ(focus, (std::vector<std::string>{"lost 1", "get 0"}));
+}
+
+TEST(TextAnimation, CyclesItsTextsOnGameTimeAndPutsTheFormerTextBackWhenStopped) {
+    engine::Client client;
+    const auto root = UiRoot();
+    const auto object = engine::SceneObject::Create("Dots", root);
+    object->AddComponent<ui::Rect>();
+    const auto label = object->AddComponent<ui::Label>();
+    label->SetText("Loading");
+    const auto animation = object->AddComponent<game::TextAnimation>();
+    animation->textList = {"Loading.", "Loading..", "Loading..."};
+    animation->speed = 0.5f;
+    animation->PlayAnimtion();
+    std::vector<std::string> shown{label->Text()};
+    Frames(client, 0.25);  // samples between two changes
+    for (int i = 0; i < 4; ++i) {
+        Frames(client, 0.5);
+        shown.push_back(label->Text());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Loading.", "Loading..", "Loading...", "Loading.", "Loading.."}));
+    animation->StopAnimtion();
+    EXPECT_EQ(label->Text(), "Loading");
+    Frames(client, 1.0);
+    EXPECT_EQ(label->Text(), "Loading");
+}
+
+TEST(MobileOnlyObject, PhoneObjectsShowAndComputerObjectsHideWhenTheyStart) {
+    engine::Client client;
+    const auto phone = engine::SceneObject::Create("Phone");
+    phone->AddComponent<game::MobileOnlyObject>();
+    const auto computer = engine::SceneObject::Create("Computer");
+    computer->AddComponent<game::PCOnlyObject>();
+    client.Advance(0.02);
+    EXPECT_TRUE(phone->IsActiveSelf());
+    EXPECT_FALSE(computer->IsActiveSelf());
+}
