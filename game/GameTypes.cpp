@@ -28,6 +28,8 @@
 #include <game/server/UI/CenterInScroll.h>
 #include <game/server/UI/DoubleClickButton.h>
 #include <game/server/UI/MobileOnlyObject.h>
+#include <game/server/UI/OnTapUI.h>
+#include <game/server/UI/PatternMoving.h>
 #include <game/server/UI/ResponsiveBG.h>
 #include <game/server/UI/TextAnimation.h>
 #include <game/server/ServerManager/WebSeviceData.h>
@@ -66,6 +68,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<TextAnimation>("TextAnimation");
         ComponentRegistry::Register<MobileOnlyObject>("MobileOnlyObject");
         ComponentRegistry::Register<PCOnlyObject>("PCOnlyObject");
+        ComponentRegistry::Register<OnTapUI>("OnTapUI");
+        ComponentRegistry::Register<PatternMoving>("PatternMoving");
+        ComponentRegistry::Register<ArrowMaterialAnimation>("ArrowMaterialAnimation");
         ComponentRegistry::Register<WebSeviceData>("WebSeviceData");
         ComponentRegistry::Register<typewriterUI>("typewriterUI");
         ComponentRegistry::Register<HomeScene>("HomeScene");

@@ -5,6 +5,8 @@
 #include <game/server/UI/CenterInScroll.h>
 #include <game/server/UI/DoubleClickButton.h>
 #include <game/server/UI/MobileOnlyObject.h>
+#include <game/server/UI/OnTapUI.h>
+#include <game/server/UI/PatternMoving.h>
 #include <game/server/UI/ResponsiveBG.h>
 #include <game/server/UI/TextAnimation.h>
 
@@ -14,6 +16,8 @@
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>
+#include <engine/platform/InputSystem.h>
+#include <engine/render/RenderComponents.h>
 
 #include <gtest/gtest.h>
 
@@ -177,4 +181,74 @@ TEST(MobileOnlyObject, PhoneObjectsShowAndComputerObjectsHideWhenTheyStart) {
     client.Advance(0.02);
     EXPECT_TRUE(phone->IsActiveSelf());
     EXPECT_FALSE(computer->IsActiveSelf());
+}
+
+TEST(OnTapUI, OnlyAOneFingerReleaseCloseToThePressIsATap) {
+    engine::Client client;
+    const auto root = UiRoot();
+    const auto object = engine::SceneObject::Create("Area", root);
+    object->AddComponent<ui::Rect>()->SetSizeDelta({200, 200});
+    const auto tap = object->AddComponent<game::OnTapUI>();
+    std::vector<glm::vec2> taps;
+    tap->onTapUI.AddListener([&taps](glm::vec2 p) { taps.push_back(p); });
+    client.Advance(0.02);
+    const glm::vec2 centre = object->Get<ui::Rect>()->WorldBox().Center();
+    struct Case {
+        std::string name;
+        glm::vec2 move;
+        int fingers;
+        bool tapped;
+    };
+    const std::vector<Case> cases = {
+        {"still", {0, 0}, 1, true},
+        {"five pixels", {3, 4}, 1, true},
+        {"six pixels", {6, 0}, 1, false},
+        {"two fingers", {0, 0}, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        taps.clear();
+        // With two fingers, both touch the screen (far from the element) while the release comes.
+        const int injected = c.fingers > 1 ? c.fingers : 0;
+        for (int f = 0; f < injected; ++f) engine::Input::Current().TouchDown(10 + f, {5000, 5000});
+        client.Advance(0.02);
+        ui::PointerData data;
+        data.position = centre;
+        tap->OnPointer(ui::PointerEvent::Down, data);
+        data.position = centre + c.move;
+        tap->OnPointer(ui::PointerEvent::Up, data);
+        ASSERT_EQ(taps.size(), c.tapped ? 1u : 0u);
+        if (c.tapped) {
+            EXPECT_NEAR(taps[0].x, c.move.x, 1e-3);  // in the element's own rectangle, from its pivot
+            EXPECT_NEAR(taps[0].y, c.move.y, 1e-3);
+        }
+        for (int f = 0; f < injected; ++f) engine::Input::Current().TouchUp(10 + f);
+        client.Advance(0.02);
+    }
+}
+
+TEST(PatternMoving, ThePatternAndTheArrowTextureScrollWithGameTime) {
+    engine::Client client;
+    const auto root = UiRoot();
+    const auto patternObject = engine::SceneObject::Create("Pattern", root);
+    patternObject->AddComponent<ui::Rect>();
+    const auto raw = patternObject->AddComponent<ui::RawImage>();
+    const auto pattern = patternObject->AddComponent<game::PatternMoving>();
+    pattern->repeatCount = {3, 2};
+    pattern->scroll = {0.5f, -1.0f};
+
+    const auto arrow = engine::SceneObject::Create("Arrow");
+    arrow->GetTransform().SetLocalScale({1, 1, 4});
+    arrow->AddComponent<engine::Renderer>()->SetSharedMaterials({std::make_shared<engine::Material>("Arrow")});
+    const auto scrolling = arrow->AddComponent<game::ArrowMaterialAnimation>();
+    scrolling->scrollSpeed = {0, 2};
+    Frames(client, 1.0);
+    EXPECT_NEAR(raw->UvRect().x, 0.5f, 0.06f);
+    EXPECT_NEAR(raw->UvRect().y, -1.0f, 0.06f);
+    EXPECT_EQ(raw->UvRect().z, 3.0f);
+    EXPECT_EQ(raw->UvRect().w, 2.0f);
+    const auto material = arrow->Get<engine::Renderer>()->OwnMaterial();
+    EXPECT_EQ(material->GetTextureScale("_BaseMap"), glm::vec2(1, 4));  // tiled along the long side
+    EXPECT_NEAR(material->GetTextureOffset("_BaseMap").y, 2.0f, 0.15f);
+    EXPECT_EQ(material->GetTextureOffset("_BaseMap").x, 0.0f);
 }
