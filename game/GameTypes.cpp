@@ -28,7 +28,9 @@
 #include <game/server/UI/CenterInScroll.h>
 #include <game/server/UI/DoubleClickButton.h>
 #include <game/server/UI/MobileOnlyObject.h>
+#include <game/server/UI/ImageHighlightZoomAnim.h>
 #include <game/server/UI/OnTapUI.h>
+#include <game/server/UI/TextLinkClicker.h>
 #include <game/server/UI/PatternMoving.h>
 #include <game/server/UI/ResponsiveBG.h>
 #include <game/server/UI/TextAnimation.h>
@@ -69,6 +71,8 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<MobileOnlyObject>("MobileOnlyObject");
         ComponentRegistry::Register<PCOnlyObject>("PCOnlyObject");
         ComponentRegistry::Register<OnTapUI>("OnTapUI");
+        ComponentRegistry::Register<ImageHighlightZoomAnim>("ImageHighlightZoomAnim");
+        ComponentRegistry::Register<TextLinkClicker>("TextLinkClicker");
         ComponentRegistry::Register<PatternMoving>("PatternMoving");
         ComponentRegistry::Register<ArrowMaterialAnimation>("ArrowMaterialAnimation");
         ComponentRegistry::Register<WebSeviceData>("WebSeviceData");

@@ -4,7 +4,9 @@
 #include <game/GameTypes.h>
 #include <game/server/UI/CenterInScroll.h>
 #include <game/server/UI/DoubleClickButton.h>
+#include <game/server/UI/ImageHighlightZoomAnim.h>
 #include <game/server/UI/MobileOnlyObject.h>
+#include <game/server/UI/TextLinkClicker.h>
 #include <game/server/UI/OnTapUI.h>
 #include <game/server/UI/PatternMoving.h>
 #include <game/server/UI/ResponsiveBG.h>
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -251,4 +254,73 @@ TEST(PatternMoving, ThePatternAndTheArrowTextureScrollWithGameTime) {
     EXPECT_EQ(material->GetTextureScale("_BaseMap"), glm::vec2(1, 4));  // tiled along the long side
     EXPECT_NEAR(material->GetTextureOffset("_BaseMap").y, 2.0f, 0.15f);
     EXPECT_EQ(material->GetTextureOffset("_BaseMap").x, 0.0f);
+}
+
+TEST(ImageHighlightZoomAnim, GrowsAndFadesThenJumpsBackWhenLoopingAndStopsWhenPlayedOnce) {
+    for (const auto loop : {game::AnimationLoopType::Looping, game::AnimationLoopType::PlayOnce}) {
+        SCOPED_TRACE(loop == game::AnimationLoopType::Looping ? "looping" : "once");
+        engine::Client client;
+        const auto root = UiRoot();
+        const auto object = engine::SceneObject::Create("Glow", root);
+        object->SetActive(false);
+        object->AddComponent<ui::Rect>();
+        const auto image = object->AddComponent<ui::Image>();
+        const auto highlight = object->AddComponent<game::ImageHighlightZoomAnim>();
+        highlight->loopType = loop;
+        object->SetActive(true);  // enabling starts it
+        Frames(client, 0.5);
+        EXPECT_GT(object->GetTransform().LocalScale().x, 1.2f);
+        EXPECT_LT(object->GetTransform().LocalScale().x, 1.8f);
+        EXPECT_NEAR(object->GetTransform().LocalScale().z, 1.0f, 1e-5);
+        EXPECT_LT(image->GetColor().a, 0.8f);
+        Frames(client, 0.7);  // past the end: a loop starts again, a single play stays at the end
+        if (loop == game::AnimationLoopType::Looping) {
+            EXPECT_LT(object->GetTransform().LocalScale().x, 1.5f);
+        } else {
+            EXPECT_FLOAT_EQ(object->GetTransform().LocalScale().x, 2.0f);
+            EXPECT_FLOAT_EQ(image->GetColor().a, 0.0f);
+        }
+        // Starting again resets scale and alpha first.
+        highlight->StartAnimation(false);
+        EXPECT_FLOAT_EQ(object->GetTransform().LocalScale().x, 1.0f);
+        EXPECT_FLOAT_EQ(image->GetColor().a, 1.0f);
+    }
+}
+
+TEST(TextLinkClicker, AClickOnALinkRaisesItsActionAndAClickBesideItNothing) {
+    engine::Client client;
+    const auto root = UiRoot();
+    const auto object = engine::SceneObject::Create("Terms", root);
+    object->AddComponent<ui::Rect>()->SetSizeDelta({1200, 100});
+    const auto label = object->AddComponent<ui::Label>();
+    label->SetRichText(true);
+    label->SetText("Read the <link=\"terms\">terms of service</link> and the <link=\"privacy\">privacy policy</link>");
+    const auto clicker = object->AddComponent<game::TextLinkClicker>();
+    std::vector<std::string> opened;
+    for (const char* id : {"privacy", "terms", "terms"}) {
+        game::LinkAction action;
+        action.linkId = id;
+        action.onLinkClick.AddListener([&opened, id] { opened.emplace_back(id); });
+        clicker->linkActions.push_back(std::move(action));
+    }
+    client.Advance(0.02);
+    // Find a screen point over each link by scanning the label's row.
+    const auto box = object->Get<ui::Rect>()->WorldBox();
+    std::optional<glm::vec2> terms, privacy, plain;
+    for (float x = box.x; x < box.x + box.width; x += 2) {
+        for (float y = box.y; y < box.y + box.height; y += 2) {
+            const auto link = label->LinkAtScreenPoint({x, y});
+            if (link == std::optional<std::string>("terms") && !terms) terms = glm::vec2(x, y);
+            if (link == std::optional<std::string>("privacy") && !privacy) privacy = glm::vec2(x, y);
+            if (!link && !plain) plain = glm::vec2(x, y);
+        }
+    }
+    ASSERT_TRUE(terms && privacy && plain);
+    for (const auto& point : {*terms, *plain, *privacy}) {
+        ui::PointerData data;
+        data.position = point;
+        clicker->OnPointer(ui::PointerEvent::Click, data);
+    }
+    // The first action with the id answers, once per click.
+    EXPECT_EQ(opened, (std::vector<std::string>{"terms", "privacy"}));
 }
