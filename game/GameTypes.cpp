@@ -30,6 +30,7 @@
 #include <game/server/UI/MobileOnlyObject.h>
 #include <game/server/UI/ImageHighlightZoomAnim.h>
 #include <game/server/UI/OnTapUI.h>
+#include <game/server/UI/PathAnimator.h>
 #include <game/server/UI/TextLinkClicker.h>
 #include <game/server/UI/PatternMoving.h>
 #include <game/server/UI/ResponsiveBG.h>
@@ -73,6 +74,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<OnTapUI>("OnTapUI");
         ComponentRegistry::Register<ImageHighlightZoomAnim>("ImageHighlightZoomAnim");
         ComponentRegistry::Register<TextLinkClicker>("TextLinkClicker");
+        ComponentRegistry::Register<PathAnimator>("PathAnimator");
         ComponentRegistry::Register<PatternMoving>("PatternMoving");
         ComponentRegistry::Register<ArrowMaterialAnimation>("ArrowMaterialAnimation");
         ComponentRegistry::Register<WebSeviceData>("WebSeviceData");

@@ -8,11 +8,14 @@
 #include <game/server/UI/MobileOnlyObject.h>
 #include <game/server/UI/TextLinkClicker.h>
 #include <game/server/UI/OnTapUI.h>
+#include <game/server/UI/PathAnimator.h>
 #include <game/server/UI/PatternMoving.h>
 #include <game/server/UI/ResponsiveBG.h>
 #include <game/server/UI/TextAnimation.h>
 
 #include <base/Log.h>
+#include <engine/anim/Animator.h>
+#include <engine/anim/AnimatorComponent.h>
 #include <engine/core/Client.h>
 #include <engine/core/SceneObject.h>
 #include <engine/ui/Canvas.h>
@@ -323,4 +326,28 @@ TEST(TextLinkClicker, AClickOnALinkRaisesItsActionAndAClickBesideItNothing) {
     }
     // The first action with the id answers, once per click.
     EXPECT_EQ(opened, (std::vector<std::string>{"terms", "privacy"}));
+}
+
+TEST(PathAnimator, TheValueScrubsThePathBackwardFromItsEnd) {
+    engine::Client client;
+    const auto object = engine::SceneObject::Create("Path");
+    const auto animator = object->AddComponent<engine::Animator>();
+    std::string error;
+    const auto controller = engine::AnimatorController::FromJson(R"({"layers": [{"name": "Base", "states": [
+        {"name": "Fly", "bones": [{"bone": "Head", "keys": [{"time": 0, "rotation": [0, 0, 0]},
+                                                          {"time": 2, "rotation": [0, 90, 0]}]}]}]}]})",
+                                                                 &error);
+    ASSERT_TRUE(controller) << error;
+    animator->SetController(std::make_shared<const engine::AnimatorController>(*controller));
+    const auto path = object->AddComponent<game::PathAnimator>();
+    path->anim = animator;
+    path->pathAnimationName = "Fly";
+    for (const float value : {0.0f, 0.25f, 1.0f}) {
+        SCOPED_TRACE(value);
+        path->value = value;
+        for (int i = 0; i < 5; ++i) client.Advance(0.02);
+        EXPECT_EQ(animator->Speed(), 0.0f);
+        EXPECT_TRUE(animator->CurrentState(0).IsName("Fly"));
+        EXPECT_NEAR(animator->CurrentState(0).normalizedTime, 1.0f - value, 1e-3);
+    }
 }
