@@ -279,3 +279,18 @@ TEST(AdManager, InterstitialsReloadAfterACloseReportClicksAndAreSkippedWithAdsRe
         GameManager::isRemoveAds(false);
     });
 }
+
+TEST(AdManager, ALaterCopyOfTheSessionLeavesTheLiveManagersNetworkEventsAlone) {
+    WithAds(AdState::NotReady, AdState::Ready, [](Ads& ads) {
+        // The next scene places the session again; that copy removes itself.
+        const auto copy = engine::Clone(engine::Builtin::Load<engine::SceneObject>("UI/GeneralFunction"));
+        ads.Frames(0.2);
+        EXPECT_FALSE(copy);
+        ASSERT_TRUE(ads.manager);
+        ads.manager->ShowFreeRewardsAds([] {});
+        ads.Frames(1);
+        EXPECT_TRUE(ads.Logged("Applovin Rewarded Ads Close."));
+        EXPECT_TRUE(ads.Logged("Starting Invokeing OnRewardAdsCallback"));
+        EXPECT_EQ(ads.manager->rewardAdsWaitingTime.Value(), 30);
+    });
+}

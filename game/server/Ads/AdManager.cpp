@@ -79,6 +79,7 @@ void AdManager::ReportAdAnalyticsEvent(AdAction action, AdType type, std::string
 }
 
 void AdManager::OnStart() {
+    startedNetworks_ = true;
     const engine::Ref<AdManager> self(this);
     services::Services::DirectAds().Initialize([self] {
         if (!self) return;
@@ -95,6 +96,9 @@ void AdManager::OnStart() {
 }
 
 void AdManager::OnDestroyed() {
+    // A later copy of the session, removed before it started, leaves the live manager's
+    // subscriptions alone.
+    if (!startedNetworks_) return;
     // The network's events must not reach a manager that is gone.
     services::MediationAdNetwork& mediation = services::Services::MediationAds();
     mediation.onInitialized = nullptr;

@@ -83,6 +83,7 @@ private:
     static engine::Routine CoolDown(engine::Ref<AdManager> self);
 
     engine::RoutineHandle coolDown_;
+    bool startedNetworks_ = false;
     std::deque<std::function<void()>> pendingRewards_;
 };
 
