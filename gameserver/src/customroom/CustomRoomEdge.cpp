@@ -1,6 +1,6 @@
 // Edges of custom rooms: rooms are stored (their roster is the seat plan and, after the
 // match, the score board); who hears a room's changes is live on the strand.
-#include "State.h"
+#include "Core.h"
 #include "Wire.h"
 #include "accounts/AccountStore.h"
 #include "customroom/RoomStore.h"
@@ -74,7 +74,7 @@ Json RoomSettings(Database& db) {
 
 /// A storage job on an authenticated user's behalf.
 using RoomJob = std::function<Outcome(Database&, const Env&, const accounts::Account&)>;
-void Run(GameServer::State& s, const Request& r, RoomJob job, std::function<void(GameServer::State&, Outcome)> then) {
+void Run(GameServer::Core& s, const Request& r, RoomJob job, std::function<void(GameServer::Core&, Outcome)> then) {
     s.RunStorage(
         [identity = r.identity, job = std::move(job)](Database& db, const Env& env) {
             storage::Transaction transaction(db);
@@ -88,7 +88,7 @@ void Run(GameServer::State& s, const Request& r, RoomJob job, std::function<void
         std::move(then));
 }
 
-void Notify(GameServer::State& s, const Json& record, const std::string& skip) {
+void Notify(GameServer::Core& s, const Json& record, const std::string& skip) {
     const std::string code = record.value("RoomCode", std::string());
     auto it = s.live->roomSubscribers.find(code);
     if (it == s.live->roomSubscribers.end()) return;
@@ -289,17 +289,17 @@ Outcome Delete(Database& db, const Env&, const accounts::Account& me, const Json
     return ok;
 }
 
-void Subscribe(GameServer::State& s, const std::string& code, const std::string& user) {
+void Subscribe(GameServer::Core& s, const std::string& code, const std::string& user) {
     s.live->roomSubscribers[code].insert(user);
 }
-void Unsubscribe(GameServer::State& s, const std::string& code, const std::string& user) {
+void Unsubscribe(GameServer::Core& s, const std::string& code, const std::string& user) {
     auto it = s.live->roomSubscribers.find(code);
     if (it == s.live->roomSubscribers.end()) return;
     it->second.erase(user);
     if (it->second.empty()) s.live->roomSubscribers.erase(it);
 }
 
-void Start(GameServer::State& s, Request r, Done done) {
+void Start(GameServer::Core& s, Request r, Done done) {
     const std::string code = CodeOf(r.payload);
     const bool spectators = wire::Bool(r.payload, "IsAddSpectators").value_or(true);
     Run(s, r,
@@ -327,7 +327,7 @@ void Start(GameServer::State& s, Request r, Done done) {
             ok.effects["cards"] = std::move(cards);
             return ok;
         },
-        [code, spectators, done = std::move(done)](GameServer::State& self, Outcome outcome) mutable {
+        [code, spectators, done = std::move(done)](GameServer::Core& self, Outcome outcome) mutable {
             if (!outcome.reply.IsOk()) return done(std::move(outcome));
             const std::string me = *outcome.actor;
             Json record = outcome.effects["record"];
@@ -378,7 +378,7 @@ void Start(GameServer::State& s, Request r, Done done) {
                     transaction.Commit();
                     return Outcome::Of(Reply::Success());
                 },
-                [m, record, me, done = std::move(done)](GameServer::State& again, Outcome stored) {
+                [m, record, me, done = std::move(done)](GameServer::Core& again, Outcome stored) {
                     stored.actor = me;
                     if (!stored.reply.IsOk()) return done(std::move(stored));
                     done(play::Acted(Reply::Success("Game started."), me));
@@ -388,12 +388,12 @@ void Start(GameServer::State& s, Request r, Done done) {
         });
 }
 
-void Register(GameServer::State& state, const char* event,
+void Register(GameServer::Core& state, const char* event,
               std::function<Outcome(Database&, const Env&, const accounts::Account&, const Json&)> job) {
-    state.socket[event] = [job](GameServer::State& s, Request r, Done done) {
+    state.socket[event] = [job](GameServer::Core& s, Request r, Done done) {
         const Json payload = r.payload;
         Run(s, r, [job, payload](Database& db, const Env& env, const accounts::Account& me) { return job(db, env, me, payload); },
-            [done = std::move(done)](GameServer::State& self, Outcome outcome) {
+            [done = std::move(done)](GameServer::Core& self, Outcome outcome) {
                 const std::string user = outcome.actor.value_or("");
                 Json& fx = outcome.effects;
                 if (fx.value("subscribe", false)) Subscribe(self, outcome.reply.content.value("RoomCode", std::string()), user);
@@ -424,7 +424,7 @@ void Register(GameServer::State& state, const char* event,
 
 }  // namespace
 
-void RegisterCustomRooms(GameServer::State& state) {
+void RegisterCustomRooms(GameServer::Core& state) {
     Register(state, "CUSTOM_ROOM_CREATE", Create);
     Register(state, "CUSTOM_ROOM_JOIN", Join);
     Register(state, "CUSTOM_ROOM_SWITCH_TEAM", SwitchTeam);

@@ -1,5 +1,5 @@
 // Edges of friends: the list, the search, requests and their answers.
-#include "State.h"
+#include "Core.h"
 #include "Wire.h"
 #include "accounts/AccountStore.h"
 #include "economy/DailyRewards.h"
@@ -20,7 +20,7 @@ using storage::Database;
 Outcome Unauthorised() { return Outcome::Fail(status::Unauthorised, SessionExpired); }
 
 /// "ON_UPDATE_PROFILE" to a user in the hub (never queued or in a match), with the live party.
-void PushProfile(GameServer::State& state, const std::string& userId) {
+void PushProfile(GameServer::Core& state, const std::string& userId) {
     if (play::PresenceOf(state, userId) != Presence::Hub) return;
     state.RunStorage(
         [userId](Database& db, const Env& env) {
@@ -32,7 +32,7 @@ void PushProfile(GameServer::State& state, const std::string& userId) {
             transaction.Commit();
             return outcome;
         },
-        [userId](GameServer::State& self, Outcome outcome) {
+        [userId](GameServer::Core& self, Outcome outcome) {
             if (!outcome.reply.IsOk() || play::PresenceOf(self, userId) != Presence::Hub) return;
             Json snapshot = std::move(outcome.reply.content);
             const Json party = play::PartyStateJson(self, play::PartyOf(self, userId));
@@ -86,8 +86,8 @@ Outcome RespondRequest(Database& db, const Env& env, const Identity& identity, c
 
 }  // namespace
 
-void RegisterFriends(GameServer::State& state) {
-    state.socket["GET_FRIEND_LIST"] = [](GameServer::State& s, Request r, Done done) {
+void RegisterFriends(GameServer::Core& state) {
+    state.socket["GET_FRIEND_LIST"] = [](GameServer::Core& s, Request r, Done done) {
         s.RunStorage(
             [identity = r.identity](Database& db, const Env&) {
                 auto account = accounts::Authenticate(db, identity);
@@ -96,7 +96,7 @@ void RegisterFriends(GameServer::State& state) {
                 outcome.effects["rows"] = friends::Rows(db, friends::FriendIds(db, account->userId));
                 return outcome;
             },
-            [done = std::move(done)](GameServer::State& self, Outcome outcome) {
+            [done = std::move(done)](GameServer::Core& self, Outcome outcome) {
                 if (!outcome.reply.IsOk()) return done(std::move(outcome));
                 std::vector<Json> rows;
                 for (auto row : outcome.effects["rows"]) {
@@ -125,7 +125,7 @@ void RegisterFriends(GameServer::State& state) {
                 done(std::move(outcome));
             });
     };
-    state.socket["FIND_FRIENDS"] = [](GameServer::State& s, Request r, Done done) {
+    state.socket["FIND_FRIENDS"] = [](GameServer::Core& s, Request r, Done done) {
         const Json search = r.payload.value("Search", Json::object());
         const std::string text = wire::Trim(search.is_object() ? wire::Text(search, "Name").value_or("") : "");
         s.RunStorage(
@@ -141,19 +141,19 @@ void RegisterFriends(GameServer::State& state) {
             },
             std::move(done));
     };
-    state.socket["SEND_FRIEND_REQUEST"] = [](GameServer::State& s, Request r, Done done) {
+    state.socket["SEND_FRIEND_REQUEST"] = [](GameServer::Core& s, Request r, Done done) {
         const std::string target = wire::Text(r.payload, "RequesteeUserId").value_or("");
         s.RunStorage([identity = r.identity, target](Database& db, const Env& env) {
             return SendRequest(db, env, identity, target.substr(0, 32));
         },
-        [done = std::move(done)](GameServer::State& self, Outcome outcome) {
+        [done = std::move(done)](GameServer::Core& self, Outcome outcome) {
             if (outcome.reply.IsOk() && outcome.effects.contains("notify")) {
                 PushProfile(self, outcome.effects["notify"].get<std::string>());
             }
             done(std::move(outcome));
         });
     };
-    state.socket["RESPONSE_FRIEND_REQUEST"] = [](GameServer::State& s, Request r, Done done) {
+    state.socket["RESPONSE_FRIEND_REQUEST"] = [](GameServer::Core& s, Request r, Done done) {
         const std::string requester = wire::Text(r.payload, "RequesterUserId").value_or("");
         const auto accepted = wire::Bool(r.payload, "IsRequestAccepted");
         if (!accepted) return done(Outcome::Fail(status::BadRequest, "Bad request"));

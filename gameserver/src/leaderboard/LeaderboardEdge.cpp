@@ -1,5 +1,5 @@
 // Web paths of the boards: games won, the running tournament and past winners.
-#include "State.h"
+#include "Core.h"
 #include "Wire.h"
 #include "accounts/AccountStore.h"
 #include "leaderboard/LeaderboardStore.h"
@@ -8,8 +8,8 @@
 
 namespace gameserver {
 
-void RegisterLeaderboards(GameServer::State& state) {
-    state.web["leaderboards"] = [](GameServer::State& s, Request r, Done done) {
+void RegisterLeaderboards(GameServer::Core& state) {
+    state.web["leaderboards"] = [](GameServer::Core& s, Request r, Done done) {
         s.RunStorage(
             [identity = r.identity](storage::Database& db, const Env& env) {
                 storage::Transaction transaction(db);
@@ -20,7 +20,7 @@ void RegisterLeaderboards(GameServer::State& state) {
             },
             std::move(done));
     };
-    state.web["leaderboards/winners"] = [](GameServer::State& s, Request r, Done done) {
+    state.web["leaderboards/winners"] = [](GameServer::Core& s, Request r, Done done) {
         const std::int64_t page = std::clamp<std::int64_t>(wire::Integer(r.payload, "Page").value_or(0), 0, 10000);
         const std::int64_t limit = std::clamp<std::int64_t>(wire::Integer(r.payload, "Limit").value_or(10), 1, 50);
         s.RunStorage(

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "State.h"
+#include "Core.h"
 #include "match/MatchCore.h"
 #include "storage/Database.h"
 

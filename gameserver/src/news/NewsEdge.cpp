@@ -1,5 +1,5 @@
 // Edges of the news: the hub's list and the seen report that pays a user item's rewards once.
-#include "State.h"
+#include "Core.h"
 #include "Wire.h"
 #include "accounts/AccountStore.h"
 #include "economy/Grants.h"
@@ -97,15 +97,15 @@ Outcome SeenUserNews(Database& db, const Env& env, const Identity& identity, std
 
 }  // namespace
 
-void RegisterNews(GameServer::State& state) {
-    state.socket["GET_NEWS"] = [](GameServer::State& s, Request r, Done done) {
+void RegisterNews(GameServer::Core& state) {
+    state.socket["GET_NEWS"] = [](GameServer::Core& s, Request r, Done done) {
         const std::int64_t page = std::max<std::int64_t>(1, wire::Integer(r.payload, "UserNewsPage").value_or(1));
         const std::int64_t limit = std::clamp<std::int64_t>(wire::Integer(r.payload, "UserNewsLimit").value_or(10), 1, 100);
         s.RunStorage([identity = r.identity, page, limit](Database& db, const Env& env) {
             return GetNews(db, env, identity, std::min<std::int64_t>(page, 100000), limit);
         }, std::move(done));
     };
-    state.socket["SEEN_USER_NEWS"] = [](GameServer::State& s, Request r, Done done) {
+    state.socket["SEEN_USER_NEWS"] = [](GameServer::Core& s, Request r, Done done) {
         const auto id = wire::Integer(r.payload, "UserNewsId");
         if (!id) return done(Outcome::Fail(status::BadRequest, "Bad request"));
         s.RunStorage([identity = r.identity, id = *id](Database& db, const Env& env) {

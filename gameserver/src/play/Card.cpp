@@ -137,7 +137,7 @@ Outcome Acted(Reply reply, const std::string& userId) {
     return outcome;
 }
 
-void WithActor(GameServer::State& state, Request request, Done done, ActorHandler next) {
+void WithActor(GameServer::Core& state, Request request, Done done, ActorHandler next) {
     auto shared = std::make_shared<Request>(std::move(request));
     state.RunStorage(
         [identity = shared->identity](storage::Database& db, const Env& env) {
@@ -149,7 +149,7 @@ void WithActor(GameServer::State& state, Request request, Done done, ActorHandle
             outcome.effects["card"] = CardToJson(*card);
             return outcome;
         },
-        [shared, done = std::move(done), next = std::move(next)](GameServer::State& self, Outcome outcome) {
+        [shared, done = std::move(done), next = std::move(next)](GameServer::Core& self, Outcome outcome) {
             if (!outcome.actor) return done(std::move(outcome));
             if (!outcome.reply.IsOk()) return done(std::move(outcome));
             const PlayerCard card = CardFromJson(outcome.effects["card"]);
@@ -158,7 +158,7 @@ void WithActor(GameServer::State& state, Request request, Done done, ActorHandle
         });
 }
 
-void WithUser(GameServer::State& state, Request request, Done done, UserHandler next) {
+void WithUser(GameServer::Core& state, Request request, Done done, UserHandler next) {
     auto shared = std::make_shared<Request>(std::move(request));
     state.RunStorage(
         [identity = shared->identity](storage::Database& db, const Env&) {
@@ -166,7 +166,7 @@ void WithUser(GameServer::State& state, Request request, Done done, UserHandler 
             if (!account) return Outcome::Fail(status::Unauthorised, SessionExpired);
             return Acted(Reply::Success(), account->userId);
         },
-        [shared, done = std::move(done), next = std::move(next)](GameServer::State& self, Outcome outcome) {
+        [shared, done = std::move(done), next = std::move(next)](GameServer::Core& self, Outcome outcome) {
             if (!outcome.actor || !outcome.reply.IsOk()) return done(std::move(outcome));
             next(self, *shared, *outcome.actor, std::move(done));
         });

@@ -1,6 +1,6 @@
 // Edges of the profile domain: the session's LOGIN and GET_PROFILE, the look upload, the
 // installed-content report and the web profile editor.
-#include "State.h"
+#include "Core.h"
 #include "Wire.h"
 #include "accounts/AccountStore.h"
 #include "documents/Documents.h"
@@ -51,12 +51,12 @@ Outcome ProfileReply(Database& db, const Env& env, const Identity& identity, con
     return outcome;
 }
 
-void HandleProfile(GameServer::State& state, Request request, Done done, bool isLogin) {
+void HandleProfile(GameServer::Core& state, Request request, Done done, bool isLogin) {
     state.RunStorage(
         [identity = request.identity, payload = request.payload, isLogin](Database& db, const Env& env) {
             return ProfileReply(db, env, identity, payload, isLogin);
         },
-        [done = std::move(done), isLogin](GameServer::State& self, Outcome outcome) {
+        [done = std::move(done), isLogin](GameServer::Core& self, Outcome outcome) {
             if (outcome.actor && outcome.reply.IsOk() && outcome.effects.contains("card")) {
                 // The live party and an unfinished match complete the snapshot; back in the
                 // hub otherwise (after a match the client asks for its profile again).
@@ -156,13 +156,13 @@ Outcome UpdateProfile(Database& db, const Env&, const Identity& identity, const 
 
 }  // namespace
 
-void RegisterProfile(GameServer::State& state) {
-    state.socket["LOGIN"] = [](GameServer::State& s, Request r, Done done) { HandleProfile(s, std::move(r), std::move(done), true); };
-    state.socket["GET_PROFILE"] = [](GameServer::State& s, Request r, Done done) {
+void RegisterProfile(GameServer::Core& state) {
+    state.socket["LOGIN"] = [](GameServer::Core& s, Request r, Done done) { HandleProfile(s, std::move(r), std::move(done), true); };
+    state.socket["GET_PROFILE"] = [](GameServer::Core& s, Request r, Done done) {
         HandleProfile(s, std::move(r), std::move(done), false);
     };
     state.web["users/profile"] = state.socket["GET_PROFILE"];
-    state.socket["UPDATE_USER_DATA"] = [](GameServer::State& s, Request r, Done done) {
+    state.socket["UPDATE_USER_DATA"] = [](GameServer::Core& s, Request r, Done done) {
         s.RunStorage(
             [identity = r.identity, look = r.payload.value("PlayerData", Json())](Database& db, const Env& env) {
                 Outcome outcome = UpdateUserData(db, env, identity, look);
@@ -171,7 +171,7 @@ void RegisterProfile(GameServer::State& state) {
                 }
                 return outcome;
             },
-            [done = std::move(done)](GameServer::State& self, Outcome outcome) {
+            [done = std::move(done)](GameServer::Core& self, Outcome outcome) {
                 if (outcome.effects.contains("look") && outcome.actor) {
                     // The other members' party panels show the new look.
                     auto card = self.live->cards.find(*outcome.actor);
@@ -182,7 +182,7 @@ void RegisterProfile(GameServer::State& state) {
                 done(std::move(outcome));
             });
     };
-    state.socket["UPDATE_DOWNLOAD_LEVELS"] = [](GameServer::State& s, Request r, Done done) {
+    state.socket["UPDATE_DOWNLOAD_LEVELS"] = [](GameServer::Core& s, Request r, Done done) {
         s.RunStorage(
             [identity = r.identity, p = r.payload](Database& db, const Env& env) {
                 storage::Transaction transaction(db);
@@ -204,7 +204,7 @@ void RegisterProfile(GameServer::State& state) {
             },
             std::move(done));
     };
-    state.socket["UPDATE_STATE"] = [](GameServer::State& s, Request r, Done done) {
+    state.socket["UPDATE_STATE"] = [](GameServer::Core& s, Request r, Done done) {
         s.RunStorage(
             [identity = r.identity](Database& db, const Env&) {
                 auto account = accounts::Authenticate(db, identity);
@@ -213,7 +213,7 @@ void RegisterProfile(GameServer::State& state) {
             },
             std::move(done));
     };
-    state.web["users/update/profile"] = [](GameServer::State& s, Request r, Done done) {
+    state.web["users/update/profile"] = [](GameServer::Core& s, Request r, Done done) {
         s.RunStorage([identity = r.identity, p = r.payload](Database& db, const Env& env) {
             return UpdateProfile(db, env, identity, p);
         }, std::move(done));

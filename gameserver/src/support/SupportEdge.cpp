@@ -1,6 +1,6 @@
 // Edges of player support: bug reports and feedback, stored for the operator. A retried
 // report (same sender, same content) is stored once and answered as the first.
-#include "State.h"
+#include "Core.h"
 #include "Wire.h"
 #include "accounts/AccountStore.h"
 #include "accounts/Passwords.h"
@@ -93,13 +93,13 @@ Outcome StoreFeedback(Database& db, const Env& env, const Identity& identity, co
 
 }  // namespace
 
-void RegisterSupport(GameServer::State& state) {
-    state.web["users/reportbug"] = [](GameServer::State& s, Request r, Done done) {
+void RegisterSupport(GameServer::Core& state) {
+    state.web["users/reportbug"] = [](GameServer::Core& s, Request r, Done done) {
         s.RunStorage([identity = r.identity, p = std::move(r.payload)](Database& db, const Env& env) {
             return StoreBugReport(db, env, identity, p);
         }, std::move(done));
     };
-    state.web["users/feedback/store"] = [](GameServer::State& s, Request r, Done done) {
+    state.web["users/feedback/store"] = [](GameServer::Core& s, Request r, Done done) {
         s.RunStorage([identity = r.identity, p = std::move(r.payload)](Database& db, const Env& env) {
             return StoreFeedback(db, env, identity, p);
         }, std::move(done));

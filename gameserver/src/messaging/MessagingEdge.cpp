@@ -1,11 +1,11 @@
-// The message relay: chat lines, emotes and room invitations, delivered with the sender's
+// Player messages: chat lines, emotes and room invitations, delivered with the sender's
 // real identity to the sender too (the client shows its own lines only when they come back).
-#include "State.h"
+#include "Core.h"
 #include "Wire.h"
 #include "accounts/AccountStore.h"
 #include "play/Flow.h"
 #include "play/Live.h"
-#include "relay/RelayRules.h"
+#include "messaging/MessageRules.h"
 
 #include <algorithm>
 #include <set>
@@ -42,11 +42,11 @@ Outcome Prepare(Database& db, const Identity& identity) {
     return outcome;
 }
 
-void Deliver(GameServer::State& state, const relay::RelayRequest& request, Outcome& outcome,
+void Deliver(GameServer::Core& state, const messaging::MessageRequest& request, Outcome& outcome,
              std::optional<ConnectionId> own) {
     const std::string userId = *outcome.actor;
     const Json& s = outcome.effects["sender"];
-    relay::Sender sender{userId, s.value("name", std::string()), s.value("imageType", 0), s.value("image", std::string()),
+    messaging::Sender sender{userId, s.value("name", std::string()), s.value("imageType", 0), s.value("image", std::string()),
                          s.value("frame", std::string()), s.value("socialId", std::string())};
     std::set<std::string> friends, blocked;
     for (const auto& id : outcome.effects["friends"]) friends.insert(id.get<std::string>());
@@ -56,19 +56,19 @@ void Deliver(GameServer::State& state, const relay::RelayRequest& request, Outco
     if (auto mine = state.sessions.ConnectionOf(userId)) targets.insert(*mine);
     else if (own) targets.insert(*own);
     switch (request.sendTo) {
-    case relay::SendTo::ToAllPartyPlayer:
+    case messaging::SendTo::ToAllPartyPlayer:
         for (const std::string& member : play::PartyOf(state, userId).members) {
             if (blocked.contains(member)) continue;
             if (auto connection = state.sessions.ConnectionOf(member)) targets.insert(*connection);
         }
         break;
-    case relay::SendTo::ToAllPlayers:
+    case messaging::SendTo::ToAllPlayers:
         for (ConnectionId connection : state.sessions.BoundConnections()) {
             const Sessions::Connection* bound = state.sessions.Find(connection);
             if (bound != nullptr && bound->userId && !blocked.contains(*bound->userId)) targets.insert(connection);
         }
         break;
-    case relay::SendTo::ToUserIds:
+    case messaging::SendTo::ToUserIds:
         for (const auto& target : request.sendToUsers) {
             const auto& members = play::PartyOf(state, userId).members;
             const bool partyMember = std::find(members.begin(), members.end(), target) != members.end();
@@ -77,25 +77,25 @@ void Deliver(GameServer::State& state, const relay::RelayRequest& request, Outco
         }
         break;
     }
-    const Json delivery = relay::BuildDelivery(request, sender);
+    const Json delivery = messaging::BuildDelivery(request, sender);
     for (ConnectionId connection : targets) state.Push(connection, "ON_RECEIVE_MESSAGE", delivery);
 }
 
 }  // namespace
 
-void RegisterRelay(GameServer::State& state) {
-    state.socket["SEND_MESSAGE"] = [](GameServer::State& s, Request r, Done done) {
+void RegisterMessaging(GameServer::Core& state) {
+    state.socket["SEND_MESSAGE"] = [](GameServer::Core& s, Request r, Done done) {
         std::string error;
-        auto parsed = relay::ParseRelay(r.payload, error);
+        auto parsed = messaging::ParseMessage(r.payload, error);
         if (!parsed) return done(Outcome::Fail(status::BadRequest, error));
-        auto request = std::make_shared<relay::RelayRequest>(std::move(*parsed));
+        auto request = std::make_shared<messaging::MessageRequest>(std::move(*parsed));
         s.RunStorage([identity = r.identity](Database& db, const Env&) { return Prepare(db, identity); },
-        [request, own = r.connection, done = std::move(done)](GameServer::State& self, Outcome outcome) {
+        [request, own = r.connection, done = std::move(done)](GameServer::Core& self, Outcome outcome) {
             if (outcome.reply.IsOk() && outcome.actor) {
                 const TimePoint now = self.Now();
                 // Both limits are checked so a burst uses up the minute's budget as well.
-                const bool second = self.relayPerSecond.Allow(*outcome.actor, now);
-                const bool minute = second && self.relayPerMinute.Allow(*outcome.actor, now);
+                const bool second = self.messagesPerSecond.Allow(*outcome.actor, now);
+                const bool minute = second && self.messagesPerMinute.Allow(*outcome.actor, now);
                 if (!second || !minute) {
                     outcome.reply = Reply::Failure(status::TooManyRequests, "You are sending messages too fast.");
                 } else {
