@@ -45,14 +45,13 @@ struct Request {
     Json payload;
 };
 
-/// A request's result: the reply, who was authenticated (the actor) and data the strand
-/// needs for its follow-up (pushes, bindings).
+/// A request's result: the reply and who was authenticated (the actor, whom a socket
+/// connection is then bound to). Data for a follow-up on the strand travels in With<Data>.
 struct Outcome {
     Reply reply;
     std::optional<std::string> actor;
-    Json effects = Json::object();
 
-    static Outcome Of(Reply reply) { return Outcome{std::move(reply), std::nullopt, Json::object()}; }
+    static Outcome Of(Reply reply) { return Outcome{std::move(reply), std::nullopt}; }
     static Outcome Fail(std::int64_t code, std::string message) { return Of(Reply::Failure(code, std::move(message))); }
 };
 

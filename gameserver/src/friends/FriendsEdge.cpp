@@ -41,7 +41,10 @@ void PushProfile(GameServer::Core& state, const std::string& userId) {
         });
 }
 
-Outcome SendRequest(Database& db, const Env& env, const Identity& identity, const std::string& target) {
+/// A friend request's follow-up: the player to tell, when the request is new.
+using RequestResult = With<std::optional<std::string>>;
+
+RequestResult SendRequest(Database& db, const Env& env, const Identity& identity, const std::string& target) {
     storage::Transaction transaction(db);
     auto account = accounts::Authenticate(db, identity);
     if (!account) return Unauthorised();
@@ -55,14 +58,14 @@ Outcome SendRequest(Database& db, const Env& env, const Identity& identity, cons
     if (link && link->status == FriendStatus::Requested && link->requestedBy == me) {
         return refuse(status::Conflict, "Request already sent");
     }
-    Outcome outcome = play::Acted(Reply::Success("Friend request sent."), me);
+    RequestResult outcome(play::Acted(Reply::Success("Friend request sent."), me));
     if (link && link->status == FriendStatus::Requested) {
         // Both asked: they are friends now.
         friends::StoreLink(db, me, target, FriendStatus::Accepted, link->requestedBy, env.Now());
-        outcome.reply.message = "You are now friends.";
+        outcome.outcome.reply.message = "You are now friends.";
     } else {
         friends::StoreLink(db, me, target, FriendStatus::Requested, me, env.Now());
-        outcome.effects["notify"] = target;
+        outcome.data = target;
     }
     transaction.Commit();
     return outcome;
@@ -88,18 +91,19 @@ Outcome RespondRequest(Database& db, const Env& env, const Identity& identity, c
 
 void RegisterFriends(GameServer::Core& state) {
     state.socket["GET_FRIEND_LIST"] = [](GameServer::Core& s, Request r, Done done) {
-        s.RunStorage(
-            [identity = r.identity](Database& db, const Env&) {
+        // The stored rows; the strand adds presence and parties, which only it knows.
+        s.RunStorageWith<Json>(
+            [identity = r.identity](Database& db, const Env&) -> With<Json> {
                 auto account = accounts::Authenticate(db, identity);
                 if (!account) return Unauthorised();
-                Outcome outcome = play::Acted(Reply::Success(), account->userId);
-                outcome.effects["rows"] = friends::Rows(db, friends::FriendIds(db, account->userId));
-                return outcome;
+                return With<Json>(play::Acted(Reply::Success(), account->userId),
+                                  friends::Rows(db, friends::FriendIds(db, account->userId)));
             },
-            [done = std::move(done)](GameServer::Core& self, Outcome outcome) {
+            [done = std::move(done)](GameServer::Core& self, With<Json> stored) {
+                Outcome& outcome = stored.outcome;
                 if (!outcome.reply.IsOk()) return done(std::move(outcome));
                 std::vector<Json> rows;
-                for (auto row : outcome.effects["rows"]) {
+                for (auto row : stored.data) {
                     const std::string id = row.value("UserId", std::string());
                     const Presence presence = play::PresenceOf(self, id);
                     row["Status"] = presence == Presence::Offline ? 0 : 1;
@@ -143,14 +147,12 @@ void RegisterFriends(GameServer::Core& state) {
     };
     state.socket["SEND_FRIEND_REQUEST"] = [](GameServer::Core& s, Request r, Done done) {
         const std::string target = wire::Text(r.payload, "RequesteeUserId").value_or("");
-        s.RunStorage([identity = r.identity, target](Database& db, const Env& env) {
+        s.RunStorageWith<std::optional<std::string>>([identity = r.identity, target](Database& db, const Env& env) {
             return SendRequest(db, env, identity, target.substr(0, 32));
         },
-        [done = std::move(done)](GameServer::Core& self, Outcome outcome) {
-            if (outcome.reply.IsOk() && outcome.effects.contains("notify")) {
-                PushProfile(self, outcome.effects["notify"].get<std::string>());
-            }
-            done(std::move(outcome));
+        [done = std::move(done)](GameServer::Core& self, RequestResult result) {
+            if (result.outcome.reply.IsOk() && result.data) PushProfile(self, *result.data);
+            done(std::move(result.outcome));
         });
     };
     state.socket["RESPONSE_FRIEND_REQUEST"] = [](GameServer::Core& s, Request r, Done done) {

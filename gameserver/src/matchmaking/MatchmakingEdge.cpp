@@ -155,28 +155,25 @@ void RequestGame(GameServer::Core& s, Request& r, const PlayerCard& me, Done don
     // An earlier unfinished match of the host is left implicitly when the new one opens.
     const GameRequest req = ReadRequest(r.payload);
     const std::vector<std::string> members = party.members;
-    s.RunStorage(
-        [members](Database& db, const Env& env) {
+    // The members' cards as stored now, for the queue.
+    s.RunStorageWith<std::vector<PlayerCard>>(
+        [members](Database& db, const Env& env) -> With<std::vector<PlayerCard>> {
             if (documents::MaintenanceOn(db)) {
                 return Outcome::Fail(status::Maintenance,
                                      documents::MaintenanceMessage(db, env.settings.maintenanceMessage));
             }
-            Outcome outcome = Outcome::Of(Reply::Success());
-            Json cards = Json::array();
-            for (const std::string& id : members) {
-                if (auto card = play::LoadCard(db, env, id)) cards.push_back(play::CardToJson(*card));
-            }
-            outcome.effects["cards"] = std::move(cards);
-            return outcome;
-        },
-        [me, req, done = std::move(done)](GameServer::Core& self, Outcome outcome) {
-            if (!outcome.reply.IsOk()) {
-                outcome.actor = me.userId;
-                return done(std::move(outcome));
-            }
             std::vector<PlayerCard> cards;
-            for (const auto& c : outcome.effects["cards"]) cards.push_back(play::CardFromJson(c));
-            Queue(self, me, req, cards, std::move(done));
+            for (const std::string& id : members) {
+                if (auto card = play::LoadCard(db, env, id)) cards.push_back(std::move(*card));
+            }
+            return With<std::vector<PlayerCard>>(Outcome::Of(Reply::Success()), std::move(cards));
+        },
+        [me, req, done = std::move(done)](GameServer::Core& self, With<std::vector<PlayerCard>> loaded) {
+            if (!loaded.outcome.reply.IsOk()) {
+                loaded.outcome.actor = me.userId;
+                return done(std::move(loaded.outcome));
+            }
+            Queue(self, me, req, loaded.data, std::move(done));
         });
 }
 
@@ -290,12 +287,12 @@ void BotGame(GameServer::Core& s, Request& r, const PlayerCard& me, Done done) {
     }
     m->entryFee = fee;
     const std::uint64_t partyId = party.id;
-    s.RunStorage(
+    s.RunStorageWith<match::ChargedFees>(
         [user = me.userId, fee, reference = m->roomId](Database& db, const Env& env) {
             return match::ChargeEntryFees(db, env, Json::array({user}), fee, reference);
         },
-        [m, partyId](GameServer::Core& self, Outcome outcome) {
-            if (outcome.reply.IsOk() && outcome.effects.value("short", Json::array()).empty()) {
+        [m, partyId](GameServer::Core& self, With<match::ChargedFees> charged) {
+            if (charged.outcome.reply.IsOk() && charged.data.shortOf.empty()) {
                 play::OpenMatch(self, m);
                 return;
             }

@@ -18,39 +18,36 @@ using storage::Database;
 constexpr int Blocked = 3;
 constexpr int Accepted = 1;
 
-Outcome Prepare(Database& db, const Identity& identity) {
+/// The sender as stored and whom it may reach, read on the worker for the strand's delivery.
+struct SenderCircle {
+    messaging::Sender sender;
+    std::set<std::string> friends;
+    std::set<std::string> blocked;
+};
+using PrepareResult = With<SenderCircle>;
+
+PrepareResult Prepare(Database& db, const Identity& identity) {
     auto account = accounts::Authenticate(db, identity);
     if (!account) return Outcome::Fail(status::Unauthorised, SessionExpired);
     Outcome outcome = Outcome::Of(Reply::Success("Message sent."));
     outcome.actor = account->userId;
-    Json sender = Json::object();
-    sender["name"] = account->name;
-    sender["imageType"] = account->profileImageType;
-    sender["image"] = account->profileImage;
-    sender["frame"] = account->profileFrame;
-    sender["socialId"] = accounts::PublicSocialId(*account);
-    outcome.effects["sender"] = std::move(sender);
-    Json friends = Json::array();
-    Json blocked = Json::array();
+    SenderCircle circle;
+    circle.sender = messaging::Sender{account->userId, account->name, account->profileImageType, account->profileImage,
+                                      account->profileFrame, accounts::PublicSocialId(*account)};
     storage::Statement q(db,
                          "SELECT CASE WHEN user_a = ?1 THEN user_b ELSE user_a END, status FROM friendships "
                          "WHERE (user_a = ?1 OR user_b = ?1) AND status IN (?2, ?3)");
     q.Bind(1, account->userId).Bind(2, Accepted).Bind(3, Blocked);
-    while (q.Step()) (q.Int(1) == Blocked ? blocked : friends).push_back(q.Text(0));
-    outcome.effects["friends"] = std::move(friends);
-    outcome.effects["blocked"] = std::move(blocked);
-    return outcome;
+    while (q.Step()) (q.Int(1) == Blocked ? circle.blocked : circle.friends).insert(q.Text(0));
+    return PrepareResult(std::move(outcome), std::move(circle));
 }
 
-void Deliver(GameServer::Core& state, const messaging::MessageRequest& request, Outcome& outcome,
+void Deliver(GameServer::Core& state, const messaging::MessageRequest& request, const SenderCircle& circle,
              std::optional<ConnectionId> own) {
-    const std::string userId = *outcome.actor;
-    const Json& s = outcome.effects["sender"];
-    messaging::Sender sender{userId, s.value("name", std::string()), s.value("imageType", 0), s.value("image", std::string()),
-                         s.value("frame", std::string()), s.value("socialId", std::string())};
-    std::set<std::string> friends, blocked;
-    for (const auto& id : outcome.effects["friends"]) friends.insert(id.get<std::string>());
-    for (const auto& id : outcome.effects["blocked"]) blocked.insert(id.get<std::string>());
+    const std::string& userId = circle.sender.userId;
+    const messaging::Sender& sender = circle.sender;
+    const std::set<std::string>& friends = circle.friends;
+    const std::set<std::string>& blocked = circle.blocked;
 
     std::set<ConnectionId> targets;
     if (auto mine = state.sessions.ConnectionOf(userId)) targets.insert(*mine);
@@ -81,30 +78,31 @@ void Deliver(GameServer::Core& state, const messaging::MessageRequest& request, 
     for (ConnectionId connection : targets) state.Push(connection, "ON_RECEIVE_MESSAGE", delivery);
 }
 
+void OnSendMessage(GameServer::Core& s, Request r, Done done) {
+    std::string error;
+    auto parsed = messaging::ParseMessage(r.payload, error);
+    if (!parsed) return done(Outcome::Fail(status::BadRequest, error));
+    auto request = std::make_shared<messaging::MessageRequest>(std::move(*parsed));
+    s.RunStorageWith<SenderCircle>([identity = r.identity](Database& db, const Env&) { return Prepare(db, identity); },
+    [request, own = r.connection, done = std::move(done)](GameServer::Core& self, PrepareResult result) {
+        Outcome& outcome = result.outcome;
+        if (outcome.reply.IsOk() && outcome.actor) {
+            const TimePoint now = self.Now();
+            // Both limits are checked so a burst uses up the minute's budget as well.
+            const bool second = self.messagesPerSecond.Allow(*outcome.actor, now);
+            const bool minute = second && self.messagesPerMinute.Allow(*outcome.actor, now);
+            if (!second || !minute) {
+                outcome.reply = Reply::Failure(status::TooManyRequests, "You are sending messages too fast.");
+            } else {
+                Deliver(self, *request, result.data, own);
+            }
+        }
+        done(std::move(outcome));
+    });
+}
+
 }  // namespace
 
-void RegisterMessaging(GameServer::Core& state) {
-    state.socket["SEND_MESSAGE"] = [](GameServer::Core& s, Request r, Done done) {
-        std::string error;
-        auto parsed = messaging::ParseMessage(r.payload, error);
-        if (!parsed) return done(Outcome::Fail(status::BadRequest, error));
-        auto request = std::make_shared<messaging::MessageRequest>(std::move(*parsed));
-        s.RunStorage([identity = r.identity](Database& db, const Env&) { return Prepare(db, identity); },
-        [request, own = r.connection, done = std::move(done)](GameServer::Core& self, Outcome outcome) {
-            if (outcome.reply.IsOk() && outcome.actor) {
-                const TimePoint now = self.Now();
-                // Both limits are checked so a burst uses up the minute's budget as well.
-                const bool second = self.messagesPerSecond.Allow(*outcome.actor, now);
-                const bool minute = second && self.messagesPerMinute.Allow(*outcome.actor, now);
-                if (!second || !minute) {
-                    outcome.reply = Reply::Failure(status::TooManyRequests, "You are sending messages too fast.");
-                } else {
-                    Deliver(self, *request, outcome, own);
-                }
-            }
-            done(std::move(outcome));
-        });
-    };
-}
+void RegisterMessaging(GameServer::Core& state) { state.socket["SEND_MESSAGE"] = OnSendMessage; }
 
 }  // namespace gameserver

@@ -141,15 +141,15 @@ void UpdatePartyData(GameServer::Core& s, Request& r, const PlayerCard& me, Done
 void Invite(GameServer::Core& s, Request& r, const PlayerCard& me, Done done) {
     const std::string invitee = wire::Text(r.payload, "InviteeUserId").value_or("").substr(0, 32);
     const std::string user = me.userId;
-    s.RunStorage(
+    // Whether the invitee is a friend: stored, so read on the worker; the rest is live state.
+    s.RunStorageWith<bool>(
         [user, invitee](Database& db, const Env&) {
-            Outcome outcome = play::Acted(Reply::Success(), user);
-            outcome.effects["friends"] = invitee != user && friends::AreFriends(db, user, invitee);
-            return outcome;
+            return With<bool>(play::Acted(Reply::Success(), user), invitee != user && friends::AreFriends(db, user, invitee));
         },
-        [me, invitee, done = std::move(done)](GameServer::Core& self, Outcome outcome) {
+        [me, invitee, done = std::move(done)](GameServer::Core& self, With<bool> checked) {
+            Outcome& outcome = checked.outcome;
             if (!outcome.reply.IsOk()) return done(std::move(outcome));
-            if (!outcome.effects.value("friends", false)) {
+            if (!checked.data) {
                 return done(Fail(me.userId, status::Forbidden, "You can only invite your friends"));
             }
             const Presence presence = play::PresenceOf(self, invitee);

@@ -64,8 +64,9 @@ void Abandon(GameServer::Core& state, const std::shared_ptr<Match>& m) {
     match::Finish(*m, std::nullopt, Json{{"IsLevelCompleted", false}, {"UsersState", Json::object()}});
     m->endedAt = state.Now();
     const Json sheet = match::ResultSheet(*m, state.env->settings.botLobbyRewards);
-    state.RunStorage([sheet](storage::Database& db, const Env& env) { return match::StoreResults(db, env, sheet); },
-                     [](GameServer::Core&, Outcome) {});
+    state.RunStorageWith<match::StoredMatch>(
+        [sheet](storage::Database& db, const Env& env) { return match::StoreResults(db, env, sheet); },
+        [](GameServer::Core&, With<match::StoredMatch>) {});
     for (const auto& p : m->players) {
         if (!p.isBot) ReleasePlayer(state, *m, p.userId);
     }
@@ -236,16 +237,15 @@ void CancelMatch(GameServer::Core& state, const std::shared_ptr<Match>& m) {
     }
     if (!m->customRoomCode.empty()) {
         const std::string code = m->customRoomCode, roomId = m->roomId;
-        state.RunStorage(
+        state.RunStorageWith<std::optional<Json>>(
             [code, roomId](storage::Database& db, const Env& env) {
                 storage::Transaction transaction(db);
-                Outcome outcome = Outcome::Of(Reply::Success());
-                if (auto record = customroom::ReopenRoom(db, env, code, roomId)) outcome.effects["room"] = *record;
+                With<std::optional<Json>> reopened(Outcome::Of(Reply::Success()), customroom::ReopenRoom(db, env, code, roomId));
                 transaction.Commit();
-                return outcome;
+                return reopened;
             },
-            [](GameServer::Core& self, Outcome outcome) {
-                if (outcome.effects.contains("room")) PushRoomUpdate(self, outcome.effects["room"]);
+            [](GameServer::Core& self, With<std::optional<Json>> reopened) {
+                if (reopened.data) PushRoomUpdate(self, *reopened.data);
             });
     }
     const std::vector<std::string> audience = m->Audience();
@@ -266,9 +266,10 @@ void EndMatch(GameServer::Core& state, const std::shared_ptr<Match>& m,
     m->endedAt = state.Now();
     base::Log::Info(Context, "match " + m->roomId + " over");
     const Json sheet = match::ResultSheet(*m, state.env->settings.botLobbyRewards);
-    state.RunStorage(
+    state.RunStorageWith<match::StoredMatch>(
         [sheet](storage::Database& db, const Env& env) { return match::StoreResults(db, env, sheet); },
-        [m, then = std::move(then)](GameServer::Core& self, Outcome outcome) {
+        [m, then = std::move(then)](GameServer::Core& self, With<match::StoredMatch> stored) {
+            const Outcome& outcome = stored.outcome;
             if (!outcome.reply.IsOk()) base::Log::Error(Context, "results of " + m->roomId + " were not stored");
             m->resultsStored = outcome.reply.IsOk();
             if (then) then();
@@ -283,7 +284,7 @@ void EndMatch(GameServer::Core& state, const std::shared_ptr<Match>& m,
                 }
             }
             for (std::uint64_t id : m->partyIds) IdleIfDone(self, id);
-            if (outcome.effects.contains("room")) PushRoomUpdate(self, outcome.effects["room"]);
+            if (stored.data.room) PushRoomUpdate(self, *stored.data.room);
         });
 }
 
@@ -329,13 +330,13 @@ void Seat(GameServer::Core& state, const matchmaking::Formed& formed, const Json
     Json payers = Json::array();
     for (const auto& p : m->players) payers.push_back(p.userId);
     const std::int64_t fee = m->entryFee;
-    state.RunStorage(
+    state.RunStorageWith<match::ChargedFees>(
         [payers, fee, reference = m->roomId](storage::Database& db, const Env& env) {
             return match::ChargeEntryFees(db, env, payers, fee, reference);
         },
-        [m, formed, payers](GameServer::Core& self, Outcome outcome) {
+        [m, formed, payers](GameServer::Core& self, With<match::ChargedFees> charged) {
             // A failed charge charged nobody: treat it as nobody able to pay.
-            const Json shortOf = outcome.reply.IsOk() ? outcome.effects.value("short", Json::array()) : payers;
+            const Json shortOf = charged.outcome.reply.IsOk() ? charged.data.shortOf : payers;
             if (shortOf.empty()) {
                 OpenMatch(self, m);
                 return;
