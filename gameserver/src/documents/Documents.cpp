@@ -130,17 +130,20 @@ Json ServedAssets(storage::Database& db) {
     return document;
 }
 
+
 }  // namespace
 
 std::optional<AssetRow> FindAsset(storage::Database& db, const std::string& slug) {
-    storage::Statement q(db, std::string("SELECT ") + AssetColumns + " FROM assets WHERE slug = ?1");
+    static const std::string sql = std::string("SELECT ") + AssetColumns + " FROM assets WHERE slug = ?1";
+    storage::Statement q(db, sql);
     q.Bind(1, slug);
     if (!q.Step()) return std::nullopt;
     return ReadRow(q);
 }
 
 std::vector<AssetRow> AllAssets(storage::Database& db) {
-    storage::Statement q(db, std::string("SELECT ") + AssetColumns + " FROM assets ORDER BY asset_type, slug");
+    static const std::string sql = std::string("SELECT ") + AssetColumns + " FROM assets ORDER BY asset_type, slug";
+    storage::Statement q(db, sql);
     std::vector<AssetRow> rows;
     while (q.Step()) rows.push_back(ReadRow(q));
     return rows;
@@ -400,25 +403,35 @@ std::string MaintenanceMessage(storage::Database& db, const std::string& fallbac
 
 }  // namespace documents
 
+namespace {
+
+void OnGetSettings(GameServer::Core& s, Request, Done done) {
+    s.RunStorage(
+        [](storage::Database& db, const Env& env) {
+            return Outcome::Of(Reply::Success("Success", documents::ServedSettings(db, env.Now())));
+        },
+        std::move(done));
+}
+
+void OnGetAssets(GameServer::Core& s, Request, Done done) {
+    s.RunStorage(
+        [](storage::Database& db, const Env&) {
+            return Outcome::Of(Reply::Success("Success", documents::ServedAssets(db)));
+        },
+        std::move(done));
+}
+
+void OnCheckNetwork(GameServer::Core&, Request, Done done) {
+    done(Outcome::Of(Reply::Success("Success")));
+}
+
+}  // namespace
+
 void RegisterDocuments(GameServer::Core& state) {
     // Neither document needs an account: the splash fetches them before sign-in.
-    state.web["settings"] = [](GameServer::Core& s, Request, Done done) {
-        s.RunStorage(
-            [](storage::Database& db, const Env& env) {
-                return Outcome::Of(Reply::Success("Success", documents::ServedSettings(db, env.Now())));
-            },
-            std::move(done));
-    };
-    state.web["assets"] = [](GameServer::Core& s, Request, Done done) {
-        s.RunStorage(
-            [](storage::Database& db, const Env&) {
-                return Outcome::Of(Reply::Success("Success", documents::ServedAssets(db)));
-            },
-            std::move(done));
-    };
-    state.web["checknetwork"] = [](GameServer::Core&, Request, Done done) {
-        done(Outcome::Of(Reply::Success("Success")));
-    };
+    state.web["settings"] = OnGetSettings;
+    state.web["assets"] = OnGetAssets;
+    state.web["checknetwork"] = OnCheckNetwork;
 }
 
 }  // namespace gameserver

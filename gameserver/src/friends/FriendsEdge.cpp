@@ -87,82 +87,90 @@ Outcome RespondRequest(Database& db, const Env& env, const Identity& identity, c
     return play::Acted(Reply::Success(accepted ? "Friend request accepted." : "Friend request declined."), me);
 }
 
+void OnGetFriendList(GameServer::Core& s, Request r, Done done) {
+    // The stored rows; the strand adds presence and parties, which only it knows.
+    s.RunStorageWith<Json>(
+        [identity = r.identity](Database& db, const Env&) -> With<Json> {
+            auto account = accounts::Authenticate(db, identity);
+            if (!account) return Unauthorised();
+            return With<Json>(play::Acted(Reply::Success(), account->userId),
+                              friends::Rows(db, friends::FriendIds(db, account->userId)));
+        },
+        [done = std::move(done)](GameServer::Core& self, With<Json> stored) {
+            Outcome& outcome = stored.outcome;
+            if (!outcome.reply.IsOk()) return done(std::move(outcome));
+            std::vector<Json> rows;
+            for (auto row : stored.data) {
+                const std::string id = row.value("UserId", std::string());
+                const Presence presence = play::PresenceOf(self, id);
+                row["Status"] = presence == Presence::Offline ? 0 : 1;
+                row["PartyStatus"] = presence == Presence::InMatch || presence == Presence::AfterMatch ? 1 : 0;
+                const party::Party* party = self.live->parties.Find(id);
+                row["PartyHostUserId"] = party != nullptr ? party->host : id;
+                rows.push_back(std::move(row));
+            }
+            std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
+                if (a["Status"] != b["Status"]) return a["Status"].get<int>() > b["Status"].get<int>();
+                return a.value("Name", std::string()) < b.value("Name", std::string());
+            });
+            Json list = Json::array();
+            for (auto& row : rows) {
+                Json ordered = Json::object();
+                for (const char* key : {"UserId", "Name", "Status", "PartyStatus", "PartyHostUserId",
+                                        "ProfileImageType", "ProfileImage", "ProfileImageFrame", "SocialId"}) {
+                    ordered[key] = row[key];
+                }
+                list.push_back(std::move(ordered));
+            }
+            outcome.reply.content = Json{{"Friends", std::move(list)}};
+            done(std::move(outcome));
+        });
+}
+
+void OnFindFriends(GameServer::Core& s, Request r, Done done) {
+    const Json search = r.payload.value("Search", Json::object());
+    const std::string text = wire::Trim(search.is_object() ? wire::Text(search, "Name").value_or("") : "");
+    s.RunStorage(
+        [identity = r.identity, text](Database& db, const Env&) {
+            auto account = accounts::Authenticate(db, identity);
+            if (!account) return Unauthorised();
+            if (wire::CodePoints(text) < 3 || text.size() > 100) {
+                return play::Acted(Reply::Failure(status::BadRequest, "Enter at least 3 characters"),
+                                   account->userId);
+            }
+            return play::Acted(Reply::Success("Success", Json{{"Friends", friends::Search(db, account->userId, text)}}),
+                               account->userId);
+        },
+        std::move(done));
+}
+
+void OnSendFriendRequest(GameServer::Core& s, Request r, Done done) {
+    const std::string target = wire::Text(r.payload, "RequesteeUserId").value_or("");
+    s.RunStorageWith<std::optional<std::string>>([identity = r.identity, target](Database& db, const Env& env) {
+        return SendRequest(db, env, identity, target.substr(0, 32));
+    },
+    [done = std::move(done)](GameServer::Core& self, RequestResult result) {
+        if (result.outcome.reply.IsOk() && result.data) PushProfile(self, *result.data);
+        done(std::move(result.outcome));
+    });
+}
+
+void OnRespondFriendRequest(GameServer::Core& s, Request r, Done done) {
+    const std::string requester = wire::Text(r.payload, "RequesterUserId").value_or("");
+    const auto accepted = wire::Bool(r.payload, "IsRequestAccepted");
+    if (!accepted) return done(Outcome::Fail(status::BadRequest, "Bad request"));
+    s.RunStorage([identity = r.identity, requester, accepted](Database& db, const Env& env) {
+        return RespondRequest(db, env, identity, requester.substr(0, 32), *accepted);
+    }, std::move(done));
+}
+
 }  // namespace
 
 void RegisterFriends(GameServer::Core& state) {
-    state.socket["GET_FRIEND_LIST"] = [](GameServer::Core& s, Request r, Done done) {
-        // The stored rows; the strand adds presence and parties, which only it knows.
-        s.RunStorageWith<Json>(
-            [identity = r.identity](Database& db, const Env&) -> With<Json> {
-                auto account = accounts::Authenticate(db, identity);
-                if (!account) return Unauthorised();
-                return With<Json>(play::Acted(Reply::Success(), account->userId),
-                                  friends::Rows(db, friends::FriendIds(db, account->userId)));
-            },
-            [done = std::move(done)](GameServer::Core& self, With<Json> stored) {
-                Outcome& outcome = stored.outcome;
-                if (!outcome.reply.IsOk()) return done(std::move(outcome));
-                std::vector<Json> rows;
-                for (auto row : stored.data) {
-                    const std::string id = row.value("UserId", std::string());
-                    const Presence presence = play::PresenceOf(self, id);
-                    row["Status"] = presence == Presence::Offline ? 0 : 1;
-                    row["PartyStatus"] = presence == Presence::InMatch || presence == Presence::AfterMatch ? 1 : 0;
-                    const party::Party* party = self.live->parties.Find(id);
-                    row["PartyHostUserId"] = party != nullptr ? party->host : id;
-                    rows.push_back(std::move(row));
-                }
-                std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
-                    if (a["Status"] != b["Status"]) return a["Status"].get<int>() > b["Status"].get<int>();
-                    return a.value("Name", std::string()) < b.value("Name", std::string());
-                });
-                Json list = Json::array();
-                for (auto& row : rows) {
-                    Json ordered = Json::object();
-                    for (const char* key : {"UserId", "Name", "Status", "PartyStatus", "PartyHostUserId",
-                                            "ProfileImageType", "ProfileImage", "ProfileImageFrame", "SocialId"}) {
-                        ordered[key] = row[key];
-                    }
-                    list.push_back(std::move(ordered));
-                }
-                outcome.reply.content = Json{{"Friends", std::move(list)}};
-                done(std::move(outcome));
-            });
-    };
-    state.socket["FIND_FRIENDS"] = [](GameServer::Core& s, Request r, Done done) {
-        const Json search = r.payload.value("Search", Json::object());
-        const std::string text = wire::Trim(search.is_object() ? wire::Text(search, "Name").value_or("") : "");
-        s.RunStorage(
-            [identity = r.identity, text](Database& db, const Env&) {
-                auto account = accounts::Authenticate(db, identity);
-                if (!account) return Unauthorised();
-                if (wire::CodePoints(text) < 3 || text.size() > 100) {
-                    return play::Acted(Reply::Failure(status::BadRequest, "Enter at least 3 characters"),
-                                       account->userId);
-                }
-                return play::Acted(Reply::Success("Success", Json{{"Friends", friends::Search(db, account->userId, text)}}),
-                                   account->userId);
-            },
-            std::move(done));
-    };
-    state.socket["SEND_FRIEND_REQUEST"] = [](GameServer::Core& s, Request r, Done done) {
-        const std::string target = wire::Text(r.payload, "RequesteeUserId").value_or("");
-        s.RunStorageWith<std::optional<std::string>>([identity = r.identity, target](Database& db, const Env& env) {
-            return SendRequest(db, env, identity, target.substr(0, 32));
-        },
-        [done = std::move(done)](GameServer::Core& self, RequestResult result) {
-            if (result.outcome.reply.IsOk() && result.data) PushProfile(self, *result.data);
-            done(std::move(result.outcome));
-        });
-    };
-    state.socket["RESPONSE_FRIEND_REQUEST"] = [](GameServer::Core& s, Request r, Done done) {
-        const std::string requester = wire::Text(r.payload, "RequesterUserId").value_or("");
-        const auto accepted = wire::Bool(r.payload, "IsRequestAccepted");
-        if (!accepted) return done(Outcome::Fail(status::BadRequest, "Bad request"));
-        s.RunStorage([identity = r.identity, requester, accepted](Database& db, const Env& env) {
-            return RespondRequest(db, env, identity, requester.substr(0, 32), *accepted);
-        }, std::move(done));
-    };
+    state.socket["GET_FRIEND_LIST"] = OnGetFriendList;
+    state.socket["FIND_FRIENDS"] = OnFindFriends;
+    state.socket["SEND_FRIEND_REQUEST"] = OnSendFriendRequest;
+    state.socket["RESPONSE_FRIEND_REQUEST"] = OnRespondFriendRequest;
 }
 
 }  // namespace gameserver

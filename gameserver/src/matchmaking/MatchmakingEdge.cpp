@@ -300,18 +300,24 @@ void BotGame(GameServer::Core& s, Request& r, const PlayerCard& me, Done done) {
         });
 }
 
+void OnRequestGame(GameServer::Core& s, Request r, Done done) {
+    play::WithActor(s, std::move(r), std::move(done), RequestGame);
+}
+
+void OnCancelGameRequest(GameServer::Core& s, Request r, Done done) {
+    play::WithUser(s, std::move(r), std::move(done), CancelRequest);
+}
+
+void OnRequestGameWithBot(GameServer::Core& s, Request r, Done done) {
+    play::WithActor(s, std::move(r), std::move(done), BotGame);
+}
+
 }  // namespace
 
 void RegisterMatchmaking(GameServer::Core& state) {
-    state.socket["REQUEST_GAME"] = [](GameServer::Core& s, Request r, Done done) {
-        play::WithActor(s, std::move(r), std::move(done), RequestGame);
-    };
-    state.socket["CANCEL_GAME_REQUEST"] = [](GameServer::Core& s, Request r, Done done) {
-        play::WithUser(s, std::move(r), std::move(done), CancelRequest);
-    };
-    state.socket["REQUEST_GAME_WITH_BOT"] = [](GameServer::Core& s, Request r, Done done) {
-        play::WithActor(s, std::move(r), std::move(done), BotGame);
-    };
+    state.socket["REQUEST_GAME"] = OnRequestGame;
+    state.socket["CANCEL_GAME_REQUEST"] = OnCancelGameRequest;
+    state.socket["REQUEST_GAME_WITH_BOT"] = OnRequestGameWithBot;
 }
 
 }  // namespace gameserver

@@ -91,20 +91,24 @@ Outcome StoreFeedback(Database& db, const Env& env, const Identity& identity, co
     return outcome;
 }
 
+void OnReportBug(GameServer::Core& s, Request r, Done done) {
+    s.RunStorage([identity = r.identity, p = std::move(r.payload)](Database& db, const Env& env) {
+        return StoreBugReport(db, env, identity, p);
+    }, std::move(done));
+}
+
+void OnStoreFeedback(GameServer::Core& s, Request r, Done done) {
+    s.RunStorage([identity = r.identity, p = std::move(r.payload)](Database& db, const Env& env) {
+        return StoreFeedback(db, env, identity, p);
+    }, std::move(done));
+}
+
 }  // namespace
 
 void RegisterSupport(GameServer::Core& state) {
-    state.web["users/reportbug"] = [](GameServer::Core& s, Request r, Done done) {
-        s.RunStorage([identity = r.identity, p = std::move(r.payload)](Database& db, const Env& env) {
-            return StoreBugReport(db, env, identity, p);
-        }, std::move(done));
-    };
-    state.web["users/feedback/store"] = [](GameServer::Core& s, Request r, Done done) {
-        s.RunStorage([identity = r.identity, p = std::move(r.payload)](Database& db, const Env& env) {
-            return StoreFeedback(db, env, identity, p);
-        }, std::move(done));
-    };
-    state.web["sendFeedback"] = state.web["users/feedback/store"];
+    state.web["users/reportbug"] = OnReportBug;
+    state.web["users/feedback/store"] = OnStoreFeedback;
+    state.web["sendFeedback"] = OnStoreFeedback;
 }
 
 }  // namespace gameserver
