@@ -31,9 +31,7 @@ namespace {
 class SocketLink final : public PeerLink {
 public:
     explicit SocketLink(std::shared_ptr<net::WebSocket> socket) : socket_(std::move(socket)) {}
-    void Send(std::shared_ptr<const base::Bytes> frame) override {
-        socket_->Send(std::string(frame->begin(), frame->end()), true);
-    }
+    void Send(std::shared_ptr<const base::Bytes> frame) override { socket_->Send(std::move(frame), true); }
     void Close() override { socket_->Close(net::close_code::kPolicyViolation, "closed by the relay"); }
     [[nodiscard]] std::size_t Backlog() const override { return socket_->QueuedBytes(); }
 
