@@ -488,16 +488,16 @@ public:
     }
 
     void OnFlushStart() override {
-        if (options_.writeTimeout.count() == 0) return;
-        const std::uint64_t write = ++writeSeq_;
-        writeTimer_.expires_after(options_.writeTimeout);
-        writeTimer_.async_wait([self = shared_from_this(), write](beast::error_code ec) {
-            if constexpr (kGathered) {
+        if constexpr (kGathered) {
+            if (options_.writeTimeout.count() == 0) return;
+            const std::uint64_t write = ++writeSeq_;
+            writeTimer_.expires_after(options_.writeTimeout);
+            writeTimer_.async_wait([self = shared_from_this(), write](beast::error_code ec) {
                 if (ec || !self->ws_.next_layer().Writing() || self->writeSeq_ != write || self->finished_) return;
                 base::Log::Warning(kLog, "peer " + self->remote_ + " stopped reading: closing");
                 self->GiveUp("peer stopped reading");
-            }
-        });
+            });
+        }
     }
 
     void OnFlushDone(beast::error_code ec, std::size_t dataBytes) override {
