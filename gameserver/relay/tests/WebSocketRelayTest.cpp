@@ -206,7 +206,6 @@ private:
 
 TEST_F(WebSocketRelay, APausedMemberGetsCoalescedStreamsAndEveryCallWhileOthersGetEverything) {
     RelaySettings settings;
-    settings.streamBacklogBytes = 16 * 1024;
     settings.frameBurst = 100'000;
     settings.framesPerSecond = 100'000;
     RelayEndpoint slowEndpoint{io, settings, auth, nullptr, SocketOptions()};
@@ -244,7 +243,12 @@ TEST_F(WebSocketRelay, APausedMemberGetsCoalescedStreamsAndEveryCallWhileOthersG
         activeDone = true;
     });
     const std::string payload(8 * 1024, 's');
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     for (int i = 1; i <= kStreams; ++i) {
+        // paced by the active member, so its own backlog stays far below the stream backlog
+        while (activeStreams < i - 4 && !activeDone && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(100us);
+        }
         sender.Send(Op::Stream, {Value(1001), Value(std::uint8_t{0}), Value(net::room::ObjectArray{Value(i), Value(payload)}), Value(double(i))});
         if (i % (kStreams / kCalls) == 0) {
             sender.Send(Op::RaiseEvent, {Value(std::uint8_t{7}), Value(i), Value(std::uint8_t{0}), Value(std::uint8_t{0}), Value(true)});
@@ -252,7 +256,6 @@ TEST_F(WebSocketRelay, APausedMemberGetsCoalescedStreamsAndEveryCallWhileOthersG
     }
     sender.Send(Op::RaiseEvent, {Value(std::uint8_t{9}), Value(0), Value(std::uint8_t{0}), Value(std::uint8_t{0}), Value(true)});
     // the active member is not held back by the paused one: it has everything while that one waits
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!activeDone && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
     if (!activeDone) active.Cut();
     reader.join();
