@@ -6,6 +6,13 @@
 #include <character/Inventory.h>
 #include <character/ItemManager.h>
 #include <character/ThirdPersonInput.h>
+#include <character/ShooterWeapon.h>
+#include <character/Projectile.h>
+#include <character/ShooterManager.h>
+#include <character/MeleeWeapon.h>
+#include <character/MeleeManager.h>
+#include <character/MeleeCombatInput.h>
+#include <character/ShooterMeleeInput.h>
 #include <character/WeaponHolder.h>
 
 #include <engine/content/ComponentRegistry.h>
@@ -186,6 +193,13 @@ void RegisterCharacterTypes() {
         ComponentRegistry::Register<Ragdoll>("Ragdoll");
         ComponentRegistry::Register<WeaponHolder>("WeaponHolder");
         ComponentRegistry::Register<WeaponHolderManager>("WeaponHolderManager");
+        ComponentRegistry::Register<ShooterWeapon>("ShooterWeapon");
+        ComponentRegistry::Register<Projectile>("Projectile");
+        ComponentRegistry::Register<ShooterManager>("ShooterManager");
+        ComponentRegistry::Register<MeleeWeapon>("MeleeWeapon");
+        ComponentRegistry::Register<MeleeManager>("MeleeManager");
+        ComponentRegistry::Register<MeleeCombatInput>("MeleeCombatInput");
+        ComponentRegistry::Register<ShooterMeleeInput>("ShooterMeleeInput");
     });
 }
 
