@@ -117,6 +117,8 @@ public:
     virtual void OnFlushStart() = 0;
     /// `dataBytes`: payload bytes of data frames the write carried.
     virtual void OnFlushDone(beast::error_code ec, std::size_t dataBytes) = 0;
+    /// The write was dropped without finishing (its I/O thread shut down).
+    virtual void OnAbandoned() = 0;
 };
 
 template <class Next>
@@ -205,21 +207,26 @@ public:
         if (writing_ || pending_.empty()) return;
         auto keep = listener_.lock();
         if (!keep) return;
-        std::swap(inflight_, pending_);
+        // The write owns what it carries, waiters included: dropped unfinished (the I/O thread
+        // shutting down), it lets go of them and of what waits behind it.
+        auto flight = std::make_shared<InFlight>();
+        flight->keep = keep;
+        flight->segments = std::move(pending_);
+        pending_.clear();
         gather_.clear();
         std::size_t dataBytes = 0;
-        for (const auto& s : inflight_) {
+        for (const auto& s : flight->segments) {
             if (s.headerSize > 0) gather_.emplace_back(s.header.data(), s.headerSize);
             if (s.payload.size() > 0) gather_.push_back(s.payload);
             dataBytes += s.dataBytes;
         }
         writing_ = true;
         keep->OnFlushStart();
-        asio::async_write(next_, gather_, [this, keep, dataBytes](beast::error_code ec, std::size_t) {
+        asio::async_write(next_, gather_, [this, flight, dataBytes](beast::error_code ec, std::size_t) {
+            flight->completed = true;
             writing_ = false;
-            auto done = std::move(inflight_);
-            inflight_.clear();
-            keep->OnFlushDone(ec, dataBytes);
+            auto done = std::move(flight->segments);
+            flight->keep->OnFlushDone(ec, dataBytes);
             for (auto& s : done) {
                 if (s.waiter) s.waiter->Complete(ec, s.payload.size());
             }
@@ -232,6 +239,9 @@ public:
             Flush();
         });
     }
+
+    /// The write in flight was dropped unfinished: what waits behind it goes too.
+    void Abandon() { pending_.clear(); }
 
     /// Forgets data frames not yet being written (the connection ended).
     void DropData() {
@@ -263,6 +273,14 @@ private:
         std::shared_ptr<const void> owner;
         std::unique_ptr<WaiterBase> waiter;
     };
+    struct InFlight {
+        std::shared_ptr<GatherListener> keep;
+        std::vector<Segment> segments;
+        bool completed = false;
+        ~InFlight() {
+            if (!completed && keep) keep->OnAbandoned();
+        }
+    };
 
     void FailWaiters(beast::error_code ec) {
         auto rest = std::move(pending_);
@@ -275,7 +293,6 @@ private:
     Next next_;
     std::weak_ptr<GatherListener> listener_;
     std::vector<Segment> pending_;
-    std::vector<Segment> inflight_;
     std::vector<asio::const_buffer> gather_;
     std::mt19937 random_;
     bool mask_ = false;
@@ -498,6 +515,10 @@ public:
                 self->GiveUp("peer stopped reading");
             });
         }
+    }
+
+    void OnAbandoned() override {
+        if constexpr (kGathered) ws_.next_layer().Abandon();
     }
 
     void OnFlushDone(beast::error_code ec, std::size_t dataBytes) override {
