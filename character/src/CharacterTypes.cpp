@@ -1,5 +1,10 @@
 #include <character/CharacterTypes.h>
 
+#include <character/AICombatController.h>
+#include <character/AIShooterController.h>
+#include <character/AIShooterManager.h>
+#include <character/BehaviourGraph.h>
+#include <character/BehaviourGraphController.h>
 #include <character/CharacterController.h>
 #include <character/DamageReceiver.h>
 #include <character/GenericAction.h>
@@ -14,6 +19,14 @@
 #include <character/MeleeCombatInput.h>
 #include <character/ShooterMeleeInput.h>
 #include <character/WeaponHolder.h>
+#include <character/AimCanvas.h>
+#include <character/Explosive.h>
+#include <character/HeadTrack.h>
+#include <character/HitMarker.h>
+#include <character/MousePositionTracker.h>
+#include <character/ParachuteController.h>
+#include <character/ThirdPersonCamera.h>
+#include <character/ThrowManager.h>
 
 #include <engine/content/ComponentRegistry.h>
 
@@ -66,6 +79,7 @@ void CharacterController::Serialize(engine::Archive& a) {
     HealthController::Serialize(a);
     a.Field("capsule", capsule);
     a.Field("capsuleLayer", capsuleLayer);
+    a.Field("groundMask", groundMask.bits);
     a.Field("capsuleCollider", capsuleCollider);
     a.Field("animator", animator);
     a.Field("useGravity", useGravity);
@@ -99,6 +113,7 @@ void ThirdPersonInput::Serialize(engine::Archive& a) {
     a.Field("cameraSensitivity", cameraSensitivity);
     a.Field("minPitch", minPitch);
     a.Field("maxPitch", maxPitch);
+    a.Field("tpCamera", tpCamera);
     a.Method("ResetCameraAngle", &ThirdPersonInput::ResetCameraAngle);
 }
 
@@ -174,6 +189,64 @@ void WeaponHolderManager::Serialize(engine::Archive& a) {
     a.Field("inventory", inventory);
 }
 
+void WaypointArea::Serialize(engine::Archive& a) {
+    a.Field("waypoints", waypoints);
+    a.Field("stayTime", stayTime);
+}
+
+void BehaviourGraphController::Serialize(engine::Archive& a) {
+    a.Field("graph", graph);
+    a.Field("startOnStart", startOnStart);
+    a.Method("Start", &BehaviourGraphController::Start);
+    a.Method("Stop", &BehaviourGraphController::Stop);
+}
+
+void AICombatController::Serialize(engine::Archive& a) {
+    a.Field("controller", controller);
+    a.Field("detectionPoint", detectionPoint);
+    a.Field("eyeHeight", eyeHeight);
+    a.Field("targetHeight", targetHeight);
+    a.Field("detectTags", detectTags);
+    a.Field("detectLayers", detectLayers.bits);
+    a.Field("obstacleLayers", obstacleLayers.bits);
+    a.Field("maxDetectDistance", maxDetectDistance);
+    a.Field("viewAngle", viewAngle);
+    a.Field("findTargetInterval", findTargetInterval);
+    a.Field("lookForOtherTargets", lookForOtherTargets);
+    a.Field("fixedTarget", fixedTarget);
+    a.Field("findByDistance", findByDistance);
+    a.Field("overlapBufferSize", overlapBufferSize);
+    a.Field("isFindOtherTeamPlayer", isFindOtherTeamPlayer);
+    a.Field("playerTeamId", playerTeamId);
+    a.Field("agentLeash", agentLeash);
+    a.Field("attackDistance", attackDistance);
+    a.Field("attackInterval", attackInterval);
+    a.Field("waypointArea", waypointArea);
+    a.Method("RemoveCurrentTarget", &AICombatController::RemoveCurrentTarget);
+    a.Method("StopMoving", &AICombatController::StopMoving);
+    a.Method("ResetAttackTriggers", &AICombatController::ResetAttackTriggers);
+}
+
+void AIShooterController::Serialize(engine::Archive& a) {
+    AICombatController::Serialize(a);
+    a.Field("shooterManager", shooterManager);
+    a.Field("minTimeShooting", minTimeShooting);
+    a.Field("maxTimeShooting", maxTimeShooting);
+    a.Field("minTimeWaiting", minTimeWaiting);
+    a.Field("maxTimeWaiting", maxTimeWaiting);
+    a.Field("shootAngle", shootAngle);
+}
+
+void AIShooterManager::Serialize(engine::Archive& a) {
+    a.Field("AimAccuracyRadius", AimAccuracyRadius);
+    a.Field("reloadId", reloadId);
+    a.Field("leftWeapon", leftWeapon);
+    a.Field("rightWeapon", rightWeapon);
+    a.Method("ReloadWeapon", &AIShooterManager::ReloadWeapon);
+}
+
+void RegisterKitBehaviourNodes();
+
 void RegisterCharacterTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -193,6 +266,17 @@ void RegisterCharacterTypes() {
         ComponentRegistry::Register<Ragdoll>("Ragdoll");
         ComponentRegistry::Register<WeaponHolder>("WeaponHolder");
         ComponentRegistry::Register<WeaponHolderManager>("WeaponHolderManager");
+        ComponentRegistry::Register<ThrowManager>("ThrowManager");
+        ComponentRegistry::Register<Explosive>("Explosive");
+        ComponentRegistry::Register<ParachuteController>("ParachuteController");
+        ComponentRegistry::Register<Footstep>("Footstep");
+        ComponentRegistry::Register<ThirdPersonCamera>("ThirdPersonCamera");
+        ComponentRegistry::RegisterAsset<ThirdPersonCameraStates>("ThirdPersonCameraStates");
+        ComponentRegistry::Register<AimCanvas>("AimCanvas");
+        ComponentRegistry::Register<HitMarker>("HitMarker");
+        ComponentRegistry::Register<HeadTrack>("HeadTrack");
+        ComponentRegistry::Register<AIHeadTrack>("AIHeadTrack");
+        ComponentRegistry::Register<MousePositionTracker>("MousePositionTracker");
         ComponentRegistry::Register<ShooterWeapon>("ShooterWeapon");
         ComponentRegistry::Register<Projectile>("Projectile");
         ComponentRegistry::Register<ShooterManager>("ShooterManager");
@@ -200,6 +284,13 @@ void RegisterCharacterTypes() {
         ComponentRegistry::Register<MeleeManager>("MeleeManager");
         ComponentRegistry::Register<MeleeCombatInput>("MeleeCombatInput");
         ComponentRegistry::Register<ShooterMeleeInput>("ShooterMeleeInput");
+        ComponentRegistry::Register<WaypointArea>("WaypointArea");
+        ComponentRegistry::Register<BehaviourGraphController>("BehaviourGraphController");
+        ComponentRegistry::Register<AICombatController>("AICombatController");
+        ComponentRegistry::Register<AIShooterController>("AIShooterController");
+        ComponentRegistry::Register<AIShooterManager>("AIShooterManager");
+        ComponentRegistry::RegisterAsset<BehaviourGraph>("BehaviourGraph");
+        RegisterKitBehaviourNodes();
     });
 }
 

@@ -267,15 +267,36 @@ void ShooterMeleeInput::UpdateCameraStates() {
         query.gunScopeState = gun->customScopeCameraState;
     }
     std::string state = ChooseCameraState(query);
+    if (!query.ignored && !tpCamera && engine::Clock::Current().Time() >= nextCameraSearch_) {
+        // The scene's camera follows this character once found; the search is not repeated
+        // every frame while there is none.
+        nextCameraSearch_ = engine::Clock::Current().Time() + 1.0;
+        if ((tpCamera = ThirdPersonCamera::Find())) {
+            tpCamera->SetMainTarget(Owner());
+            tpCamera->Init();
+            currentCameraState.clear();
+        }
+    }
     if (state.empty() || state == currentCameraState) return;
     currentCameraState = std::move(state);
+    ApplyCameraState(currentCameraState, true);
     cameraStateChanged.Raise(currentCameraState, true);
+}
+
+void ShooterMeleeInput::ApplyCameraState(const std::string& state, bool smooth) {
+    if (!tpCamera) return;
+    if (!customCameraState.empty() && state == customCameraState) {
+        tpCamera->ChangeState(state, customLookAtPoint, smooth);
+    } else {
+        tpCamera->ChangeState(state, smooth);
+    }
 }
 
 void ShooterMeleeInput::ChangeCameraState(const std::string& state, bool smooth) {
     customCameraState = state;
     if (state.empty() || state == currentCameraState) return;
     currentCameraState = state;
+    ApplyCameraState(currentCameraState, smooth);
     cameraStateChanged.Raise(currentCameraState, smooth);
 }
 

@@ -15,6 +15,7 @@ void ThirdPersonInput::OnCreate() {
 
 void ThirdPersonInput::OnDestroyed() {
     controller = {};
+    tpCamera = {};
     onFrame.RemoveAllListeners();
     onPhysicsStep.RemoveAllListeners();
 }
@@ -62,15 +63,26 @@ void ThirdPersonInput::ApplyCameraInput() {
 }
 
 void ThirdPersonInput::RotateCamera(float x, float y) {
+    if (tpCamera) {
+        // The camera owns the angles; movement follows where it looks.
+        tpCamera->RotateCamera(x, y);
+        cameraYaw = tpCamera->Yaw();
+        cameraPitch = tpCamera->Pitch();
+        return;
+    }
     cameraYaw = std::fmod(cameraYaw + x * cameraSensitivity, 360.0f);
     cameraPitch = std::clamp(cameraPitch - y * cameraSensitivity, minPitch, maxPitch);
 }
 
-void ThirdPersonInput::ZoomCamera(float input) { cameraZoom = input; }
+void ThirdPersonInput::ZoomCamera(float input) {
+    cameraZoom = input;
+    if (tpCamera && input != 0.0f) tpCamera->Zoom(input);
+}
 
 void ThirdPersonInput::ResetCameraAngle() {
     cameraYaw = controller ? controller->GetTransform().EulerAngles().y : 0.0f;
     cameraPitch = 0.0f;
+    if (tpCamera) tpCamera->ResetAngle();
 }
 
 void ThirdPersonInput::EnableGyroCameraRotation(bool on) {

@@ -170,6 +170,9 @@ protected:
 
 private:
     void ApplyRecoil();
+    // Hands a chosen state to the third-person camera, found in the scene when none is set.
+    void ApplyCameraState(const std::string& state, bool smooth);
+    double nextCameraSearch_ = 0.0;
 };
 
 }  // namespace kit

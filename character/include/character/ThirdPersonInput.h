@@ -2,6 +2,7 @@
 
 #include <character/CharacterController.h>
 #include <character/InputBinding.h>
+#include <character/ThirdPersonCamera.h>
 #include <engine/content/Archive.h>
 #include <engine/core/Component.h>
 #include <engine/core/Event.h>
@@ -70,6 +71,9 @@ public:
     float cameraYaw = 0.0f;
     float cameraPitch = 0.0f;
     float cameraZoom = 0.0f;
+
+    /// The camera the camera input turns and zooms; without one the input keeps its own angles.
+    engine::Ref<ThirdPersonCamera> tpCamera;
 
     bool enableGyroCameraRotation = false;
     float gyroCameraRotationSensitivity = 1.0f;

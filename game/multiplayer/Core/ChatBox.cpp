@@ -5,6 +5,9 @@
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 
 #include <base/Log.h>
+#include <engine/content/Archive.h>
+#include <engine/ui/Controls.h>
+#include <engine/ui/Graphic.h>
 #include <netplay/Network.h>
 
 #include <algorithm>
@@ -51,13 +54,13 @@ public:
     void OnConnected() override {
         if (box_) box_->Connected();
     }
-    void OnGetMessages(const std::string&, const std::vector<std::string>& senders,
+    void OnGetMessages(const std::string& channel, const std::vector<std::string>& senders,
                        const std::vector<net::chat::ChatMessage>& messages) override {
         if (!box_) return;
-        for (std::size_t i = 0; i < messages.size() && i < senders.size(); ++i) Deliver(senders[i], messages[i]);
+        for (std::size_t i = 0; i < messages.size() && i < senders.size(); ++i) Deliver(senders[i], messages[i], channel);
     }
     void OnPrivateMessage(const std::string& sender, const net::chat::ChatMessage& message, const std::string&) override {
-        if (box_) Deliver(sender, message);
+        if (box_) Deliver(sender, message, {});
     }
     void OnSubscribed(const std::vector<std::string>& channels, const std::vector<bool>& results) override {
         if (box_) box_->Subscribed(channels, results);
@@ -73,17 +76,110 @@ public:
     }
 
 private:
-    void Deliver(const std::string& sender, const net::chat::ChatMessage& message) {
+    void Deliver(const std::string& sender, const net::chat::ChatMessage& message, const std::string& channel) {
         if (const std::string* text = message.Text()) {
             box_->ReceiveNewMessage(SentChatMessage(sender, *text));
             return;
         }
-        for (const auto& [type, json] : message.Entries()) box_->ReceiveData(type, json);
+        for (const auto& [type, json] : message.Entries()) {
+            // From the channel's history only scene records count: they merge with what is
+            // known, while an old death or request must not show or run again.
+            if (message.fromHistory && type != kObjectAction) continue;
+            box_->ReceiveData(type, json, sender, channel);
+        }
     }
     engine::Ref<ChatBox> box_;
 };
 
-void ChatBox::OnCreate() { uniqueHash = StaticMethods::RandomHash(10); }
+void ChatMessage::SetMessage(const SentChatMessage& sent) {
+    userId = sent.playerName;
+    if (playerName) playerName->SetText(sent.playerName.substr(0, sent.playerName.find(':')));
+    if (message) message->SetText(sent.message);
+}
+
+void ChatMessage::Serialize(engine::Archive& a) {
+    a.Field("playerName", playerName);
+    a.Field("message", message);
+}
+
+void ChatBox::Serialize(engine::Archive& a) {
+    a.Field("chatChannel", chatChannel);
+    a.Field("debugging", debugging);
+    a.Field("parentChatObj", parentChatObj);
+    a.Field("msgInput", msgInput);
+    a.Field("connectionStatus", connectionStatus);
+    a.Field("messagesObj", messagesObj);
+    a.Field("newMessageIcon", newMessageIcon);
+    a.Field("otherChatMessage", otherChatMessage);
+    a.Field("yourChatMessage", yourChatMessage);
+    a.Field("onlyWhenWindowClose", onlyWhenWindowClose);
+    a.Field("startEnabled", startEnabled);
+    a.Field("enableOnConnect", enableOnConnect);
+    a.Method("ToggleChat", &ChatBox::ToggleChat);
+    a.Method("SendTypedMessage", &ChatBox::SendTypedMessage);
+    a.Method("EnableChat", &ChatBox::EnableChat);
+}
+
+void ChatBox::OnCreate() {
+    uniqueHash = StaticMethods::RandomHash(10);
+    if (newMessageIcon) newMessageIcon->SetActive(false);
+}
+
+void ChatBox::OnStart() {
+    EnableChat(startEnabled);
+    if (!startEnabled) EnableVisualBox(false);
+}
+
+void ChatBox::SetStatus(const std::string& text) {
+    if (connectionStatus) connectionStatus->SetText(text);
+}
+
+void ChatBox::EnableVisualBox(bool visible) {
+    if (parentChatObj) parentChatObj->SetActive(visible);
+}
+
+void ChatBox::EnableChat(bool enabled) {
+    if (debugging) base::Log::Info(kContext, std::string("Chat enabled: ") + (enabled ? "True" : "False"));
+    chatActive = enabled;
+    if (enabled) {
+        EnableVisualBox(true);
+        if (msgInput) msgInput->Activate();
+        ChatEnabled.Raise();
+        if (newMessageIcon) newMessageIcon->SetActive(false);
+        if (OnShowChatBox) OnShowChatBox();
+    } else {
+        EnableVisualBox(false);
+        ChatDisabled.Raise();
+        if (OnHideChatBox) OnHideChatBox();
+    }
+}
+
+void ChatBox::ToggleChat() {
+    if (msgInput) msgInput->SetTextWithoutNotify("");
+    EnableChat(!chatActive);
+}
+
+void ChatBox::SendTypedMessage() {
+    if (!msgInput || msgInput->Text().empty()) return;
+    SendMessage(chatChannel, msgInput->Text());
+    msgInput->SetText("");
+}
+
+void ChatBox::DisplayNewChatIcon(bool enabled) {
+    if (!newMessageIcon || (onlyWhenWindowClose && chatActive)) return;
+    newMessageIcon->SetActive(enabled);
+}
+
+void ChatBox::AddLine(const SentChatMessage& message, bool own) {
+    const engine::Ref<engine::SceneObject>& pattern = own ? yourChatMessage : otherChatMessage;
+    if (!pattern || !messagesObj) return;
+    const engine::Ref<engine::SceneObject> line = engine::Clone(pattern, messagesObj);
+    if (!line) return;
+    line->SetName(pattern->Name());
+    line->GetTransform().SetLocalScale(glm::vec3(1.0f));
+    if (const auto text = line->Get<ChatMessage>()) text->SetMessage(message);
+    line->SetActive(true);
+}
 
 void ChatBox::OnDestroyed() {
     if (listener_) listener_->Detach();
@@ -118,6 +214,7 @@ void ChatBox::Connect() {
     const auto* room = netplay::Network::Room();
     const std::string nickname = room != nullptr ? room->LocalPlayer().nickname : settings.nickname;
     chatClientUserId = (nickname.empty() ? settings.nickname : nickname) + ":" + uniqueHash;
+    SetStatus("Connecting...");
     listener_ = std::make_shared<Listener>(engine::Ref<ChatBox>(this));
     chatClient = std::make_unique<net::chat::ChatClient>(listener_, chatClientOptions);
     const std::string version = NetworkManager::networkManager ? NetworkManager::networkManager->gameVersion : "1.0";
@@ -135,8 +232,10 @@ void ChatBox::Disconnect() {
 
 void ChatBox::Connected() {
     if (debugging) base::Log::Info(kContext, "Chat connected");
+    SetStatus("Connected");
     if (OnConnectedToChat) OnConnectedToChat();
     SubscribeToChannel(chatChannel);
+    if (enableOnConnect) EnableChat(true);
     if (!_subToChannel.empty()) {
         const std::string pending = std::exchange(_subToChannel, {});
         SubscribeToChannel(pending);
@@ -145,6 +244,8 @@ void ChatBox::Connected() {
 
 void ChatBox::Dropped() {
     if (debugging) base::Log::Info(kContext, "Chat disconnected");
+    SetStatus("Disconnected");
+    if (chatActive) EnableChat(false);
     subbedChannels.clear();
     if (NetworkManager::networkManager) NetworkManager::networkManager->SetInDataChannel(false);
     if (listener_) listener_->dropRequested = true;
@@ -213,12 +314,16 @@ bool ChatBox::IsConnectedToDataChannel() const {
 }
 
 void ChatBox::ReceiveNewMessage(const SentChatMessage& message) {
-    if (message.playerName != chatClientUserId) ReceivedOtherPlayerChatMessage.Raise(message);
+    const bool own = message.playerName == chatClientUserId;
+    AddLine(message, own);
+    if (!own) ReceivedOtherPlayerChatMessage.Raise(message);
+    DisplayNewChatIcon(true);
     ReceivedAnyChatMessage.Raise(message);
     if (OnRecieveMessage) OnRecieveMessage(message);
 }
 
-void ChatBox::ReceiveData(const std::string& typeName, const std::string& text) {
+void ChatBox::ReceiveData(const std::string& typeName, const std::string& text, const std::string& sender,
+                          const std::string& channel) {
     if (debugging) base::Log::Info(kContext, "Recieved " + typeName + " data!");
     const bool known = typeName == kObjectAction || typeName == kBroadCastMessage || typeName == kPlayerListInfo ||
                        typeName == kCallPlayerFunction;
@@ -228,7 +333,16 @@ void ChatBox::ReceiveData(const std::string& typeName, const std::string& text) 
             base::Log::Error(kContext, "a data message of type " + typeName + " is not a JSON object; ignored");
             return;
         }
-        if (typeName == kBroadCastMessage) {
+        if (typeName == kObjectAction) {
+            const std::string data =
+                NetworkManager::networkManager ? NetworkManager::networkManager->GetChatDataChannel() : std::string();
+            // Scene records count only on the session's own data channel.
+            if (data.empty() || channel != data) {
+                base::Log::Warning(kContext, "a scene record from " + sender + " outside the room's data channel; ignored");
+            } else {
+                NetworkManager::networkManager->UpdateSceneDatabase(json->get<ObjectAction>(), sender);
+            }
+        } else if (typeName == kBroadCastMessage) {
             OnReceiveBroadcastMessage.Raise(json->get<BroadCastMessage>());
         } else if (typeName == kCallPlayerFunction) {
             const auto call = json->get<CallPlayerFunction>();

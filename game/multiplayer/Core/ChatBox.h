@@ -9,12 +9,32 @@
 
 #include <net/chat/ChatClient.h>
 
+#include <engine/core/SceneObject.h>
+#include <engine/ui/Controls.h>
+#include <engine/ui/Graphic.h>
+
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+namespace engine {
+class Archive;
+}
+
 namespace game {
+
+/// One line of the chat window: the sender's name (the part of its chat id before the first
+/// ":") and the text.
+class ChatMessage : public engine::Component {
+public:
+    engine::Ref<ui::Label> playerName;
+    engine::Ref<ui::Label> message;
+    std::string userId;
+
+    void SetMessage(const SentChatMessage& sent);
+    void Serialize(engine::Archive& a);
+};
 
 /// A message of the chat data channel's death announcements and the like; the speaker
 /// "DEATH" marks a death.
@@ -47,6 +67,19 @@ public:
     /// Player operations that a `CallPlayerFunction` from another client may name.
     std::set<std::string> playerFunctionAllowList;
 
+    // The window (each piece optional).
+    engine::Ref<engine::SceneObject> parentChatObj;
+    engine::Ref<ui::TextField> msgInput;
+    engine::Ref<ui::Label> connectionStatus;
+    engine::Ref<engine::SceneObject> messagesObj;
+    engine::Ref<engine::SceneObject> newMessageIcon;
+    /// Line templates (with a `ChatMessage`) for others' and own messages.
+    engine::Ref<engine::SceneObject> otherChatMessage, yourChatMessage;
+    /// The new-message icon changes only while the window is closed.
+    bool onlyWhenWindowClose = true;
+    bool startEnabled = false;
+    bool enableOnConnect = true;
+
     CoreDelegates::BasicDelegate OnConnectedToChat;
     CoreDelegates::SentChatMessageDelegate OnRecieveMessage;
     CoreDelegates::ChatDataMessage OnRecieveData;
@@ -55,6 +88,9 @@ public:
     CoreDelegates::ChatUserChannel OnUserSubToChannel, OnUserUnSubFromChannel;
     /// A player-function request on the allow-list (method, argument).
     CoreDelegates::ChatUserChannel OnPlayerFunction;
+
+    CoreDelegates::BasicDelegate OnShowChatBox, OnHideChatBox;
+    engine::Event<> ChatEnabled, ChatDisabled;
 
     SentChatEvent ReceivedAnyChatMessage;
     SentChatEvent ReceivedOtherPlayerChatMessage;
@@ -80,22 +116,38 @@ public:
     [[nodiscard]] bool IsConnectedToDataChannel() const;
     [[nodiscard]] bool HasClient() const noexcept { return static_cast<bool>(chatClient); }
 
+    /// Opens or closes the window.
+    void EnableChat(bool enabled);
+    [[nodiscard]] bool IsEnabled() const noexcept { return chatActive; }
+    void EnableVisualBox(bool visible);
+    /// The window's open/close control.
+    void ToggleChat();
+    /// The window's send control: the typed text goes to `chatChannel` and the field empties.
+    void SendTypedMessage();
+    void DisplayNewChatIcon(bool enabled);
+
+    void Serialize(engine::Archive& a);
+
     class Listener;
 
 protected:
     void OnCreate() override;
+    void OnStart() override;
     void OnFrame() override;
     void OnDestroyed() override;
-    ~ChatBox() override = default;
 
 private:
     friend class Listener;
     void ReceiveNewMessage(const SentChatMessage& message);
-    void ReceiveData(const std::string& typeName, const std::string& text);
+    void ReceiveData(const std::string& typeName, const std::string& text, const std::string& sender,
+                     const std::string& channel);
     void Connected();
     void Dropped();
     void Subscribed(const std::vector<std::string>& channels, const std::vector<bool>& results);
     void Unsubscribed(const std::vector<std::string>& channels);
+    void SetStatus(const std::string& text);
+    void AddLine(const SentChatMessage& message, bool own);
+    bool chatActive = false;
 
     std::string uniqueHash;
     std::string chatClientUserId;

@@ -1,9 +1,11 @@
 #include <game/multiplayer/Core/NetworkManager.h>
 
+#include <game/core/GameManager.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/GeneralFunction.h>
 
 #include <base/Log.h>
+#include <engine/content/Scenes.h>
 #include <engine/core/SceneObject.h>
 #include <netplay/Network.h>
 
@@ -62,10 +64,17 @@ void NetworkManager::OnCreate() {
         base::Log::Error(kContext, "the session core found no room client; room reports will not reach it");
     }
     if (auto* room = Room()) room->SetAutoSceneSync(syncScenes);
+    if (!_listeningToSceneLoads) {
+        // Once for the core's life: every extra listener would start one more replay per load.
+        _sceneLoadedListener = engine::Scenes::Loaded().AddListener(engine::Ref<NetworkManager>(this), &NetworkManager::NewSceneLoaded);
+        _listeningToSceneLoads = true;
+    }
 }
 
 void NetworkManager::OnDestroyed() {
     if (networkManager.Get() != this) return;
+    if (_listeningToSceneLoads) engine::Scenes::Loaded().RemoveListener(_sceneLoadedListener);
+    _listeningToSceneLoads = false;
     Disconnect();
     netplay::Network::RemoveCallbackTarget(engine::Ref<engine::Component>(this));
     networkManager = {};
@@ -142,18 +151,21 @@ net::room::RoomOptions Defaults(std::uint8_t maxPlayers, const net::room::Proper
 
 void NetworkManager::CreateRoom(const std::string& roomName, std::optional<net::room::RoomOptions> options,
                                 const net::room::Properties& customRoomProperties,
-                                const std::vector<std::string>& exposePropertiesToLobby) {
+                                const std::vector<std::string>& exposePropertiesToLobby, const std::string& joinSecret) {
     _connecting = true;
     _roomName = _useGlobalNaming ? GetGlobalRoomName(roomName) : roomName;
+    _joinSecret = joinSecret;
     auto* room = Room();
     if (room != nullptr && ((room->IsConnected() && room->InLobby()) || room->OfflineMode())) {
         const net::room::RoomOptions chosen =
             options ? *options : Defaults(maxPlayerPerRoom, customRoomProperties, exposePropertiesToLobby);
         Status("Creating " + Quoted(roomName) + " room... maxPlayer = " + std::to_string(chosen.maxPlayers));
-        room->CreateRoom(roomName, chosen);
+        room->CreateRoom(roomName, chosen, joinSecret);
     } else {
         _createRoom = true;
         _createRoomName = roomName;
+        // The deferred create keeps the properties asked for now.
+        _createRoomOptions = options ? *options : Defaults(maxPlayerPerRoom, customRoomProperties, exposePropertiesToLobby);
         JoinLobby();
     }
 }
@@ -178,13 +190,14 @@ void NetworkManager::JoinOrCreateRoom(const std::string& roomName, std::optional
     }
 }
 
-void NetworkManager::JoinRoom(const std::string& roomName) {
+void NetworkManager::JoinRoom(const std::string& roomName, const std::string& joinSecret) {
     _connecting = true;
     _roomName = roomName;
+    _joinSecret = joinSecret;
     auto* room = Room();
     if (room != nullptr && room->IsConnected() && room->InLobby()) {
         Status("Attempting to join room: " + roomName);
-        room->JoinRoom(roomName);
+        room->JoinRoom(roomName, joinSecret);
         _joinRoom = false;
     } else {
         _joinRoom = true;
@@ -258,7 +271,10 @@ void NetworkManager::JoinChatDataChannel() {
     if (!_inDataChannel) {
         const auto* room = Room();
         const auto* current = room != nullptr ? room->CurrentRoom() : nullptr;
-        chatDataChannel = GetGlobalRoomName(current != nullptr ? current->name : _roomName) + "_data";
+        // The whole id of the session's room: sessions whose ids share a prefix must not share
+        // records; a level's room of the session keeps the session's channel.
+        const std::string session = !_sessionName.empty() ? _sessionName : current != nullptr ? current->name : _roomName;
+        chatDataChannel = session + "_data";
     }
     if (debugging) base::Log::Info(kContext, "CHATBOX - Join data channel: " + chatDataChannel);
     if (!chatbox || !chatbox->Owner()) chatbox = engine::FindObjectOfType<ChatBox>();
@@ -293,10 +309,10 @@ void NetworkManager::OnConnectedToMaster() {
         } else if (_roomName.empty()) {
             JoinRandomRoom();
         } else {
-            JoinRoom(_roomName);
+            JoinRoom(_roomName, _joinSecret);
         }
     } else if (_createRoom) {
-        CreateRoom(_createRoomName);
+        CreateRoom(_createRoomName, _createRoomOptions, {}, {}, _joinSecret);
     }
 }
 
@@ -312,13 +328,13 @@ void NetworkManager::OnJoinedLobby() {
         if (_roomName.empty()) {
             JoinRandomRoom();
         } else {
-            JoinRoom(_roomName);
+            JoinRoom(_roomName, _joinSecret);
         }
     } else if (_createRoom) {
         if (isReconnecting) {
             JoinOrCreateRoom(_createRoomName);
         } else {
-            CreateRoom(_createRoomName);
+            CreateRoom(_createRoomName, _createRoomOptions, {}, {}, _joinSecret);
         }
     } else if (isReconnecting) {
         JoinOrCreateRoom(_roomName);
@@ -351,6 +367,7 @@ void NetworkManager::OnCreatedRoom() {
     Status("Successfully created room " + Quoted(current != nullptr ? current->name : _roomName));
     roomEvents._OnCreatedRoom.Raise();
     _useGlobalNaming = false;
+    _createRoomOptions.reset();
     Fire(OnCreatedRealtimeRoom);
 }
 
@@ -358,13 +375,14 @@ void NetworkManager::OnCreateRoomFailed(std::int16_t code, const std::string& me
     _connecting = false;
     _createRoom = false;
     _useGlobalNaming = true;
+    _createRoomOptions.reset();
     Status("Failed to create a room: (" + std::to_string(code) + ") " + message);
     Fire(OnCreateRoomFailure, code, message);
     if (_levelNameToLoad.empty()) {
         roomEvents._onCreateRoomFailed.Raise("Failed to create a room: " + std::to_string(code) + " - " + message);
     } else {
         // The scene's room of this session exists already.
-        JoinRoom(_roomName);
+        JoinRoom(GetIndividualRoomName());
     }
 }
 
@@ -381,6 +399,29 @@ void NetworkManager::OnJoinedRoom() {
     roomEvents._onJoinedRoom.Raise();
     _inRoom = true;
     Fire(OnJoinedRealtimeRoom);
+    if (!_levelNameToLoad.empty()) {
+        // A travel's room: load its level; the scene load spawns the player.
+        _travelLoading = true;
+        _createRoomOptions.reset();
+        if (room != nullptr && room->IsMasterClient()) {
+            netplay::Network::LoadRoomLevel(_levelNameToLoad);
+        } else {
+            netplay::Network::SetDispatchPaused(true);
+            _dispatchPausedForTravel = true;
+            const auto load = engine::Scenes::LoadAsync(_levelNameToLoad);
+            if (!load || (load->IsDone() && load->Failed())) FailTravel("the level cannot be loaded");
+        }
+        return;
+    }
+    BeginSession(current != nullptr ? current->name : _roomName);
+    if (autoSpawnPlayer && !playerPrefab.empty()) {
+        const engine::Ref<engine::SceneObject> point = GetTeamSpawnPoint(std::to_string(GameManager::MyTeamId));
+        if (point) {
+            SpawnPlayer(point->GetTransform().Position(), point->GetTransform().Rotation());
+        } else {
+            SpawnPlayer(spawnAtLoc, spawnAtRot);
+        }
+    }
 }
 
 void NetworkManager::OnJoinRoomFailed(std::int16_t code, const std::string& message) {
@@ -391,7 +432,7 @@ void NetworkManager::OnJoinRoomFailed(std::int16_t code, const std::string& mess
         Status("Timeout seemed to have occured, attempting to re-create the room.");
         CreateRoom(GetIndividualRoomName());
     } else {
-        _levelNameToLoad.clear();
+        ClearTravel();
         roomEvents._onJoinRoomFailed.Raise("Failed to join room: " + std::to_string(code) + " - " + message);
     }
     Fire(OnJoinRoomFailure, code, message);
@@ -399,7 +440,7 @@ void NetworkManager::OnJoinRoomFailed(std::int16_t code, const std::string& mess
 
 void NetworkManager::OnJoinRandomFailed(std::int16_t code, const std::string& message) {
     ClearPending();
-    _levelNameToLoad.clear();
+    ClearTravel();
     Status("Failed to find a room, with error: (" + std::to_string(code) + ") " + message);
     roomEvents._onJoinRoomFailed.Raise("Failed to join room: " + std::to_string(code) + " - " + message);
     Fire(OnJoinRoomFailure, code, message);
@@ -412,6 +453,7 @@ void NetworkManager::OnLeftRoom() {
     roomEvents._onLeftRoom.Raise();
     Fire(OnLeftRealtimeRoom);
     _inRoom = false;
+    if (!_levelNameToLoad.empty() && !_travelLoading) ContinueTravel();
 }
 
 void NetworkManager::OnPlayerEntered(const net::room::Player& player) {
@@ -444,7 +486,7 @@ void NetworkManager::OnDisconnected(net::room::DisconnectCause cause) {
         JoinOrCreateRoom(_roomName);
         return;
     }
-    _levelNameToLoad.clear();
+    ClearTravel();
     reconnect = false;
     isReconnecting = false;
     _useGlobalNaming = true;
@@ -465,7 +507,7 @@ void NetworkManager::OnConnectionFail(net::room::DisconnectCause cause) {
     }
     isReconnecting = false;
     ClearPending();
-    _levelNameToLoad.clear();
+    ClearTravel();
     _useGlobalNaming = true;
     Status("Failed to connect, reason: " + std::string(net::room::DisconnectCauseName(cause)));
     otherEvents._onConnectionFail.Raise("Connection Failed: " + std::string(net::room::DisconnectCauseName(cause)));
@@ -475,7 +517,7 @@ void NetworkManager::OnConnectionFail(net::room::DisconnectCause cause) {
 void NetworkManager::OnFailedToConnectToRoomService(net::room::DisconnectCause cause) {
     isReconnecting = false;
     ClearPending();
-    _levelNameToLoad.clear();
+    ClearTravel();
     _useGlobalNaming = true;
     Status("Failed to connect to the master server: " + std::string(net::room::DisconnectCauseName(cause)));
     otherEvents._onFailedToConnectToRoomService.Raise("Failed To Connect to Master Server: " +

@@ -2,12 +2,20 @@
 
 #include <game/multiplayer/Core/ChatBox.h>
 #include <game/multiplayer/Core/CoreEvents.h>
+#include <game/multiplayer/Core/SceneDatabase.h>
 #include <game/multiplayer/Core/SerializableDictionary.h>
 
 #include <engine/core/Component.h>
+#include <engine/core/Event.h>
 #include <engine/core/Ref.h>
+#include <engine/core/Routine.h>
+#include <engine/core/SceneObject.h>
 
 #include <net/room/RoomClient.h>
+#include <netplay/Values.h>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <cstdint>
 #include <map>
@@ -23,6 +31,9 @@ namespace game {
 /// after a drop, kicks players and names the room's chat data channel. Requests made before
 /// the client is ready wait in three pending flags and run on the service's reports. Every
 /// step is published through the event groups (for scenes) and the delegates (for code).
+/// The second half places the local player (spawn points, teams), travels between levels with
+/// the whole room or alone into a per-scene room, and keeps the session's scene records that
+/// make a scene look as the others left it for whoever travels in later.
 /// One app-lifetime instance (`networkManager`); a later copy destroys its object. Main loop only.
 class NetworkManager : public engine::Component, public net::room::RoomCallbacks {
 public:
@@ -35,6 +46,18 @@ public:
     bool autoSpawnPlayer = true;
     bool reconnect = false;
     int connect_attempts = 3;
+    std::string spawnPointsTag = "SpawnPoint";
+    bool replayScenes = true;
+    bool spawnAtSaved = true;
+    /// The local player's template path; empty: the core spawns no player.
+    std::string playerPrefab;
+    /// Where a player spawns when the scene offers no spawn point.
+    engine::Ref<engine::SceneObject> defaultSpawnPoint;
+    glm::vec3 spawnAtLoc{0.0f};
+    glm::quat spawnAtRot{1.0f, 0.0f, 0.0f, 0.0f};
+    SceneDatabase database;
+    /// A travel that has not loaded its level by then is given up (game seconds).
+    double travelTimeoutSeconds = 30.0;
 
     LobbyEvents lobbyEvents;
     RoomEvents roomEvents;
@@ -74,14 +97,15 @@ public:
     void LeaveLobby();
     /// `options` empty: the defaults (user ids published, visible, open, clean-up on leave,
     /// `maxPlayerPerRoom`) with the given properties.
+    /// A `joinSecret` must be presented by everyone who joins the room by name.
     void CreateRoom(const std::string& roomName, std::optional<net::room::RoomOptions> options = std::nullopt,
                     const net::room::Properties& customRoomProperties = {},
-                    const std::vector<std::string>& exposePropertiesToLobby = {});
+                    const std::vector<std::string>& exposePropertiesToLobby = {}, const std::string& joinSecret = {});
     void JoinOrCreateRoom(const std::string& roomName, std::optional<net::room::RoomOptions> options = std::nullopt,
                           const net::room::Properties& customRoomProperties = {},
                           const std::vector<std::string>& exposePropertiesToLobby = {},
                           const std::vector<std::string>& expectedUsers = {});
-    void JoinRoom(const std::string& roomName);
+    void JoinRoom(const std::string& roomName, const std::string& joinSecret = {});
     void JoinRandomRoom(const net::room::Properties& expectedRoomProperties = {});
     void LeaveRoom();
     [[nodiscard]] int GetPlayerCount() const;
@@ -95,6 +119,43 @@ public:
     void UpdateCachedRoomList(const std::vector<net::room::RoomInfo>& roomList);
     void OnConnectionFail(net::room::DisconnectCause cause);
     void OnFailedToConnectToRoomService(net::room::DisconnectCause cause);
+
+    // ---- players, teams and travel ----
+    /// The local player's position in the room's player list (the list's length when absent).
+    [[nodiscard]] int getLocalPlayerTeamIndex() const;
+    /// How many players before the local one carry "TeamId" == `teamId`.
+    [[nodiscard]] int getLocalPlayerTeamIndex(std::int64_t teamId) const;
+    [[nodiscard]] engine::Ref<engine::SceneObject> GetRandomSpawnPoint() const;
+    [[nodiscard]] engine::Ref<engine::SceneObject> GetTeamSpawnPoint(const std::string& teamName) const;
+    /// Travels to `levelName`: with `sendEveryone` on the master, the whole room follows;
+    /// otherwise this client leaves and joins or creates the level's hidden room of this
+    /// session, loads the level and spawns at the "LoadPoint" named `spawnAtPoint`.
+    void NetworkLoadLevel(const std::string& levelName, const std::string& spawnAtPoint, bool sendEveryone);
+    void SetSpawnAtPoint(const std::string& pointName) { _spawnAtPoint = pointName; }
+    [[nodiscard]] const std::string& GetCurrentSceneName() const noexcept { return _sceneName; }
+    [[nodiscard]] bool IsTravelling() const noexcept { return !_levelNameToLoad.empty(); }
+    /// The local player's character spawned by this core, or the first locally owned object
+    /// made from `playerPrefab`; empty when none.
+    [[nodiscard]] engine::Ref<engine::SceneObject> GetYourPlayer() const;
+    engine::Ref<engine::SceneObject> NetworkInstantiatePrefab(const std::string& prefabName, glm::vec3 position,
+                                                              glm::quat rotation, std::uint8_t group = 0,
+                                                              netplay::Value data = {});
+    engine::Ref<engine::SceneObject> NetworkInstantiatePersistantPrefab(const std::string& prefabName, glm::vec3 position,
+                                                                        glm::quat rotation, std::uint8_t group = 0,
+                                                                        netplay::Value data = {});
+
+    // ---- scene records ----
+    /// A record from the data channel, sent by the chat user `sender`. A Create is kept only
+    /// for a template on `database.networkedTemplates`, at a finite place within the world,
+    /// and, where this client can see the sender's objects (same scene and room), only for an
+    /// object of that template standing there under the sender's control.
+    void UpdateSceneDatabase(const ObjectAction& hashData, const std::string& sender = {});
+    /// Replays the records of the scene a travel arrived in: Updates call their receiver on the
+    /// object standing at the place; the master creates a Create's object where none stands.
+    void ReplaySceneDatabase(bool createsOnly, bool updatesOnly);
+    [[nodiscard]] const SceneRecords& SceneRecordsOfSession() const noexcept { return _modifySceneDatabase; }
+    /// The session the records belong to (the whole id of the room the session began in).
+    [[nodiscard]] const std::string& SessionName() const noexcept { return _sessionName; }
 
     // room reports
     void OnConnectedToMaster() override;
@@ -118,12 +179,24 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnFrame() override;
     void OnDestroyed() override;
     ~NetworkManager() override = default;
 
 private:
     void Status(std::string text);
     void ClearPending();
+    void ContinueTravel();
+    void FailTravel(const std::string& why);
+    /// Ends a pending travel without a report: every flag it set is cleared, dispatch resumes.
+    void ClearTravel();
+    void BeginSession(const std::string& roomName);
+    void NewSceneLoaded(engine::Ref<engine::Scene> scene);
+    void SpawnPlayer(glm::vec3 position, glm::quat rotation);
+    engine::Ref<engine::SceneObject> SceneSpawnPoint() const;
+    engine::Routine ReplayAfterLoad(std::string level);
+    void CreateItem(const ObjectAction& item);
+    bool SenderControlsObject(const ObjectAction& record, const std::string& sender) const;
 
     std::string _connectStatus;
     bool _connecting = false;
@@ -138,6 +211,21 @@ private:
     std::string _createRoomName;
     bool _inRoom = false;
     bool _useGlobalNaming = true;
+    std::optional<net::room::RoomOptions> _createRoomOptions;
+    /// The secret of the last create or join by name, kept for its deferred run.
+    std::string _joinSecret;
+
+    std::string _spawnAtPoint;
+    std::string _sessionName;
+    double _travelStartedAt = 0;
+    bool _travelLoading = false;
+    bool _dispatchPausedForTravel = false;
+    engine::ListenerId _sceneLoadedListener{};
+    bool _listeningToSceneLoads = false;
+    engine::Ref<engine::SceneObject> _localPlayer;
+    SceneRecords _modifySceneDatabase;
+    bool _lockModifySceneDatabase = false;
+    std::string _replayScene;
 };
 
 }  // namespace game

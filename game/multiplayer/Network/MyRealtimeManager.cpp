@@ -1,6 +1,7 @@
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 
 #include <game/core/GameManager.h>
+#include <game/multiplayer/Core/NetworkManager.h>
 #include <game/home/HomeScene/HomeScene.h>
 
 #include <base/Json.h>
@@ -368,7 +369,9 @@ void MyRealtimeManager::OnJoinedRoom() {
     isJoiningGame_ = false;
     PrintLog("Local Player Joined Room.");
     const auto* room = Room();
-    if (room != nullptr && room->IsMasterClient()) {
+    // A level travel loads its own level into the room it joined.
+    const bool travelling = NetworkManager::networkManager && NetworkManager::networkManager->IsTravelling();
+    if (room != nullptr && room->IsMasterClient() && !travelling) {
         const std::string scene = GameManager::RoomSceneName();
         PrintLog("LoadLevel : " + scene);
         netplay::Network::LoadRoomLevel(scene);

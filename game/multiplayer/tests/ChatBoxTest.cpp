@@ -44,10 +44,10 @@ TEST(ChatDataChannel, DeathsReachEveryoneAndForgedRequestsRunNothing) {
     ASSERT_TRUE(world.Until([&] {
         return world.On(0, [] { return Box().IsConnectedToDataChannel(); }) && world.On(1, [] { return Box().IsConnectedToDataChannel(); });
     }));
-    EXPECT_EQ(world.On(0, [] { return NetworkManager::networkManager->GetChatDataChannel(); }), "raid_data");
+    EXPECT_EQ(world.On(0, [] { return NetworkManager::networkManager->GetChatDataChannel(); }), "raid_2_data");
     EXPECT_TRUE(world.On(0, [] { return Box().GetUserId().starts_with("user0:") && Box().GetUserId().size() == 16; }));
 
-    world.On(0, [] { Box().BroadcastData("raid_data", "Wendrik.Core.BroadCastMessage", BroadCastMessage("DEATH", "user0 fell")); });
+    world.On(0, [] { Box().BroadcastData("raid_2_data", "Wendrik.Core.BroadCastMessage", BroadCastMessage("DEATH", "user0 fell")); });
     ASSERT_TRUE(world.Until([&] { return heard[0].size() >= 2 && heard[1].size() >= 2; }));
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(heard[i], (std::vector<std::string>{"broadcast DEATH user0 fell", "data Wendrik.Core.BroadCastMessage"})) << i;
@@ -56,11 +56,11 @@ TEST(ChatDataChannel, DeathsReachEveryoneAndForgedRequestsRunNothing) {
 
     // Another client's requests: only an allowed operation runs; broken or unknown data is dropped.
     world.On(1, [] {
-        Box().BroadcastData("raid_data", "Wendrik.Core.CallPlayerFunction", CallPlayerFunction("Destroy", "all"));
-        Box().BroadcastData("raid_data", "Wendrik.Core.CallPlayerFunction", CallPlayerFunction("Respawn", ""));
-        Box().BroadcastData("raid_data", "Wendrik.Core.BroadCastMessage", base::Json("not an object"));
-        Box().BroadcastData("raid_data", "Evil.Type", base::Json::object());
-        Box().SendMessage("raid_data", "hello");
+        Box().BroadcastData("raid_2_data", "Wendrik.Core.CallPlayerFunction", CallPlayerFunction("Destroy", "all"));
+        Box().BroadcastData("raid_2_data", "Wendrik.Core.CallPlayerFunction", CallPlayerFunction("Respawn", ""));
+        Box().BroadcastData("raid_2_data", "Wendrik.Core.BroadCastMessage", base::Json("not an object"));
+        Box().BroadcastData("raid_2_data", "Evil.Type", base::Json::object());
+        Box().SendMessage("raid_2_data", "hello");
     });
     ASSERT_TRUE(world.Until([&] { return !heard[0].empty() && heard[0].back() == "text hello"; }));
     EXPECT_EQ(heard[0], (std::vector<std::string>{"data Wendrik.Core.CallPlayerFunction", "call Respawn ",

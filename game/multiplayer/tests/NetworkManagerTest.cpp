@@ -61,7 +61,7 @@ TEST(SessionCore, OneCallConnectsJoinsTheLobbyThenCreatesOrJoins) {
 
     world.On(2, [] {
         Session::Core().JoinChatDataChannel();
-        EXPECT_EQ(Session::Core().GetChatDataChannel(), "squad_data");
+        EXPECT_EQ(Session::Core().GetChatDataChannel(), "squad_7_data") << "named from the whole room id";
     });
 
     // A member cannot kick the master; nothing is reported as kicked.

@@ -64,7 +64,9 @@ class RoomWorld {
 public:
     static constexpr double kFrame = 0.05;
 
-    explicit RoomWorld(std::size_t count, net::room::TransportFactory transports = {})
+    /// `addContent` writes further content files under the content root before the clients start.
+    explicit RoomWorld(std::size_t count, net::room::TransportFactory transports = {},
+                       const std::function<void(const std::filesystem::path&)>& addContent = {})
         : clients(count), clock(std::make_shared<TimeSourceClock>(clients.Time())),
           hub(relay::RelaySettings{}, std::make_shared<TokenAuthenticator>(), clock), reports(count),
           storedSummary(count), logs_(count), data_(count) {
@@ -75,6 +77,7 @@ public:
         std::ofstream(root / "scenes/Arena.scene.json") << R"({"format": "scene/1", "objects": [{"id": "g", "name": "Ground", "components": []}]})";
         std::ofstream(root / "scenes/Home.scene.json") << R"({"format": "scene/1", "objects": []})";
         std::ofstream(root / "scenes/index.json") << R"({"scenes": ["Home", "Arena"]})";
+        if (addContent) addContent(root);
         clients.RunOnEach([this, root, &transports](engine::Client&, std::size_t i) {
             engine::AppOptions options;
             options.dataFolder = data_[i].Path();
