@@ -1,5 +1,7 @@
 #include <game/multiplayer/Player/SyncPlayer.h>
 
+#include <game/multiplayer/Core/NetworkManager.h>
+#include <game/multiplayer/Core/StaticMethods.h>
 #include <game/multiplayer/Player/SerializedDamage.h>
 
 #include <character/CharacterController.h>
@@ -87,6 +89,10 @@ void SyncPlayer::RegisterRemoteMethods() {
     RemoteMethods::Register<SyncPlayer>("ReceiveDamage", &SyncPlayer::ReceiveDamage);
     RemoteMethods::Register<SyncPlayer>("SendDamage", &SyncPlayer::SendDamage);
     RemoteMethods::Register<SyncPlayer>("SetPositionRotation", &SyncPlayer::SetPositionRotation);
+    RemoteMethods::Register<SyncPlayer>("UpdateEntrancePoint", &SyncPlayer::UpdateEntrancePoint);
+    RemoteMethods::Register<SyncPlayer>("SetActiveRagdoll", &SyncPlayer::SetActiveRagdoll);
+    RemoteMethods::Register<SyncPlayer>("NetworkSetActive", &SyncPlayer::NetworkSetActive);
+    RemoteMethods::Register<SyncPlayer>("Item_NetworkDestroy", &SyncPlayer::Item_NetworkDestroy);
 }
 
 void SyncPlayer::OnCreate() {
@@ -436,6 +442,69 @@ void SyncPlayer::SetPositionRotation(std::string rotation, std::string position,
     if (!owner_) {
         realPos = pos;
         realRot = rot;
+    }
+}
+
+engine::Ref<engine::SceneObject> SyncPlayer::Root() const {
+    engine::Ref<engine::SceneObject> root = Owner();
+    while (const engine::Ref<engine::SceneObject> parent = root->GetTransform().Parent()) root = parent;
+    return root;
+}
+
+void SyncPlayer::UpdateEntrancePoint(std::string point, const netplay::CallInfo& info) {
+    if (!FromOwner(info)) return;
+    if (NetworkManager::networkManager) NetworkManager::networkManager->SetSpawnAtPoint(point);
+}
+
+void SyncPlayer::SetActiveRagdoll(bool active, const netplay::CallInfo& info) {
+    if (!FromOwner(info)) return;
+    const engine::Ref<kit::Ragdoll> ragdoll = Owner()->FindInChildren<kit::Ragdoll>(true);
+    if (!ragdoll) return;
+    if (active) {
+        ragdoll->ActivateRagdoll();
+    } else {
+        ragdoll->DeactivateRagdoll();
+    }
+}
+
+void SyncPlayer::NetworkSetActive(const net::room::IntArray& path, const net::room::IntArray& indices, bool enabled,
+                                  const netplay::CallInfo& info) {
+    if (!FromOwner(info) || indices.empty()) return;
+    const engine::Ref<engine::SceneObject> target =
+        StaticMethods::FindTargetChild(std::vector<int>(path.begin(), path.end()), Root());
+    if (!target) return;
+    const std::vector<engine::Ref<engine::SceneObject>> children = target->GetTransform().Children();
+    for (const std::int32_t i : indices) {
+        if (i >= 0 && static_cast<std::size_t>(i) < children.size()) children[static_cast<std::size_t>(i)]->SetActive(enabled);
+    }
+}
+
+void SyncPlayer::Item_NetworkDestroy(const net::room::IntArray& path, const net::room::IntArray& indices,
+                                     const netplay::CallInfo& info) {
+    if (!FromOwner(info) || indices.empty()) return;
+    const engine::Ref<engine::SceneObject> target =
+        StaticMethods::FindTargetChild(std::vector<int>(path.begin(), path.end()), Owner());
+    if (!target) {
+        base::Log::Info(kContext, "Delay Item_NetworkDestroy RPC and wait for Player Setup");
+        StartRoutine(RetryItemDestroy(path, indices, info, std::string(info.method)));
+        return;
+    }
+    const std::vector<engine::Ref<engine::SceneObject>> children = target->GetTransform().Children();
+    for (const std::int32_t i : indices) {
+        if (i >= 0 && static_cast<std::size_t>(i) < children.size()) engine::Destroy(children[static_cast<std::size_t>(i)]);
+    }
+}
+
+engine::Routine SyncPlayer::RetryItemDestroy(net::room::IntArray path, net::room::IntArray indices, netplay::CallInfo info,
+                                             std::string method) {
+    info.method = method;  // the view into the call's own text does not outlive it
+    const std::vector<int> tree(path.begin(), path.end());
+    for (int check = 0; check < 10; ++check) {
+        co_await engine::Seconds(0.5);
+        if (StaticMethods::FindTargetChild(tree, Owner())) {
+            Item_NetworkDestroy(path, indices, info);
+            co_return;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <engine/anim/AnimatorComponent.h>
 #include <engine/core/Component.h>
+#include <engine/core/Routine.h>
 #include <engine/core/Ref.h>
 #include <netplay/NetView.h>
 #include <netplay/RemoteMethods.h>
@@ -82,6 +83,13 @@ public:
     void ReceiveDamage(std::string damage, float ownerHealth, const netplay::CallInfo& info);
     void SendDamage(std::string damage, const netplay::CallInfo& info);
     void SetPositionRotation(std::string rotation, std::string position, const netplay::CallInfo& info);
+    void UpdateEntrancePoint(std::string point, const netplay::CallInfo& info);
+    void SetActiveRagdoll(bool active, const netplay::CallInfo& info);
+    /// Child paths are sibling indices; every index of one call names a child as it was before the call.
+    void NetworkSetActive(const net::room::IntArray& path, const net::room::IntArray& indices, bool enabled,
+                          const netplay::CallInfo& info);
+    void Item_NetworkDestroy(const net::room::IntArray& path, const net::room::IntArray& indices,
+                             const netplay::CallInfo& info);
 
 protected:
     void OnCreate() override;
@@ -96,6 +104,11 @@ private:
     void BuildAnimatorParamsDict();
     [[nodiscard]] engine::Ref<engine::SceneObject> MovedObject() const;
     [[nodiscard]] bool Parachuting() const;
+    /// The root of the character's hierarchy.
+    [[nodiscard]] engine::Ref<engine::SceneObject> Root() const;
+    /// A buffered call can arrive before the child it names exists: look again every 0.5 s, ten times.
+    engine::Routine RetryItemDestroy(net::room::IntArray path, net::room::IntArray indices, netplay::CallInfo info,
+                                     std::string method);
 
     engine::Ref<netplay::NetView> view_;
     engine::Ref<engine::Animator> animator_;

@@ -14,6 +14,8 @@
 #include <netplay/TemplatePool.h>
 
 #include <array>
+#include <map>
+#include <set>
 #include <optional>
 
 namespace game::test {
@@ -239,6 +241,49 @@ TEST(SyncPlayer, ReceiversApplyTheOwnersCallsAndIgnoreAnotherMembersForgedOnes) 
         /// Holds on every client once the row is applied or refused.
         std::function<bool(std::size_t client)> holds;
     };
+    // Every client gives the victim's character a holder of three items, and records the
+    // animator states its copies enter.
+    std::array<std::map<std::string, int>, PlayerRoom::kClients> entered;
+    std::int32_t holder = 0;
+    for (std::size_t c = 0; c < PlayerRoom::kClients; ++c) {
+        world.On(c, [&] {
+            const Ref<SceneObject> character = room.Sync(kVictim)->Owner();
+            const Ref<SceneObject> items = SceneObject::Create("Holder");
+            items->GetTransform().SetParent(character, false);
+            for (const char* name : {"A", "B", "C"}) SceneObject::Create(name)->GetTransform().SetParent(items, false);
+            holder = static_cast<std::int32_t>(character->GetTransform().ChildCount()) - 1;
+        });
+    }
+    // Samples the copies' animator states once a frame: a state counts as entered each time it
+    // shows up (current or blended to) after a sample without it.
+    std::array<std::set<std::string>, PlayerRoom::kClients> showing;
+    const auto sample = [&] {
+        for (std::size_t c = 0; c < PlayerRoom::kClients; ++c) {
+            world.On(c, [&] {
+                const Ref<engine::Animator> animator = room.Sync(kVictim)->Get<engine::Animator>();
+                std::set<std::string> now;
+                for (int layer = 0; layer < animator->LayerCount(); ++layer) {
+                    now.insert(animator->Runtime().CurrentState(layer).name);
+                    now.insert(animator->Runtime().NextState(layer).name);
+                }
+                for (const std::string& state : now) {
+                    if (!showing[c].contains(state)) ++entered[c][state];
+                }
+                showing[c] = std::move(now);
+            });
+        }
+    };
+    const auto enteredCount = [&](std::size_t c, const std::string& state) { return entered[c][state]; };
+    const auto holderItems = [&](std::size_t c) {
+        return world.On(c, [&] {
+            std::string names;
+            const Ref<SceneObject> items = room.Sync(kVictim)->Owner()->GetTransform().Child(static_cast<std::size_t>(holder));
+            for (const Ref<SceneObject>& item : items->GetTransform().Children()) {
+                names += item->IsActiveSelf() ? item->Name() : "(" + item->Name() + ")";
+            }
+            return names;
+        });
+    };
     const auto gravity = [&](std::size_t c) {
         return world.On(c, [&] { return room.Sync(kVictim)->Get<kit::CharacterController>()->useGravity; });
     };
@@ -275,13 +320,44 @@ TEST(SyncPlayer, ReceiversApplyTheOwnersCallsAndIgnoreAnotherMembersForgedOnes) 
          Via::Receivers, true, [&](std::size_t c) { return c == kVictim || !gravity(c); }},
         {"the owner lands", kVictim, "UseRigidBodyGravity", netplay::Arguments(true), Via::Relay, false,
          [&](std::size_t c) { return gravity(c); }},
+        {"the owner's hit reaction by name", kVictim, "SetTriggers",
+         netplay::Arguments(net::room::TextArray{"TriggerReaction"}), Via::Relay, false,
+         [&](std::size_t c) { return c == kVictim || enteredCount(c, "Hit") == 1; }},
+        {"the owner's hit reaction by hash", kVictim, "SetTriggers",
+         netplay::Arguments(net::room::IntArray{engine::AnimatorHash("TriggerReaction")}), Via::Relay, false,
+         [&](std::size_t c) { return c == kVictim || enteredCount(c, "Hit") == 1; }},
+        {"an empty trigger list", kVictim, "SetTriggers", netplay::Arguments(net::room::TextArray{}), Via::Relay, false,
+         [&](std::size_t c) { return c == kVictim || enteredCount(c, "Hit") == 0; }},
+        {"another member's trigger past the relay", 2, "SetTriggers",
+         netplay::Arguments(net::room::TextArray{"TriggerReaction"}), Via::Receivers, true,
+         [&](std::size_t c) { return c == kVictim || c == 2 || enteredCount(c, "Hit") == 0; }},
+        {"the owner's cross-fade", kVictim, "CrossFadeInFixedTime", netplay::Arguments("Roll", 0.1f), Via::Relay, false,
+         [&](std::size_t c) { return c == kVictim || enteredCount(c, "Roll") >= 1; }},
+        {"the owner hides an item", kVictim, "NetworkSetActive",
+         netplay::Arguments(net::room::IntArray{holder}, net::room::IntArray{1, 7}, false), Via::Relay, false,
+         [&](std::size_t c) { return c == kVictim || holderItems(c) == "A(B)C"; }},
+        {"another member shows it past the relay", 2, "NetworkSetActive",
+         netplay::Arguments(net::room::IntArray{holder}, net::room::IntArray{1}, true), Via::Receivers, true,
+         [&](std::size_t c) { return c == kVictim || c == 2 || holderItems(c) == "A(B)C"; }},
+        {"an index past the children", kVictim, "Item_NetworkDestroy",
+         netplay::Arguments(net::room::IntArray{holder}, net::room::IntArray{7}), Via::Relay, false,
+         [&](std::size_t c) { return c == kVictim || holderItems(c) == "A(B)C"; }},
+        {"another member destroys items past the relay", 2, "Item_NetworkDestroy",
+         netplay::Arguments(net::room::IntArray{holder}, net::room::IntArray{0}), Via::Receivers, true,
+         [&](std::size_t c) { return c == kVictim || c == 2 || holderItems(c) == "A(B)C"; }},
+        {"the owner destroys the first and third item", kVictim, "Item_NetworkDestroy",
+         netplay::Arguments(net::room::IntArray{holder}, net::room::IntArray{0, 2}), Via::Relay, false,
+         [&](std::size_t c) { return c == kVictim || holderItems(c) == "(B)"; }},
     };
     const auto actorOf = [&](std::size_t client) {
         return world.On(0, [&] { return netplay::Network::Find(room.views[client])->OwnerActor(); });
     };
     for (const Row& row : script) {
         SCOPED_TRACE(row.what);
-        for (std::size_t c = 0; c < PlayerRoom::kClients; ++c) world.ClearLog(c);
+        for (std::size_t c = 0; c < PlayerRoom::kClients; ++c) {
+            world.ClearLog(c);
+            entered[c].clear();  // each row counts the states its own call entered
+        }
         // A pose the owner announces is the one its own character has.
         if (row.method == "SetPositionRotation" && row.from == kVictim) {
             world.On(kVictim, [&] { room.Sync(kVictim)->Owner()->GetTransform().SetPosition(placed); });
@@ -310,15 +386,38 @@ TEST(SyncPlayer, ReceiversApplyTheOwnersCallsAndIgnoreAnotherMembersForgedOnes) 
         }
         if (!row.refused) {
             EXPECT_TRUE(world.Until([&] {
+                sample();
                 for (std::size_t c = 0; c < PlayerRoom::kClients; ++c) {
                     if (!row.holds(c)) return false;
                 }
                 return true;
             }));
         }
-        world.Step(5);
-        for (std::size_t c = 0; c < PlayerRoom::kClients; ++c) EXPECT_TRUE(row.holds(c)) << "client " << c;
+        for (int frame = 0; frame < 5; ++frame) {
+            world.Step(1);
+            sample();
+        }
+        for (std::size_t c = 0; c < PlayerRoom::kClients; ++c) {
+            std::string seen;
+            for (const auto& [state, n] : entered[c]) seen += state + "=" + std::to_string(n) + " ";
+            EXPECT_TRUE(row.holds(c)) << "client " << c << " entered " << seen;
+        }
     }
+
+    // A destroy that arrives before the holder it names exists waits for the holder.
+    world.ClearLog(0);
+    const std::int32_t late = holder + 1;
+    room.Call(kVictim, kVictim, "Item_NetworkDestroy", netplay::Arguments(net::room::IntArray{late}, net::room::IntArray{0}));
+    ASSERT_TRUE(world.Until([&] { return world.Logged(0, "Delay Item_NetworkDestroy RPC and wait for Player Setup"); }));
+    world.Step(15);
+    Ref<SceneObject> lateHolder;
+    world.On(0, [&] {
+        lateHolder = SceneObject::Create("Late");
+        lateHolder->GetTransform().SetParent(room.Sync(kVictim)->Owner(), false);
+        SceneObject::Create("D")->GetTransform().SetParent(lateHolder, false);
+    });
+    EXPECT_TRUE(world.Until([&] { return world.On(0, [&] { return lateHolder->GetTransform().ChildCount() == 0; }); }));
+    world.On(0, [&] { lateHolder = nullptr; });
 }
 
 }  // namespace
