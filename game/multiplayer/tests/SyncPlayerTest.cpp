@@ -208,6 +208,60 @@ TEST(SyncPlayer, OwnersControlTheirCharacterAndCopiesFollowTheStreamGlidingOrSna
     world.On(0, [&] { room.Sync(0)->stopStateStream = false; });
     world.On(2, [&] { room.Sync(0)->stopStateStream = false; });
     EXPECT_TRUE(world.Until([&] { return glm::distance(room.PositionOn(2, 0), room.PositionOn(0, 0)) < 0.02f; }));
+
+    // Without position sending the message holds switches and animator values only; near-zero
+    // floats travel as exact zeros, and the copy keeps its last target.
+    netplay::ObjectArray message;
+    world.On(0, [&] {
+        const Ref<SyncPlayer> sync = room.Sync(0);
+        sync->EnableSendingPosRot(false);
+        const Ref<engine::Animator> animator = sync->Get<engine::Animator>();
+        animator->SetFloat("InputHorizontal", 0.049f);
+        animator->SetFloat("InputVertical", -0.05f);
+        netplay::Stream out;
+        sync->OnSerializeView(out, true);
+        message = out.TakeValues();
+        sync->EnableSendingPosRot(true);
+        EXPECT_EQ(sync->animParams.front().first, "InputHorizontal");
+        EXPECT_EQ(message.size(), 3 + sync->animParams.size() + static_cast<std::size_t>(animator->LayerCount()) + 1);
+    });
+    ASSERT_GE(message.size(), 5U);
+    EXPECT_EQ(*message[1].As<bool>(), false);
+    EXPECT_EQ(*message[3].As<float>(), 0.0f);
+    EXPECT_EQ(*message[4].As<float>(), -0.05f);
+    world.On(1, [&] {
+        const Ref<SyncPlayer> copy = room.Sync(0);
+        const glm::vec3 target = copy->realPos;
+        netplay::Stream in(message, netplay::Network::Find(room.views[0])->OwnerActor(), RoomWorld::Room().ServerTime());
+        copy->OnSerializeView(in, false);
+        EXPECT_FALSE(in.Failed());
+        EXPECT_FALSE(copy->sendPosRot);
+        EXPECT_EQ(copy->realPos, target);
+        EXPECT_EQ(copy->Get<engine::Animator>()->GetFloat("InputVertical"), -0.05f);
+        copy->EnableSendingPosRot(true);
+        EXPECT_FALSE(copy->sendPosRot) << "a copy's switches follow its owner only";
+    });
+
+    // Arrow ids count up from the view id; hits name their ends by view, the world by 9999999.
+    world.On(0, [&] {
+        const Ref<SyncPlayer> sync = room.Sync(0);
+        EXPECT_EQ(sync->GetArrowId(), room.views[0] + 1);
+        EXPECT_EQ(sync->GetArrowId(), room.views[0] + 2);
+        kit::Damage hit(25);
+        hit.receiver = sync->Owner()->GetTransform().FindChild("Hips/Spine/Chest/Neck/Head");
+        hit.damageType = "projectile";
+        const SerializedDamage wire(hit);
+        EXPECT_EQ(wire.senderViewId, SerializedDamage::kNoView);
+        EXPECT_EQ(wire.receiverViewId, room.views[0]) << "a body part is named by its character's view";
+        const std::optional<SerializedDamage> back = SerializedDamage::FromJson(wire.ToJson());
+        ASSERT_TRUE(back);
+        const kit::Damage rebuilt = back->TovDamage();
+        EXPECT_FALSE(rebuilt.sender);
+        EXPECT_EQ(rebuilt.receiver, sync->Owner());
+        EXPECT_EQ(rebuilt.damageValue, 25);
+        EXPECT_EQ(rebuilt.damageType, "projectile");
+        EXPECT_FALSE(SerializedDamage::FromJson("[1, 2]"));
+    });
 }
 
 TEST(SyncPlayer, ReceiversApplyTheOwnersCallsAndIgnoreAnotherMembersForgedOnes) {
