@@ -136,6 +136,34 @@ void SyncPlayer::SetUpOwner() {
         }
         animator_->SetCullingMode(engine::AnimatorCullingMode::AlwaysAnimate);
     }
+    const engine::Ref<SyncPlayer> self(this);
+    if (tpc_) tpc_->jumped.AddListener(self, &SyncPlayer::Jump);
+    if (const auto ragdoll = Owner()->FindInChildren<kit::Ragdoll>(true)) {
+        ragdoll->activated.AddListener(self, &SyncPlayer::NetworkActiveRagdoll);
+    }
+}
+
+void SyncPlayer::Jump() {
+    if (!view_ || !tpc_) return;
+    const bool standing = glm::dot(tpc_->moveInput, tpc_->moveInput) < 0.1f;
+    (void)view_->Rpc("NetworkJump", net::room::Target::Others, standing ? "Jump" : "JumpMove", 0.1f);
+    StartRoutine(WaitForLand());
+}
+
+engine::Routine SyncPlayer::WaitForLand() {
+    const auto landed = [this] { return !tpc_ || !tpc_->jumping; };
+    co_await engine::Until(landed);
+    if (view_) (void)view_->Rpc("UseRigidBodyGravity", net::room::Target::Others, true);
+}
+
+void SyncPlayer::NetworkActiveRagdoll() {
+    if (!view_) return;
+    ragdolled_ = true;
+    (void)view_->Rpc("SetActiveRagdoll", net::room::Target::Others, true);
+}
+
+void SyncPlayer::NetworkDisableRagdoll() {
+    if (view_) (void)view_->Rpc("SetActiveRagdoll", net::room::Target::Others, false);
 }
 
 void SyncPlayer::SetUpCopy() {
@@ -302,6 +330,10 @@ void SyncPlayer::OnFrame() {
     if (Parachuting() && self.Parent() == parachute_->Owner()) {
         self.SetLocalPosition(glm::vec3(0.0f));
         self.SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    }
+    if (ragdolled_ && tpc_ && !tpc_->ragdolled) {
+        ragdolled_ = false;
+        NetworkDisableRagdoll();
     }
     if (Offline()) return;
     if (owner_) {

@@ -64,6 +64,11 @@ public:
     void EnableSendingAnimations(bool on);
     /// The view id plus a running count: ids of arrows this character shoots.
     std::int32_t GetArrowId();
+    /// Owner side, bound to the character's jump: the others see the jump, then gravity back on landing.
+    void Jump();
+    /// Owner side, bound to the ragdoll switching on; the end is announced by the frame step.
+    void NetworkActiveRagdoll();
+    void NetworkDisableRagdoll();
     /// The role fixed at start.
     [[nodiscard]] bool IsOwner() const noexcept { return owner_; }
     [[nodiscard]] bool Started() const noexcept { return started_; }
@@ -107,6 +112,7 @@ private:
     /// The root of the character's hierarchy.
     [[nodiscard]] engine::Ref<engine::SceneObject> Root() const;
     /// A buffered call can arrive before the child it names exists: look again every 0.5 s, ten times.
+    engine::Routine WaitForLand();
     engine::Routine RetryItemDestroy(net::room::IntArray path, net::room::IntArray indices, netplay::CallInfo info,
                                      std::string method);
 
@@ -118,6 +124,7 @@ private:
     bool owner_ = false;
     bool started_ = false;
     bool sentRolling_ = false;
+    bool ragdolled_ = false;
 };
 
 }  // namespace game

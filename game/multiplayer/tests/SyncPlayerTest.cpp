@@ -6,6 +6,7 @@
 
 #include <character/CharacterController.h>
 #include <character/CharacterTypes.h>
+#include <character/DamageReceiver.h>
 #include <character/ThirdPersonInput.h>
 
 #include <engine/content/Builtin.h>
@@ -177,6 +178,19 @@ TEST(SyncPlayer, OwnersControlTheirCharacterAndCopiesFollowTheStreamGlidingOrSna
         EXPECT_TRUE(world.On(c, [&] { return room.Sync(1)->Owner()->Get<netplay::NetView>()->Get<SyncPlayer>()->animParams.size(); }) > 0);
     }
 
+    // The owner's jump: the others take its gravity off, and put it back once it has landed.
+    const auto copiesGravity = [&](std::size_t p, bool on) {
+        for (std::size_t c = 0; c < PlayerRoom::kClients; ++c) {
+            if (c != p && world.On(c, [&] { return room.Sync(p)->Get<kit::CharacterController>()->useGravity; }) != on) {
+                return false;
+            }
+        }
+        return true;
+    };
+    world.On(0, [&] { room.Sync(0)->Get<kit::CharacterController>()->Jump(); });
+    EXPECT_TRUE(world.Until([&] { return copiesGravity(0, false); }));
+    EXPECT_TRUE(world.Until([&] { return copiesGravity(0, true); }));
+
     // A short move glides over several frames; a long one snaps at once.
     struct Move {
         float distance;
@@ -241,6 +255,24 @@ TEST(SyncPlayer, OwnersControlTheirCharacterAndCopiesFollowTheStreamGlidingOrSna
         copy->EnableSendingPosRot(true);
         EXPECT_FALSE(copy->sendPosRot) << "a copy's switches follow its owner only";
     });
+
+    // The owner's ragdoll goes down and up on every copy.
+    const auto copiesRagdoll = [&](bool on) {
+        for (std::size_t c : {1u, 2u}) {
+            if (world.On(c, [&] { return room.Sync(0)->Owner()->FindInChildren<kit::Ragdoll>(true)->IsActive(); }) != on) {
+                return false;
+            }
+        }
+        return true;
+    };
+    world.On(0, [&] {
+        kit::Damage knockdown(5);
+        knockdown.activeRagdoll = true;
+        room.Sync(0)->Get<kit::CharacterController>()->TakeDamage(knockdown);
+    });
+    EXPECT_TRUE(world.Until([&] { return copiesRagdoll(true); }));
+    world.On(0, [&] { room.Sync(0)->Owner()->FindInChildren<kit::Ragdoll>(true)->DeactivateRagdoll(); });
+    EXPECT_TRUE(world.Until([&] { return copiesRagdoll(false); }));
 
     // Arrow ids count up from the view id; hits name their ends by view, the world by 9999999.
     world.On(0, [&] {
