@@ -20,6 +20,7 @@
 #include <game/multiplayer/Core/ChatBox.h>
 #include <game/multiplayer/Network/RealtimeRoomManager.h>
 #include <game/multiplayer/UI/BroadcastReceiver.h>
+#include <game/multiplayer/Player/SyncPlayer.h>
 #include <game/server/Demo.h>
 #include <game/server/Login/AvatarSelectionItem.h>
 #include <game/server/Login/ChooseAvatar.h>
@@ -61,6 +62,8 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<BroadcastReceiver>("BroadcastReceiver");
         ComponentRegistry::Register<ChatBox>("ChatBox");
         ComponentRegistry::Register<ChatMessage>("ChatMessage");
+        ComponentRegistry::Register<SyncPlayer>("SyncPlayer");
+        SyncPlayer::RegisterRemoteMethods();
         ComponentRegistry::Register<RealtimeRoomManager>("RealtimeRoomManager");
         ComponentRegistry::Register<Demo>("Demo");
         ComponentRegistry::Register<StoryLine>("StoryLine");

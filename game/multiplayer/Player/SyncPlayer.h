@@ -1,0 +1,130 @@
+#pragma once
+
+#include <character/CharacterController.h>
+#include <character/ParachuteController.h>
+
+#include <engine/anim/AnimatorComponent.h>
+#include <engine/core/Component.h>
+#include <engine/core/Routine.h>
+#include <engine/core/Ref.h>
+#include <netplay/NetView.h>
+#include <netplay/RemoteMethods.h>
+#include <netplay/Stream.h>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+class Archive;
+}  // namespace engine
+
+namespace game {
+
+/// The networked part of a player character, observed by the character's view. On the owner it
+/// prepares the character for local control and writes its state stream; on every other client
+/// it makes the copy a passive puppet (no input, no items, immortal, tagged and layered as an
+/// enemy) that follows the stream, and it receives the character's remote calls.
+///
+/// Main loop only. The role (owner or copy) is fixed at start. Stream values are written in the
+/// network-send phase and read back in exactly that order.
+class SyncPlayer : public engine::Component, public netplay::StreamObserver {
+public:
+    /// The animator's parameter type numbers as they travel: Float 1, Int 3, Bool 4.
+    enum class ParamType : std::int32_t { Float = 1, Int = 3, Bool = 4 };
+
+    void Serialize(engine::Archive& a);
+    /// Registers the remote-call receivers (next to the component type's registration).
+    static void RegisterRemoteMethods();
+
+    bool sendPosRot = true;
+    glm::vec3 velocity{0.0f};
+    glm::vec3 lastPos{0.0f};
+    glm::vec3 realPos{0.0f};
+    glm::quat realRot{1.0f, 0.0f, 0.0f, 0.0f};
+    bool sendAnimations = true;
+    /// Animator parameters in the animator's own order, triggers left out.
+    std::vector<std::pair<std::string, ParamType>> animParams;
+    bool _syncAnimations = true;
+    float _positionLerpRate = 5.0f;
+    float _rotationLerpRate = 5.0f;
+    std::string noneLocalTag = "Enemy";
+    int _nonAuthoritativeLayer = 9;
+    /// While set, the stream is neither written nor read (a team-match death).
+    bool stopStateStream = false;
+    /// Streamed last; held here until the player object owns it.
+    bool isTravelInPlane = false;
+
+    /// Owner only (ignored on copies).
+    void EnableSendingPosRot(bool on);
+    void EnableSendingAnimations(bool on);
+    /// The view id plus a running count: ids of arrows this character shoots.
+    std::int32_t GetArrowId();
+    /// Owner side, bound to the character's jump: the others see the jump, then gravity back on landing.
+    void Jump();
+    /// Owner side, bound to the ragdoll switching on; the end is announced by the frame step.
+    void NetworkActiveRagdoll();
+    void NetworkDisableRagdoll();
+    /// The role fixed at start.
+    [[nodiscard]] bool IsOwner() const noexcept { return owner_; }
+    [[nodiscard]] bool Started() const noexcept { return started_; }
+
+    void OnSerializeView(netplay::Stream& stream, bool writing) override;
+
+    // ---- remote-call receivers (wire names in RegisterRemoteMethods) ------------------------
+    void SetTriggersHashes(const net::room::IntArray& hashes, const netplay::CallInfo& info);
+    void SetTriggersNames(const net::room::TextArray& names, const netplay::CallInfo& info);
+    void ResetTriggers(const net::room::TextArray& names, const netplay::CallInfo& info);
+    void CrossFadeInFixedTime(std::string name, float seconds, const netplay::CallInfo& info);
+    void NetworkJump(std::string name, float seconds, const netplay::CallInfo& info);
+    void UseRigidBodyGravity(bool on, const netplay::CallInfo& info);
+    void NetworkEnterLadder(std::string name, const netplay::CallInfo& info);
+    void NetworkExitLadder(std::string name, const netplay::CallInfo& info);
+    void SetAnimatorLayerWeights(std::int32_t layer, float weight);
+    void ReceiveDamage(std::string damage, float ownerHealth, const netplay::CallInfo& info);
+    void SendDamage(std::string damage, const netplay::CallInfo& info);
+    void SetPositionRotation(std::string rotation, std::string position, const netplay::CallInfo& info);
+    void UpdateEntrancePoint(std::string point, const netplay::CallInfo& info);
+    void SetActiveRagdoll(bool active, const netplay::CallInfo& info);
+    /// Child paths are sibling indices; every index of one call names a child as it was before the call.
+    void NetworkSetActive(const net::room::IntArray& path, const net::room::IntArray& indices, bool enabled,
+                          const netplay::CallInfo& info);
+    void Item_NetworkDestroy(const net::room::IntArray& path, const net::room::IntArray& indices,
+                             const netplay::CallInfo& info);
+
+protected:
+    void OnCreate() override;
+    void OnStart() override;
+    void OnFrame() override;
+
+private:
+    /// A call that only the character's owner may make; a logged refusal otherwise.
+    bool FromOwner(const netplay::CallInfo& info) const;
+    void SetUpOwner();
+    void SetUpCopy();
+    void BuildAnimatorParamsDict();
+    [[nodiscard]] engine::Ref<engine::SceneObject> MovedObject() const;
+    [[nodiscard]] bool Parachuting() const;
+    /// The root of the character's hierarchy.
+    [[nodiscard]] engine::Ref<engine::SceneObject> Root() const;
+    /// A buffered call can arrive before the child it names exists: look again every 0.5 s, ten times.
+    engine::Routine WaitForLand();
+    engine::Routine RetryItemDestroy(net::room::IntArray path, net::room::IntArray indices, netplay::CallInfo info,
+                                     std::string method);
+
+    engine::Ref<netplay::NetView> view_;
+    engine::Ref<engine::Animator> animator_;
+    engine::Ref<kit::CharacterController> tpc_;
+    engine::Ref<kit::ParachuteController> parachute_;
+    std::int32_t arrowCount_ = 0;
+    bool owner_ = false;
+    bool started_ = false;
+    bool sentRolling_ = false;
+    bool ragdolled_ = false;
+};
+
+}  // namespace game
