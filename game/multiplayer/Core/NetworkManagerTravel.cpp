@@ -298,13 +298,14 @@ engine::Routine NetworkManager::ReplayAfterLoad(std::string level) {
     _replayScene.clear();
 }
 
-bool NetworkManager::SenderControlsObject(const ObjectAction& record, const std::string& sender) const {
+bool NetworkManager::SenderControlsObject(const ObjectAction& record, const std::string& senderUserId) const {
     const auto* room = Room();
     if (room == nullptr || !room->InRoom() || ActiveSceneName() != record.sceneName) return true;  // nothing to check against
-    const std::string nickname = sender.substr(0, sender.find(':'));
+    // The chat id's nickname is the sender's own choice; only the user the relay stamped counts.
+    if (senderUserId.empty()) return false;
     std::optional<std::int32_t> actor;
     for (const net::room::Player& p : room->Players()) {
-        if (p.nickname == nickname) actor = p.actorNumber;
+        if (!p.inactive && p.userId == senderUserId) actor = p.actorNumber;
     }
     if (!actor) return false;
     const std::string name = WithoutClone(record.name);
@@ -319,7 +320,8 @@ bool NetworkManager::SenderControlsObject(const ObjectAction& record, const std:
     return false;
 }
 
-void NetworkManager::UpdateSceneDatabase(const ObjectAction& hashData, const std::string& sender) {
+void NetworkManager::UpdateSceneDatabase(const ObjectAction& hashData, const std::string& sender,
+                                         const std::string& senderUserId) {
     if (debugging) base::Log::Info(kContext, "Recieved update action type: " + std::to_string(static_cast<int>(hashData.action)));
     if (_lockModifySceneDatabase) {
         if (debugging) base::Log::Info(kContext, "Modify Scene Database locked, skipping add.");
@@ -339,7 +341,7 @@ void NetworkManager::UpdateSceneDatabase(const ObjectAction& hashData, const std
                                            "\", which is not a networked template; ignored");
             return;
         }
-        if (!SenderControlsObject(hashData, sender)) {
+        if (!SenderControlsObject(hashData, senderUserId)) {
             base::Log::Error(kContext, "a scene record from " + sender + " creates " + hashData.name +
                                            ", which the sender does not control there; ignored");
             return;

@@ -73,8 +73,10 @@ TEST(SceneRecords, RoundsHalvesToEven) {
 
 TEST(SceneTravel, ALateTravellerSeesTheSceneAsLeftAndForgedCreatesMakeNothing) {
     RoomWorld world(3, {}, WriteLevel);
+    // 0 plays the level, 1 travels in later, 2 is hostile: it names itself after 0, so its
+    // chat id carries 0's nickname.
+    world.On(2, [] { game::MyRealtimeManager::roomServiceAppSetting().nickname = "user0"; });
     Session s(world);
-    // 0 plays the level, 1 travels in later, 2 is hostile.
     world.On(0, [] { Core().CreateRoom("match_1"); });
     ASSERT_TRUE(world.Until([&] { return s.InRoom(0, "match_1"); }));
     for (std::size_t i : {1u, 2u}) {
@@ -112,6 +114,20 @@ TEST(SceneTravel, ALateTravellerSeesTheSceneAsLeftAndForgedCreatesMakeNothing) {
     ObjectAction notHis("Pickup", "Level", "Templates/Pickup", at, ObjectActionEnum::Create, "", {});
     world.On(0, [&] { Core().UpdateSceneDatabase(notHis, "user2:abcdefghij"); });
     EXPECT_TRUE(world.Logged(0, "which the sender does not control there"));
+    // 0's own create went over the relay and was kept: the relay vouched for its sender.
+    ASSERT_TRUE(world.Until([&] {
+        return world.On(0, [] {
+            const auto* level = Core().SceneRecordsOfSession().Scene("Level");
+            return level != nullptr && level->size() == 2;
+        });
+    }));
+    // The hostile client, under 0's nickname, creates 0's pick-up: the relay stamps who really
+    // sent it, and 0, who sees the pick-up, refuses it.
+    world.ClearLog(0);
+    EXPECT_TRUE(world.On(2, [] { return Box().GetUserId().starts_with("user0:"); }));
+    ObjectAction forged("Pickup(Clone)", "Level", "Templates/Pickup", at, ObjectActionEnum::Create, "", {});
+    s.Publish(2, forged);
+    ASSERT_TRUE(world.Until([&] { return world.Logged(0, "which the sender does not control there"); }));
 
     // The pick-up is taken again.
     world.On(0, [&] {
