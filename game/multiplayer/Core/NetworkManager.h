@@ -219,6 +219,10 @@ private:
 
     std::string _spawnAtPoint;
     std::string _sessionName;
+    /// What entered the session's room (the match's server password, or the secret given to
+    /// the create or join); the session's hidden level rooms take it too, so only members
+    /// of the session enter them.
+    std::string _sessionSecret;
     double _travelStartedAt = 0;
     bool _travelLoading = false;
     bool _dispatchPausedForTravel = false;

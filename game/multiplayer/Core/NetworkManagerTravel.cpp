@@ -201,7 +201,7 @@ void NetworkManager::NetworkLoadLevel(const std::string& levelName, const std::s
 
 void NetworkManager::ContinueTravel() {
     if (cachedRoomList.contains(_roomName)) {
-        JoinRoom(_roomName);
+        JoinRoom(_roomName, _sessionSecret);
         return;
     }
     net::room::RoomOptions options;
@@ -212,7 +212,7 @@ void NetworkManager::ContinueTravel() {
     // The scene's room stays hidden even when the create must first wait for the lobby.
     _createRoomOptions = options;
     const bool global = std::exchange(_useGlobalNaming, false);
-    CreateRoom(_roomName, options);
+    CreateRoom(_roomName, options, {}, {}, _sessionSecret);
     _useGlobalNaming = global;
 }
 
@@ -245,6 +245,9 @@ void NetworkManager::BeginSession(const std::string& roomName) {
     if (!_modifySceneDatabase.Empty()) base::Log::Info(kContext, "a new session begins; the scene records are cleared");
     _modifySceneDatabase.Clear();
     _sessionName = roomName;
+    // The match room is entered with the server's password, straight through the room client.
+    const bool match = GameManager::RoomPwd.has_value() && roomName == GameManager::RoomId();
+    _sessionSecret = match ? *GameManager::RoomPwd : _joinSecret;
 }
 
 void NetworkManager::NewSceneLoaded(engine::Ref<engine::Scene> scene) {

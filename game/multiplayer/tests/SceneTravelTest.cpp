@@ -202,6 +202,62 @@ TEST(SceneTravel, AFailedTravelClearsItsFlagsAndResumesDispatch) {
     EXPECT_TRUE(world.Logged(0, "the travel to \"Nowhere\" failed: timed out"));
 }
 
+// A session's level room takes the secret that entered the session's room: its members travel
+// in after one another, while someone who only knows the level room's name stays out.
+TEST(SceneTravel, ALevelRoomAdmitsOnlyTheSessionsMembers) {
+    struct Case {
+        const char* name;
+        bool match;  // entered as a match: the server's room id and password, straight to the room client
+    };
+    for (const Case c : {Case{"a session with a join secret", false}, Case{"a match room", true}}) {
+        SCOPED_TRACE(c.name);
+        RoomWorld world(3, {}, WriteLevel);
+        Session s(world);
+        for (std::size_t i : {0u, 1u}) {
+            world.On(i, [&] {
+                if (c.match) {
+                    game::GameManager::RoomId("match_1");
+                    game::GameManager::RoomPwd = "server-pw";
+                    if (i == 0) {
+                        RoomWorld::Manager().CreateGameRoom(false);
+                    } else {
+                        RoomWorld::Manager().JoinGameRoom();
+                    }
+                } else if (i == 0) {
+                    Core().CreateRoom("match_1", std::nullopt, {}, {}, "s3cret");
+                } else {
+                    Core().JoinRoom("match_1", "s3cret");
+                }
+            });
+            ASSERT_TRUE(world.Until([&] { return s.InRoom(i, "match_1"); })) << i;
+        }
+        for (std::size_t i : {0u, 1u}) {
+            world.On(i, [] {
+                Core().playerPrefab = "Templates/Player";
+                Core().NetworkLoadLevel("Level", "Door1", false);
+            });
+            ASSERT_TRUE(world.Until([&] {
+                return world.ActiveScene(i) == "Level" && world.On(i, [] {
+                           const auto* room = RoomWorld::Room().CurrentRoom();
+                           return room != nullptr && room->name.ends_with("_Level") && !Core().IsTravelling();
+                       });
+            })) << i;
+        }
+        const std::string level = world.On(0, [] { return RoomWorld::Room().CurrentRoom()->name; });
+        world.On(0, [] {
+            EXPECT_EQ(RoomWorld::Room().Players().size(), 2u);
+            EXPECT_FALSE(RoomWorld::Room().CurrentRoom()->properties.contains("PW"));
+        });
+        world.On(2, [&] { Core().JoinRoom(level); });
+        ASSERT_TRUE(world.Until([&] { return world.Logged(2, "wrong join secret"); }));
+        world.Step(4);
+        EXPECT_FALSE(s.InRoom(2, level));
+        world.On(0, [] { EXPECT_EQ(RoomWorld::Room().Players().size(), 2u); });
+        world.On(0, [] { game::GameManager::RoomPwd.reset(); });
+        world.On(1, [] { game::GameManager::RoomPwd.reset(); });
+    }
+}
+
 TEST(DeathBroadcast, ReachesSenderAndOthersAsOneLineFor15Seconds) {
     RoomWorld world(3);
     Session s(world);
