@@ -285,7 +285,7 @@ void NetworkManager::JoinChatDataChannel() {
 }
 
 void NetworkManager::UpdateCachedRoomList(const std::vector<net::room::RoomInfo>& roomList) {
-    cachedRoomList.clear();
+    // The lobby reports only the rooms that changed: the others keep their entries.
     for (const net::room::RoomInfo& info : roomList) {
         if (info.open && info.visible && !info.removed) {
             cachedRoomList[info.name] = info;
@@ -321,6 +321,8 @@ void NetworkManager::OnConnectedToMaster() {
 void NetworkManager::OnJoinedLobby() {
     _connecting = false;
     _joinLobby = false;
+    // The lobby lists every room afresh on joining; rooms that closed meanwhile must not linger.
+    cachedRoomList.clear();
     SmallLoadingView(false);
     const auto* room = Room();
     Status(std::string("Succesfully joined the server lobby: DefaultLobby=") + (room != nullptr ? "True" : "False"));
