@@ -29,6 +29,19 @@
 #include <game/server/Login/LoginScene.h>
 #include <game/server/Profile/ProfileEffectGroup.h>
 #include <game/server/Profile/ProfileImagePanel.h>
+#include <game/server/ServerManager/ImageDownloader.h>
+#include <game/server/Ads/AdManager.h>
+#include <game/server/UI/CenterInScroll.h>
+#include <game/server/UI/DoubleClickButton.h>
+#include <game/server/UI/MobileOnlyObject.h>
+#include <game/server/UI/ImageHighlightZoomAnim.h>
+#include <game/server/UI/OnTapUI.h>
+#include <game/server/UI/PathAnimator.h>
+#include <game/server/UI/TextLinkClicker.h>
+#include <game/server/UI/PatternMoving.h>
+#include <game/server/UI/ResponsiveBG.h>
+#include <game/server/UI/TextAnimation.h>
+#include <game/server/ServerManager/WebSeviceData.h>
 #include <game/server/Story/StoryItem.h>
 #include <game/server/Story/StoryLine.h>
 #include <game/server/EmptySceneManager.h>
@@ -63,6 +76,21 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<AvatarSelectionItem>("AvatarSelectionItem");
         ComponentRegistry::Register<ProfileImagePanel>("ProfileImagePanel");
         ComponentRegistry::Register<ProfileEffectGroup>("ProfileEffectGroup");
+        ComponentRegistry::Register<ImageDownloader>("ImageDownloader");
+        ComponentRegistry::Register<AdManager>("AdManager");
+        ComponentRegistry::Register<ResponsiveBG>("ResponsiveBG");
+        ComponentRegistry::Register<DoubleClickButton>("DoubleClickButton");
+        ComponentRegistry::Register<CenterInScroll>("CenterInScroll");
+        ComponentRegistry::Register<TextAnimation>("TextAnimation");
+        ComponentRegistry::Register<MobileOnlyObject>("MobileOnlyObject");
+        ComponentRegistry::Register<PCOnlyObject>("PCOnlyObject");
+        ComponentRegistry::Register<OnTapUI>("OnTapUI");
+        ComponentRegistry::Register<ImageHighlightZoomAnim>("ImageHighlightZoomAnim");
+        ComponentRegistry::Register<TextLinkClicker>("TextLinkClicker");
+        ComponentRegistry::Register<PathAnimator>("PathAnimator");
+        ComponentRegistry::Register<PatternMoving>("PatternMoving");
+        ComponentRegistry::Register<ArrowMaterialAnimation>("ArrowMaterialAnimation");
+        ComponentRegistry::Register<WebSeviceData>("WebSeviceData");
         ComponentRegistry::Register<typewriterUI>("typewriterUI");
         ComponentRegistry::Register<HomeScene>("HomeScene");
         ComponentRegistry::Register<TutorialStandIn>("TutorialStandIn");

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <random>
 
 namespace autoplay {
 
@@ -36,6 +37,28 @@ std::string Seconds(double value) {
     return text;
 }
 
+/// A token of this run of a script, the same for all its steps: twelve hexadecimal digits.
+std::string RunToken() {
+    std::random_device device;
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::string token;
+    for (int i = 0; i < 12; ++i) token.push_back("0123456789abcdef"[digit(device)]);
+    return token;
+}
+
+/// Replaces "{unique}" in every text of the step's arguments.
+void Substitute(base::Json& value, const std::string& unique) {
+    if (value.is_string()) {
+        std::string text = value.get<std::string>();
+        for (std::size_t at = text.find("{unique}"); at != std::string::npos; at = text.find("{unique}", at + unique.size())) {
+            text.replace(at, 8, unique);
+        }
+        value = text;
+    } else if (value.is_structured()) {
+        for (auto& item : value) Substitute(item, unique);
+    }
+}
+
 }  // namespace
 
 struct Player::Impl {
@@ -49,6 +72,8 @@ struct Player::Impl {
     double playStart = WallSeconds();
     std::shared_ptr<std::vector<std::string>> lines = std::make_shared<std::vector<std::string>>();
     std::unique_ptr<base::ScopedLogTap> tap;
+    /// What "{unique}" stands for in this run: each client and each run gets its own.
+    std::string unique = RunToken();
 };
 
 void Player::RegisterStep(std::string kind, StepFactory factory) {
@@ -113,6 +138,7 @@ bool Player::Update() {
             fail("unknown step kind \"" + s.step.kind + "\"");
             return false;
         }
+        Substitute(s.step.args, s.unique);
         s.runner = factory(s.step);
         s.context = StepContext{};
         s.gameStart = clock.Time();

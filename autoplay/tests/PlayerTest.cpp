@@ -119,3 +119,26 @@ TEST(Autoplay, BadScriptsAreRefusedWithWhere) {
     EXPECT_NE(errors[1].find("time-out"), std::string::npos);
     EXPECT_FALSE(autoplay::ParseScript(base::json::Parse(R"({"steps": []})"), "x.json", script, errors));
 }
+
+TEST(Autoplay, UniqueStandsForOneTokenPerRunInEveryStepAndSubScript) {
+    engine::Client client;
+    Screen screen;
+    const std::string text = R"({"format": "autoplay/1", "name": "t", "steps": [
+        {"do": "type", "path": "Menu/Name", "value": "ann+{unique}@example.com"},
+        {"do": "run", "script": "again"}],
+      "scripts": {"again": [{"do": "log", "text": "typed {unique} and {unique}"}]}})";
+    std::vector<std::string> typed;
+    for (int run = 0; run < 2; ++run) {
+        autoplay::Player player(Parse(text));
+        base::LogCapture capture;
+        RunToEnd(client, player);
+        ASSERT_TRUE(player.Passed()) << player.Failure();
+        const std::string value = screen.field->Text();
+        ASSERT_EQ(value.size(), std::string("ann+@example.com").size() + 12) << value;
+        const std::string token = value.substr(4, 12);
+        EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+        EXPECT_TRUE(capture.Contains("typed " + token + " and " + token));
+        typed.push_back(value);
+    }
+    EXPECT_NE(typed[0], typed[1]);  // a second run is a new player
+}

@@ -42,6 +42,6 @@ void CharactersWalkingOnTheLevel(benchmark::State& state) {
     state.counters["grounded"] = grounded;
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(CharactersWalkingOnTheLevel)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(CharactersWalkingOnTheLevel)->Arg(200)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -72,7 +72,7 @@ void PhysicsStepLevel(benchmark::State& state) {
     state.counters["colliders"] = static_cast<double>(engine::Physics::ColliderCount());
     state.counters["bodies"] = static_cast<double>(engine::Physics::BodyCount());
 }
-BENCHMARK(PhysicsStepLevel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PhysicsStepLevel)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
 // 100,000 rays against the level: from eye height in random horizontal directions up to
 // 50 m, and straight down onto the floor, alternately.

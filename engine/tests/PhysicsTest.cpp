@@ -350,6 +350,33 @@ TEST_F(PhysicsTest, HooksOfOneStepComeInTheirFixedOrder) {
     EXPECT_EQ(log->events[3], "TriggerStay A");
 }
 
+TEST_F(PhysicsTest, AColliderLeavingAndReturningBetweenStepsExitsBeforeItEntersAgain) {
+    Ref<SceneObject> zone = Box("Zone", {0, 3, 0}, {4, 1, 4}, false);
+    zone->Get<BoxCollider>()->SetTrigger(true);
+    Ref<ContactLog> log = zone->AddComponent<ContactLog>();
+    std::map<std::string, Ref<SceneObject>> balls;
+    for (const char* name : {"A", "B", "C"}) {
+        Ref<SceneObject> ball = SceneObject::Create(name);
+        ball->GetTransform().SetPosition({static_cast<float>(name[0] - 'B'), 3, 0});
+        ball->AddComponent<SphereCollider>()->SetRadius(0.2f);
+        ball->AddComponent<RigidBody>()->SetKinematic(true);
+        balls[name] = ball;
+    }
+    Run(kStep);
+    ASSERT_EQ(log->events, (std::vector<std::string>{"TriggerEnter A", "TriggerEnter B", "TriggerEnter C"}));
+    log->events.clear();
+    // B's collider leaves and returns before the next step; C moves out; A stays.
+    const Ref<SphereCollider> b = balls["B"]->Get<SphereCollider>();
+    b->SetEnabled(false);
+    b->SetEnabled(true);
+    balls["C"]->GetTransform().SetPosition({0, 10, 0});
+    Run(kStep);
+    EXPECT_EQ(log->events, (std::vector<std::string>{"TriggerExit B", "TriggerExit C", "TriggerEnter B", "TriggerStay A"}));
+    log->events.clear();
+    Run(kStep);
+    EXPECT_EQ(log->events, (std::vector<std::string>{"TriggerStay A", "TriggerStay B"}));
+}
+
 TEST_F(PhysicsTest, IgnoredPairsAndTheLayerMatrixKeepCollidersApart) {
     struct Case {
         const char* name;
@@ -494,6 +521,73 @@ TEST_F(PhysicsTest, QueriesHonourMasksAndTriggers) {
     EXPECT_NEAR(glm::length(wallBox->ClosestPoint({0, 1, 0}) - glm::vec3(4.5f, 1, 0)), 0.0f, 1e-4f);
     EXPECT_EQ(wallBox->ClosestPoint({5, 1, 0}), glm::vec3(5, 1, 0)) << "inside";
     EXPECT_NEAR(glm::length(zoneSphere->ClosestPoint({2, 5, 0}) - glm::vec3(2, 1.5f, 0)), 0.0f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, SphereCastsMeetAMeshAtItsFacesEdgesAndCorners) {
+    // The crate mesh as triangles: a 1 m cube around its object, here at the origin.
+    const Ref<SceneObject> crate = SceneObject::Create("CrateMesh");
+    crate->AddComponent<MeshCollider>()->SetMesh(engine::Builtin::Load<MeshAsset>("Meshes/Crate"));
+    // The same cube turned 45 degrees about y at x = 10: a vertical edge faces -z.
+    const Ref<SceneObject> turned = SceneObject::Create("TurnedMesh");
+    turned->GetTransform().SetPosition({10, 0, 0});
+    turned->GetTransform().SetEulerAngles({0, 45, 0});
+    turned->AddComponent<MeshCollider>()->SetMesh(engine::Builtin::Load<MeshAsset>("Meshes/Crate"));
+    Physics::SyncTransforms();
+    constexpr float r = 0.25f;
+    const float edge = 2.5f - std::sqrt(r * r - 0.1f * 0.1f);          // the centre passes 0.1 m above the top
+    const float corner = 2.5f - std::sqrt(r * r - 2 * 0.1f * 0.1f);    // and 0.1 m beside the side
+    struct Case {
+        const char* name;
+        glm::vec3 origin;
+        glm::vec3 direction;
+        const char* hit;  // nullptr: nothing
+        float distance;
+        glm::vec3 normal;
+        glm::vec3 point;
+    };
+    const std::vector<Case> cases = {
+        {"a face", {-3, 0, 0}, {1, 0, 0}, "CrateMesh", 2.25f, {-1, 0, 0}, {-0.5f, 0, 0}},
+        {"an edge", {-3, 0.6f, 0}, {1, 0, 0}, "CrateMesh", edge, glm::normalize(glm::vec3(-(2.5f - edge), 0.1f, 0)), {-0.5f, 0.5f, 0}},
+        {"a corner", {-3, 0.6f, 0.6f}, {1, 0, 0}, "CrateMesh", corner,
+         glm::normalize(glm::vec3(-(2.5f - corner), 0.1f, 0.1f)), {-0.5f, 0.5f, 0.5f}},
+        {"passing over", {-3, 0.8f, 0}, {1, 0, 0}, nullptr, 0, {}, {}},
+        {"falling onto the top", {0.2f, 3, -0.1f}, {0, -1, 0}, "CrateMesh", 2.25f, {0, 1, 0}, {0.2f, 0.5f, -0.1f}},
+        {"leaving a face it touches", {-0.7f, 0, 0}, {-1, 0, 0}, nullptr, 0, {}, {}},
+        {"a turned mesh's edge", {10, 0, -3}, {0, 0, 1}, "TurnedMesh", 3.0f - std::sqrt(0.5f) - r, {0, 0, -1},
+         {10, 0, -std::sqrt(0.5f)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto hit = Physics::SphereCast(c.origin, r, c.direction, 10.0f);
+        ASSERT_EQ(hit.has_value(), c.hit != nullptr);
+        if (!hit) continue;
+        EXPECT_EQ(hit->collider->Name(), c.hit);
+        EXPECT_NEAR(hit->distance, c.distance, 2e-3f);
+        EXPECT_NEAR(glm::length(hit->normal - c.normal), 0.0f, 1e-2f);
+        EXPECT_NEAR(glm::length(hit->point - c.point), 0.0f, 1e-2f);
+    }
+    // An endless cast is as precise as a short one.
+    const auto endless = Physics::SphereCast({-3, 0.6f, 0}, r, {1, 0, 0}, Physics::Infinity);
+    ASSERT_TRUE(endless);
+    EXPECT_NEAR(endless->distance, edge, 2e-3f);
+    // A box of the same size answers a face hit alike.
+    engine::DestroyNow(crate);
+    Box("CrateBox", {0, 0, 0}, {1, 1, 1}, false);
+    Physics::SyncTransforms();
+    const auto box = Physics::SphereCast({-3, 0, 0}, r, {1, 0, 0}, 10.0f);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->collider->Name(), "CrateBox");
+    EXPECT_NEAR(box->distance, 2.25f, 2e-3f);
+    // The nearer of a mesh and a box is reported, whichever the world lists first.
+    const auto nearer = Physics::SphereCast({10, 0, -3}, r, {0, 0, 1}, 10.0f);
+    ASSERT_TRUE(nearer);
+    EXPECT_EQ(nearer->collider->Name(), "TurnedMesh");
+    Box("Blocker", {10, 0, -1.5f}, {1, 1, 0.2f}, false);
+    Physics::SyncTransforms();
+    const auto blocked = Physics::SphereCast({10, 0, -3}, r, {0, 0, 1}, 10.0f);
+    ASSERT_TRUE(blocked);
+    EXPECT_EQ(blocked->collider->Name(), "Blocker");
+    EXPECT_NEAR(blocked->distance, 3.0f - 1.6f - r, 2e-3f);
 }
 
 TEST_F(PhysicsTest, QueriesNameTheColliderOfABodyWithSeveralParts) {

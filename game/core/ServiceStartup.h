@@ -19,6 +19,9 @@ public:
     static inline thread_local engine::Ref<FBManger> intance;
     /// Appended to social profile-picture addresses; nothing assigns it.
     static inline thread_local std::string AppAccessToken;
+    /// The social network's picture service, ending in a slash; social profile pictures are
+    /// fetched from it. Empty (the default: the local social layer signs nobody in) fetches none.
+    static inline thread_local std::string GraphServiceUrl;
     static inline thread_local base::Json friendList = base::Json::object();
 
     void InitFB();

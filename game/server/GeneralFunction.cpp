@@ -43,6 +43,7 @@ void GeneralFunction::Serialize(engine::Archive& a) {
     a.Field("updateAppBtn", updateAppBtn);
     a.Field("updateCloseBtn", updateCloseBtn);
     a.Field("socketIo", socketIo);
+    a.Field("adsManager", adsManager);
     a.Field("toastView", toastView);
     a.Field("toastSound", toastSound);
     a.Field("loadingViewFull", loadingViewFull);

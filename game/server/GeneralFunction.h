@@ -2,6 +2,7 @@
 
 #include <game/core/LevelScript/AssetItemInfo.h>
 #include <game/home/HomeScene/HomeScene.h>
+#include <game/server/Ads/AdManager.h>
 #include <game/server/QXSocketIOComponent.h>
 #include <game/server/ServerManager/WebSeviceData.h>
 
@@ -87,6 +88,8 @@ public:
 
     // ---- Socket session -------------------------------------------------------------------
     engine::Ref<QXSocketIOComponent> socketIo;
+    /// The ads, placed beside this component in the scenes.
+    engine::Ref<AdManager> adsManager;
     /// The content of the last profile reply or push; null when none is held.
     base::Json lastLoginData;
     using ResponseCallback = std::function<void(const ServiceResponse&)>;

@@ -1,6 +1,6 @@
 #include <gameserver/GameServer.h>
 
-#include "State.h"
+#include "Core.h"
 #include "Wire.h"
 #include "accounts/AccountStore.h"
 #include "accounts/Passwords.h"
@@ -37,6 +37,56 @@ void LogRequest(std::string_view channel, std::string_view name, const Identity&
     else base::Log::Info(Context, line);
 }
 
+/// A player's profile after an operator's grant, for the push to that player.
+struct GrantedProfile {
+    std::string userId;
+    Json snapshot;
+};
+
+With<std::vector<GrantedProfile>> ApplyOperatorGrants(storage::Database& db, const Env& env) {
+    std::vector<GrantedProfile> profiles;
+    for (const admin::AppliedGrant& grant : admin::ApplyQueuedGrants(db, env.Now())) {
+        storage::Transaction transaction(db);
+        const auto account = accounts::Load(db, grant.userId);
+        if (!account) continue;
+        const Json days = economy::AdvanceDailyRewards(db, env, grant.userId);
+        Json snapshot = profile::BuildSnapshot(db, env, *account, days);
+        transaction.Commit();
+        profiles.push_back(GrantedProfile{grant.userId, std::move(snapshot)});
+    }
+    return With<std::vector<GrantedProfile>>(Outcome::Of(Reply::Success()), std::move(profiles));
+}
+
+void PushGrantedProfiles(GameServer::Core& self, With<std::vector<GrantedProfile>> result) {
+    if (!result.outcome.reply.IsOk()) return;
+    for (const GrantedProfile& entry : result.data) {
+        const auto connection = self.sessions.ConnectionOf(entry.userId);
+        // Never during a match: the profile push sends the client back to the hub.
+        if (!connection || self.sessions.PresenceOf(entry.userId, self.Now()) == Presence::InMatch) continue;
+        self.Push(*connection, "ON_UPDATE_PROFILE", entry.snapshot);
+    }
+}
+
+/// The documents as stored now, with the version that tells whether they changed.
+struct StoredDocuments {
+    std::int64_t version = 0;
+    Json settings;
+};
+
+With<StoredDocuments> ReadDocuments(storage::Database& db, const Env&) {
+    return With<StoredDocuments>(Outcome::Of(Reply::Success()),
+                                 StoredDocuments{documents::DocumentsVersion(db), documents::LoadSettingsDocument(db)});
+}
+
+void BroadcastChangedDocuments(GameServer::Core& self, With<StoredDocuments> result) {
+    if (!result.outcome.reply.IsOk() || result.data.version == self.documentsVersion) return;
+    self.documentsVersion = result.data.version;
+    self.live->settings = std::move(result.data.settings);
+    for (ConnectionId connection : self.sessions.BoundConnections()) {
+        self.Push(connection, "ON_UPDATE_SETTING", Json::object());
+    }
+}
+
 Identity IdentityOf(const Json& payload) {
     return Identity{wire::Text(payload, "UserId").value_or(""), wire::Text(payload, "DeviceId").value_or("")};
 }
@@ -67,17 +117,17 @@ std::string Env::DayOf(std::int64_t unixSeconds) const {
     return wire::IsoUtc(unixSeconds - static_cast<std::int64_t>(settings.dayStartUtcOffsetMinutes) * 60).substr(0, 10);
 }
 
-void GameServer::State::Push(ConnectionId connection, std::string_view event, const Json& data) {
+void GameServer::Core::Push(ConnectionId connection, std::string_view event, const Json& data) {
     if (pushes) pushes->Push(connection, event, data);
 }
 
-void GameServer::State::RunStorage(std::function<Outcome(storage::Database&, const Env&)> job,
-                                   std::function<void(State&, Outcome)> then) {
+void GameServer::Core::RunStorage(std::function<Outcome(storage::Database&, const Env&)> job,
+                                   std::function<void(Core&, Outcome)> then) {
     if (shutDown || !storage) {
-        then(*this, Outcome::Fail(status::Maintenance, "The server is shutting down. Please try again soon."));
+        then(*this, Outcome::Fail(status::Maintenance, ShuttingDownText));
         return;
     }
-    std::weak_ptr<State> weak = weak_from_this();
+    std::weak_ptr<Core> weak = weak_from_this();
     std::shared_ptr<const Env> environment = env;
     storage->Run<Outcome>(
         [job = std::move(job), environment](storage::Database& db) { return job(db, *environment); },
@@ -87,11 +137,11 @@ void GameServer::State::RunStorage(std::function<Outcome(storage::Database&, con
         });
 }
 
-void GameServer::State::RunStorage(std::function<Outcome(storage::Database&, const Env&)> job, Done done) {
-    RunStorage(std::move(job), [done = std::move(done)](State&, Outcome outcome) { done(std::move(outcome)); });
+void GameServer::Core::RunStorage(std::function<Outcome(storage::Database&, const Env&)> job, Done done) {
+    RunStorage(std::move(job), [done = std::move(done)](Core&, Outcome outcome) { done(std::move(outcome)); });
 }
 
-GameServer::GameServer(std::shared_ptr<State> state) : state_(std::move(state)) {}
+GameServer::GameServer(std::shared_ptr<Core> state) : core_(std::move(state)) {}
 
 GameServer::~GameServer() { Shutdown(); }
 
@@ -116,7 +166,7 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
     }
     if (!options.clock) options.clock = std::make_shared<SystemClock>();
 
-    auto state = std::make_shared<State>();
+    auto state = std::make_shared<Core>();
     auto env = std::make_shared<Env>();
     env->settings = options.settings;
     env->catalogue = options.catalogue;
@@ -139,18 +189,18 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
         error = std::string("data_dir: ") + failure.what();
         return nullptr;
     }
-    std::string seedError;
+    Status seeded = Status::Ok();
     std::int64_t version = 0;
     Json settingsDocument = Json::object();
     state->storage->Post([&](storage::Database& db) {
-        seedError = documents::SeedDocuments(db, s.contentDir, *env->catalogue, env->Now());
+        seeded = documents::SeedDocuments(db, s.contentDir, *env->catalogue, env->Now());
         version = documents::DocumentsVersion(db);
         settingsDocument = documents::LoadSettingsDocument(db);
     });
     state->storage->WaitIdle();
     state->cpu = std::make_unique<CpuPool>(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u));
-    if (!seedError.empty()) {
-        error = "content_dir: " + seedError;
+    if (!seeded.IsOk()) {
+        error = "content_dir: " + seeded.Error();
         return nullptr;
     }
     state->documentsVersion = version;
@@ -163,7 +213,7 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
     RegisterNews(*state);
     RegisterDocuments(*state);
     RegisterSupport(*state);
-    RegisterRelay(*state);
+    RegisterMessaging(*state);
     RegisterParty(*state);
     RegisterFriends(*state);
     RegisterMatchmaking(*state);
@@ -175,19 +225,19 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
     return std::unique_ptr<GameServer>(new GameServer(std::move(state)));
 }
 
-bool GameServer::IsWebPath(std::string_view path) const { return state_->web.contains(path); }
+bool GameServer::IsWebPath(std::string_view path) const { return core_->web.contains(path); }
 
 bool GameServer::ApiKeyMatches(std::string_view header) const {
-    return accounts::SecretEquals(header, state_->env->settings.apiKey);
+    return accounts::SecretEquals(header, core_->env->settings.apiKey);
 }
 
 bool GameServer::BundleKeyMatches(std::string_view header) const {
-    return accounts::SecretEquals(header, state_->env->settings.bundleApiKey);
+    return accounts::SecretEquals(header, core_->env->settings.bundleApiKey);
 }
 
 void GameServer::HandleWeb(std::string_view path, std::optional<Json> payload, std::string_view address,
                            ReplyHandler done) {
-    State& s = *state_;
+    Core& s = *core_;
     const std::string name(path);
     auto finish = [name, done = std::move(done)](const Identity& identity, Reply reply) {
         LogRequest("web", name, identity, reply);
@@ -205,21 +255,28 @@ void GameServer::HandleWeb(std::string_view path, std::optional<Json> payload, s
                     [identity, finish = std::move(finish)](Outcome outcome) { finish(identity, std::move(outcome.reply)); });
 }
 
+std::vector<std::string> GameServer::SocketEvents() const {
+    std::vector<std::string> names;
+    names.reserve(core_->socket.size());
+    for (const auto& [name, handler] : core_->socket) names.push_back(name);
+    return names;
+}
+
 void GameServer::OnConnect(ConnectionId connection, std::string_view address) {
-    const double rate = state_->env->settings.socketRequestsPerSecond;
-    state_->sessions.Open(connection, std::string(address), TokenBucket(rate, rate));
+    const double rate = core_->env->settings.socketRequestsPerSecond;
+    core_->sessions.Open(connection, std::string(address), TokenBucket(rate, rate));
 }
 
 void GameServer::OnDisconnect(ConnectionId connection) {
-    const Sessions::Connection* own = state_->sessions.Find(connection);
+    const Sessions::Connection* own = core_->sessions.Find(connection);
     const std::optional<std::string> user = own != nullptr ? own->userId : std::nullopt;
-    state_->sessions.Close(connection, state_->Now());
-    if (user && !state_->sessions.ConnectionOf(*user)) play::OnDisconnected(*state_, *user);
+    core_->sessions.Close(connection, core_->Now());
+    if (user && !core_->sessions.ConnectionOf(*user)) play::OnDisconnected(*core_, *user);
 }
 
 void GameServer::HandleSocket(ConnectionId connection, std::string_view event, std::optional<Json> payload,
                               ReplyHandler done) {
-    State& s = *state_;
+    Core& s = *core_;
     const std::string name(event);
     auto finish = [name, done = std::move(done)](const Identity& identity, Reply reply) {
         LogRequest("socket", name, identity, reply);
@@ -243,7 +300,7 @@ void GameServer::HandleSocket(ConnectionId connection, std::string_view event, s
     if (request.payload.contains("ActionUserId") && wire::Text(request.payload, "ActionUserId") != identity.userId) {
         return finish(identity, Reply::Failure(status::Forbidden, "Not allowed"));
     }
-    std::weak_ptr<State> weak = state_;
+    std::weak_ptr<Core> weak = core_;
     handler->second(s, std::move(request),
                     [weak, connection, identity, finish = std::move(finish)](Outcome outcome) {
                         auto self = weak.lock();
@@ -265,82 +322,41 @@ void GameServer::HandleSocket(ConnectionId connection, std::string_view event, s
 }
 
 void GameServer::Tick() {
-    State& s = *state_;
+    Core& s = *core_;
     s.sessions.Step(s.Now());
     play::TickPlay(s);
     // The operator's grants: applied here, so an online player hears of them at once.
-    s.RunStorage(
-        [](storage::Database& db, const Env& env) {
-            Outcome outcome = Outcome::Of(Reply::Success());
-            Json profiles = Json::array();
-            for (const admin::AppliedGrant& grant : admin::ApplyQueuedGrants(db, env.Now())) {
-                storage::Transaction transaction(db);
-                const auto account = accounts::Load(db, grant.userId);
-                if (!account) continue;
-                const Json days = economy::AdvanceDailyRewards(db, env, grant.userId);
-                Json snapshot = profile::BuildSnapshot(db, env, *account, days);
-                transaction.Commit();
-                profiles.push_back(Json{{"userId", grant.userId}, {"snapshot", std::move(snapshot)}});
-            }
-            outcome.effects["profiles"] = std::move(profiles);
-            return outcome;
-        },
-        [](State& self, Outcome outcome) {
-            if (!outcome.reply.IsOk() || !outcome.effects.contains("profiles")) return;
-            for (const Json& entry : outcome.effects["profiles"]) {
-                const std::string userId = entry.value("userId", std::string());
-                const auto connection = self.sessions.ConnectionOf(userId);
-                // Never during a match: the profile push sends the client back to the hub.
-                if (!connection || self.sessions.PresenceOf(userId, self.Now()) == Presence::InMatch) continue;
-                self.Push(*connection, "ON_UPDATE_PROFILE", entry["snapshot"]);
-            }
-        });
+    s.RunStorageWith<std::vector<GrantedProfile>>(ApplyOperatorGrants, PushGrantedProfiles);
     // Changes made by the operator's admin command reach the clients as ON_UPDATE_SETTING.
-    s.RunStorage(
-        [](storage::Database& db, const Env&) {
-            Outcome outcome = Outcome::Of(Reply::Success());
-            outcome.effects["version"] = documents::DocumentsVersion(db);
-            outcome.effects["settings"] = documents::LoadSettingsDocument(db);
-            return outcome;
-        },
-        [](State& self, Outcome outcome) {
-            if (!outcome.reply.IsOk()) return;
-            const std::int64_t version = outcome.effects.value("version", std::int64_t{0});
-            if (version == self.documentsVersion) return;
-            self.documentsVersion = version;
-            self.live->settings = outcome.effects["settings"];
-            for (ConnectionId connection : self.sessions.BoundConnections()) {
-                self.Push(connection, "ON_UPDATE_SETTING", Json::object());
-            }
-        });
+    s.RunStorageWith<StoredDocuments>(ReadDocuments, BroadcastChangedDocuments);
 }
 
 std::optional<std::string> GameServer::UserOf(ConnectionId connection) const {
-    const Sessions::Connection* own = state_->sessions.Find(connection);
+    const Sessions::Connection* own = core_->sessions.Find(connection);
     if (own == nullptr) return std::nullopt;
     return own->userId;
 }
 
 Presence GameServer::PresenceOf(std::string_view userId) const {
-    return state_->sessions.PresenceOf(std::string(userId), state_->Now());
+    return core_->sessions.PresenceOf(std::string(userId), core_->Now());
 }
 
-std::shared_ptr<const ActiveSessions> GameServer::BoundSessions() const { return state_->sessions.Active(); }
+std::shared_ptr<const ActiveSessions> GameServer::BoundSessions() const { return core_->sessions.Active(); }
 
-std::shared_ptr<const MatchRoster> GameServer::MatchRosters() const { return state_->live->roster; }
+std::shared_ptr<const MatchRoster> GameServer::MatchRosters() const { return core_->live->roster; }
 
-const ServerSettings& GameServer::Settings() const { return state_->env->settings; }
+const ServerSettings& GameServer::Settings() const { return core_->env->settings; }
 
 void GameServer::WaitForStorage() {
-    if (state_->cpu) state_->cpu->WaitIdle();
-    if (state_->storage) state_->storage->WaitIdle();
+    if (core_->cpu) core_->cpu->WaitIdle();
+    if (core_->storage) core_->storage->WaitIdle();
 }
 
 void GameServer::Shutdown() {
-    if (state_->shutDown) return;
-    state_->shutDown = true;
-    if (state_->cpu) state_->cpu->Stop();
-    if (state_->storage) state_->storage->Stop();
+    if (core_->shutDown) return;
+    core_->shutDown = true;
+    if (core_->cpu) core_->cpu->Stop();
+    if (core_->storage) core_->storage->Stop();
     base::Log::Info(Context, "storage stopped");
 }
 

@@ -8,13 +8,13 @@ namespace {
 
 TimePoint T0() { return TimePoint{} + std::chrono::hours(1000); }
 
-Match TeamMatch(int mode, State state) {
+Match TeamMatch(int mode, Phase state) {
     Match m;
     m.roomId = "M0123456789ABCDE";
     m.mode = mode;
     m.state = state;
     m.createdAt = T0();
-    if (state != State::Setup) m.startingAt = T0();
+    if (state != Phase::Setup) m.startingAt = T0();
     m.teamScores = {0, 0};
     m.rules.targetKills = 2;
     m.totalMinerals = 3;
@@ -38,7 +38,7 @@ const std::string A = "1000000001", A2 = "1000000002", C = "1000000003";
 TEST(MatchRules, EachReportInEachState) {
     struct Row {
         const char* what;
-        State state;
+        Phase state;
         std::function<bool(Match&)> event;
         bool changes;
     };
@@ -46,24 +46,24 @@ TEST(MatchRules, EachReportInEachState) {
         for (const std::string& id : {A, A2, C, std::string("1000000004")}) Birth(m, id, 120);
     };
     const std::vector<Row> table = {
-        {"birth in setup", State::Setup, [](Match& m) { return Birth(m, A, 120); }, false},
-        {"birth while starting", State::Starting, [](Match& m) { return Birth(m, A, 120); }, true},
-        {"birth after game over", State::GameOver, [](Match& m) { return Birth(m, A, 120); }, false},
-        {"birth of a stranger", State::Starting, [](Match& m) { return Birth(m, "1999999999", 120); }, false},
-        {"death of a live player", State::Starting, [&](Match& m) { born(m); return Death(m, A, C, "AKM", Json(), T0()).counted; }, true},
-        {"death of a dead player", State::Starting, [](Match& m) { return Death(m, A, C, "AKM", Json(), T0()).counted; }, false},
-        {"death in setup", State::Setup, [&](Match& m) { return Death(m, A, C, "AKM", Json(), T0()).counted; }, false},
-        {"death after game over", State::GameOver, [&](Match& m) { return Death(m, A, C, "AKM", Json(), T0()).counted; }, false},
-        {"a hit within the cap", State::Starting, [&](Match& m) { born(m); return Damage(m, C, A, 30, T0()); }, true},
-        {"a hit above the cap", State::Starting, [&](Match& m) { born(m); return Damage(m, C, A, 201, T0()); }, false},
-        {"a hit of nothing", State::Starting, [&](Match& m) { born(m); return Damage(m, C, A, 0, T0()); }, false},
-        {"a negative hit", State::Starting, [&](Match& m) { born(m); return Damage(m, C, A, -50, T0()); }, false},
-        {"a hit on the dead", State::Starting, [&](Match& m) { return Damage(m, C, A, 30, T0()); }, false},
-        {"a hit in setup", State::Setup, [&](Match& m) { return Damage(m, C, A, 30, T0()); }, false},
-        {"healing above the last health", State::Starting, [&](Match& m) { born(m); Damage(m, C, A, 50, T0()); return Heal(m, A, 100); }, true},
-        {"healing below it", State::Starting, [&](Match& m) { born(m); Damage(m, C, A, 50, T0()); return Heal(m, A, 60); }, false},
-        {"a leave", State::Starting, [](Match& m) { return Leave(m, A); }, true},
-        {"a second leave", State::Starting, [](Match& m) { Leave(m, A); return Leave(m, A); }, false},
+        {"birth in setup", Phase::Setup, [](Match& m) { return Birth(m, A, 120); }, false},
+        {"birth while starting", Phase::Starting, [](Match& m) { return Birth(m, A, 120); }, true},
+        {"birth after game over", Phase::GameOver, [](Match& m) { return Birth(m, A, 120); }, false},
+        {"birth of a stranger", Phase::Starting, [](Match& m) { return Birth(m, "1999999999", 120); }, false},
+        {"death of a live player", Phase::Starting, [&](Match& m) { born(m); return Death(m, A, C, "AKM", Json(), T0()).counted; }, true},
+        {"death of a dead player", Phase::Starting, [](Match& m) { return Death(m, A, C, "AKM", Json(), T0()).counted; }, false},
+        {"death in setup", Phase::Setup, [&](Match& m) { return Death(m, A, C, "AKM", Json(), T0()).counted; }, false},
+        {"death after game over", Phase::GameOver, [&](Match& m) { return Death(m, A, C, "AKM", Json(), T0()).counted; }, false},
+        {"a hit within the cap", Phase::Starting, [&](Match& m) { born(m); return Damage(m, C, A, 30, T0()); }, true},
+        {"a hit above the cap", Phase::Starting, [&](Match& m) { born(m); return Damage(m, C, A, 201, T0()); }, false},
+        {"a hit of nothing", Phase::Starting, [&](Match& m) { born(m); return Damage(m, C, A, 0, T0()); }, false},
+        {"a negative hit", Phase::Starting, [&](Match& m) { born(m); return Damage(m, C, A, -50, T0()); }, false},
+        {"a hit on the dead", Phase::Starting, [&](Match& m) { return Damage(m, C, A, 30, T0()); }, false},
+        {"a hit in setup", Phase::Setup, [&](Match& m) { return Damage(m, C, A, 30, T0()); }, false},
+        {"healing above the last health", Phase::Starting, [&](Match& m) { born(m); Damage(m, C, A, 50, T0()); return Heal(m, A, 100); }, true},
+        {"healing below it", Phase::Starting, [&](Match& m) { born(m); Damage(m, C, A, 50, T0()); return Heal(m, A, 60); }, false},
+        {"a leave", Phase::Starting, [](Match& m) { return Leave(m, A); }, true},
+        {"a second leave", Phase::Starting, [](Match& m) { Leave(m, A); return Leave(m, A); }, false},
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.what);
@@ -73,7 +73,7 @@ TEST(MatchRules, EachReportInEachState) {
 }
 
 TEST(MatchRules, KillsCountOnlyForOpponentsWhoHitThisLife) {
-    Match m = TeamMatch(1, State::Starting);
+    Match m = TeamMatch(1, Phase::Starting);
     m.rules.targetKills = 3;
     for (const auto& p : std::vector<std::string>{A, A2, C, "1000000004"}) Birth(m, p, 120);
     // No hit: nobody is credited, the opponents still score.
@@ -102,7 +102,7 @@ TEST(MatchRules, KillsCountOnlyForOpponentsWhoHitThisLife) {
 }
 
 TEST(MatchRules, MineralsReturnToTheTableAtTheDeathPosition) {
-    Match m = TeamMatch(3, State::Starting);
+    Match m = TeamMatch(3, Phase::Starting);
     for (const auto& p : std::vector<std::string>{A, A2, C, "1000000004"}) Birth(m, p, 120);
     EXPECT_EQ(Collect(m, A, "MP1"), CollectOutcome::Collected);
     EXPECT_EQ(Collect(m, A, "MP2"), CollectOutcome::Collected);
@@ -137,23 +137,23 @@ TEST(MatchRules, GameOverVerdicts) {
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.what);
-        Match m = TeamMatch(1, State::Starting);
+        Match m = TeamMatch(1, Phase::Starting);
         m.rules.matchSeconds = 300;
         const TimePoint now = T0() + std::chrono::seconds(row.secondsPlayed);
         EXPECT_EQ(MayEnd(m, A, row.technical, now, [&](const std::string&) { return row.opponentsConnected; }), row.verdict);
     }
-    Match m = TeamMatch(1, State::Starting);
+    Match m = TeamMatch(1, Phase::Starting);
     Finish(m, A, Json::object());
     EXPECT_EQ(m.result["WinType"], 2);
     EXPECT_EQ(m.result["WinTeam"], 0);
-    Match draw = TeamMatch(1, State::Starting);
+    Match draw = TeamMatch(1, Phase::Starting);
     Finish(draw, std::nullopt, Json::object());
     EXPECT_EQ(draw.result["WinType"], 1);
     EXPECT_EQ(draw.result["WinTeam"], 0);  // a draw names a real team
 }
 
 TEST(MatchRules, SurvivalRanksByEliminationOrder) {
-    Match m = TeamMatch(2, State::Starting);
+    Match m = TeamMatch(2, Phase::Starting);
     m.teamScores.clear();
     for (std::size_t i = 0; i < m.players.size(); ++i) {
         m.players[i].team = static_cast<int>(i);
@@ -173,7 +173,7 @@ TEST(MatchRules, SurvivalRanksByEliminationOrder) {
 }
 
 TEST(MatchRules, BotAndStoryReportsAreBoundedNotTrusted) {
-    Match bots = TeamMatch(1, State::Starting);
+    Match bots = TeamMatch(1, Phase::Starting);
     bots.hasBots = true;
     Finish(bots, std::nullopt, Json::parse(R"({"TeamScores":{"0":99999999999,"1":-4},
         "UsersState":{"1000000001":{"EnemyKill":1e300,"DeathCount":"3"}}})"));
@@ -182,7 +182,7 @@ TEST(MatchRules, BotAndStoryReportsAreBoundedNotTrusted) {
     EXPECT_EQ(bots.Find(A)->record["EnemyKill"], 1000);
     EXPECT_EQ(bots.Find(A)->record["DeathCount"], 3);
 
-    Match story = TeamMatch(0, State::Starting);
+    Match story = TeamMatch(0, Phase::Starting);
     story.players.resize(1);
     story.rules.storyGoldMax = 500;
     Finish(story, std::nullopt, Json::parse(R"({"IsLevelCompleted":true,"UsersState":{"1000000001":{

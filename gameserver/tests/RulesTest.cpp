@@ -8,7 +8,7 @@
 
 // Private headers of the library: the rules are worth testing on their own.
 #include "profile/Look.h"
-#include "relay/RelayRules.h"
+#include "messaging/MessageRules.h"
 
 namespace gameserver::test {
 namespace {
@@ -80,22 +80,22 @@ TEST(LookRules, XpTotalsRoundTripThroughLevels) {
     }
 }
 
-TEST(RelayRules, EmotesPassUntouchedAndTextsGetTheRealSender) {
+TEST(MessageRules, EmotesPassUntouchedAndTextsGetTheRealSender) {
     std::string error;
-    const auto emote = relay::ParseRelay(
+    const auto emote = messaging::ParseMessage(
         Json::parse(R"({"SendTo":1,"SendToUsers":[],"SendData":{"MessageType":1,"MessageData":{"emoteAnimName":"wave"}}})"),
         error);
     ASSERT_TRUE(emote) << error;
-    const relay::Sender sender{"1234567890", "Real", 0, "profileImage0", "profileFrame0", "sid"};
-    const Json delivered = relay::BuildDelivery(*emote, sender);
+    const messaging::Sender sender{"1234567890", "Real", 0, "profileImage0", "profileFrame0", "sid"};
+    const Json delivered = messaging::BuildDelivery(*emote, sender);
     EXPECT_EQ(delivered["SendData"]["MessageData"], (Json{{"emoteAnimName", "wave"}}));
     EXPECT_EQ(delivered["SenderUserId"], "1234567890");
     EXPECT_EQ(delivered["SendTo"], 1);
-    const auto room = relay::ParseRelay(Json::parse(R"({"SendTo":2,"SendData":{"MessageType":4,
+    const auto room = messaging::ParseMessage(Json::parse(R"({"SendTo":2,"SendData":{"MessageType":4,
         "MessageData":{"playerId":"9","playerName":"Fake","messageText":"Join my room!\nDeathMatch - Desert","roomCode":"K7Q2ZP"}}})"),
                                         error);
     ASSERT_TRUE(room) << error;
-    const Json data = relay::BuildDelivery(*room, sender)["SendData"]["MessageData"];
+    const Json data = messaging::BuildDelivery(*room, sender)["SendData"]["MessageData"];
     EXPECT_EQ(data["playerName"], "Real");
     EXPECT_EQ(data["roomCode"], "K7Q2ZP");
     EXPECT_EQ(data["playerProfileImageType"], 0);

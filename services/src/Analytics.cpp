@@ -35,6 +35,29 @@ void LocalGameAnalytics::DesignEvent(std::string_view eventName, const base::Jso
     Records::Append(kRecords, {{"call", "DesignEvent"}, {"event", eventName}, {"fields", customFields}});
 }
 
+std::string_view AdActionName(AdAction action) noexcept {
+    switch (action) {
+        case AdAction::Request: return "Request";
+        case AdAction::Loaded: return "Loaded";
+        case AdAction::Show: return "Show";
+        case AdAction::FailedShow: return "FailedShow";
+        case AdAction::Clicked: return "Clicked";
+    }
+    return "Undefined";
+}
+
+std::string_view AdTypeName(AdType type) noexcept {
+    return type == AdType::RewardedVideo ? "RewardedVideo" : "Interstitial";
+}
+
+void LocalGameAnalytics::AdEvent(AdAction action, AdType type, std::string_view network, std::string_view unit) {
+    Records::Append(kRecords, {{"call", "AdEvent"},
+                               {"action", AdActionName(action)},
+                               {"type", AdTypeName(type)},
+                               {"network", network},
+                               {"unit", unit}});
+}
+
 void LocalGameAnalytics::SetCustomId(std::string_view userId) {
     Records::Append(kRecords, {{"call", "SetCustomId"}, {"id", userId}});
 }

@@ -13,6 +13,8 @@ struct ClientServices {
     std::unique_ptr<PushMessaging> push;
     std::unique_ptr<LocalNotifications> notifications;
     std::unique_ptr<SocialSdk> social;
+    std::unique_ptr<DirectAdNetwork> directAds;
+    std::unique_ptr<MediationAdNetwork> mediationAds;
 };
 
 ClientServices& ThisClient() {
@@ -39,6 +41,8 @@ LocalNotifications& Services::Notifications() {
     return GetOrMake<LocalDeviceNotifications>(ThisClient().notifications);
 }
 SocialSdk& Services::Social() { return GetOrMake<LocalSocialSdk>(ThisClient().social); }
+DirectAdNetwork& Services::DirectAds() { return GetOrMake<LocalDirectAdNetwork>(ThisClient().directAds); }
+MediationAdNetwork& Services::MediationAds() { return GetOrMake<LocalMediationAdNetwork>(ThisClient().mediationAds); }
 
 void Services::Use(std::unique_ptr<ProductAnalytics> service) { ThisClient().product = std::move(service); }
 void Services::Use(std::unique_ptr<GameAnalytics> service) { ThisClient().game = std::move(service); }
@@ -49,5 +53,7 @@ void Services::Use(std::unique_ptr<CloudDependencies> service) { ThisClient().de
 void Services::Use(std::unique_ptr<PushMessaging> service) { ThisClient().push = std::move(service); }
 void Services::Use(std::unique_ptr<LocalNotifications> service) { ThisClient().notifications = std::move(service); }
 void Services::Use(std::unique_ptr<SocialSdk> service) { ThisClient().social = std::move(service); }
+void Services::Use(std::unique_ptr<DirectAdNetwork> service) { ThisClient().directAds = std::move(service); }
+void Services::Use(std::unique_ptr<MediationAdNetwork> service) { ThisClient().mediationAds = std::move(service); }
 
 }  // namespace services

@@ -70,12 +70,14 @@ public:
             hits.push_back(hit);
             return m_closestHitFraction;
         }
-        if (hits.empty()) hits.push_back(hit);
-        else if (hit.fraction < hits.front().fraction) hits.front() = hit;
+        if (!found || hit.fraction < closest.fraction) closest = hit;
+        found = true;
         m_closestHitFraction = hit.fraction;
         return hit.fraction;
     }
-    std::vector<Hit> hits;
+    std::vector<Hit> hits;  // every hit, when all are asked for
+    bool found = false;     // the nearest, otherwise
+    Hit closest;
 
 private:
     LayerMask mask_;
@@ -85,9 +87,17 @@ private:
 
 class SweepCallback final : public btCollisionWorld::ConvexResultCallback {
 public:
-    SweepCallback(LayerMask mask, QueryTriggers triggers) : mask_(mask), triggers_(triggers) {}
+    /// With `meshes`, triangle meshes standing on their own are not swept against but listed there.
+    SweepCallback(LayerMask mask, QueryTriggers triggers, std::vector<const btCollisionObject*>* meshes = nullptr)
+        : mask_(mask), triggers_(triggers), meshes_(meshes) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return Accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask_, triggers_);
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (!Accepts(o, mask_, triggers_)) return false;
+        if (meshes_ != nullptr && o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+            meshes_->push_back(o);
+            return false;
+        }
+        return true;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         if (r.m_hitFraction <= 0.0f) return m_closestHitFraction;  // overlapping at the start
@@ -112,6 +122,137 @@ public:
 private:
     LayerMask mask_;
     QueryTriggers triggers_;
+    std::vector<const btCollisionObject*>* meshes_;
+};
+
+// ---- a sphere swept against triangles ----
+// The general convex cast advances by repeated closest-point searches for every triangle near
+// the path; a sphere's first touch with a triangle has a closed form, which is what the
+// character queries (many short sweeps over level meshes) spend their time on.
+
+btVector3 ClosestOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c) {
+    const btVector3 ab = b - a;
+    const btVector3 ac = c - a;
+    const btVector3 ap = p - a;
+    const btScalar d1 = ab.dot(ap);
+    const btScalar d2 = ac.dot(ap);
+    if (d1 <= 0 && d2 <= 0) return a;
+    const btVector3 bp = p - b;
+    const btScalar d3 = ab.dot(bp);
+    const btScalar d4 = ac.dot(bp);
+    if (d3 >= 0 && d4 <= d3) return b;
+    const btScalar vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+    const btVector3 cp = p - c;
+    const btScalar d5 = ab.dot(cp);
+    const btScalar d6 = ac.dot(cp);
+    if (d6 >= 0 && d5 <= d6) return c;
+    const btScalar vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+    const btScalar va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const btScalar denom = 1 / (va + vb + vc);
+    return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+// How close the general cast gets before it reports a touch; a sphere starting this close to
+// a triangle (or inside it) does not hit that triangle, as with the general cast.
+constexpr btScalar kTouchDistance = 0.001f;
+
+/// The distance in (0, limit) a sphere of `radius` moves from `p` along the unit direction `u`
+/// before it first touches the (two-sided) triangle; false when it starts touching or never
+/// reaches it. Distances rather than fractions keep long casts as precise as short ones.
+bool SweepSphereTriangle(const btVector3& p, const btVector3& u, btScalar radius, const btVector3* tri, btScalar limit,
+                         btScalar& distance) {
+    if ((p - ClosestOnTriangle(p, tri[0], tri[1], tri[2])).length() <= radius + kTouchDistance) return false;
+    bool found = false;
+    auto consider = [&](btScalar at) {
+        if (at > 0 && at < limit) {
+            limit = at;
+            found = true;
+        }
+    };
+    // The face: the sphere meets the plane with its touching point inside the triangle.
+    const btVector3 face = (tri[1] - tri[0]).cross(tri[2] - tri[0]);
+    const btScalar area = face.length();
+    if (area > 1e-12f) {
+        const btVector3 n = face / area;
+        btScalar s0 = (p - tri[0]).dot(n);
+        btScalar sv = u.dot(n);
+        const btScalar side = s0 < 0 ? -1.0f : 1.0f;
+        s0 *= side;
+        sv *= side;
+        if (s0 > radius && sv < 0) {
+            const btScalar at = (s0 - radius) / -sv;
+            const btVector3 q = p + u * at - n * (radius * side);
+            bool inside = true;
+            for (int i = 0; i < 3 && inside; ++i) {
+                inside = (tri[(i + 1) % 3] - tri[i]).cross(q - tri[i]).dot(face) >= 0;
+            }
+            if (inside) consider(at);
+        }
+    }
+    // The edges: the centre's path meets the cylinder of `radius` around each.
+    for (int i = 0; i < 3; ++i) {
+        const btVector3& e0 = tri[i];
+        const btVector3 e = tri[(i + 1) % 3] - e0;
+        const btScalar ee = e.dot(e);
+        if (!(ee > 1e-12f)) continue;
+        const btVector3 m = p - e0;
+        const btScalar me = m.dot(e);
+        const btScalar ue = u.dot(e);
+        const btScalar qa = ee - ue * ue;
+        if (qa <= 1e-7f * ee) continue;  // moving along the edge: its ends decide
+        const btScalar qb = ee * m.dot(u) - me * ue;
+        const btScalar qc = ee * (m.dot(m) - radius * radius) - me * me;
+        const btScalar disc = qb * qb - qa * qc;
+        if (disc < 0) continue;
+        const btScalar at = (-qb - std::sqrt(disc)) / qa;
+        const btScalar along = me + at * ue;
+        if (along >= 0 && along <= ee) consider(at);
+    }
+    // The corners: the centre's path meets the sphere of `radius` around each.
+    for (int i = 0; i < 3; ++i) {
+        const btVector3 m = p - tri[i];
+        const btScalar qb = m.dot(u);
+        const btScalar qc = m.dot(m) - radius * radius;
+        if (qb >= 0 || qc <= 0) continue;
+        const btScalar disc = qb * qb - qc;
+        if (disc < 0) continue;
+        consider(-qb - std::sqrt(disc));
+    }
+    if (found) distance = limit;
+    return found;
+}
+
+/// Sweeps a sphere through the triangles of a mesh near its path, in the mesh's own space;
+/// `fraction` is of the whole move, as the general cast reports it.
+class MeshSweep final : public btTriangleCallback {
+public:
+    MeshSweep(const btVector3& from, const btVector3& move, btScalar radius, btScalar limit)
+        : fraction(limit), from_(from), length_(move.length()), radius_(radius) {
+        if (length_ > 0) direction_ = move / length_;
+    }
+    void processTriangle(btVector3* triangle, int, int) override {
+        if (!(length_ > 0)) return;
+        btScalar distance = 0;
+        if (!SweepSphereTriangle(from_, direction_, radius_, triangle, fraction * length_, distance)) return;
+        found = true;
+        fraction = distance / length_;
+        const btVector3 centre = from_ + direction_ * distance;
+        point = ClosestOnTriangle(centre, triangle[0], triangle[1], triangle[2]);
+        normal = centre - point;
+    }
+    bool found = false;
+    btScalar fraction;
+    btVector3 point{0, 0, 0};
+    btVector3 normal{0, 1, 0};
+
+private:
+    btVector3 from_;
+    btVector3 direction_{0, 0, 0};
+    btScalar length_;
+    btScalar radius_;
 };
 
 class OverlapCallback final : public btCollisionWorld::ContactResultCallback {
@@ -206,8 +347,8 @@ std::optional<RaycastHit> Physics::Raycast(glm::vec3 origin, glm::vec3 direction
     RecordRay(*w, origin, to);
     RayCallback callback(mask, triggers, false);
     w->Bullet().rayTest(ToBt(origin), ToBt(to), callback);
-    if (callback.hits.empty()) return std::nullopt;
-    RaycastHit hit = MakeHit(*w, callback.hits.front(), origin, to, length);
+    if (!callback.found) return std::nullopt;
+    RaycastHit hit = MakeHit(*w, callback.closest, origin, to, length);
     if (!hit.collider) return std::nullopt;
     return hit;
 }
@@ -262,8 +403,29 @@ std::optional<RaycastHit> Physics::SphereCast(glm::vec3 origin, float radius, gl
     btTransform until;
     until.setIdentity();
     until.setOrigin(ToBt(to));
-    SweepCallback callback(mask, triggers);
+    // Kept from cast to cast: the meshes near one path (nothing here runs other code meanwhile).
+    thread_local std::vector<const btCollisionObject*> meshes;
+    meshes.clear();
+    SweepCallback callback(mask, triggers, &meshes);
     w->Bullet().convexSweepTest(&sphere, from, until, callback, 0.0f);
+    for (const btCollisionObject* o : meshes) {
+        const btTransform& pose = o->getWorldTransform();
+        const btTransform toLocal = pose.inverse();
+        const btVector3 localFrom = toLocal * from.getOrigin();
+        const btVector3 localTo = toLocal * until.getOrigin();
+        MeshSweep sweep(localFrom, localTo - localFrom, sphere.getRadius(), callback.found ? callback.hit.fraction : 1.0f);
+        const btVector3 box(sphere.getRadius(), sphere.getRadius(), sphere.getRadius());
+        // The mesh's tree is only read here; Bullet's walk is not marked const.
+        auto* mesh = static_cast<btBvhTriangleMeshShape*>(const_cast<btCollisionShape*>(o->getCollisionShape()));
+        mesh->performConvexcast(&sweep, localFrom, localTo, -box, box);
+        if (!sweep.found || (callback.found && !(sweep.fraction < callback.hit.fraction))) continue;
+        callback.found = true;
+        callback.hit.object = o;
+        callback.hit.child = -1;
+        callback.hit.fraction = sweep.fraction;
+        callback.hit.normal = pose.getBasis() * sweep.normal;
+        callback.point = pose * sweep.point;
+    }
     if (!callback.found) return std::nullopt;
     RaycastHit hit;
     hit.collider = w->ColliderOf(callback.hit.object, callback.hit.child);

@@ -172,19 +172,35 @@ glm::vec3 World::VelocityBeforeStep(const RigidBody& body) const {
     return entry == nullptr ? glm::vec3(0.0f) : entry->velocityBefore;
 }
 
+namespace {
+
+// World objects point back at the entry that owns them (set when made, gone with the entry);
+// queries' own objects point at nothing.
+const ColliderEntry* EntryOf(const btCollisionObject* object) {
+    return (object->getUserIndex3() & kBody) != 0 ? nullptr : static_cast<const ColliderEntry*>(object->getUserPointer());
+}
+
+}  // namespace
+
+const BodyEntry* World::BodyEntryOf(const btCollisionObject* object) const {
+    if ((object->getUserIndex3() & kBody) != 0) return static_cast<const BodyEntry*>(object->getUserPointer());
+    if ((object->getUserIndex3() & kMoving) == 0) return nullptr;
+    const ColliderEntry* e = EntryOf(object);
+    return e == nullptr ? nullptr : FindBody(e->body);
+}
+
 Ref<Collider> World::ColliderOf(const btCollisionObject* object, int childIndex) const {
     if (object == nullptr) return {};
-    const auto seq = static_cast<std::uint64_t>(static_cast<unsigned>(object->getUserIndex()));
     if ((object->getUserIndex3() & kBody) != 0) {
-        const BodyEntry* body = FindBody(seq);
-        if (body == nullptr || body->parts.empty()) return {};
-        const std::size_t index = childIndex >= 0 && static_cast<std::size_t>(childIndex) < body->parts.size()
+        const auto* body = static_cast<const BodyEntry*>(object->getUserPointer());
+        if (body == nullptr || body->partEntries.empty()) return {};
+        const std::size_t index = childIndex >= 0 && static_cast<std::size_t>(childIndex) < body->partEntries.size()
                                       ? static_cast<std::size_t>(childIndex)
                                       : 0;
-        const ColliderEntry* entry = FindCollider(body->parts[index]);
+        const ColliderEntry* entry = body->partEntries[index];
         return entry == nullptr ? Ref<Collider>() : entry->collider;
     }
-    const ColliderEntry* entry = FindCollider(seq);
+    const ColliderEntry* entry = EntryOf(object);
     return entry == nullptr ? Ref<Collider>() : entry->collider;
 }
 
@@ -197,10 +213,9 @@ bool World::PairAllowed(const btCollisionObject* a, const btCollisionObject* b) 
     if (((fa | fb) & kMoving) == 0) return false;
     if (((fa | fb) & kDynamic) == 0 && !trigger) return false;
     if (!LayersTouch(a->getUserIndex2(), b->getUserIndex2())) return false;
-    auto bodyOf = [this](const btCollisionObject* o, int flags) -> std::uint64_t {
-        const auto seq = static_cast<std::uint64_t>(static_cast<unsigned>(o->getUserIndex()));
-        if ((flags & kBody) != 0) return seq;
-        const ColliderEntry* e = FindCollider(seq);
+    auto bodyOf = [](const btCollisionObject* o, int flags) -> std::uint64_t {
+        if ((flags & kBody) != 0) return static_cast<std::uint64_t>(static_cast<unsigned>(o->getUserIndex()));
+        const ColliderEntry* e = EntryOf(o);
         return e == nullptr ? 0 : e->body;
     };
     if ((fa & kMoving) != 0 && (fb & kMoving) != 0) {
@@ -292,6 +307,9 @@ void World::ReaddObject(btCollisionObject* object) {
     } else {
         world_->removeCollisionObject(object);
         world_->addCollisionObject(object);
+        if ((object->getUserIndex3() & (kMoving | kBody)) == 0) {
+            WakeStatic(static_cast<std::uint64_t>(static_cast<unsigned>(object->getUserIndex())), *object);
+        }
     }
 }
 
@@ -350,8 +368,10 @@ void World::RegisterBody(RigidBody& body) {
     BodyEntry entry;
     entry.body = Ref<RigidBody>(&body);
     bodies_.emplace(seq, std::move(entry));
-    // Colliders below it now move with it.
-    for (auto& [cseq, c] : colliders_) c.dirty = true;
+    ++velocityVersion_;
+    // Colliders below it now move with it: each looks again which body it belongs to (its
+    // shape is rebuilt only when that changes).
+    for (auto& [cseq, c] : colliders_) c.recheckBody = true;
     structureChanged_ = true;
 }
 
@@ -375,6 +395,7 @@ void World::UnregisterBody(RigidBody& body) {
         }
     }
     bodies_.erase(it);
+    ++velocityVersion_;
     structureChanged_ = true;
 }
 
@@ -393,13 +414,16 @@ void World::MarkBodyDirty(RigidBody& body) {
 }
 
 void World::EndPairsOf(std::uint64_t seq) {
-    for (auto it = pairs_.begin(); it != pairs_.end();) {
-        if (it->first.a == seq || it->first.b == seq) {
-            pendingExits_.emplace_back(it->first, std::move(it->second));
-            it = pairs_.erase(it);
-        } else {
-            ++it;
-        }
+    // Marked rather than erased: hooks being delivered may still read the record.
+    for (PairRecord& pair : pairs_.pairs) {
+        if (pair.ended || (pair.key.a != seq && pair.key.b != seq)) continue;
+        pair.ended = true;
+        PairRecord copy = pair;
+        copy.ended = false;
+        copy.first = static_cast<std::uint32_t>(pendingExits_.contacts.size());
+        pendingExits_.contacts.insert(pendingExits_.contacts.end(), pairs_.contacts.begin() + pair.first,
+                                      pairs_.contacts.begin() + pair.first + pair.count);
+        pendingExits_.pairs.push_back(std::move(copy));
     }
 }
 
@@ -460,9 +484,11 @@ void World::MakeStandalone(std::uint64_t seq, ColliderEntry& entry) {
         flags |= btCollisionObject::CF_STATIC_OBJECT;
     }
     object->setCollisionFlags(flags);
+    if (entry.body == 0) WakeStatic(seq, *object);
     object->setFriction(c.Material().friction);
     object->setRestitution(c.Material().bounciness);
     object->setUserIndex(static_cast<int>(seq));
+    object->setUserPointer(&entry);
     object->setUserIndex2(entry.layer);
     object->setUserIndex3(ours);
     entry.object = std::move(object);
@@ -482,6 +508,7 @@ void World::RebuildBody(std::uint64_t seq, BodyEntry& entry) {
     entry.rb.reset();
     entry.compound = std::make_unique<btCompoundShape>(false);
     entry.parts.clear();
+    entry.partEntries.clear();
     // The shape is the non-trigger colliders on the body's own object; a body with none there
     // takes those of the child objects that move with it.
     const SceneObject* bodyOwner = body.Owner().Get();
@@ -504,10 +531,12 @@ void World::RebuildBody(std::uint64_t seq, BodyEntry& entry) {
         c.shape->shape->setUserIndex(static_cast<int>(cseq));
         entry.compound->addChildShape(c.relative, c.shape->shape.get());
         entry.parts.push_back(cseq);
+        entry.partEntries.push_back(&c);
     }
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, entry.compound.get());
     entry.rb = std::make_unique<btRigidBody>(info);
     entry.rb->setUserIndex(static_cast<int>(seq));
+    entry.rb->setUserPointer(&entry);
     const glm::vec3 com = body.CenterOfMass() * entry.scale;
     const Transform& t = body.GetTransform();
     btTransform pose;
@@ -599,7 +628,7 @@ void World::Sync() {
         bool rebuild = entry.dirty || !entry.built || entry.shapeVersion != collider.ShapeVersion() ||
                        entry.trigger != collider.IsTrigger() || layer != entry.layer;
         // Most colliders stand still: one stamp compare and they are done.
-        if (!rebuild && stamp == entry.stamp) continue;
+        if (!rebuild && !entry.recheckBody && stamp == entry.stamp) continue;
         entry.stamp = stamp;
         const glm::mat4 world = t.LocalToWorld();
         const bool moved = world != entry.world;
@@ -607,7 +636,7 @@ void World::Sync() {
         Ref<SceneObject> parent = t.Parent();
         const bool reparented = parent.Get() != entry.parent.Get();
         if (reparented) entry.parent = std::move(parent);
-        if (entry.dirty || reparented) {
+        if (entry.dirty || entry.recheckBody || reparented) {
             // Joining or leaving a body: a body added or removed, or a new parent.
             const Ref<RigidBody> attached = collider.AttachedRigidBody();
             std::uint64_t body = 0;
@@ -626,6 +655,7 @@ void World::Sync() {
         entry.world = world;
         entry.layer = layer;
         entry.dirty = false;
+        entry.recheckBody = false;
         if (rebuild) {
             if (entry.inCompound) {
                 if (BodyEntry* b = FindBody(entry.body)) b->dirty = true;
@@ -649,6 +679,7 @@ void World::Sync() {
         if (entry.object && moved) {
             entry.object->setWorldTransform(ShapePose(collider, PositionOf(world), t.Rotation(), entry.scale));
             world_->updateSingleAabb(entry.object.get());
+            if (entry.body == 0) WakeStatic(seq, *entry.object);
         }
     }
     for (auto& [seq, entry] : bodies_) {
@@ -693,16 +724,35 @@ void World::Sync() {
     retired_.clear();
 }
 
+// Static colliders sleep: Bullet then neither refreshes their bounds every step nor tests them
+// against sleeping bodies. One that was added or moved stays awake for the next step, so that
+// its pairs with sleeping bodies are brought up to date as before.
+void World::WakeStatic(std::uint64_t seq, btCollisionObject& object) {
+    if (object.getActivationState() != ACTIVE_TAG) object.forceActivationState(ACTIVE_TAG);
+    awakeStatics_.push_back(seq);
+}
+
+void World::SleepStatics() {
+    for (const std::uint64_t seq : awakeStatics_) {
+        auto it = colliders_.find(seq);
+        if (it == colliders_.end() || !it->second.object || it->second.body != 0) continue;
+        it->second.object->forceActivationState(ISLAND_SLEEPING);
+    }
+    awakeStatics_.clear();
+}
+
 // ---- step -----------------------------------------------------------------------------------
 
 void World::Step(float dt) {
     if (stepping_ || !(dt > 0.0f)) return;
     stepping_ = true;
     Sync();
+    ++velocityVersion_;
     for (auto& [seq, entry] : bodies_) {
         entry.velocityBefore = entry.rb ? ToGlm(entry.rb->getLinearVelocity()) : glm::vec3(0.0f);
     }
     world_->stepSimulation(dt, 0, dt);
+    SleepStatics();
     // Dynamic bodies write their pose back, in creation order.
     for (auto& [seq, entry] : bodies_) {
         if (!entry.rb || entry.body->IsKinematic() || !entry.rb->isActive()) continue;
@@ -715,27 +765,18 @@ void World::Step(float dt) {
         t.SetPositionAndRotation(ToGlm(pose.getOrigin()) - rotation * com, rotation);
         entry.world = t.LocalToWorld();
     }
-    std::map<PairKey, PairState> current;
-    CollectPairs(current);
-    DeliverHooks(current);
+    CollectPairs(collected_);
+    DeliverHooks();
     stepping_ = false;
 }
 
-void World::CollectPairs(std::map<PairKey, PairState>& pairs) const {
-    auto bodyOf = [this](const btCollisionObject* o) -> Ref<RigidBody> {
-        const auto seq = static_cast<std::uint64_t>(static_cast<unsigned>(o->getUserIndex()));
-        const BodyEntry* body = nullptr;
-        if ((o->getUserIndex3() & kBody) != 0) {
-            body = FindBody(seq);
-        } else if ((o->getUserIndex3() & kMoving) != 0) {
-            if (const ColliderEntry* e = FindCollider(seq)) body = FindBody(e->body);
-        }
-        return body == nullptr ? Ref<RigidBody>() : body->body;
-    };
+void World::CollectPairs(PairSet& out) {
+    out.Clear();
+    raw_.Clear();
     // Only a body of several parts needs each point's child index to name the collider.
-    auto single = [this](const btCollisionObject* o) {
+    auto single = [](const btCollisionObject* o) {
         if ((o->getUserIndex3() & kBody) == 0) return true;
-        const BodyEntry* body = FindBody(static_cast<std::uint64_t>(static_cast<unsigned>(o->getUserIndex())));
+        const auto* body = static_cast<const BodyEntry*>(o->getUserPointer());
         return body == nullptr || body->parts.size() <= 1;
     };
     const int manifolds = dispatcher_->getNumManifolds();
@@ -750,8 +791,8 @@ void World::CollectPairs(std::map<PairKey, PairState>& pairs) const {
         const bool single1 = single(o1);
         Ref<Collider> c0;
         Ref<Collider> c1;
-        Ref<RigidBody> b0;
-        Ref<RigidBody> b1;
+        const BodyEntry* b0 = nullptr;
+        const BodyEntry* b1 = nullptr;
         bool bodiesKnown = false;
         for (int j = 0; j < n; ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
@@ -763,37 +804,78 @@ void World::CollectPairs(std::map<PairKey, PairState>& pairs) const {
             const std::uint64_t s1 = c1->Sequence();
             if (IsIgnored(s0, s1)) continue;
             const bool swapped = s1 < s0;
-            PairKey key{std::min(s0, s1), std::max(s0, s1), trigger};
-            PairState& state = pairs[key];
-            if (state.a.IsNull()) {
+            const PairKey key{std::min(s0, s1), std::max(s0, s1), trigger};
+            // Points of one pair come together; a pair met again later is merged below.
+            if (raw_.pairs.empty() || raw_.pairs.back().key != key) {
                 if (!bodiesKnown) {
-                    b0 = bodyOf(o0);
-                    b1 = bodyOf(o1);
+                    b0 = BodyEntryOf(o0);
+                    b1 = BodyEntryOf(o1);
                     bodiesKnown = true;
                 }
-                state.a = swapped ? c1 : c0;
-                state.b = swapped ? c0 : c1;
-                state.bodyA = swapped ? b1 : b0;
-                state.bodyB = swapped ? b0 : b1;
+                const BodyEntry* ba = swapped ? b1 : b0;
+                const BodyEntry* bb = swapped ? b0 : b1;
+                PairRecord& r = raw_.pairs.emplace_back();
+                r.key = key;
+                r.a = swapped ? c1 : c0;
+                r.b = swapped ? c0 : c1;
+                if (ba != nullptr) {
+                    r.bodyA = ba->body;
+                    r.velocityA = ba->velocityBefore;
+                }
+                if (bb != nullptr) {
+                    r.bodyB = bb->body;
+                    r.velocityB = bb->velocityBefore;
+                }
+                r.bodiesVersion = velocityVersion_;
+                r.first = static_cast<std::uint32_t>(raw_.contacts.size());
+                r.order = static_cast<std::uint32_t>(raw_.pairs.size() - 1);
             }
             if (trigger) continue;
             // normalWorldOnB points from body1 to body0.
             const glm::vec3 normal = ToGlm(pt.m_normalWorldOnB) * (swapped ? -1.0f : 1.0f);
             const glm::vec3 point = swapped ? ToGlm(pt.getPositionWorldOnA()) : ToGlm(pt.getPositionWorldOnB());
-            state.contacts.push_back({point, normal, pt.getDistance()});
-            state.impulse += normal * pt.getAppliedImpulse();
+            raw_.contacts.push_back({point, normal, pt.getDistance()});
+            raw_.impulses.push_back(normal * pt.getAppliedImpulse());
+            raw_.pairs.back().count++;
         }
     }
+    // Sorted by key, each pair once: its first sighting names the sides, its points follow in
+    // the order met.
+    const std::size_t count = raw_.pairs.size();
+    sortScratch_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) sortScratch_[i] = static_cast<std::uint32_t>(i);
+    std::sort(sortScratch_.begin(), sortScratch_.end(), [this](std::uint32_t x, std::uint32_t y) {
+        const PairKey& kx = raw_.pairs[x].key;
+        const PairKey& ky = raw_.pairs[y].key;
+        return kx != ky ? kx < ky : x < y;
+    });
+    for (std::size_t i = 0; i < count;) {
+        PairRecord& head = raw_.pairs[sortScratch_[i]];
+        const PairKey key = head.key;
+        PairRecord& merged = out.pairs.emplace_back(std::move(head));
+        merged.first = static_cast<std::uint32_t>(out.contacts.size());
+        merged.impulse = glm::vec3(0.0f);
+        for (; i < count && raw_.pairs[sortScratch_[i]].key == key; ++i) {
+            const PairRecord& r = raw_.pairs[sortScratch_[i]];
+            for (std::uint32_t k = r.first; k < r.first + r.count; ++k) {
+                out.contacts.push_back(raw_.contacts[k]);
+                merged.impulse += raw_.impulses[k];
+            }
+        }
+        merged.count = static_cast<std::uint32_t>(out.contacts.size()) - merged.first;
+    }
+    raw_.Clear();
 }
 
 namespace {
 
 // The components a side's hooks go to: its object's, then its body's object's.
-std::vector<Ref<Component>> Receivers(const Collider& collider, const Ref<RigidBody>& body) {
-    std::vector<Ref<Component>> out;
+void CollectReceivers(const Collider& collider, const Ref<RigidBody>& body, std::vector<Ref<Component>>& out) {
+    out.clear();
     const Ref<SceneObject> owner = collider.Owner();
-    if (owner.IsNull()) return out;
-    out = owner->Components();
+    if (owner.IsNull()) return;
+    const std::vector<Ref<Component>>& own = owner->Components();
+    out.insert(out.end(), own.begin(), own.end());
     if (body) {
         const Ref<SceneObject> bodyOwner = body->Owner();
         if (bodyOwner && bodyOwner.Get() != owner.Get()) {
@@ -801,83 +883,114 @@ std::vector<Ref<Component>> Receivers(const Collider& collider, const Ref<RigidB
             out.insert(out.end(), more.begin(), more.end());
         }
     }
-    return out;
 }
 
-Collision MakeCollision(const PairState& pair, bool flip, const World& world) {
-    Collision c;
+enum Phase : int { kExit = 0, kEnter = 1, kStay = 2 };
+
+}  // namespace
+
+void World::FillCollision(const PairSet& set, const PairRecord& pair, bool flip) {
+    Collision& c = collision_;
     c.thisCollider = flip ? pair.b : pair.a;
     c.collider = flip ? pair.a : pair.b;
     c.rigidBody = flip ? pair.bodyA : pair.bodyB;
     c.impulse = flip ? -pair.impulse : pair.impulse;
-    c.contacts = pair.contacts;
+    c.contacts.assign(set.contacts.begin() + pair.first, set.contacts.begin() + pair.first + pair.count);
     if (flip) {
         for (ContactPoint& p : c.contacts) p.normal = -p.normal;
     }
     const Ref<RigidBody>& mine = flip ? pair.bodyB : pair.bodyA;
-    const glm::vec3 va = mine ? world.VelocityBeforeStep(*mine) : glm::vec3(0.0f);
-    const glm::vec3 vb = c.rigidBody ? world.VelocityBeforeStep(*c.rigidBody) : glm::vec3(0.0f);
+    glm::vec3 va{0.0f};
+    glm::vec3 vb{0.0f};
+    if (pair.bodiesVersion == velocityVersion_) {
+        // Seen at this step with the same bodies: what a look-up would answer.
+        va = flip ? pair.velocityB : pair.velocityA;
+        vb = flip ? pair.velocityA : pair.velocityB;
+    } else {
+        va = mine ? VelocityBeforeStep(*mine) : glm::vec3(0.0f);
+        vb = c.rigidBody ? VelocityBeforeStep(*c.rigidBody) : glm::vec3(0.0f);
+    }
     c.relativeVelocity = va - vb;
-    return c;
 }
 
-}  // namespace
-
-void World::DeliverHooks(std::map<PairKey, PairState>& current) {
-    enum class Phase { Exit, Enter, Stay };
-    struct Event {
-        Phase phase;
-        PairKey key;
-        PairState state;
-    };
-    std::vector<Event> events;
-    for (auto& [key, state] : pendingExits_) events.push_back({Phase::Exit, key, std::move(state)});
-    pendingExits_.clear();
-    for (auto& [key, state] : pairs_) {
-        if (!current.contains(key)) events.push_back({Phase::Exit, key, state});
+void World::DeliverHooks() {
+    // Exits of colliders that leave during these hooks wait for the next step.
+    std::swap(delivering_, pendingExits_);
+    pendingExits_.Clear();
+    std::swap(pairs_, collected_);
+    const PairSet& before = collected_;
+    const PairSet& now = pairs_;
+    events_.clear();
+    std::uint32_t order = 0;
+    for (std::uint32_t i = 0; i < delivering_.pairs.size(); ++i) {
+        events_.push_back({kExit, delivering_.pairs[i].key, &delivering_, i, order++});
     }
-    for (auto& [key, state] : current) {
-        events.push_back({pairs_.contains(key) ? Phase::Stay : Phase::Enter, key, state});
+    // Both sets are sorted by key: one walk finds the pairs that ended, one those that began.
+    std::size_t j = 0;
+    for (std::uint32_t i = 0; i < before.pairs.size(); ++i) {
+        const PairRecord& p = before.pairs[i];
+        if (p.ended) continue;
+        while (j < now.pairs.size() && now.pairs[j].key < p.key) ++j;
+        if (j == now.pairs.size() || now.pairs[j].key != p.key) events_.push_back({kExit, p.key, &before, i, order++});
     }
-    pairs_ = current;
-    lastContacts_.clear();
-    for (const auto& [key, state] : current) lastContacts_.insert(lastContacts_.end(), state.contacts.begin(), state.contacts.end());
+    j = 0;
+    for (std::uint32_t i = 0; i < now.pairs.size(); ++i) {
+        const PairKey& key = now.pairs[i].key;
+        while (j < before.pairs.size() && before.pairs[j].key < key) ++j;
+        const bool stays = j < before.pairs.size() && before.pairs[j].key == key && !before.pairs[j].ended;
+        events_.push_back({stays ? kStay : kEnter, key, &now, i, order++});
+    }
     // Fixed order: triggers before collisions; within each, exits, enters, stays; then pairs
     // by creation order of their colliders, the older collider's side first.
-    std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
+    std::sort(events_.begin(), events_.end(), [](const HookEvent& x, const HookEvent& y) {
         if (x.key.trigger != y.key.trigger) return x.key.trigger;
         if (x.phase != y.phase) return x.phase < y.phase;
-        return std::pair(x.key.a, x.key.b) < std::pair(y.key.a, y.key.b);
+        if (x.key.a != y.key.a) return x.key.a < y.key.a;
+        if (x.key.b != y.key.b) return x.key.b < y.key.b;
+        return x.order < y.order;
     });
-    for (const Event& e : events) {
+    for (const HookEvent& e : events_) {
+        // Records are never moved while hooks run: a collider leaving only marks its pairs.
+        const PairRecord& pair = e.set->pairs[e.index];
         for (int side = 0; side < 2; ++side) {
-            const Ref<Collider>& self = side == 0 ? e.state.a : e.state.b;
-            const Ref<Collider>& other = side == 0 ? e.state.b : e.state.a;
+            const Ref<Collider>& self = side == 0 ? pair.a : pair.b;
+            const Ref<Collider>& other = side == 0 ? pair.b : pair.a;
             if (self.IsNull() || other.IsNull()) continue;
-            const std::vector<Ref<Component>> receivers = Receivers(*self, side == 0 ? e.state.bodyA : e.state.bodyB);
-            if (receivers.empty()) continue;
+            CollectReceivers(*self, side == 0 ? pair.bodyA : pair.bodyB, receivers_);
+            if (receivers_.empty()) continue;
             if (e.key.trigger) {
-                for (const Ref<Component>& r : receivers) {
-                    if (!r) continue;
+                for (std::size_t r = 0; r < receivers_.size(); ++r) {
+                    const Ref<Component>& receiver = receivers_[r];
+                    if (!receiver) continue;
                     switch (e.phase) {
-                        case Phase::Exit: ContactHooks::TriggerExit(*r, *other); break;
-                        case Phase::Enter: ContactHooks::TriggerEnter(*r, *other); break;
-                        case Phase::Stay: ContactHooks::TriggerStay(*r, *other); break;
+                        case kExit: ContactHooks::TriggerExit(*receiver, *other); break;
+                        case kEnter: ContactHooks::TriggerEnter(*receiver, *other); break;
+                        default: ContactHooks::TriggerStay(*receiver, *other); break;
                     }
                 }
             } else {
-                const Collision collision = MakeCollision(e.state, side == 1, *this);
-                for (const Ref<Component>& r : receivers) {
-                    if (!r) continue;
+                FillCollision(*e.set, pair, side == 1);
+                for (std::size_t r = 0; r < receivers_.size(); ++r) {
+                    const Ref<Component>& receiver = receivers_[r];
+                    if (!receiver) continue;
                     switch (e.phase) {
-                        case Phase::Exit: ContactHooks::CollisionExit(*r, collision); break;
-                        case Phase::Enter: ContactHooks::CollisionEnter(*r, collision); break;
-                        case Phase::Stay: ContactHooks::CollisionStay(*r, collision); break;
+                        case kExit: ContactHooks::CollisionExit(*receiver, collision_); break;
+                        case kEnter: ContactHooks::CollisionEnter(*receiver, collision_); break;
+                        default: ContactHooks::CollisionStay(*receiver, collision_); break;
                     }
                 }
             }
         }
     }
+    // Nothing delivered stays held.
+    receivers_.clear();
+    collision_.thisCollider = {};
+    collision_.collider = {};
+    collision_.rigidBody = {};
+    collision_.contacts.clear();
+    events_.clear();
+    collected_.Clear();
+    delivering_.Clear();
 }
 
 // ---- debug ----------------------------------------------------------------------------------
@@ -933,7 +1046,7 @@ void World::DrawDebug(DebugOverlay& overlay) {
         }
         overlay.AddShape(std::move(shape));
     }
-    for (const ContactPoint& p : lastContacts_) {
+    for (const ContactPoint& p : pairs_.contacts) {
         DebugOverlay::Shape shape;
         shape.kind = DebugOverlay::ShapeKind::Point;
         shape.a = p.point;

@@ -73,6 +73,7 @@ struct ColliderEntry {
     btTransform relative = btTransform::getIdentity();  // its place in the body's compound
     bool built = false;
     bool dirty = true;
+    bool recheckBody = false;  // a body joined: the one it belongs to may have changed
     glm::mat4 world{1.0f};
     glm::vec3 scale{1.0f};
     Ref<SceneObject> parent;  // to tell a re-parenting that left the pose as it was
@@ -87,6 +88,8 @@ struct BodyEntry {
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> rb;
     std::vector<std::uint64_t> parts;  // collider sequences, by compound child index
+    // The entries of `parts`, rebuilt with them: a part leaves only through a rebuild.
+    std::vector<const ColliderEntry*> partEntries;
     bool dirty = true;
     std::uint32_t settings = 0xffffffffu;
     glm::mat4 world{1.0f};  // the pose last written or read, to tell a teleport
@@ -102,13 +105,35 @@ struct PairKey {
     friend auto operator<=>(const PairKey&, const PairKey&) = default;
 };
 
-struct PairState {
+/// Two colliders touching at one step; their contact points (seen from a) are a range of the
+/// owning set's flat contact buffer.
+struct PairRecord {
+    PairKey key;
     Ref<Collider> a;
     Ref<Collider> b;
     Ref<RigidBody> bodyA;  // as attached when the pair was seen
     Ref<RigidBody> bodyB;
-    std::vector<ContactPoint> contacts;  // seen from a
-    glm::vec3 impulse{0.0f};             // on a
+    glm::vec3 impulse{0.0f};  // on a
+    glm::vec3 velocityA{0.0f};  // the bodies' velocities before the step they were seen at
+    glm::vec3 velocityB{0.0f};
+    std::uint64_t bodiesVersion = 0;  // the world's velocity version the velocities belong to
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    std::uint32_t order = 0;  // when first seen, while collecting
+    bool ended = false;  // handed to the pending exits (its collider left)
+};
+
+/// Pairs and their contacts in two flat arrays, reused from step to step so that collecting
+/// and diffing them allocates nothing once warm.
+struct PairSet {
+    std::vector<PairRecord> pairs;
+    std::vector<ContactPoint> contacts;
+    std::vector<glm::vec3> impulses;  // per contact, while collecting
+    void Clear() {
+        pairs.clear();
+        contacts.clear();
+        impulses.clear();
+    }
 };
 
 class World final {
@@ -175,9 +200,13 @@ private:
     void RebuildBody(std::uint64_t sequence, BodyEntry& entry);
     void ApplyBodySettings(BodyEntry& entry);
     void ReaddObject(btCollisionObject* object);
+    void WakeStatic(std::uint64_t sequence, btCollisionObject& object);
+    void SleepStatics();
     void EndPairsOf(std::uint64_t sequence);
-    void CollectPairs(std::map<PairKey, PairState>& pairs) const;
-    void DeliverHooks(std::map<PairKey, PairState>& current);
+    void CollectPairs(PairSet& pairs);
+    void DeliverHooks();
+    void FillCollision(const PairSet& set, const PairRecord& pair, bool flip);
+    [[nodiscard]] const BodyEntry* BodyEntryOf(const btCollisionObject* object) const;
 
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
@@ -192,9 +221,24 @@ private:
     std::map<std::uint64_t, BodyEntry> bodies_;
     std::set<std::pair<std::uint64_t, std::uint64_t>> ignored_;
     std::array<std::uint32_t, 32> matrix_{};
-    std::map<PairKey, PairState> pairs_;
-    std::vector<std::pair<PairKey, PairState>> pendingExits_;
-    std::vector<ContactPoint> lastContacts_;
+    PairSet pairs_;         // the last step's pairs, sorted by key
+    PairSet collected_;     // this step's while collecting and diffing; then the step before's
+    PairSet pendingExits_;  // pairs of colliders that left since the last step, in leaving order
+    PairSet delivering_;    // the pending exits being delivered now
+    PairSet raw_;           // pairs as met in the manifolds, before sorting and merging
+    struct HookEvent {
+        int phase = 0;
+        PairKey key;
+        const PairSet* set = nullptr;
+        std::uint32_t index = 0;
+        std::uint32_t order = 0;
+    };
+    std::vector<HookEvent> events_;
+    std::vector<std::uint32_t> sortScratch_;
+    std::vector<Ref<Component>> receivers_;
+    Collision collision_;
+    std::uint64_t velocityVersion_ = 1;  // changes with each step and whenever a body joins or leaves
+    std::vector<std::uint64_t> awakeStatics_;  // static colliders to put to sleep after the next step
     glm::vec3 gravity_{0.0f, -9.81f, 0.0f};
     std::uint64_t nextSequence_ = 1;
     bool structureChanged_ = false;

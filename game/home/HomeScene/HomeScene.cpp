@@ -8,7 +8,14 @@
 
 namespace game {
 
-void HomeScene::Serialize(engine::Archive& archive) { archive.Field("dailyRewardsPopup", dailyRewardsPopup); }
+void HomeScene::Serialize(engine::Archive& archive) {
+    archive.Field("dailyRewardsPopup", dailyRewardsPopup);
+    archive.Method("Logout", &HomeScene::Logout);
+}
+
+void HomeScene::Logout() {
+    if (GeneralFunction::intance) GeneralFunction::intance->Logout();
+}
 
 void HomeScene::OnCreate() { instance = engine::Ref<HomeScene>(this); }
 

@@ -45,6 +45,8 @@ public:
     virtual bool GiveDailyDealAdsRewards(std::string_view id);
     /// Runs and clears `homeSceneStartUpAction` (logged "InvokeHomeSceneStartUpAction").
     static void InvokeHomeSceneStartUpAction();
+    /// The hub's log-out button: the session logs out and the login scene follows.
+    void Logout();
 
     void Serialize(engine::Archive& archive);
 

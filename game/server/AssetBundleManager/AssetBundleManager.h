@@ -2,10 +2,14 @@
 
 #include <game/server/AssetBundleManager/AssetBundleSetting.h>
 
+#include <engine/content/Scene.h>
 #include <engine/core/Component.h>
+#include <engine/core/Event.h>
 #include <engine/core/Ref.h>
 #include <engine/core/Routine.h>
+#include <engine/render/RenderComponents.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,12 +47,28 @@ public:
     engine::Routine Init();
     void Retry();
 
+    /// The renderers the last material refresh found (active or not).
+    std::vector<engine::Ref<engine::Renderer>> mashes;
+    /// After a bundle scene loaded: every material in memory back on the app's shader of the
+    /// same name, the render pipeline switched to the default for one frame, and transparent
+    /// surfaces ("_Surface" 1) in queue 3000. Built-in scenes are left alone.
+    void ResetAllMaterials();
+    /// The same re-binding for one object and its children, inactive ones included.
+    static void UpdateShaders(const engine::Ref<engine::SceneObject>& object);
+
     void Serialize(engine::Archive& archive);
 
 protected:
     void OnCreate() override;
     void OnStart() override;
+    void OnActivate() override;
+    void OnDeactivate() override;
     void OnDestroyed() override;
+
+private:
+    void OnSceneLoaded(engine::Ref<engine::Scene> scene);
+    static engine::Routine TogglePipeline();
+    std::optional<engine::ListenerId> sceneLoadedListener_;
 };
 
 /// Loads assets by path: the built-in resources first, then the opened resources bundles.

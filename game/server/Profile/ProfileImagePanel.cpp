@@ -2,11 +2,15 @@
 
 #include <game/core/ExtentionMethods.h>
 #include <game/core/LevelScript/GameData.h>
+#include <game/core/ServiceStartup.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
+#include <game/server/ServerManager/ImageDownloader.h>
 
 #include <base/Log.h>
 #include <engine/content/Archive.h>
 #include <engine/core/SceneObject.h>
+
+#include <cctype>
 
 namespace game {
 
@@ -48,7 +52,41 @@ engine::Ref<ProfileEffectGroup> Place(const std::string& path, const engine::Ref
     return group;
 }
 
+/// Percent-encodes everything but unreserved characters: the id is another player's data and
+/// must not change what the address points at.
+std::string EscapePathPart(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xf]);
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+void ProfileImagePanel::FetchSocialPicture(std::string_view socialId) {
+    if (!profileImage) return;
+    if (FBManger::GraphServiceUrl.empty()) {
+        base::Log::Warning(kLog, "no social picture service is set; the picture of " + std::string(socialId) +
+                                     " is not fetched");
+        return;
+    }
+    const engine::Ref<ImageDownloader> job = ImageDownloader::get();
+    if (!job) return;
+    job->into(profileImage)
+        .setCached(true)
+        .load(FBManger::GraphServiceUrl + EscapePathPart(socialId) + "/picture?type=large&access_token=" +
+              FBManger::AppAccessToken)
+        .start();
+}
 
 void ProfileImagePanel::Serialize(engine::Archive& a) {
     a.Field("profileImage", profileImage);
@@ -71,9 +109,7 @@ void ProfileImagePanel::Setup(ProfileImageType type, std::string_view imageId, s
     Drop(profileImageGroup);
     if (type == ProfileImageType::FBImage) {
         if (profileImage) profileImage->SetEnabled(true);
-        // The network picture needs the image downloader; until it is there the image keeps
-        // what it shows.
-        base::Log::Info(kLog, "social picture of " + std::string(socialId) + " is not fetched");
+        FetchSocialPicture(socialId);
     } else {
         if (profileImage) profileImage->SetEnabled(false);
         const auto record = FindOrFirst(catalogue.profileImages, imageId);

@@ -37,6 +37,10 @@ public:
     void SetProfileEffect();
 
     void Serialize(engine::Archive& archive);
+
+private:
+    /// A cached picture job into `profileImage` from the social picture service.
+    void FetchSocialPicture(std::string_view socialId);
 };
 
 }  // namespace game

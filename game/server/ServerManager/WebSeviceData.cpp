@@ -1,5 +1,11 @@
 #include <game/server/ServerManager/WebSeviceData.h>
 
+#include <game/server/ServerManager/ImageDownloader.h>
+
+#include <engine/content/Archive.h>
+#include <engine/render/Texture.h>
+#include <engine/ui/Graphic.h>
+
 namespace game {
 
 std::string MyStr(const base::Json& value) { return base::json::ValueText(value); }
@@ -38,6 +44,31 @@ const std::array<std::string_view, 58>& EventName::All() {
         CLAIM_DAILY_REWARDS, REJOIN_GAME, LEAVE_GAME, GET_NEWS, SEEN_USER_NEWS,
     };
     return names;
+}
+
+void WebSeviceData::Serialize(engine::Archive& archive) { archive.Field("loadingSprite", loadingSprite); }
+
+void WebSeviceData::OnCreate() {
+    if (!intance) intance = engine::Ref<WebSeviceData>(this);
+}
+
+void WebSeviceData::OnDestroyed() {
+    if (intance.Get() == this) intance = {};
+}
+
+void WebSeviceData::downloadPic(const engine::Ref<ui::Image>& image, std::string_view imageUrl,
+                                std::function<void()> onDownloaded) {
+    std::shared_ptr<engine::Texture> placeholder;
+    if (loadingSprite) {
+        // Sprites are known by name and size only; the placeholder is a texture of that size.
+        placeholder = std::make_shared<engine::Texture>(loadingSprite->Width(), loadingSprite->Height());
+        placeholder->SetName(loadingSprite->Name());
+    }
+    const engine::Ref<ImageDownloader> job = ImageDownloader::get();
+    if (!job) return;
+    job->into(image).load(imageUrl).setCached(true).withLoadedAction(std::move(onDownloaded));
+    if (placeholder) job->setLoadingPlaceholder(std::move(placeholder));
+    job->start();
 }
 
 }  // namespace game

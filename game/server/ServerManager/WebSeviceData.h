@@ -1,11 +1,23 @@
 #pragma once
 
 #include <base/Json.h>
+#include <engine/content/Asset.h>
+#include <engine/core/Component.h>
+#include <engine/core/Ref.h>
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace engine {
+class Archive;
+}  // namespace engine
+
+namespace ui {
+class Image;
+}  // namespace ui
 
 namespace game {
 
@@ -117,6 +129,23 @@ struct EventName final {
 
     /// Every name, in the order above.
     static const std::array<std::string_view, 58>& All();
+};
+
+/// The scene's picture helper: cached pictures by address with the app's loading placeholder.
+/// The first instance that wakes keeps `intance`; main loop only.
+class WebSeviceData final : public engine::Component {
+public:
+    static inline thread_local engine::Ref<WebSeviceData> intance;
+
+    engine::Ref<engine::SpriteAsset> loadingSprite;
+
+    /// A cached picture job into `image`, showing `loadingSprite` while it loads; `onDownloaded`
+    /// runs when the picture is shown (not when it fails).
+    void downloadPic(const engine::Ref<ui::Image>& image, std::string_view imageUrl, std::function<void()> onDownloaded);
+
+    void Serialize(engine::Archive& archive);
+    void OnCreate() override;
+    void OnDestroyed() override;
 };
 
 }  // namespace game

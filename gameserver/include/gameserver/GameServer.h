@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gameserver {
 
@@ -71,6 +72,10 @@ public:
     // ---- socket session ----
     void OnConnect(ConnectionId connection, std::string_view address);
     void OnDisconnect(ConnectionId connection);
+    /// The socket events this server serves, each once, in name order. A transport registers
+    /// exactly these; any other name it receives still goes to HandleSocket (answered 404).
+    /// The table is fixed once Create returns, so this one may be called from any thread.
+    [[nodiscard]] std::vector<std::string> SocketEvents() const;
     /// One client event with acknowledgement; `payload` as for HandleWeb.
     void HandleSocket(ConnectionId connection, std::string_view event, std::optional<Json> payload,
                       ReplyHandler done);
@@ -92,11 +97,12 @@ public:
     /// Finishes queued storage jobs and stops the worker; later requests answer 503.
     void Shutdown();
 
-    struct State;
+    /// Everything the logic strand owns: sessions, storage, the handler tables, live play.
+    struct Core;
 
 private:
-    explicit GameServer(std::shared_ptr<State> state);
-    std::shared_ptr<State> state_;
+    explicit GameServer(std::shared_ptr<Core> state);
+    std::shared_ptr<Core> core_;
 };
 
 }  // namespace gameserver

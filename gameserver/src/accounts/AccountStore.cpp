@@ -40,8 +40,9 @@ std::optional<Account> One(storage::Statement& query) {
 }  // namespace
 
 std::optional<Account> Load(storage::Database& db, const std::string& userId) {
-    storage::Statement query(db, std::string("SELECT ") + Columns +
-                                     " FROM accounts WHERE user_id = ?1 AND deleted_at IS NULL");
+    // Built once: every request authenticates through this lookup.
+    static const std::string sql = std::string("SELECT ") + Columns + " FROM accounts WHERE user_id = ?1 AND deleted_at IS NULL";
+    storage::Statement query(db, sql);
     query.Bind(1, userId);
     return One(query);
 }
@@ -60,16 +61,17 @@ std::optional<Account> FindGuest(storage::Database& db, const std::string& socia
 }
 
 std::optional<Account> FindByEmail(storage::Database& db, const std::string& normalisedEmail) {
-    storage::Statement query(db, std::string("SELECT ") + Columns +
-                                     " FROM accounts WHERE email = ?1 AND deleted_at IS NULL");
+    static const std::string sql = std::string("SELECT ") + Columns + " FROM accounts WHERE email = ?1 AND deleted_at IS NULL";
+    storage::Statement query(db, sql);
     query.Bind(1, normalisedEmail);
     return One(query);
 }
 
 std::optional<Account> FindSocial(storage::Database& db, LoginType type, const std::string& socialId) {
-    storage::Statement query(db, std::string("SELECT ") + Columns +
-                                     " FROM accounts WHERE login_type = ?1 AND social_id = ?2 AND deleted_at IS NULL"
-                                     " ORDER BY created_at LIMIT 1");
+    static const std::string sql = std::string("SELECT ") + Columns +
+                                   " FROM accounts WHERE login_type = ?1 AND social_id = ?2 AND deleted_at IS NULL"
+                                   " ORDER BY created_at LIMIT 1";
+    storage::Statement query(db, sql);
     query.Bind(1, static_cast<int>(type)).Bind(2, socialId);
     return One(query);
 }

@@ -1,7 +1,7 @@
 // Edges of the accounts domain: sign-in, sign-up, passwords, log-out and deletion. Each
 // decodes and validates on the logic strand, then runs one storage transaction that
 // authenticates and applies the change; follow-ups (pushes, unbinding) run on the strand.
-#include "State.h"
+#include "Core.h"
 #include "Wire.h"
 #include "accounts/AccountStore.h"
 #include "accounts/Passwords.h"
@@ -26,6 +26,24 @@ constexpr int ResetCodeAttempts = 5;
 
 Outcome Unauthorised() { return Outcome::Fail(status::Unauthorised, SessionExpired); }
 
+/// A sign-in's follow-up: the device that now holds the account.
+struct SignedInDevice {
+    std::string deviceId;
+};
+using SignInResult = With<SignedInDevice>;
+using SignInJob = std::function<SignInResult(Database&, const Env&)>;
+
+/// An e-mail account's stored hash, read on the worker and checked on the CPU pool.
+struct StoredPassword {
+    std::string userId;
+    std::string hash;
+};
+
+/// The account whose session a log-out or deletion ended, when there was one.
+struct EndedSession {
+    std::optional<std::string> userId;
+};
+
 std::optional<LoginType> LoginTypeOf(const Json& payload) {
     if (payload.contains("LoginType") && payload["LoginType"].is_string()) {
         const std::string name = payload["LoginType"].get<std::string>();
@@ -44,7 +62,7 @@ std::string ResetCodeHash(const std::string& email, const std::string& code) {
 }
 
 /// Tells the connection bound on another device that it lost the account, and unbinds it.
-void DisplaceOtherDevice(GameServer::State& state, const std::string& userId, const std::string& deviceId) {
+void DisplaceOtherDevice(GameServer::Core& state, const std::string& userId, const std::string& deviceId) {
     auto connection = state.sessions.ConnectionOf(userId);
     if (!connection) return;
     Sessions::Connection* bound = state.sessions.Find(*connection);
@@ -56,7 +74,7 @@ void DisplaceOtherDevice(GameServer::State& state, const std::string& userId, co
     state.sessions.Unbind(*connection, state.Now());
 }
 
-void DisconnectDevice(GameServer::State& state, const std::string& userId, const std::string& deviceId) {
+void DisconnectDevice(GameServer::Core& state, const std::string& userId, const std::string& deviceId) {
     auto connection = state.sessions.ConnectionOf(userId);
     if (!connection) return;
     Sessions::Connection* bound = state.sessions.Find(*connection);
@@ -86,15 +104,14 @@ Json WithToken(Json content, const std::string& token) {
     return content;
 }
 
-Outcome SignedIn(const Account& account, const std::string& deviceId, Reply reply) {
+SignInResult SignedIn(const Account& account, const std::string& deviceId, Reply reply) {
     Outcome outcome = Outcome::Of(std::move(reply));
     outcome.actor = account.userId;
-    outcome.effects["deviceId"] = deviceId;
-    return outcome;
+    return SignInResult(std::move(outcome), SignedInDevice{deviceId});
 }
 
 // ---- auth/login ----
-Outcome Login(Database& db, const Env& env, const Json& p) {
+SignInResult Login(Database& db, const Env& env, const Json& p) {
     const auto type = LoginTypeOf(p);
     const std::string deviceId = wire::Text(p, "DeviceId").value_or("");
     if (!type || deviceId.empty()) return Outcome::Fail(status::BadRequest, "Bad request");
@@ -132,7 +149,7 @@ Outcome Login(Database& db, const Env& env, const Json& p) {
 }
 
 /// E-mail sign-in with the token an earlier sign-in of this device received.
-Outcome LoginWithToken(Database& db, const Env& env, const Json& p, const std::string& email) {
+SignInResult LoginWithToken(Database& db, const Env& env, const Json& p, const std::string& email) {
     const std::string deviceId = wire::Text(p, "DeviceId").value_or("");
     storage::Transaction transaction(db);
     auto account = accounts::FindByEmail(db, email);
@@ -150,18 +167,15 @@ Outcome LoginWithToken(Database& db, const Env& env, const Json& p, const std::s
 constexpr const char* WrongPassword = "Invalid e-mail or password";
 
 /// E-mail sign-in, first step: the account and its stored hash (checked off the worker).
-Outcome LoginLookup(Database& db, const std::string& email) {
+With<StoredPassword> LoginLookup(Database& db, const std::string& email) {
     auto account = accounts::FindByEmail(db, email);
     if (!account) return Outcome::Fail(status::NoAccount, "No account found");
     if (account->loginType != LoginType::EmailPass) return Outcome::Fail(status::BadRequest, WrongPassword);
-    Outcome outcome = Outcome::Of(Reply::Success());
-    outcome.effects["userId"] = account->userId;
-    outcome.effects["hash"] = account->passwordHash;
-    return outcome;
+    return With<StoredPassword>(Outcome::Of(Reply::Success()), StoredPassword{account->userId, account->passwordHash});
 }
 
 /// E-mail sign-in, last step: the password matched the hash read before, unless it changed since.
-Outcome LoginFinish(Database& db, const Env& env, const Json& p, const std::string& userId, const std::string& hash) {
+SignInResult LoginFinish(Database& db, const Env& env, const Json& p, const std::string& userId, const std::string& hash) {
     storage::Transaction transaction(db);
     auto account = accounts::Load(db, userId);
     if (!account || account->passwordHash != hash) return Outcome::Fail(status::BadRequest, WrongPassword);
@@ -172,7 +186,7 @@ Outcome LoginFinish(Database& db, const Env& env, const Json& p, const std::stri
 }
 
 // ---- auth/register ----
-Outcome Register(Database& db, const Env& env, const Json& p, const std::string& newHash) {
+SignInResult Register(Database& db, const Env& env, const Json& p, const std::string& newHash) {
     const std::string name = wire::Trim(wire::Text(p, "Name").value_or(""));
     if (wire::CodePoints(name) < 3) return Outcome::Fail(status::BadRequest, "Enter Minimum 3 characters.");
     if (wire::CodePoints(name) > 25) return Outcome::Fail(status::BadRequest, "Name cannot exceed 25 characters.");
@@ -340,8 +354,8 @@ Outcome ResetPassword(Database& db, const Env& env, const Json& p, const std::st
 }
 
 // ---- auth/convert/account ----
-Outcome ConvertAccount(Database& db, const Env& env, const Identity& identity, const Json& p,
-                       const std::string& newHash) {
+SignInResult ConvertAccount(Database& db, const Env& env, const Identity& identity, const Json& p,
+                            const std::string& newHash) {
     const std::string email = wire::NormaliseEmail(wire::Text(p, "Email").value_or(""));
     const std::string password = wire::Text(p, "Password").value_or("");
     storage::Transaction transaction(db);
@@ -371,7 +385,7 @@ Outcome ConvertAccount(Database& db, const Env& env, const Identity& identity, c
 
 // ---- auth/password/change ----
 /// First step: the account's stored hash, for the check off the worker.
-Outcome PasswordOf(Database& db, const Identity& identity) {
+With<StoredPassword> PasswordOf(Database& db, const Identity& identity) {
     auto account = accounts::Authenticate(db, identity);
     if (!account) return Unauthorised();
     Outcome outcome = Outcome::Of(Reply::Success());
@@ -380,8 +394,7 @@ Outcome PasswordOf(Database& db, const Identity& identity) {
         outcome.reply = Reply::Failure(status::Forbidden, "This account has no password");
         return outcome;
     }
-    outcome.effects["hash"] = account->passwordHash;
-    return outcome;
+    return With<StoredPassword>(std::move(outcome), StoredPassword{account->userId, account->passwordHash});
 }
 
 /// Last step: store the new hash, unless the session or the password changed meanwhile.
@@ -401,24 +414,24 @@ Outcome ChangePassword(Database& db, const Identity& identity, const std::string
 }
 
 // ---- auth/logout ----
-Outcome Logout(Database& db, const Identity& identity) {
+With<EndedSession> Logout(Database& db, const Identity& identity) {
     storage::Transaction transaction(db);
     auto account = accounts::Authenticate(db, identity);
-    Outcome outcome = Outcome::Of(Reply::Success("Logged out."));
+    With<EndedSession> outcome(Outcome::Of(Reply::Success("Logged out.")));
     if (account) {
         // Only the active device can end the session; a stale device's log-out changes nothing.
         storage::Statement update(db,
                                   "UPDATE accounts SET active_device_id = NULL, notification_id = '', login_token_hash = NULL "
                                   "WHERE user_id = ?1");
         update.Bind(1, account->userId).Run();
-        outcome.effects["userId"] = account->userId;
+        outcome.data.userId = account->userId;
     }
     transaction.Commit();
     return outcome;
 }
 
 // ---- users/account/delete ----
-Outcome DeleteAccount(Database& db, const Env& env, const Identity& identity) {
+With<EndedSession> DeleteAccount(Database& db, const Env& env, const Identity& identity) {
     storage::Transaction transaction(db);
     auto account = accounts::Authenticate(db, identity);
     if (!account) return Unauthorised();
@@ -434,123 +447,129 @@ Outcome DeleteAccount(Database& db, const Env& env, const Identity& identity) {
     resets.Bind(1, account->email.value_or("")).Run();
     transaction.Commit();
     base::Log::Info(Context, "deleted user " + account->userId);
-    Outcome outcome = Outcome::Of(Reply::Success("Account deleted."));
-    outcome.effects["userId"] = account->userId;
-    return outcome;
+    return With<EndedSession>(Outcome::Of(Reply::Success("Account deleted.")), EndedSession{account->userId});
 }
 
 /// Runs a sign-in job; on success the device becomes the active one, so a socket bound on
 /// another device loses the account.
-void RunSignIn(GameServer::State& state, std::function<Outcome(Database&, const Env&)> job, Done done) {
-    state.RunStorage(std::move(job), [done = std::move(done)](GameServer::State& self, Outcome outcome) {
-        if (outcome.reply.IsOk() && outcome.actor) {
-            DisplaceOtherDevice(self, *outcome.actor, outcome.effects.value("deviceId", std::string()));
+void RunSignIn(GameServer::Core& state, SignInJob job, Done done) {
+    state.RunStorageWith<SignedInDevice>(std::move(job), [done = std::move(done)](GameServer::Core& self,
+                                                                                   SignInResult result) {
+        if (result.outcome.reply.IsOk() && result.outcome.actor) {
+            DisplaceOtherDevice(self, *result.outcome.actor, result.data.deviceId);
         }
-        done(std::move(outcome));
+        done(std::move(result.outcome));
     });
 }
 
 /// Hashes a new password on the CPU pool, then runs the storage job `make(hash)` builds.
-void HashThen(GameServer::State& state, const std::string& password,
-              std::function<std::function<Outcome(Database&, const Env&)>(const std::string&)> make, Done done,
+void HashThen(GameServer::Core& state, const std::string& password,
+              std::function<SignInJob(const std::string&)> make, Done done,
               bool signsIn) {
     const int iterations = state.env->settings.passwordIterations;
     state.RunCpu<std::string>([password, iterations] { return accounts::HashPassword(password, iterations); },
                               std::string(), [make = std::move(make), done = std::move(done), signsIn](
-                                                 GameServer::State& self, std::string hash) mutable {
+                                                 GameServer::Core& self, std::string hash) mutable {
         if (hash.empty()) return done(Outcome::Fail(status::Internal, InternalErrorText));
-        if (signsIn) RunSignIn(self, make(hash), std::move(done));
-        else self.RunStorage(make(hash), std::move(done));
+        if (signsIn) return RunSignIn(self, make(hash), std::move(done));
+        self.RunStorage([job = make(hash)](Database& db, const Env& env) { return job(db, env).outcome; }, std::move(done));
     });
 }
 
-}  // namespace
+// ---- the edges: decode and check on the strand, then the storage and CPU steps above ----
+using Core = GameServer::Core;
 
-void RegisterAccounts(GameServer::State& state) {
-    state.web["auth/login"] = [](GameServer::State& s, Request r, Done done) {
-        if (LoginTypeOf(r.payload) != LoginType::EmailPass) {
-            RunSignIn(s, [p = r.payload](Database& db, const Env& env) { return Login(db, env, p); }, std::move(done));
-            return;
-        }
-        const std::string email = wire::NormaliseEmail(wire::Text(r.payload, "Email").value_or(""));
-        if (!wire::IsValidEmail(email)) return done(Outcome::Fail(status::BadRequest, "Enter Valid Email"));
-        if (wire::Text(r.payload, "DeviceId").value_or("").empty()) return done(Outcome::Fail(status::BadRequest, "Bad request"));
-        if (wire::Text(r.payload, "Password").value_or("").empty() &&
-            !wire::Text(r.payload, "LoginToken").value_or("").empty()) {
-            RunSignIn(s, [p = r.payload, email](Database& db, const Env& env) { return LoginWithToken(db, env, p, email); },
-                      std::move(done));
-            return;
-        }
-        // Look up, check the password on the CPU pool, then sign in: the slow hash never
-        // holds up the storage worker.
-        s.RunStorage([email](Database& db, const Env&) { return LoginLookup(db, email); },
-                     [p = r.payload, done = std::move(done)](GameServer::State& self, Outcome found) mutable {
-            if (!found.reply.IsOk()) return done(std::move(found));
-            const std::string userId = found.effects["userId"];
-            const std::string hash = found.effects["hash"];
+void OnLogin(Core& s, Request r, Done done) {
+    if (LoginTypeOf(r.payload) != LoginType::EmailPass) {
+        RunSignIn(s, [p = r.payload](Database& db, const Env& env) { return Login(db, env, p); }, std::move(done));
+        return;
+    }
+    const std::string email = wire::NormaliseEmail(wire::Text(r.payload, "Email").value_or(""));
+    if (!wire::IsValidEmail(email)) return done(Outcome::Fail(status::BadRequest, "Enter Valid Email"));
+    if (wire::Text(r.payload, "DeviceId").value_or("").empty()) return done(Outcome::Fail(status::BadRequest, "Bad request"));
+    if (wire::Text(r.payload, "Password").value_or("").empty() &&
+        !wire::Text(r.payload, "LoginToken").value_or("").empty()) {
+        RunSignIn(s, [p = r.payload, email](Database& db, const Env& env) { return LoginWithToken(db, env, p, email); },
+                  std::move(done));
+        return;
+    }
+    // Look up, check the password on the CPU pool, then sign in: the slow hash never
+    // holds up the storage worker.
+    s.RunStorageWith<StoredPassword>(
+        [email](Database& db, const Env&) { return LoginLookup(db, email); },
+        [p = r.payload, done = std::move(done)](Core& self, With<StoredPassword> found) mutable {
+            if (!found.outcome.reply.IsOk()) return done(std::move(found.outcome));
+            const std::string userId = found.data.userId;
+            const std::string hash = found.data.hash;
             self.RunCpu<bool>([password = wire::Text(p, "Password").value_or(""), hash] {
                 return accounts::VerifyPassword(password, hash);
-            }, false, [p, userId, hash, done = std::move(done)](GameServer::State& me, bool matches) mutable {
+            }, false, [p, userId, hash, done = std::move(done)](Core& me, bool matches) mutable {
                 if (!matches) return done(Outcome::Fail(status::BadRequest, WrongPassword));
                 RunSignIn(me, [p, userId, hash](Database& db, const Env& env) {
                     return LoginFinish(db, env, p, userId, hash);
                 }, std::move(done));
             });
         });
-    };
-    state.web["auth/register"] = [](GameServer::State& s, Request r, Done done) {
-        if (LoginTypeOf(r.payload) != LoginType::EmailPass) {
-            RunSignIn(s, [p = r.payload](Database& db, const Env& env) { return Register(db, env, p, ""); },
-                      std::move(done));
-            return;
-        }
-        const std::string password = wire::Text(r.payload, "Password").value_or("");
-        if (!wire::IsValidEmail(wire::Text(r.payload, "Email").value_or(""))) {
-            return done(Outcome::Fail(status::BadRequest, "Enter Valid Email"));
-        }
-        if (password.size() < MinPassword) return done(Outcome::Fail(status::BadRequest, "Enter Valid Password"));
-        HashThen(s, password, [p = r.payload](const std::string& hash) {
-            return [p, hash](Database& db, const Env& env) { return Register(db, env, p, hash); };
-        }, std::move(done), true);
-    };
-    state.web["auth/email/validate"] = [](GameServer::State& s, Request r, Done done) {
-        s.RunStorage([p = r.payload](Database& db, const Env&) { return ValidateEmail(db, p); }, std::move(done));
-    };
-    state.web["auth/password/email"] = [](GameServer::State& s, Request r, Done done) {
-        const std::string email = wire::NormaliseEmail(wire::Text(r.payload, "Email").value_or(""));
-        if (!wire::IsValidEmail(email)) return done(Outcome::Fail(status::BadRequest, "Enter Valid Email"));
-        if (!s.passwordMail.Allow(email, s.Now())) {
-            return done(Outcome::Fail(status::TooManyRequests, "Too many requests. Please try again later."));
-        }
-        s.RunStorage([email](Database& db, const Env& env) { return SendResetCode(db, env, email); }, std::move(done));
-    };
-    state.web["auth/password/reset"] = [](GameServer::State& s, Request r, Done done) {
-        const std::string password = wire::Text(r.payload, "Password").value_or("");
-        if (password.size() < MinPassword) return done(Outcome::Fail(status::BadRequest, "Enter Valid Password"));
-        HashThen(s, password, [p = r.payload](const std::string& hash) {
-            return [p, hash](Database& db, const Env& env) { return ResetPassword(db, env, p, hash); };
-        }, std::move(done), false);
-    };
-    state.web["auth/convert/account"] = [](GameServer::State& s, Request r, Done done) {
-        const std::string password = wire::Text(r.payload, "Password").value_or("");
-        if (password.size() < MinPassword) {
-            // Refused before hashing; the session is still checked so a stale device hears 401.
-            s.RunStorage([identity = r.identity](Database& db, const Env&) {
-                if (!accounts::Authenticate(db, identity)) return Unauthorised();
-                return Outcome::Fail(status::BadRequest, "Enter Valid Password");
-            }, std::move(done));
-            return;
-        }
-        HashThen(s, password, [identity = r.identity, p = r.payload](const std::string& hash) {
-            return [identity, p, hash](Database& db, const Env& env) { return ConvertAccount(db, env, identity, p, hash); };
-        }, std::move(done), true);
-    };
-    state.web["auth/password/change"] = [](GameServer::State& s, Request r, Done done) {
-        s.RunStorage([identity = r.identity](Database& db, const Env&) { return PasswordOf(db, identity); },
-                     [identity = r.identity, p = r.payload, done = std::move(done)](GameServer::State& self,
-                                                                                     Outcome found) mutable {
-            if (!found.reply.IsOk()) return done(std::move(found));
-            const std::string oldHash = found.effects["hash"];
+}
+
+void OnRegister(Core& s, Request r, Done done) {
+    if (LoginTypeOf(r.payload) != LoginType::EmailPass) {
+        RunSignIn(s, [p = r.payload](Database& db, const Env& env) { return Register(db, env, p, ""); },
+                  std::move(done));
+        return;
+    }
+    const std::string password = wire::Text(r.payload, "Password").value_or("");
+    if (!wire::IsValidEmail(wire::Text(r.payload, "Email").value_or(""))) {
+        return done(Outcome::Fail(status::BadRequest, "Enter Valid Email"));
+    }
+    if (password.size() < MinPassword) return done(Outcome::Fail(status::BadRequest, "Enter Valid Password"));
+    HashThen(s, password, [p = r.payload](const std::string& hash) -> SignInJob {
+        return [p, hash](Database& db, const Env& env) { return Register(db, env, p, hash); };
+    }, std::move(done), true);
+}
+
+void OnValidateEmail(Core& s, Request r, Done done) {
+    s.RunStorage([p = r.payload](Database& db, const Env&) { return ValidateEmail(db, p); }, std::move(done));
+}
+
+void OnPasswordEmail(Core& s, Request r, Done done) {
+    const std::string email = wire::NormaliseEmail(wire::Text(r.payload, "Email").value_or(""));
+    if (!wire::IsValidEmail(email)) return done(Outcome::Fail(status::BadRequest, "Enter Valid Email"));
+    if (!s.passwordMail.Allow(email, s.Now())) {
+        return done(Outcome::Fail(status::TooManyRequests, "Too many requests. Please try again later."));
+    }
+    s.RunStorage([email](Database& db, const Env& env) { return SendResetCode(db, env, email); }, std::move(done));
+}
+
+void OnPasswordReset(Core& s, Request r, Done done) {
+    const std::string password = wire::Text(r.payload, "Password").value_or("");
+    if (password.size() < MinPassword) return done(Outcome::Fail(status::BadRequest, "Enter Valid Password"));
+    HashThen(s, password, [p = r.payload](const std::string& hash) -> SignInJob {
+        return [p, hash](Database& db, const Env& env) -> SignInResult { return ResetPassword(db, env, p, hash); };
+    }, std::move(done), false);
+}
+
+void OnConvertAccount(Core& s, Request r, Done done) {
+    const std::string password = wire::Text(r.payload, "Password").value_or("");
+    if (password.size() < MinPassword) {
+        // Refused before hashing; the session is still checked so a stale device hears 401.
+        s.RunStorage([identity = r.identity](Database& db, const Env&) {
+            if (!accounts::Authenticate(db, identity)) return Unauthorised();
+            return Outcome::Fail(status::BadRequest, "Enter Valid Password");
+        }, std::move(done));
+        return;
+    }
+    HashThen(s, password, [identity = r.identity, p = r.payload](const std::string& hash) -> SignInJob {
+        return [identity, p, hash](Database& db, const Env& env) { return ConvertAccount(db, env, identity, p, hash); };
+    }, std::move(done), true);
+}
+
+void OnPasswordChange(Core& s, Request r, Done done) {
+    s.RunStorageWith<StoredPassword>(
+        [identity = r.identity](Database& db, const Env&) { return PasswordOf(db, identity); },
+        [identity = r.identity, p = r.payload, done = std::move(done)](Core& self, With<StoredPassword> found) mutable {
+            if (!found.outcome.reply.IsOk()) return done(std::move(found.outcome));
+            const std::string oldHash = found.data.hash;
             struct Checked {
                 int verdict = 0;  // 0 failed, 1 wrong current password, 2 too short, 3 ok
                 std::string newHash;
@@ -561,7 +580,7 @@ void RegisterAccounts(GameServer::State& state) {
                 if (!accounts::VerifyPassword(current, oldHash)) return Checked{1, {}};
                 if (next.size() < MinPassword) return Checked{2, {}};
                 return Checked{3, accounts::HashPassword(next, iterations)};
-            }, Checked{}, [identity, oldHash, done = std::move(done)](GameServer::State& me, Checked checked) mutable {
+            }, Checked{}, [identity, oldHash, done = std::move(done)](Core& me, Checked checked) mutable {
                 if (checked.verdict == 1) return done(Outcome::Fail(status::BadRequest, "Current password is wrong"));
                 if (checked.verdict == 2) return done(Outcome::Fail(status::BadRequest, "Enter Valid Password"));
                 if (checked.verdict != 3) return done(Outcome::Fail(status::Internal, InternalErrorText));
@@ -570,21 +589,38 @@ void RegisterAccounts(GameServer::State& state) {
                 }, std::move(done));
             });
         });
-    };
-    state.web["auth/logout"] = [](GameServer::State& s, Request r, Done done) {
-        s.RunStorage([identity = r.identity](Database& db, const Env&) { return Logout(db, identity); },
-                     [identity = r.identity, done = std::move(done)](GameServer::State& self, Outcome outcome) {
-                         if (outcome.effects.contains("userId")) DisconnectDevice(self, identity.userId, identity.deviceId);
-                         done(std::move(outcome));
-                     });
-    };
-    state.web["users/account/delete"] = [](GameServer::State& s, Request r, Done done) {
-        s.RunStorage([identity = r.identity](Database& db, const Env& env) { return DeleteAccount(db, env, identity); },
-                     [identity = r.identity, done = std::move(done)](GameServer::State& self, Outcome outcome) {
-                         if (outcome.effects.contains("userId")) DisconnectDevice(self, identity.userId, "");
-                         done(std::move(outcome));
-                     });
-    };
+}
+
+void OnLogout(Core& s, Request r, Done done) {
+    s.RunStorageWith<EndedSession>(
+        [identity = r.identity](Database& db, const Env&) { return Logout(db, identity); },
+        [identity = r.identity, done = std::move(done)](Core& self, With<EndedSession> result) {
+            if (result.data.userId) DisconnectDevice(self, identity.userId, identity.deviceId);
+            done(std::move(result.outcome));
+        });
+}
+
+void OnDeleteAccount(Core& s, Request r, Done done) {
+    s.RunStorageWith<EndedSession>(
+        [identity = r.identity](Database& db, const Env& env) { return DeleteAccount(db, env, identity); },
+        [identity = r.identity, done = std::move(done)](Core& self, With<EndedSession> result) {
+            if (result.data.userId) DisconnectDevice(self, identity.userId, "");
+            done(std::move(result.outcome));
+        });
+}
+
+}  // namespace
+
+void RegisterAccounts(GameServer::Core& state) {
+    state.web["auth/login"] = OnLogin;
+    state.web["auth/register"] = OnRegister;
+    state.web["auth/email/validate"] = OnValidateEmail;
+    state.web["auth/password/email"] = OnPasswordEmail;
+    state.web["auth/password/reset"] = OnPasswordReset;
+    state.web["auth/convert/account"] = OnConvertAccount;
+    state.web["auth/password/change"] = OnPasswordChange;
+    state.web["auth/logout"] = OnLogout;
+    state.web["users/account/delete"] = OnDeleteAccount;
 }
 
 }  // namespace gameserver

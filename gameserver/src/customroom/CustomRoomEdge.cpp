@@ -1,6 +1,6 @@
 // Edges of custom rooms: rooms are stored (their roster is the seat plan and, after the
 // match, the score board); who hears a room's changes is live on the strand.
-#include "State.h"
+#include "Core.h"
 #include "Wire.h"
 #include "accounts/AccountStore.h"
 #include "customroom/RoomStore.h"
@@ -72,23 +72,36 @@ Json RoomSettings(Database& db) {
     return doc.is_object() && doc.contains("CustomRoom") && doc["CustomRoom"].is_object() ? doc["CustomRoom"] : Json::object();
 }
 
+/// What a room operation leaves the strand to do: subscriptions, pushes to the room.
+struct RoomFollowUp {
+    bool subscribe = false;                  ///< the caller now follows the room in the reply
+    bool changed = false;                    ///< the room's other members hear of the change
+    std::optional<std::string> unsubscribe;  ///< the room code the caller stops following
+    std::optional<Json> record;              ///< the room as stored, when the reply does not carry it
+    std::optional<std::string> kicked;       ///< the player removed from the room
+    std::optional<std::string> deleted;      ///< the code of the room that is gone
+    std::vector<play::PlayerCard> cards;     ///< the seated players' cards, for a start
+};
+using RoomResult = With<RoomFollowUp>;
+
 /// A storage job on an authenticated user's behalf.
-using RoomJob = std::function<Outcome(Database&, const Env&, const accounts::Account&)>;
-void Run(GameServer::State& s, const Request& r, RoomJob job, std::function<void(GameServer::State&, Outcome)> then) {
-    s.RunStorage(
-        [identity = r.identity, job = std::move(job)](Database& db, const Env& env) {
+using RoomJob = std::function<RoomResult(Database&, const Env&, const accounts::Account&)>;
+void Run(GameServer::Core& s, const Request& r, RoomJob job, std::function<void(GameServer::Core&, RoomResult)> then) {
+    s.RunStorageWith<RoomFollowUp>(
+        [identity = r.identity, job = std::move(job)](Database& db, const Env& env) -> RoomResult {
             storage::Transaction transaction(db);
             auto account = accounts::Authenticate(db, identity);
             if (!account) return Unauthorised();
-            Outcome outcome = job(db, env, *account);
+            RoomResult result = job(db, env, *account);
+            Outcome& outcome = result.outcome;
             if (outcome.reply.IsOk() || outcome.reply.statusCode == 204) transaction.Commit();
             if (!outcome.actor) outcome.actor = account->userId;
-            return outcome;
+            return result;
         },
         std::move(then));
 }
 
-void Notify(GameServer::State& s, const Json& record, const std::string& skip) {
+void Notify(GameServer::Core& s, const Json& record, const std::string& skip) {
     const std::string code = record.value("RoomCode", std::string());
     auto it = s.live->roomSubscribers.find(code);
     if (it == s.live->roomSubscribers.end()) return;
@@ -98,7 +111,7 @@ void Notify(GameServer::State& s, const Json& record, const std::string& skip) {
     }
 }
 
-Outcome Create(Database& db, const Env& env, const accounts::Account& me, const Json& p) {
+RoomResult Create(Database& db, const Env& env, const accounts::Account& me, const Json& p) {
     const Json rules = RoomSettings(db);
     const std::string name = wire::Trim(wire::Text(p, "RoomName").value_or(""));
     const auto mode = wire::Integer(p, "GameMode");
@@ -166,7 +179,7 @@ Outcome Create(Database& db, const Env& env, const accounts::Account& me, const 
     return play::Acted(Reply::Success("Room created.", std::move(content)), me.userId);
 }
 
-Outcome Join(Database& db, const Env& env, const accounts::Account& me, const Json& p) {
+RoomResult Join(Database& db, const Env& env, const accounts::Account& me, const Json& p) {
     auto record = customroom::LoadRoom(db, CodeOf(p));
     if (!record) return Fail(me.userId, status::NotFound, RoomNotFound);
     if (Major(wire::Text(p, "AppVersion").value_or("")) != record->value(AppKey, std::string())) {
@@ -176,10 +189,10 @@ Outcome Join(Database& db, const Env& env, const accounts::Account& me, const Js
     if (state == static_cast<int>(RoomStatus::Completed)) {
         return play::Acted(Reply{204, "The match in this room is over", Json::object()}, me.userId);
     }
-    Outcome ok = play::Acted(Reply::Success("Success"), me.userId);
-    ok.effects["subscribe"] = true;
+    RoomResult ok(play::Acted(Reply::Success("Success"), me.userId));
+    ok.data.subscribe = true;
     if (state == static_cast<int>(RoomStatus::InProgress) || EntryOf(*record, me.userId) != nullptr) {
-        ok.reply.content = Public(*record);
+        ok.outcome.reply.content = Public(*record);
         return ok;
     }
     const int spectators = play::IntSetting(RoomSettings(db), "MaximumSpectators", 0, 0, 100);
@@ -192,12 +205,12 @@ Outcome Join(Database& db, const Env& env, const accounts::Account& me, const Js
     }
     (*record)["Players"].push_back(Entry(me, team, record->value("GameMode", 1) == 3));
     customroom::SaveRoom(db, *record, env.Now());
-    ok.reply.content = Public(*record);
-    ok.effects["changed"] = true;
+    ok.outcome.reply.content = Public(*record);
+    ok.data.changed = true;
     return ok;
 }
 
-Outcome SwitchTeam(Database& db, const Env& env, const accounts::Account& me, const Json& p) {
+RoomResult SwitchTeam(Database& db, const Env& env, const accounts::Account& me, const Json& p) {
     auto record = customroom::LoadRoom(db, CodeOf(p));
     if (!record) return Fail(me.userId, status::NotFound, RoomNotFound);
     if (record->value("Status", 0) != static_cast<int>(RoomStatus::Waiting)) {
@@ -220,14 +233,14 @@ Outcome SwitchTeam(Database& db, const Env& env, const accounts::Account& me, co
     }
     (*entry)["TeamId"] = target;
     customroom::SaveRoom(db, *record, env.Now());
-    Outcome ok = play::Acted(Reply::Success("Success", Public(*record)), me.userId);
-    ok.effects["changed"] = true;
+    RoomResult ok(play::Acted(Reply::Success("Success", Public(*record)), me.userId));
+    ok.data.changed = true;
     return ok;
 }
 
-Outcome Leave(Database& db, const Env& env, const accounts::Account& me, const Json& p) {
-    Outcome ok = play::Acted(Reply::Success("You left the room."), me.userId);
-    ok.effects["unsubscribe"] = CodeOf(p);
+RoomResult Leave(Database& db, const Env& env, const accounts::Account& me, const Json& p) {
+    RoomResult ok(play::Acted(Reply::Success("You left the room."), me.userId));
+    ok.data.unsubscribe = CodeOf(p);
     auto record = customroom::LoadRoom(db, CodeOf(p));
     if (!record) return ok;
     if (record->value("Status", 0) == static_cast<int>(RoomStatus::Waiting) && EntryOf(*record, me.userId) != nullptr) {
@@ -239,14 +252,14 @@ Outcome Leave(Database& db, const Env& env, const accounts::Account& me, const J
             }
         }
         customroom::SaveRoom(db, *record, env.Now());
-        ok.effects["changed"] = true;
+        ok.data.changed = true;
     }
-    ok.reply.content = Json::object();
-    ok.effects["record"] = *record;
+    ok.outcome.reply.content = Json::object();
+    ok.data.record = *record;
     return ok;
 }
 
-Outcome Kick(Database& db, const Env& env, const accounts::Account& me, const Json& p) {
+RoomResult Kick(Database& db, const Env& env, const accounts::Account& me, const Json& p) {
     auto record = customroom::LoadRoom(db, CodeOf(p));
     if (!record) return Fail(me.userId, status::NotFound, RoomNotFound);
     if (record->value("CreatorUserId", std::string()) != me.userId) {
@@ -268,13 +281,13 @@ Outcome Kick(Database& db, const Env& env, const accounts::Account& me, const Js
     }
     if (!found) return Fail(me.userId, status::NotFound, "Player is not in this room");
     customroom::SaveRoom(db, *record, env.Now());
-    Outcome ok = play::Acted(Reply::Success("Player removed."), me.userId);
-    ok.effects["kicked"] = target;
-    ok.effects["record"] = *record;
+    RoomResult ok(play::Acted(Reply::Success("Player removed."), me.userId));
+    ok.data.kicked = target;
+    ok.data.record = *record;
     return ok;
 }
 
-Outcome Delete(Database& db, const Env&, const accounts::Account& me, const Json& p) {
+RoomResult Delete(Database& db, const Env&, const accounts::Account& me, const Json& p) {
     auto record = customroom::LoadRoom(db, CodeOf(p));
     if (!record) return Fail(me.userId, status::NotFound, RoomNotFound);
     if (record->value("CreatorUserId", std::string()) != me.userId) {
@@ -284,26 +297,26 @@ Outcome Delete(Database& db, const Env&, const accounts::Account& me, const Json
         return Fail(me.userId, status::Conflict, "The match is running");
     }
     customroom::DeleteRoom(db, CodeOf(p));
-    Outcome ok = play::Acted(Reply::Success("Room deleted."), me.userId);
-    ok.effects["deleted"] = CodeOf(p);
+    RoomResult ok(play::Acted(Reply::Success("Room deleted."), me.userId));
+    ok.data.deleted = CodeOf(p);
     return ok;
 }
 
-void Subscribe(GameServer::State& s, const std::string& code, const std::string& user) {
+void Subscribe(GameServer::Core& s, const std::string& code, const std::string& user) {
     s.live->roomSubscribers[code].insert(user);
 }
-void Unsubscribe(GameServer::State& s, const std::string& code, const std::string& user) {
+void Unsubscribe(GameServer::Core& s, const std::string& code, const std::string& user) {
     auto it = s.live->roomSubscribers.find(code);
     if (it == s.live->roomSubscribers.end()) return;
     it->second.erase(user);
     if (it->second.empty()) s.live->roomSubscribers.erase(it);
 }
 
-void Start(GameServer::State& s, Request r, Done done) {
+void Start(GameServer::Core& s, Request r, Done done) {
     const std::string code = CodeOf(r.payload);
     const bool spectators = wire::Bool(r.payload, "IsAddSpectators").value_or(true);
     Run(s, r,
-        [code](Database& db, const Env& env, const accounts::Account& me) {
+        [code](Database& db, const Env& env, const accounts::Account& me) -> RoomResult {
             if (documents::MaintenanceOn(db)) {
                 return Fail(me.userId, status::Maintenance, documents::MaintenanceMessage(db, env.settings.maintenanceMessage));
             }
@@ -318,22 +331,21 @@ void Start(GameServer::State& s, Request r, Done done) {
             if (Seated(*record, 0) < 1 || Seated(*record, 1) < 1) {
                 return Fail(me.userId, status::Conflict, "Both teams need players");
             }
-            Outcome ok = play::Acted(Reply::Success(), me.userId);
-            Json cards = Json::array();
+            RoomResult ok(play::Acted(Reply::Success(), me.userId));
             for (const auto& e : (*record)["Players"]) {
-                if (auto card = play::LoadCard(db, env, e.value("UserId", std::string()))) cards.push_back(play::CardToJson(*card));
+                if (auto card = play::LoadCard(db, env, e.value("UserId", std::string()))) {
+                    ok.data.cards.push_back(std::move(*card));
+                }
             }
-            ok.effects["record"] = *record;
-            ok.effects["cards"] = std::move(cards);
+            ok.data.record = *record;
             return ok;
         },
-        [code, spectators, done = std::move(done)](GameServer::State& self, Outcome outcome) mutable {
-            if (!outcome.reply.IsOk()) return done(std::move(outcome));
-            const std::string me = *outcome.actor;
-            Json record = outcome.effects["record"];
+        [code, spectators, done = std::move(done)](GameServer::Core& self, RoomResult result) mutable {
+            if (!result.outcome.reply.IsOk()) return done(std::move(result.outcome));
+            const std::string me = *result.outcome.actor;
+            Json record = result.data.record.value_or(Json::object());
             std::map<std::string, play::PlayerCard> cards;
-            for (const auto& c : outcome.effects["cards"]) {
-                auto card = play::CardFromJson(c);
+            for (const play::PlayerCard& card : result.data.cards) {
                 self.live->cards[card.userId] = card;
                 cards[card.userId] = card;
             }
@@ -378,7 +390,7 @@ void Start(GameServer::State& s, Request r, Done done) {
                     transaction.Commit();
                     return Outcome::Of(Reply::Success());
                 },
-                [m, record, me, done = std::move(done)](GameServer::State& again, Outcome stored) {
+                [m, record, me, done = std::move(done)](GameServer::Core& again, Outcome stored) {
                     stored.actor = me;
                     if (!stored.reply.IsOk()) return done(std::move(stored));
                     done(play::Acted(Reply::Success("Game started."), me));
@@ -388,25 +400,26 @@ void Start(GameServer::State& s, Request r, Done done) {
         });
 }
 
-void Register(GameServer::State& state, const char* event,
-              std::function<Outcome(Database&, const Env&, const accounts::Account&, const Json&)> job) {
-    state.socket[event] = [job](GameServer::State& s, Request r, Done done) {
+void Register(GameServer::Core& state, const char* event,
+              std::function<RoomResult(Database&, const Env&, const accounts::Account&, const Json&)> job) {
+    state.socket[event] = [job](GameServer::Core& s, Request r, Done done) {
         const Json payload = r.payload;
         Run(s, r, [job, payload](Database& db, const Env& env, const accounts::Account& me) { return job(db, env, me, payload); },
-            [done = std::move(done)](GameServer::State& self, Outcome outcome) {
+            [done = std::move(done)](GameServer::Core& self, RoomResult result) {
+                Outcome& outcome = result.outcome;
+                const RoomFollowUp& fx = result.data;
                 const std::string user = outcome.actor.value_or("");
-                Json& fx = outcome.effects;
-                if (fx.value("subscribe", false)) Subscribe(self, outcome.reply.content.value("RoomCode", std::string()), user);
-                if (fx.contains("unsubscribe")) Unsubscribe(self, fx["unsubscribe"].get<std::string>(), user);
-                Json record = fx.contains("record") ? fx["record"] : outcome.reply.content;
-                if (fx.contains("kicked")) {
-                    const std::string kicked = fx["kicked"].get<std::string>();
+                if (fx.subscribe) Subscribe(self, outcome.reply.content.value("RoomCode", std::string()), user);
+                if (fx.unsubscribe) Unsubscribe(self, *fx.unsubscribe, user);
+                Json record = fx.record ? *fx.record : outcome.reply.content;
+                if (fx.kicked) {
+                    const std::string kicked = *fx.kicked;
                     Unsubscribe(self, record.value("RoomCode", std::string()), kicked);
                     play::PushTo(self, kicked, "CUSTOM_ROOM_ON_KICK_PLAYER",
                                  Json{{"Message", "You have been removed from the room."}});
                 }
-                if (fx.contains("deleted")) {
-                    const std::string code = fx["deleted"].get<std::string>();
+                if (fx.deleted) {
+                    const std::string code = *fx.deleted;
                     auto it = self.live->roomSubscribers.find(code);
                     if (it != self.live->roomSubscribers.end()) {
                         for (const std::string& u : it->second) {
@@ -415,39 +428,45 @@ void Register(GameServer::State& state, const char* event,
                         self.live->roomSubscribers.erase(it);
                     }
                 }
-                const bool changed = fx.value("changed", false) || fx.contains("kicked");
+                const bool changed = fx.changed || fx.kicked.has_value();
                 done(std::move(outcome));
                 if (changed) Notify(self, record, user);
             });
     };
 }
 
+RoomResult GetRoom(Database& db, const Env&, const accounts::Account& me, const Json& p) {
+    auto record = customroom::LoadRoom(db, CodeOf(p));
+    if (!record) return Fail(me.userId, status::NotFound, RoomNotFound);
+    return play::Acted(Reply::Success("Success", Public(*record)), me.userId);
+}
+
+RoomResult ListOwnRooms(Database& db, const Env&, const accounts::Account& me, const Json& p) {
+    const std::int64_t page = std::clamp<std::int64_t>(wire::Integer(p, "Page").value_or(1), 1, 10000);
+    const std::int64_t limit = std::clamp<std::int64_t>(wire::Integer(p, "Limit").value_or(100), 1, 100);
+    Json rooms = Json::array();
+    for (auto& r : customroom::OwnRooms(db, me.userId, page, limit)) rooms.push_back(Public(std::move(r)));
+    return play::Acted(Reply::Success("Success", Json{{"CustomRooms", std::move(rooms)}}), me.userId);
+}
+
+RoomResult ListPublicRooms(Database& db, const Env&, const accounts::Account& me, const Json&) {
+    Json rooms = Json::array();
+    for (auto& r : customroom::PublicRooms(db)) rooms.push_back(Public(std::move(r)));
+    return play::Acted(Reply::Success("Success", Json{{"PublicCustomRooms", std::move(rooms)}}), me.userId);
+}
+
 }  // namespace
 
-void RegisterCustomRooms(GameServer::State& state) {
+void RegisterCustomRooms(GameServer::Core& state) {
     Register(state, "CUSTOM_ROOM_CREATE", Create);
     Register(state, "CUSTOM_ROOM_JOIN", Join);
     Register(state, "CUSTOM_ROOM_SWITCH_TEAM", SwitchTeam);
     Register(state, "CUSTOM_ROOM_LEAVE", Leave);
     Register(state, "CUSTOM_ROOM_KICK_PLAYER", Kick);
     Register(state, "CUSTOM_ROOM_DELETE", Delete);
-    Register(state, "CUSTOM_ROOM_GET", [](Database& db, const Env&, const accounts::Account& me, const Json& p) {
-        auto record = customroom::LoadRoom(db, CodeOf(p));
-        if (!record) return Fail(me.userId, status::NotFound, RoomNotFound);
-        return play::Acted(Reply::Success("Success", Public(*record)), me.userId);
-    });
-    Register(state, "CUSTOM_ROOM_LIST", [](Database& db, const Env&, const accounts::Account& me, const Json& p) {
-        const std::int64_t page = std::clamp<std::int64_t>(wire::Integer(p, "Page").value_or(1), 1, 10000);
-        const std::int64_t limit = std::clamp<std::int64_t>(wire::Integer(p, "Limit").value_or(100), 1, 100);
-        Json rooms = Json::array();
-        for (auto& r : customroom::OwnRooms(db, me.userId, page, limit)) rooms.push_back(Public(std::move(r)));
-        return play::Acted(Reply::Success("Success", Json{{"CustomRooms", std::move(rooms)}}), me.userId);
-    });
-    Register(state, "CUSTOM_ROOM_PUBLIC_LIST", [](Database& db, const Env&, const accounts::Account& me, const Json&) {
-        Json rooms = Json::array();
-        for (auto& r : customroom::PublicRooms(db)) rooms.push_back(Public(std::move(r)));
-        return play::Acted(Reply::Success("Success", Json{{"PublicCustomRooms", std::move(rooms)}}), me.userId);
-    });
+    Register(state, "CUSTOM_ROOM_GET", GetRoom);
+    Register(state, "CUSTOM_ROOM_LIST", ListOwnRooms);
+    Register(state, "CUSTOM_ROOM_PUBLIC_LIST", ListPublicRooms);
     state.socket["CUSTOM_ROOM_START_GAME"] = Start;
 }
 

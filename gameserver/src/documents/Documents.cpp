@@ -130,17 +130,20 @@ Json ServedAssets(storage::Database& db) {
     return document;
 }
 
+
 }  // namespace
 
 std::optional<AssetRow> FindAsset(storage::Database& db, const std::string& slug) {
-    storage::Statement q(db, std::string("SELECT ") + AssetColumns + " FROM assets WHERE slug = ?1");
+    static const std::string sql = std::string("SELECT ") + AssetColumns + " FROM assets WHERE slug = ?1";
+    storage::Statement q(db, sql);
     q.Bind(1, slug);
     if (!q.Step()) return std::nullopt;
     return ReadRow(q);
 }
 
 std::vector<AssetRow> AllAssets(storage::Database& db) {
-    storage::Statement q(db, std::string("SELECT ") + AssetColumns + " FROM assets ORDER BY asset_type, slug");
+    static const std::string sql = std::string("SELECT ") + AssetColumns + " FROM assets ORDER BY asset_type, slug";
+    storage::Statement q(db, sql);
     std::vector<AssetRow> rows;
     while (q.Step()) rows.push_back(ReadRow(q));
     return rows;
@@ -220,9 +223,9 @@ void StoreSettingsDocument(storage::Database& db, const Json& document, std::int
     BumpVersion(db);
 }
 
-std::string ImportAssets(storage::Database& db, const Json& seed, std::int64_t now) {
+Status ImportAssets(storage::Database& db, const Json& seed, std::int64_t now) {
     if (!seed.is_object() || !seed.contains("Assets") || !seed["Assets"].is_array()) {
-        return "the assets file must be an object with an array \"Assets\"";
+        return Status::Failed("the assets file must be an object with an array \"Assets\"");
     }
     storage::Statement upsert(db,
                               "INSERT INTO assets (slug, asset_type, name, price_in_space_coins, price_in_gold_coins, "
@@ -245,9 +248,9 @@ std::string ImportAssets(storage::Database& db, const Json& seed, std::int64_t n
         const auto buy = row.contains("BuyThrough")
                              ? EnumValue<catalogue::AssetPriceOption>(row["BuyThrough"])
                              : std::nullopt;
-        if (!id || id->empty()) return where + ".AssetId: missing";
-        if (!type) return where + ".AssetType: must name an AssetType";
-        if (!buy) return where + ".BuyThrough: must name an AssetPriceOption";
+        if (!id || id->empty()) return Status::Failed(where + ".AssetId: missing");
+        if (!type) return Status::Failed(where + ".AssetType: must name an AssetType");
+        if (!buy) return Status::Failed(where + ".BuyThrough: must name an AssetPriceOption");
         auto number = [&](const char* key) { return std::max<std::int64_t>(0, wire::Integer(row, key).value_or(0)); };
         upsert.Reset();
         upsert.Bind(1, *id).Bind(2, *type).Bind(3, wire::Text(row, "AssetName").value_or(*id))
@@ -258,7 +261,7 @@ std::string ImportAssets(storage::Database& db, const Json& seed, std::int64_t n
         upsert.Run();
     }
     BumpVersion(db);
-    return {};
+    return Status::Ok();
 }
 
 std::vector<std::string> CheckSeedIds(const Json& settings, const Json& assets, const catalogue::Catalogue& catalogue) {
@@ -335,8 +338,8 @@ std::vector<std::string> CheckSeedIds(const Json& settings, const Json& assets, 
     return problems;
 }
 
-std::string SeedDocuments(storage::Database& db, const std::string& contentDir, const catalogue::Catalogue& catalogue,
-                          std::int64_t now) {
+Status SeedDocuments(storage::Database& db, const std::string& contentDir, const catalogue::Catalogue& catalogue,
+                     std::int64_t now) {
     std::string error;
     const std::string settingsPath = contentDir + "/" + std::string(kSettingsSeed);
     const std::string assetsPath = contentDir + "/" + std::string(kAssetsSeed);
@@ -348,26 +351,28 @@ std::string SeedDocuments(storage::Database& db, const std::string& contentDir, 
     };
     const bool seedSettings = count("SELECT COUNT(*) FROM settings_document") == 0;
     const bool seedAssets = count("SELECT COUNT(*) FROM assets") == 0;
-    if (!seedSettings && !seedAssets) return {};
+    if (!seedSettings && !seedAssets) return Status::Ok();
     auto document = ReadJsonFile(settingsPath, error);
-    if (!document) return error;
+    if (!document) return Status::Failed(error);
     auto seed = ReadJsonFile(assetsPath, error);
-    if (!seed) return error;
+    if (!seed) return Status::Failed(error);
     if (auto problems = CheckSeedIds(*document, *seed, catalogue); !problems.empty()) {
-        return contentDir + "/" + problems.front() +
-               (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "");
+        return Status::Failed(contentDir + "/" + problems.front() +
+                              (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : ""));
     }
     if (seedSettings) {
-        if (auto why = ValidateSettingsDocument(*document); !why.empty()) return settingsPath + ": " + why;
+        if (auto why = ValidateSettingsDocument(*document); !why.empty()) return Status::Failed(settingsPath + ": " + why);
         StoreSettingsDocument(db, *document, now);
         base::Log::Info("gameserver.documents", "seeded the settings document from " + settingsPath);
     }
     if (seedAssets) {
-        if (auto why = ImportAssets(db, *seed, now); !why.empty()) return assetsPath + ": " + why;
+        if (Status imported = ImportAssets(db, *seed, now); !imported.IsOk()) {
+            return Status::Failed(assetsPath + ": " + imported.Error());
+        }
         base::Log::Info("gameserver.documents", "seeded the asset table from " + assetsPath);
     }
     transaction.Commit();
-    return {};
+    return Status::Ok();
 }
 
 std::int64_t DocumentsVersion(storage::Database& db) {
@@ -398,25 +403,35 @@ std::string MaintenanceMessage(storage::Database& db, const std::string& fallbac
 
 }  // namespace documents
 
-void RegisterDocuments(GameServer::State& state) {
+namespace {
+
+void OnGetSettings(GameServer::Core& s, Request, Done done) {
+    s.RunStorage(
+        [](storage::Database& db, const Env& env) {
+            return Outcome::Of(Reply::Success("Success", documents::ServedSettings(db, env.Now())));
+        },
+        std::move(done));
+}
+
+void OnGetAssets(GameServer::Core& s, Request, Done done) {
+    s.RunStorage(
+        [](storage::Database& db, const Env&) {
+            return Outcome::Of(Reply::Success("Success", documents::ServedAssets(db)));
+        },
+        std::move(done));
+}
+
+void OnCheckNetwork(GameServer::Core&, Request, Done done) {
+    done(Outcome::Of(Reply::Success("Success")));
+}
+
+}  // namespace
+
+void RegisterDocuments(GameServer::Core& state) {
     // Neither document needs an account: the splash fetches them before sign-in.
-    state.web["settings"] = [](GameServer::State& s, Request, Done done) {
-        s.RunStorage(
-            [](storage::Database& db, const Env& env) {
-                return Outcome::Of(Reply::Success("Success", documents::ServedSettings(db, env.Now())));
-            },
-            std::move(done));
-    };
-    state.web["assets"] = [](GameServer::State& s, Request, Done done) {
-        s.RunStorage(
-            [](storage::Database& db, const Env&) {
-                return Outcome::Of(Reply::Success("Success", documents::ServedAssets(db)));
-            },
-            std::move(done));
-    };
-    state.web["checknetwork"] = [](GameServer::State&, Request, Done done) {
-        done(Outcome::Of(Reply::Success("Success")));
-    };
+    state.web["settings"] = OnGetSettings;
+    state.web["assets"] = OnGetAssets;
+    state.web["checknetwork"] = OnCheckNetwork;
 }
 
 }  // namespace gameserver

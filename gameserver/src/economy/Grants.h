@@ -1,6 +1,6 @@
 #pragma once
 
-#include "State.h"
+#include "Core.h"
 #include "storage/Database.h"
 
 #include <string>

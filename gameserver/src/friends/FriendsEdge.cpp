@@ -1,5 +1,5 @@
 // Edges of friends: the list, the search, requests and their answers.
-#include "State.h"
+#include "Core.h"
 #include "Wire.h"
 #include "accounts/AccountStore.h"
 #include "economy/DailyRewards.h"
@@ -20,7 +20,7 @@ using storage::Database;
 Outcome Unauthorised() { return Outcome::Fail(status::Unauthorised, SessionExpired); }
 
 /// "ON_UPDATE_PROFILE" to a user in the hub (never queued or in a match), with the live party.
-void PushProfile(GameServer::State& state, const std::string& userId) {
+void PushProfile(GameServer::Core& state, const std::string& userId) {
     if (play::PresenceOf(state, userId) != Presence::Hub) return;
     state.RunStorage(
         [userId](Database& db, const Env& env) {
@@ -32,7 +32,7 @@ void PushProfile(GameServer::State& state, const std::string& userId) {
             transaction.Commit();
             return outcome;
         },
-        [userId](GameServer::State& self, Outcome outcome) {
+        [userId](GameServer::Core& self, Outcome outcome) {
             if (!outcome.reply.IsOk() || play::PresenceOf(self, userId) != Presence::Hub) return;
             Json snapshot = std::move(outcome.reply.content);
             const Json party = play::PartyStateJson(self, play::PartyOf(self, userId));
@@ -41,7 +41,10 @@ void PushProfile(GameServer::State& state, const std::string& userId) {
         });
 }
 
-Outcome SendRequest(Database& db, const Env& env, const Identity& identity, const std::string& target) {
+/// A friend request's follow-up: the player to tell, when the request is new.
+using RequestResult = With<std::optional<std::string>>;
+
+RequestResult SendRequest(Database& db, const Env& env, const Identity& identity, const std::string& target) {
     storage::Transaction transaction(db);
     auto account = accounts::Authenticate(db, identity);
     if (!account) return Unauthorised();
@@ -55,14 +58,14 @@ Outcome SendRequest(Database& db, const Env& env, const Identity& identity, cons
     if (link && link->status == FriendStatus::Requested && link->requestedBy == me) {
         return refuse(status::Conflict, "Request already sent");
     }
-    Outcome outcome = play::Acted(Reply::Success("Friend request sent."), me);
+    RequestResult outcome(play::Acted(Reply::Success("Friend request sent."), me));
     if (link && link->status == FriendStatus::Requested) {
         // Both asked: they are friends now.
         friends::StoreLink(db, me, target, FriendStatus::Accepted, link->requestedBy, env.Now());
-        outcome.reply.message = "You are now friends.";
+        outcome.outcome.reply.message = "You are now friends.";
     } else {
         friends::StoreLink(db, me, target, FriendStatus::Requested, me, env.Now());
-        outcome.effects["notify"] = target;
+        outcome.data = target;
     }
     transaction.Commit();
     return outcome;
@@ -84,83 +87,90 @@ Outcome RespondRequest(Database& db, const Env& env, const Identity& identity, c
     return play::Acted(Reply::Success(accepted ? "Friend request accepted." : "Friend request declined."), me);
 }
 
-}  // namespace
-
-void RegisterFriends(GameServer::State& state) {
-    state.socket["GET_FRIEND_LIST"] = [](GameServer::State& s, Request r, Done done) {
-        s.RunStorage(
-            [identity = r.identity](Database& db, const Env&) {
-                auto account = accounts::Authenticate(db, identity);
-                if (!account) return Unauthorised();
-                Outcome outcome = play::Acted(Reply::Success(), account->userId);
-                outcome.effects["rows"] = friends::Rows(db, friends::FriendIds(db, account->userId));
-                return outcome;
-            },
-            [done = std::move(done)](GameServer::State& self, Outcome outcome) {
-                if (!outcome.reply.IsOk()) return done(std::move(outcome));
-                std::vector<Json> rows;
-                for (auto row : outcome.effects["rows"]) {
-                    const std::string id = row.value("UserId", std::string());
-                    const Presence presence = play::PresenceOf(self, id);
-                    row["Status"] = presence == Presence::Offline ? 0 : 1;
-                    row["PartyStatus"] = presence == Presence::InMatch || presence == Presence::AfterMatch ? 1 : 0;
-                    const party::Party* party = self.live->parties.Find(id);
-                    row["PartyHostUserId"] = party != nullptr ? party->host : id;
-                    rows.push_back(std::move(row));
-                }
-                std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
-                    if (a["Status"] != b["Status"]) return a["Status"].get<int>() > b["Status"].get<int>();
-                    return a.value("Name", std::string()) < b.value("Name", std::string());
-                });
-                Json list = Json::array();
-                for (auto& row : rows) {
-                    Json ordered = Json::object();
-                    for (const char* key : {"UserId", "Name", "Status", "PartyStatus", "PartyHostUserId",
-                                            "ProfileImageType", "ProfileImage", "ProfileImageFrame", "SocialId"}) {
-                        ordered[key] = row[key];
-                    }
-                    list.push_back(std::move(ordered));
-                }
-                outcome.reply.content = Json{{"Friends", std::move(list)}};
-                done(std::move(outcome));
-            });
-    };
-    state.socket["FIND_FRIENDS"] = [](GameServer::State& s, Request r, Done done) {
-        const Json search = r.payload.value("Search", Json::object());
-        const std::string text = wire::Trim(search.is_object() ? wire::Text(search, "Name").value_or("") : "");
-        s.RunStorage(
-            [identity = r.identity, text](Database& db, const Env&) {
-                auto account = accounts::Authenticate(db, identity);
-                if (!account) return Unauthorised();
-                if (wire::CodePoints(text) < 3 || text.size() > 100) {
-                    return play::Acted(Reply::Failure(status::BadRequest, "Enter at least 3 characters"),
-                                       account->userId);
-                }
-                return play::Acted(Reply::Success("Success", Json{{"Friends", friends::Search(db, account->userId, text)}}),
-                                   account->userId);
-            },
-            std::move(done));
-    };
-    state.socket["SEND_FRIEND_REQUEST"] = [](GameServer::State& s, Request r, Done done) {
-        const std::string target = wire::Text(r.payload, "RequesteeUserId").value_or("");
-        s.RunStorage([identity = r.identity, target](Database& db, const Env& env) {
-            return SendRequest(db, env, identity, target.substr(0, 32));
+void OnGetFriendList(GameServer::Core& s, Request r, Done done) {
+    // The stored rows; the strand adds presence and parties, which only it knows.
+    s.RunStorageWith<Json>(
+        [identity = r.identity](Database& db, const Env&) -> With<Json> {
+            auto account = accounts::Authenticate(db, identity);
+            if (!account) return Unauthorised();
+            return With<Json>(play::Acted(Reply::Success(), account->userId),
+                              friends::Rows(db, friends::FriendIds(db, account->userId)));
         },
-        [done = std::move(done)](GameServer::State& self, Outcome outcome) {
-            if (outcome.reply.IsOk() && outcome.effects.contains("notify")) {
-                PushProfile(self, outcome.effects["notify"].get<std::string>());
+        [done = std::move(done)](GameServer::Core& self, With<Json> stored) {
+            Outcome& outcome = stored.outcome;
+            if (!outcome.reply.IsOk()) return done(std::move(outcome));
+            std::vector<Json> rows;
+            for (auto row : stored.data) {
+                const std::string id = row.value("UserId", std::string());
+                const Presence presence = play::PresenceOf(self, id);
+                row["Status"] = presence == Presence::Offline ? 0 : 1;
+                row["PartyStatus"] = presence == Presence::InMatch || presence == Presence::AfterMatch ? 1 : 0;
+                const party::Party* party = self.live->parties.Find(id);
+                row["PartyHostUserId"] = party != nullptr ? party->host : id;
+                rows.push_back(std::move(row));
             }
+            std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
+                if (a["Status"] != b["Status"]) return a["Status"].get<int>() > b["Status"].get<int>();
+                return a.value("Name", std::string()) < b.value("Name", std::string());
+            });
+            Json list = Json::array();
+            for (auto& row : rows) {
+                Json ordered = Json::object();
+                for (const char* key : {"UserId", "Name", "Status", "PartyStatus", "PartyHostUserId",
+                                        "ProfileImageType", "ProfileImage", "ProfileImageFrame", "SocialId"}) {
+                    ordered[key] = row[key];
+                }
+                list.push_back(std::move(ordered));
+            }
+            outcome.reply.content = Json{{"Friends", std::move(list)}};
             done(std::move(outcome));
         });
-    };
-    state.socket["RESPONSE_FRIEND_REQUEST"] = [](GameServer::State& s, Request r, Done done) {
-        const std::string requester = wire::Text(r.payload, "RequesterUserId").value_or("");
-        const auto accepted = wire::Bool(r.payload, "IsRequestAccepted");
-        if (!accepted) return done(Outcome::Fail(status::BadRequest, "Bad request"));
-        s.RunStorage([identity = r.identity, requester, accepted](Database& db, const Env& env) {
-            return RespondRequest(db, env, identity, requester.substr(0, 32), *accepted);
-        }, std::move(done));
-    };
+}
+
+void OnFindFriends(GameServer::Core& s, Request r, Done done) {
+    const Json search = r.payload.value("Search", Json::object());
+    const std::string text = wire::Trim(search.is_object() ? wire::Text(search, "Name").value_or("") : "");
+    s.RunStorage(
+        [identity = r.identity, text](Database& db, const Env&) {
+            auto account = accounts::Authenticate(db, identity);
+            if (!account) return Unauthorised();
+            if (wire::CodePoints(text) < 3 || text.size() > 100) {
+                return play::Acted(Reply::Failure(status::BadRequest, "Enter at least 3 characters"),
+                                   account->userId);
+            }
+            return play::Acted(Reply::Success("Success", Json{{"Friends", friends::Search(db, account->userId, text)}}),
+                               account->userId);
+        },
+        std::move(done));
+}
+
+void OnSendFriendRequest(GameServer::Core& s, Request r, Done done) {
+    const std::string target = wire::Text(r.payload, "RequesteeUserId").value_or("");
+    s.RunStorageWith<std::optional<std::string>>([identity = r.identity, target](Database& db, const Env& env) {
+        return SendRequest(db, env, identity, target.substr(0, 32));
+    },
+    [done = std::move(done)](GameServer::Core& self, RequestResult result) {
+        if (result.outcome.reply.IsOk() && result.data) PushProfile(self, *result.data);
+        done(std::move(result.outcome));
+    });
+}
+
+void OnRespondFriendRequest(GameServer::Core& s, Request r, Done done) {
+    const std::string requester = wire::Text(r.payload, "RequesterUserId").value_or("");
+    const auto accepted = wire::Bool(r.payload, "IsRequestAccepted");
+    if (!accepted) return done(Outcome::Fail(status::BadRequest, "Bad request"));
+    s.RunStorage([identity = r.identity, requester, accepted](Database& db, const Env& env) {
+        return RespondRequest(db, env, identity, requester.substr(0, 32), *accepted);
+    }, std::move(done));
+}
+
+}  // namespace
+
+void RegisterFriends(GameServer::Core& state) {
+    state.socket["GET_FRIEND_LIST"] = OnGetFriendList;
+    state.socket["FIND_FRIENDS"] = OnFindFriends;
+    state.socket["SEND_FRIEND_REQUEST"] = OnSendFriendRequest;
+    state.socket["RESPONSE_FRIEND_REQUEST"] = OnRespondFriendRequest;
 }
 
 }  // namespace gameserver

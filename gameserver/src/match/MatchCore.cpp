@@ -142,7 +142,7 @@ Json HealthPush(const Match& m, const Json& lastDamage) {
 
 Json RejoinContent(const Match& m) {
     Json out = Json::object();
-    const bool over = m.state == State::GameOver || m.state == State::Closed;
+    const bool over = m.state == Phase::GameOver || m.state == Phase::Closed;
     out["Status"] = static_cast<int>(over ? Status::GameOver : Status::Starting);
     out["CurrentGameMode"] = m.mode;
     if (m.IsOffline()) return out;
@@ -160,7 +160,7 @@ Json RejoinContent(const Match& m) {
 }
 
 bool Birth(Match& m, const std::string& userId, std::int64_t health) {
-    if (m.state != State::Starting) return false;
+    if (m.state != Phase::Starting) return false;
     Participant* p = m.Find(userId);
     if (p == nullptr || p->left || p->isBot) return false;
     p->alive = true;
@@ -182,7 +182,7 @@ std::string CleanWeaponId(const std::string& text) {
 DeathOutcome Death(Match& m, const std::string& userId, const std::string& killedBy, const std::string& weaponId,
                    const Json& position, TimePoint) {
     DeathOutcome outcome;
-    if (m.state != State::Starting) return outcome;
+    if (m.state != Phase::Starting) return outcome;
     Participant* dead = m.Find(userId);
     if (dead == nullptr || dead->left || !dead->alive || dead->isBot) return outcome;
     const bool deathMatch = m.mode == static_cast<int>(Mode::DeathMatch);
@@ -239,7 +239,7 @@ DeathOutcome Death(Match& m, const std::string& userId, const std::string& kille
 }
 
 bool Damage(Match& m, const std::string& sender, const std::string& receiver, std::int64_t value, TimePoint now) {
-    if (m.state != State::Starting) return false;
+    if (m.state != Phase::Starting) return false;
     if (value < 1 || value > m.rules.maxDamagePerHit) return false;
     Participant* target = m.Find(receiver);
     if (target == nullptr || target->left || !target->alive || target->health <= 0) return false;
@@ -249,7 +249,7 @@ bool Damage(Match& m, const std::string& sender, const std::string& receiver, st
 }
 
 bool Heal(Match& m, const std::string& userId, std::int64_t health) {
-    if (m.state != State::Starting) return false;
+    if (m.state != Phase::Starting) return false;
     Participant* p = m.Find(userId);
     if (p == nullptr || p->left || !p->alive) return false;
     const int next = static_cast<int>(std::clamp<std::int64_t>(health, 0, kMaxHealth));
@@ -259,7 +259,7 @@ bool Heal(Match& m, const std::string& userId, std::int64_t health) {
 }
 
 CollectOutcome Collect(Match& m, const std::string& userId, const std::string& pointId) {
-    if (m.state != State::Starting || m.mode != static_cast<int>(Mode::MineralHunt)) return CollectOutcome::NotAllowed;
+    if (m.state != Phase::Starting || m.mode != static_cast<int>(Mode::MineralHunt)) return CollectOutcome::NotAllowed;
     Participant* p = m.Find(userId);
     if (p == nullptr || p->left || !p->alive) return CollectOutcome::NotAllowed;
     if (!m.minerals.contains(pointId)) {
@@ -280,7 +280,7 @@ CollectOutcome Collect(Match& m, const std::string& userId, const std::string& p
 }
 
 void PlaceMinerals(Match& m, const Json& points) {
-    if (m.state != State::Starting || !points.is_object()) return;
+    if (m.state != Phase::Starting || !points.is_object()) return;
     for (const auto& [id, entry] : points.items()) {
         // Collected points are never revived by a placement.
         if (!m.minerals.contains(id) || !entry.is_object()) continue;
@@ -298,7 +298,7 @@ bool Leave(Match& m, const std::string& userId) {
     p->left = true;
     p->alive = false;
     p->record["IsAlive"] = false;
-    if (m.mode == static_cast<int>(Mode::Survival) && m.state == State::Starting) {
+    if (m.mode == static_cast<int>(Mode::Survival) && m.state == Phase::Starting) {
         bool teamOut = true;
         for (const Participant& other : m.players) {
             if (other.team == p->team && !IsOut(other)) teamOut = false;
@@ -312,7 +312,7 @@ bool Leave(Match& m, const std::string& userId) {
 
 EndVerdict MayEnd(const Match& m, const std::string& reporter, bool technical, TimePoint now,
                   const std::function<bool(const std::string&)>& connected) {
-    if (m.state != State::Starting || !m.startingAt) return EndVerdict::Refused;
+    if (m.state != Phase::Starting || !m.startingAt) return EndVerdict::Refused;
     const auto elapsed = now - *m.startingAt;
     if (m.mode == static_cast<int>(Mode::Survival)) {
         const bool over = SurvivingTeams(m).size() <= 1 || elapsed >= std::chrono::seconds(m.rules.survivalMaxSeconds - 5);
@@ -354,7 +354,7 @@ std::set<int> WinningTeams(const Match& m) {
 }
 
 void Finish(Match& m, const std::optional<std::string>& technicalReporter, const Json& report) {
-    m.state = State::GameOver;
+    m.state = Phase::GameOver;
     Json push = Json::object();
     push["Status"] = static_cast<int>(Status::GameOver);
     push["CurrentGameMode"] = m.mode;

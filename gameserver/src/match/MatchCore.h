@@ -17,7 +17,7 @@ namespace gameserver::match {
 enum class Mode : int { Story = 0, DeathMatch = 1, Survival = 2, MineralHunt = 3 };
 /// `MatchMatchingStatus` of the pushes.
 enum class Status : int { None = -1, Request = 0, Setup = 1, Starting = 2, Canceled = 3, GameOver = 4 };
-enum class State { Setup, Starting, GameOver, Canceled, Closed };
+enum class Phase { Setup, Starting, GameOver, Canceled, Closed };
 enum class WinType : int { HighestKillWin = 0, Draw = 1, TechnicalWin = 2 };
 
 inline constexpr int kMaxHealth = 120;
@@ -54,7 +54,7 @@ struct Match {
     int level = 0;
     bool hasBots = false;
     std::string creator;
-    State state = State::Setup;
+    Phase state = Phase::Setup;
     TimePoint createdAt;
     std::optional<TimePoint> startingAt;
     std::optional<TimePoint> endedAt;

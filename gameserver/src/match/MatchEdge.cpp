@@ -1,7 +1,7 @@
 // Edges of a running match: the creator's room report, births, deaths, hits, healing,
 // mineral points, the game-over report, revives, rejoin and leave. Every number a client
 // sends is range-checked here; the rules are MatchCore's.
-#include "State.h"
+#include "Core.h"
 #include "Wire.h"
 #include "documents/Documents.h"
 #include "economy/Grants.h"
@@ -15,7 +15,7 @@ namespace gameserver {
 namespace {
 
 using match::Match;
-using match::State;
+using match::Phase;
 using storage::Database;
 
 constexpr const char* GameNotFound = "Game not found";
@@ -32,7 +32,7 @@ struct Found {
     std::shared_ptr<Match> match;
     match::Participant* self = nullptr;
 };
-std::optional<Outcome> Locate(GameServer::State& s, const Json& payload, const std::string& user, Found& found) {
+std::optional<Outcome> Locate(GameServer::Core& s, const Json& payload, const std::string& user, Found& found) {
     found.match = s.live->Find(RoomIdOf(payload));
     if (!found.match) return Fail(user, status::NotFound, GameNotFound);
     found.self = found.match->Find(user);
@@ -40,16 +40,16 @@ std::optional<Outcome> Locate(GameServer::State& s, const Json& payload, const s
     return std::nullopt;
 }
 
-void RoomStatus(GameServer::State& s, Request& r, const std::string& user, Done done) {
+void RoomStatus(GameServer::Core& s, Request& r, const std::string& user, Done done) {
     auto m = s.live->Find(RoomIdOf(r.payload));
     if (!m) return done(Fail(user, status::NotFound, GameNotFound));
     if (m->creator != user) return done(Fail(user, status::Forbidden, "Only the room creator can do this"));
     const auto created = wire::Bool(r.payload, "isRoomCreated");
     if (!created) return done(Fail(user, status::BadRequest, "Bad request"));
     done(Ok(user));
-    if (m->state != State::Setup) return;
+    if (m->state != Phase::Setup) return;
     if (*created) {
-        m->state = State::Starting;
+        m->state = Phase::Starting;
         m->startingAt = s.Now();
         play::PushStarting(s, *m);
     } else {
@@ -57,7 +57,7 @@ void RoomStatus(GameServer::State& s, Request& r, const std::string& user, Done 
     }
 }
 
-void Birth(GameServer::State& s, Request& r, const std::string& user, Done done) {
+void Birth(GameServer::Core& s, Request& r, const std::string& user, Done done) {
     Found f;
     if (auto refused = Locate(s, r.payload, user, f)) return done(std::move(*refused));
     const std::int64_t health = wire::Integer(r.payload, "Health").value_or(match::kMaxHealth);
@@ -66,7 +66,7 @@ void Birth(GameServer::State& s, Request& r, const std::string& user, Done done)
     if (changed) play::PushStarting(s, *f.match);
 }
 
-void Death(GameServer::State& s, Request& r, const std::string& user, Done done) {
+void Death(GameServer::Core& s, Request& r, const std::string& user, Done done) {
     Found f;
     if (auto refused = Locate(s, r.payload, user, f)) return done(std::move(*refused));
     const std::string killer = wire::Text(r.payload, "KilledByUserId").value_or("-1").substr(0, 32);
@@ -80,12 +80,12 @@ void Death(GameServer::State& s, Request& r, const std::string& user, Done done)
     if (outcome.ends) play::EndMatch(s, f.match, std::nullopt, Json::object(), nullptr);
 }
 
-void GameOver(GameServer::State& s, Request& r, const std::string& user, Done done) {
+void GameOver(GameServer::Core& s, Request& r, const std::string& user, Done done) {
     Found f;
     if (auto refused = Locate(s, r.payload, user, f)) return done(std::move(*refused));
     Match& m = *f.match;
-    if (m.state == State::GameOver || m.state == State::Closed) return done(Ok(user));
-    if (m.state != State::Starting) return done(Fail(user, status::Conflict, "The game is not over yet"));
+    if (m.state == Phase::GameOver || m.state == Phase::Closed) return done(Ok(user));
+    if (m.state != Phase::Starting) return done(Fail(user, status::Conflict, "The game is not over yet"));
     const Json& p = r.payload;
     if (p.dump().size() > 64 * 1024) return done(Fail(user, status::BadRequest, "Bad request"));
     std::optional<std::string> technical;
@@ -103,7 +103,7 @@ void GameOver(GameServer::State& s, Request& r, const std::string& user, Done do
     play::EndMatch(s, f.match, technical, report, [shared, user] { (*shared)(Ok(user)); });
 }
 
-void Heal(GameServer::State& s, Request& r, const std::string& user, Done done) {
+void Heal(GameServer::Core& s, Request& r, const std::string& user, Done done) {
     Found f;
     if (auto refused = Locate(s, r.payload, user, f)) return done(std::move(*refused));
     const auto health = wire::Integer(r.payload, "Health");
@@ -115,7 +115,7 @@ void Heal(GameServer::State& s, Request& r, const std::string& user, Done done) 
     }
 }
 
-void Damage(GameServer::State& s, Request& r, const std::string& user, Done done) {
+void Damage(GameServer::Core& s, Request& r, const std::string& user, Done done) {
     auto m = s.live->Find(RoomIdOf(r.payload));
     if (!m) return done(Fail(user, status::NotFound, GameNotFound));
     const Json data = r.payload.value("DamageData", Json());
@@ -131,7 +131,7 @@ void Damage(GameServer::State& s, Request& r, const std::string& user, Done done
     if (applied && !m->IsOffline()) play::Broadcast(s, *m, "ON_PLAYER_HEALTH_UPDATE", match::HealthPush(*m, data));
 }
 
-void PlaceMinerals(GameServer::State& s, Request& r, const std::string& user, Done done) {
+void PlaceMinerals(GameServer::Core& s, Request& r, const std::string& user, Done done) {
     Found f;
     if (auto refused = Locate(s, r.payload, user, f)) return done(std::move(*refused));
     const Json points = r.payload.value("MineralPoints", Json::object());
@@ -139,7 +139,7 @@ void PlaceMinerals(GameServer::State& s, Request& r, const std::string& user, Do
     done(Ok(user));
 }
 
-void Collect(GameServer::State& s, Request& r, const std::string& user, Done done) {
+void Collect(GameServer::Core& s, Request& r, const std::string& user, Done done) {
     Found f;
     if (auto refused = Locate(s, r.payload, user, f)) return done(std::move(*refused));
     const std::string point = wire::Text(r.payload, "MineralPointId").value_or("").substr(0, 32);
@@ -155,10 +155,10 @@ void Collect(GameServer::State& s, Request& r, const std::string& user, Done don
     }
 }
 
-void Rejoin(GameServer::State& s, Request& r, const std::string& user, Done done) {
+void Rejoin(GameServer::Core& s, Request& r, const std::string& user, Done done) {
     auto m = s.live->Find(RoomIdOf(r.payload));
-    if (!m || m->state == State::Canceled) return done(Fail(user, status::NotFound, GameNotFound));
-    if (m->state == State::GameOver || m->state == State::Closed) {
+    if (!m || m->state == Phase::Canceled) return done(Fail(user, status::NotFound, GameNotFound));
+    if (m->state == Phase::GameOver || m->state == Phase::Closed) {
         if (m->IsOffline()) return done(Fail(user, status::Gone, "The game is over"));
         return done(play::Acted(Reply::Success("Success", match::RejoinContent(*m)), user));
     }
@@ -169,7 +169,7 @@ void Rejoin(GameServer::State& s, Request& r, const std::string& user, Done done
         // A late viewer of a custom room's match watches it.
         m->watchers.insert(user);
     }
-    if (m->state != State::Starting) return done(Fail(user, status::Conflict, "The game has not started yet"));
+    if (m->state != Phase::Starting) return done(Fail(user, status::Conflict, "The game has not started yet"));
     if (p != nullptr) p->disconnectedSince.reset();
     s.live->matchOf[user] = m->roomId;
     s.sessions.SetPresence(user, Presence::InMatch);
@@ -177,16 +177,16 @@ void Rejoin(GameServer::State& s, Request& r, const std::string& user, Done done
     done(play::Acted(Reply::Success("Success", match::RejoinContent(*m)), user));
 }
 
-void LeaveGame(GameServer::State& s, Request& r, const std::string& user, Done done) {
+void LeaveGame(GameServer::Core& s, Request& r, const std::string& user, Done done) {
     auto m = s.live->Find(RoomIdOf(r.payload));
     done(Ok(user));
-    if (!m || (m->state != State::Setup && m->state != State::Starting)) return;
+    if (!m || (m->state != Phase::Setup && m->state != Phase::Starting)) return;
     const bool wasWatcher = m->watchers.contains(user);
     if (!match::Leave(*m, user) && !wasWatcher) return;
     play::ReleasePlayer(s, *m, user);
     play::SyncRoster(s, *m);
     if (wasWatcher) return;
-    if (m->state == State::Setup) {
+    if (m->state == Phase::Setup) {
         if (m->creator == user) play::CancelMatch(s, m);
         return;
     }
@@ -198,9 +198,9 @@ void LeaveGame(GameServer::State& s, Request& r, const std::string& user, Done d
     play::PushStarting(s, *m);
 }
 
-void Revive(GameServer::State& s, Request& r, const std::string& user, Done done) {
+void Revive(GameServer::Core& s, Request& r, const std::string& user, Done done) {
     auto m = s.live->MatchOf(user);
-    if (!m || m->mode != static_cast<int>(match::Mode::Story) || m->state != State::Starting) {
+    if (!m || m->mode != static_cast<int>(match::Mode::Story) || m->state != Phase::Starting) {
         return done(Fail(user, status::NotFound, GameNotFound));
     }
     match::Participant* p = m->Find(user);
@@ -225,7 +225,7 @@ void Revive(GameServer::State& s, Request& r, const std::string& user, Done done
             transaction.Commit();
             return outcome;
         },
-        [m, user, done = std::move(done)](GameServer::State&, Outcome outcome) {
+        [m, user, done = std::move(done)](GameServer::Core&, Outcome outcome) {
             if (outcome.reply.IsOk()) {
                 if (match::Participant* own = m->Find(user)) ++own->revives;
             }
@@ -233,15 +233,15 @@ void Revive(GameServer::State& s, Request& r, const std::string& user, Done done
         });
 }
 
-void On(GameServer::State& state, const char* event, play::UserHandler handler) {
-    state.socket[event] = [handler](GameServer::State& s, Request r, Done done) {
+void On(GameServer::Core& state, const char* event, play::UserHandler handler) {
+    state.socket[event] = [handler](GameServer::Core& s, Request r, Done done) {
         play::WithUser(s, std::move(r), std::move(done), handler);
     };
 }
 
 }  // namespace
 
-void RegisterMatch(GameServer::State& state) {
+void RegisterMatch(GameServer::Core& state) {
     On(state, "UPDATE_MATCH_MATCHING_STATUS", RoomStatus);
     On(state, "REPORT_PLAYER_BIRTH", Birth);
     On(state, "REPORT_PLAYER_DEATH", Death);

@@ -66,7 +66,7 @@ Json ResultSheet(const Match& m, bool botLobbyRewards) {
     return sheet;
 }
 
-Outcome StoreResults(storage::Database& db, const Env& env, const Json& sheet) {
+With<StoredMatch> StoreResults(storage::Database& db, const Env& env, const Json& sheet) {
     const std::int64_t now = env.Now();
     const std::string roomId = sheet.value("roomId", std::string());
     const int mode = sheet.value("mode", 1);
@@ -151,18 +151,16 @@ Outcome StoreResults(storage::Database& db, const Env& env, const Json& sheet) {
                                    now);
         }
     }
-    Outcome outcome = Outcome::Of(Reply::Success());
+    With<StoredMatch> outcome(Outcome::Of(Reply::Success()));
     if (!code.empty()) {
-        if (auto record = customroom::CompleteRoom(db, env, code, roomId, sheet.value("result", Json::object()))) {
-            outcome.effects["room"] = std::move(*record);
-        }
+        outcome.data.room = customroom::CompleteRoom(db, env, code, roomId, sheet.value("result", Json::object()));
     }
     transaction.Commit();
     return outcome;
 }
 
-Outcome ChargeEntryFees(storage::Database& db, const Env& env, const Json& players, std::int64_t fee,
-                        const std::string& reference) {
+With<ChargedFees> ChargeEntryFees(storage::Database& db, const Env& env, const Json& players, std::int64_t fee,
+                                  const std::string& reference) {
     storage::Transaction transaction(db);
     Json shortOf = Json::array();
     for (const auto& id : players) {
@@ -170,10 +168,8 @@ Outcome ChargeEntryFees(storage::Database& db, const Env& env, const Json& playe
             shortOf.push_back(id);
         }
     }
-    Outcome outcome = Outcome::Of(Reply::Success());
-    outcome.effects["short"] = shortOf;
     if (shortOf.empty()) transaction.Commit();
-    return outcome;
+    return With<ChargedFees>(Outcome::Of(Reply::Success()), ChargedFees{std::move(shortOf)});
 }
 
 Outcome RefundEntryFees(storage::Database& db, const Env& env, const Json& players, std::int64_t fee,

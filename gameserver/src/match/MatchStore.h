@@ -1,8 +1,11 @@
 #pragma once
 
-#include "State.h"
+#include "Core.h"
 #include "match/MatchCore.h"
 #include "storage/Database.h"
+
+#include <optional>
+#include <string>
 
 namespace gameserver::match {
 
@@ -13,13 +16,19 @@ namespace gameserver::match {
 /// gold, lobby winnings, draw refunds) through the ledger, story progress, minerals and
 /// creatures, the XP allowance, tournament points and the custom room's board. A match
 /// already written (its history row exists) changes nothing, so a repeat never pays twice.
-/// effects["room"] holds the custom room record when the match had one.
-[[nodiscard]] Outcome StoreResults(storage::Database& db, const Env& env, const Json& sheet);
+/// The custom room's record comes back when the match had one, for the room's subscribers.
+struct StoredMatch {
+    std::optional<Json> room;
+};
+[[nodiscard]] With<StoredMatch> StoreResults(storage::Database& db, const Env& env, const Json& sheet);
 
-/// Charges each player the lobby's entry fee, all or nothing: effects["short"] lists the
-/// players who could not pay (then nobody was charged).
-[[nodiscard]] Outcome ChargeEntryFees(storage::Database& db, const Env& env, const Json& players,
-                                      std::int64_t fee, const std::string& reference);
+/// The players who could not pay an entry fee (then nobody was charged); empty when all paid.
+struct ChargedFees {
+    Json shortOf = Json::array();
+};
+/// Charges each player the lobby's entry fee, all or nothing.
+[[nodiscard]] With<ChargedFees> ChargeEntryFees(storage::Database& db, const Env& env, const Json& players,
+                                                std::int64_t fee, const std::string& reference);
 /// Gives the fees back after a cancelled match (once per match and player).
 [[nodiscard]] Outcome RefundEntryFees(storage::Database& db, const Env& env, const Json& players,
                                       std::int64_t fee, const std::string& reference);

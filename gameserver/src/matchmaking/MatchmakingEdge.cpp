@@ -1,6 +1,6 @@
 // Edges of matchmaking: the host's request, its cancellation and the bot match. The queue
 // itself is the step function in Matchmaker; the 1 s tick and every change step it.
-#include "State.h"
+#include "Core.h"
 #include "Wire.h"
 #include "documents/Documents.h"
 #include "match/MatchStore.h"
@@ -17,7 +17,7 @@ namespace {
 
 using match::Mode;
 using party::Party;
-using party::PartyState;
+using party::PartyActivity;
 using play::PlayerCard;
 using storage::Database;
 
@@ -56,11 +56,11 @@ bool Installed(const PlayerCard& card, int mode, int level) {
 }
 
 /// The second half of REQUEST_GAME, with every member's fresh card.
-void Queue(GameServer::State& s, const PlayerCard& me, const GameRequest& req, const std::vector<PlayerCard>& members,
+void Queue(GameServer::Core& s, const PlayerCard& me, const GameRequest& req, const std::vector<PlayerCard>& members,
            Done done) {
     play::Live& live = *s.live;
     Party& party = play::PartyOf(s, me.userId);
-    if (party.host != me.userId || party.state != PartyState::Idle) {
+    if (party.host != me.userId || party.state != PartyActivity::Idle) {
         return done(Fail(me.userId, status::Conflict, "Party is in a game"));
     }
     for (const PlayerCard& card : members) live.cards[card.userId] = card;
@@ -131,19 +131,19 @@ void Queue(GameServer::State& s, const PlayerCard& me, const GameRequest& req, c
             if (req.bundled) ticket.installedMaps.push_back(card.teamMaps.empty() ? std::set<int>{-1} : card.teamMaps);
         }
     }
-    party.state = PartyState::Queued;
+    party.state = PartyActivity::Queued;
     for (const std::string& member : party.members) s.sessions.SetPresence(member, Presence::Queued);
     live.matchmaker.Enqueue(std::move(ticket));
     play::StepMatchmaking(s);
 }
 
-void RequestGame(GameServer::State& s, Request& r, const PlayerCard& me, Done done) {
+void RequestGame(GameServer::Core& s, Request& r, const PlayerCard& me, Done done) {
     Party& party = play::PartyOf(s, me.userId);
     if (party.host != me.userId) {
         return done(Fail(me.userId, status::Forbidden, "Only the party host can start the game"));
     }
-    if (party.state == PartyState::Queued) return done(Fail(me.userId, status::Conflict, "You are already searching for a game"));
-    if (party.state == PartyState::InMatch) return done(Fail(me.userId, status::Conflict, "Party is in a game"));
+    if (party.state == PartyActivity::Queued) return done(Fail(me.userId, status::Conflict, "You are already searching for a game"));
+    if (party.state == PartyActivity::InMatch) return done(Fail(me.userId, status::Conflict, "Party is in a game"));
     for (const std::string& member : party.members) {
         const Presence presence = play::PresenceOf(s, member);
         if (member != me.userId && presence != Presence::Hub) {
@@ -155,38 +155,35 @@ void RequestGame(GameServer::State& s, Request& r, const PlayerCard& me, Done do
     // An earlier unfinished match of the host is left implicitly when the new one opens.
     const GameRequest req = ReadRequest(r.payload);
     const std::vector<std::string> members = party.members;
-    s.RunStorage(
-        [members](Database& db, const Env& env) {
+    // The members' cards as stored now, for the queue.
+    s.RunStorageWith<std::vector<PlayerCard>>(
+        [members](Database& db, const Env& env) -> With<std::vector<PlayerCard>> {
             if (documents::MaintenanceOn(db)) {
                 return Outcome::Fail(status::Maintenance,
                                      documents::MaintenanceMessage(db, env.settings.maintenanceMessage));
             }
-            Outcome outcome = Outcome::Of(Reply::Success());
-            Json cards = Json::array();
-            for (const std::string& id : members) {
-                if (auto card = play::LoadCard(db, env, id)) cards.push_back(play::CardToJson(*card));
-            }
-            outcome.effects["cards"] = std::move(cards);
-            return outcome;
-        },
-        [me, req, done = std::move(done)](GameServer::State& self, Outcome outcome) {
-            if (!outcome.reply.IsOk()) {
-                outcome.actor = me.userId;
-                return done(std::move(outcome));
-            }
             std::vector<PlayerCard> cards;
-            for (const auto& c : outcome.effects["cards"]) cards.push_back(play::CardFromJson(c));
-            Queue(self, me, req, cards, std::move(done));
+            for (const std::string& id : members) {
+                if (auto card = play::LoadCard(db, env, id)) cards.push_back(std::move(*card));
+            }
+            return With<std::vector<PlayerCard>>(Outcome::Of(Reply::Success()), std::move(cards));
+        },
+        [me, req, done = std::move(done)](GameServer::Core& self, With<std::vector<PlayerCard>> loaded) {
+            if (!loaded.outcome.reply.IsOk()) {
+                loaded.outcome.actor = me.userId;
+                return done(std::move(loaded.outcome));
+            }
+            Queue(self, me, req, loaded.data, std::move(done));
         });
 }
 
-void CancelRequest(GameServer::State& s, Request&, const std::string& user, Done done) {
+void CancelRequest(GameServer::Core& s, Request&, const std::string& user, Done done) {
     Party& party = play::PartyOf(s, user);
     if (party.host != user) return done(Fail(user, status::Forbidden, "Only the party host can do this"));
-    if (party.state == PartyState::InMatch || (party.state == PartyState::Queued && !s.live->matchmaker.Find(party.id))) {
+    if (party.state == PartyActivity::InMatch || (party.state == PartyActivity::Queued && !s.live->matchmaker.Find(party.id))) {
         return done(Fail(user, status::Conflict, "Match already found"));
     }
-    if (party.state != PartyState::Queued) return done(Fail(user, status::Conflict, "No game request"));
+    if (party.state != PartyActivity::Queued) return done(Fail(user, status::Conflict, "No game request"));
     done(play::Acted(Reply::Success("Game request cancelled."), user));
     play::CancelQueued(s, party);
     play::StepMatchmaking(s);
@@ -201,15 +198,15 @@ bool IsLook(const Json& look) {
     return true;
 }
 
-void BotGame(GameServer::State& s, Request& r, const PlayerCard& me, Done done) {
+void BotGame(GameServer::Core& s, Request& r, const PlayerCard& me, Done done) {
     Party& party = play::PartyOf(s, me.userId);
     if (party.host != me.userId) return done(Fail(me.userId, status::Forbidden, "Only the party host can do this"));
     // A real match formed while the bot request was on its way: that one wins.
-    if (party.state == PartyState::InMatch) return done(play::Acted(Reply::Success(), me.userId));
-    if (party.state == PartyState::Queued && !s.live->matchmaker.Find(party.id)) {
+    if (party.state == PartyActivity::InMatch) return done(play::Acted(Reply::Success(), me.userId));
+    if (party.state == PartyActivity::Queued && !s.live->matchmaker.Find(party.id)) {
         return done(play::Acted(Reply::Success(), me.userId));
     }
-    if (party.state != PartyState::Queued) return done(Fail(me.userId, status::Conflict, "No game request"));
+    if (party.state != PartyActivity::Queued) return done(Fail(me.userId, status::Conflict, "No game request"));
     const int mode = party.selection.mode;
     const auto teamSize = play::BotTeamSize(s.live->settings, mode);
     // Offline bot rooms hold one client: a bigger party keeps waiting for players.
@@ -281,7 +278,7 @@ void BotGame(GameServer::State& s, Request& r, const PlayerCard& me, Done done) 
         bot.record = std::move(record);
         m->players.push_back(std::move(bot));
     }
-    party.state = PartyState::Idle;
+    party.state = PartyActivity::Idle;
     const std::int64_t fee = s.env->settings.botLobbyRewards ? std::max<std::int64_t>(0, lobby.value("EntryFee", std::int64_t{0})) : 0;
     if (fee <= 0) {
         play::OpenMatch(s, m);
@@ -290,12 +287,12 @@ void BotGame(GameServer::State& s, Request& r, const PlayerCard& me, Done done) 
     }
     m->entryFee = fee;
     const std::uint64_t partyId = party.id;
-    s.RunStorage(
+    s.RunStorageWith<match::ChargedFees>(
         [user = me.userId, fee, reference = m->roomId](Database& db, const Env& env) {
             return match::ChargeEntryFees(db, env, Json::array({user}), fee, reference);
         },
-        [m, partyId](GameServer::State& self, Outcome outcome) {
-            if (outcome.reply.IsOk() && outcome.effects.value("short", Json::array()).empty()) {
+        [m, partyId](GameServer::Core& self, With<match::ChargedFees> charged) {
+            if (charged.outcome.reply.IsOk() && charged.data.shortOf.empty()) {
                 play::OpenMatch(self, m);
                 return;
             }
@@ -303,18 +300,24 @@ void BotGame(GameServer::State& s, Request& r, const PlayerCard& me, Done done) 
         });
 }
 
+void OnRequestGame(GameServer::Core& s, Request r, Done done) {
+    play::WithActor(s, std::move(r), std::move(done), RequestGame);
+}
+
+void OnCancelGameRequest(GameServer::Core& s, Request r, Done done) {
+    play::WithUser(s, std::move(r), std::move(done), CancelRequest);
+}
+
+void OnRequestGameWithBot(GameServer::Core& s, Request r, Done done) {
+    play::WithActor(s, std::move(r), std::move(done), BotGame);
+}
+
 }  // namespace
 
-void RegisterMatchmaking(GameServer::State& state) {
-    state.socket["REQUEST_GAME"] = [](GameServer::State& s, Request r, Done done) {
-        play::WithActor(s, std::move(r), std::move(done), RequestGame);
-    };
-    state.socket["CANCEL_GAME_REQUEST"] = [](GameServer::State& s, Request r, Done done) {
-        play::WithUser(s, std::move(r), std::move(done), CancelRequest);
-    };
-    state.socket["REQUEST_GAME_WITH_BOT"] = [](GameServer::State& s, Request r, Done done) {
-        play::WithActor(s, std::move(r), std::move(done), BotGame);
-    };
+void RegisterMatchmaking(GameServer::Core& state) {
+    state.socket["REQUEST_GAME"] = OnRequestGame;
+    state.socket["CANCEL_GAME_REQUEST"] = OnCancelGameRequest;
+    state.socket["REQUEST_GAME_WITH_BOT"] = OnRequestGameWithBot;
 }
 
 }  // namespace gameserver

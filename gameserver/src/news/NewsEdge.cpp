@@ -1,117 +1,52 @@
-// Edges of the news: the hub's list and the seen report that pays a user item's rewards once.
-#include "State.h"
+// Edges of the news: decode and authenticate, then the rules of news/News.
+#include "Core.h"
 #include "Wire.h"
 #include "accounts/AccountStore.h"
-#include "economy/Grants.h"
-#include "economy/Ledger.h"
+#include "news/News.h"
+
+#include <algorithm>
 
 namespace gameserver {
 namespace {
 
 using storage::Database;
+using Core = GameServer::Core;
 
-Json ParseObject(const std::string& text) {
-    Json value = Json::parse(text, nullptr, false);
-    return value.is_object() ? value : Json::object();
-}
-
-Outcome GetNews(Database& db, const Env& env, const Identity& identity, std::int64_t page, std::int64_t limit) {
-    auto account = accounts::Authenticate(db, identity);
-    if (!account) return Outcome::Fail(status::Unauthorised, SessionExpired);
-    const std::int64_t now = env.Now();
-    Json general = Json::array();
-    {
-        storage::Statement q(db,
-                             "SELECT news_id, type, title, body, repeat_minutes, extra FROM news "
-                             "WHERE starts_at <= ?1 AND ?1 < ends_at ORDER BY created_at DESC, news_id LIMIT 100");
-        q.Bind(1, now);
-        while (q.Step()) {
-            Json item = Json::object();
-            item["NewsId"] = q.Text(0);
-            item["Type"] = q.Int(1);
-            item["Title"] = q.Text(2);
-            item["Body"] = q.Text(3);
-            item["RepeatDurationInMinutes"] = q.Int(4);
-            item["Extra"] = ParseObject(q.Text(5));
-            general.push_back(std::move(item));
-        }
-    }
-    Json own = Json::array();
-    {
-        storage::Statement q(db,
-                             "SELECT user_news_id, type, title, body, is_seen, extra FROM user_news WHERE user_id = ?1 "
-                             "ORDER BY created_at DESC, user_news_id DESC LIMIT ?2 OFFSET ?3");
-        q.Bind(1, account->userId).Bind(2, limit).Bind(3, (page - 1) * limit);
-        while (q.Step()) {
-            Json item = Json::object();
-            item["UserNewsId"] = q.Int(0);
-            item["Type"] = q.Int(1);
-            item["Title"] = q.Text(2);
-            item["Body"] = q.Text(3);
-            item["IsSeen"] = q.Int(4);
-            item["Extra"] = ParseObject(q.Text(5));
-            own.push_back(std::move(item));
-        }
-    }
-    Json content = Json::object();
-    content["News"] = std::move(general);
-    content["UserNews"] = std::move(own);
-    Outcome outcome = Outcome::Of(Reply::Success("Success", std::move(content)));
-    outcome.actor = account->userId;
+Outcome Authenticated(Reply reply, const std::string& userId) {
+    Outcome outcome = Outcome::Of(std::move(reply));
+    outcome.actor = userId;
     return outcome;
 }
 
-Outcome SeenUserNews(Database& db, const Env& env, const Identity& identity, std::int64_t newsId) {
-    storage::Transaction transaction(db);
-    auto account = accounts::Authenticate(db, identity);
-    if (!account) return Outcome::Fail(status::Unauthorised, SessionExpired);
-    Outcome outcome = Outcome::Of(Reply::Success("Success"));
-    outcome.actor = account->userId;
-    storage::Statement q(db, "SELECT extra, rewards_granted FROM user_news WHERE user_news_id = ?1 AND user_id = ?2");
-    q.Bind(1, newsId).Bind(2, account->userId);
-    if (!q.Step()) {
-        // Another user's item is as unknown as a missing one.
-        outcome.reply = Reply::Failure(status::NotFound, "News not found");
-        return outcome;
-    }
-    const Json extra = ParseObject(q.Text(0));
-    const bool granted = q.Int(1) != 0;
-    storage::Statement seen(db, "UPDATE user_news SET is_seen = 1, rewards_granted = 1 WHERE user_news_id = ?1");
-    seen.Bind(1, newsId).Run();
-    if (!granted && extra.contains("Rewards") && extra["Rewards"].is_object()) {
-        const Json& rewards = extra["Rewards"];
-        std::vector<std::string> items;
-        if (rewards.contains("Assets") && rewards["Assets"].is_array()) {
-            for (const auto& id : rewards["Assets"]) items.push_back(wire::TextOf(id));
-        }
-        const std::int64_t now = env.Now();
-        const std::string reference = "UserNews" + std::to_string(newsId);
-        economy::GrantItems(db, account->userId, items, false, "NewsReward", reference, now);
-        economy::ChangeCoins(db, account->userId, std::max<std::int64_t>(0, wire::Integer(rewards, "GoldCoins").value_or(0)),
-                             std::max<std::int64_t>(0, wire::Integer(rewards, "SpaceCoins").value_or(0)), "NewsReward",
-                             reference, now);
-    }
-    transaction.Commit();
-    return outcome;
+void OnGetNews(Core& s, Request r, Done done) {
+    const std::int64_t page = std::max<std::int64_t>(1, wire::Integer(r.payload, "UserNewsPage").value_or(1));
+    const std::int64_t limit = std::clamp<std::int64_t>(wire::Integer(r.payload, "UserNewsLimit").value_or(10), 1, 100);
+    s.RunStorage([identity = r.identity, page, limit](Database& db, const Env& env) {
+        auto account = accounts::Authenticate(db, identity);
+        if (!account) return Outcome::Fail(status::Unauthorised, SessionExpired);
+        return Authenticated(news::ListNews(db, env, account->userId, std::min<std::int64_t>(page, 100000), limit),
+                             account->userId);
+    }, std::move(done));
+}
+
+void OnSeenUserNews(Core& s, Request r, Done done) {
+    const auto id = wire::Integer(r.payload, "UserNewsId");
+    if (!id) return done(Outcome::Fail(status::BadRequest, "Bad request"));
+    s.RunStorage([identity = r.identity, id = *id](Database& db, const Env& env) {
+        storage::Transaction transaction(db);
+        auto account = accounts::Authenticate(db, identity);
+        if (!account) return Outcome::Fail(status::Unauthorised, SessionExpired);
+        Reply reply = news::MarkUserNewsSeen(db, env, account->userId, id);
+        if (reply.IsOk()) transaction.Commit();
+        return Authenticated(std::move(reply), account->userId);
+    }, std::move(done));
 }
 
 }  // namespace
 
-void RegisterNews(GameServer::State& state) {
-    state.socket["GET_NEWS"] = [](GameServer::State& s, Request r, Done done) {
-        const std::int64_t page = std::max<std::int64_t>(1, wire::Integer(r.payload, "UserNewsPage").value_or(1));
-        const std::int64_t limit = std::clamp<std::int64_t>(wire::Integer(r.payload, "UserNewsLimit").value_or(10), 1, 100);
-        s.RunStorage([identity = r.identity, page, limit](Database& db, const Env& env) {
-            return GetNews(db, env, identity, std::min<std::int64_t>(page, 100000), limit);
-        }, std::move(done));
-    };
-    state.socket["SEEN_USER_NEWS"] = [](GameServer::State& s, Request r, Done done) {
-        const auto id = wire::Integer(r.payload, "UserNewsId");
-        if (!id) return done(Outcome::Fail(status::BadRequest, "Bad request"));
-        s.RunStorage([identity = r.identity, id = *id](Database& db, const Env& env) {
-            return SeenUserNews(db, env, identity, id);
-        }, std::move(done));
-    };
+void RegisterNews(GameServer::Core& state) {
+    state.socket["GET_NEWS"] = OnGetNews;
+    state.socket["SEEN_USER_NEWS"] = OnSeenUserNews;
 }
 
 }  // namespace gameserver

@@ -12,7 +12,7 @@ namespace gameserver::party {
 
 inline constexpr std::size_t kCapacity = 5;
 
-enum class PartyState { Idle, Queued, InMatch };
+enum class PartyActivity { Idle, Queued, InMatch };
 
 /// The party's choice of what to play, as "UPDATE_PARTY_DATA" sends it.
 struct Selection {
@@ -28,7 +28,7 @@ struct Party {
     std::string host;
     std::vector<std::string> members;  ///< in join order, the host included
     Selection selection;
-    PartyState state = PartyState::Idle;
+    PartyActivity state = PartyActivity::Idle;
 };
 
 struct Invitation {

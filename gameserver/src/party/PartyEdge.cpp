@@ -1,7 +1,7 @@
 // Edges of parties: leave, join by invitation, promote, kick, the host's selection and
 // invitations. Parties live on the logic strand; only the friendship check and the
 // selection write touch storage.
-#include "State.h"
+#include "Core.h"
 #include "Wire.h"
 #include "friends/FriendStore.h"
 #include "party/Parties.h"
@@ -13,7 +13,7 @@ namespace gameserver {
 namespace {
 
 using party::Party;
-using party::PartyState;
+using party::PartyActivity;
 using play::PlayerCard;
 using storage::Database;
 
@@ -24,15 +24,15 @@ Outcome Fail(const std::string& user, std::int64_t code, const char* text) {
     return play::Acted(Reply::Failure(code, text), user);
 }
 
-bool Busy(GameServer::State& state, const std::string& user) {
+bool Busy(GameServer::Core& state, const std::string& user) {
     const Presence presence = play::PresenceOf(state, user);
     return presence == Presence::InMatch || presence == Presence::Queued || state.live->MatchOf(user) != nullptr;
 }
 
-void LeaveParty(GameServer::State& s, Request& r, const PlayerCard& me, Done done) {
+void LeaveParty(GameServer::Core& s, Request& r, const PlayerCard& me, Done done) {
     Party& party = play::PartyOf(s, me.userId);
     if (party.members.size() <= 1) return done(Fail(me.userId, status::Conflict, "You are not in a party"));
-    if (party.state == PartyState::Queued) return done(Fail(me.userId, status::Conflict, "Cannot leave while matchmaking"));
+    if (party.state == PartyActivity::Queued) return done(Fail(me.userId, status::Conflict, "Cannot leave while matchmaking"));
     (void)r;
     const auto old = s.live->parties.Leave(me.userId);
     if (old) {
@@ -41,20 +41,20 @@ void LeaveParty(GameServer::State& s, Request& r, const PlayerCard& me, Done don
     done(play::Acted(Reply::Success("You left the party.", play::PartyStateJson(s, play::PartyOf(s, me.userId))), me.userId));
 }
 
-void Promote(GameServer::State& s, Request& r, const PlayerCard& me, Done done) {
+void Promote(GameServer::Core& s, Request& r, const PlayerCard& me, Done done) {
     const std::string target = wire::Text(r.payload, "NewPartyHostUserId").value_or("");
     Party& party = play::PartyOf(s, me.userId);
     if (party.host != me.userId) return done(Fail(me.userId, status::Forbidden, "Only the party host can do this"));
     if (std::find(party.members.begin(), party.members.end(), target) == party.members.end()) {
         return done(Fail(me.userId, status::NotFound, "Player is not in your party"));
     }
-    if (party.state != PartyState::Idle) return done(Fail(me.userId, status::Conflict, WhileMatchmaking));
+    if (party.state != PartyActivity::Idle) return done(Fail(me.userId, status::Conflict, WhileMatchmaking));
     party.host = target;
     play::PushParty(s, party);
     done(play::Acted(Reply::Success("Party host changed."), me.userId));
 }
 
-void Kick(GameServer::State& s, Request& r, const PlayerCard& me, Done done) {
+void Kick(GameServer::Core& s, Request& r, const PlayerCard& me, Done done) {
     const std::string target = wire::Text(r.payload, "KickPlayerUserId").value_or("");
     Party& party = play::PartyOf(s, me.userId);
     if (party.host != me.userId) return done(Fail(me.userId, status::Forbidden, "Only the party host can do this"));
@@ -62,7 +62,7 @@ void Kick(GameServer::State& s, Request& r, const PlayerCard& me, Done done) {
     if (std::find(party.members.begin(), party.members.end(), target) == party.members.end()) {
         return done(Fail(me.userId, status::NotFound, "Player is not in your party"));
     }
-    if (party.state != PartyState::Idle) return done(Fail(me.userId, status::Conflict, WhileMatchmaking));
+    if (party.state != PartyActivity::Idle) return done(Fail(me.userId, status::Conflict, WhileMatchmaking));
     const std::uint64_t id = party.id;
     s.live->parties.Leave(target);
     if (Party* rest = s.live->parties.ById(id)) play::PushParty(s, *rest);
@@ -70,7 +70,7 @@ void Kick(GameServer::State& s, Request& r, const PlayerCard& me, Done done) {
     done(play::Acted(Reply::Success("Player removed from the party."), me.userId));
 }
 
-void Join(GameServer::State& s, Request& r, const PlayerCard& me, Done done) {
+void Join(GameServer::Core& s, Request& r, const PlayerCard& me, Done done) {
     const std::string host = wire::Text(r.payload, "PartyHostUserId").value_or("");
     const Party* target = s.live->parties.Find(host);
     if (target == nullptr || target->host != host) return done(Fail(me.userId, status::NotFound, "Party not found"));
@@ -82,9 +82,9 @@ void Join(GameServer::State& s, Request& r, const PlayerCard& me, Done done) {
     if (own.id == targetId) {
         return done(play::Acted(Reply::Success("You joined the party.", play::PartyStateJson(s, own)), me.userId));
     }
-    if (target->state != PartyState::Idle) return done(Fail(me.userId, status::Conflict, "Party is in a game"));
+    if (target->state != PartyActivity::Idle) return done(Fail(me.userId, status::Conflict, "Party is in a game"));
     if (target->members.size() >= party::kCapacity) return done(Fail(me.userId, status::Conflict, "Party is full"));
-    if (own.state != PartyState::Idle || Busy(s, me.userId)) {
+    if (own.state != PartyActivity::Idle || Busy(s, me.userId)) {
         return done(Fail(me.userId, status::Conflict, "You are in a game"));
     }
     if (const auto old = s.live->parties.Leave(me.userId)) {
@@ -112,7 +112,7 @@ party::Selection Clamped(const Json& p, const PlayerCard& me, const catalogue::C
     return s;
 }
 
-void UpdatePartyData(GameServer::State& s, Request& r, const PlayerCard& me, Done done) {
+void UpdatePartyData(GameServer::Core& s, Request& r, const PlayerCard& me, Done done) {
     Party& party = play::PartyOf(s, me.userId);
     if (party.host != me.userId) {
         // A member's screens show the host's choice again.
@@ -120,7 +120,7 @@ void UpdatePartyData(GameServer::State& s, Request& r, const PlayerCard& me, Don
         return done(play::Acted(Reply::Success(), me.userId));
     }
     const party::Selection wanted = Clamped(r.payload, me, *s.env->catalogue, party.selection);
-    if (party.state != PartyState::Idle) {
+    if (party.state != PartyActivity::Idle) {
         if (wanted == party.selection) return done(play::Acted(Reply::Success(), me.userId));
         return done(Fail(me.userId, status::Conflict, WhileMatchmaking));
     }
@@ -138,18 +138,18 @@ void UpdatePartyData(GameServer::State& s, Request& r, const PlayerCard& me, Don
         std::move(done));
 }
 
-void Invite(GameServer::State& s, Request& r, const PlayerCard& me, Done done) {
+void Invite(GameServer::Core& s, Request& r, const PlayerCard& me, Done done) {
     const std::string invitee = wire::Text(r.payload, "InviteeUserId").value_or("").substr(0, 32);
     const std::string user = me.userId;
-    s.RunStorage(
+    // Whether the invitee is a friend: stored, so read on the worker; the rest is live state.
+    s.RunStorageWith<bool>(
         [user, invitee](Database& db, const Env&) {
-            Outcome outcome = play::Acted(Reply::Success(), user);
-            outcome.effects["friends"] = invitee != user && friends::AreFriends(db, user, invitee);
-            return outcome;
+            return With<bool>(play::Acted(Reply::Success(), user), invitee != user && friends::AreFriends(db, user, invitee));
         },
-        [me, invitee, done = std::move(done)](GameServer::State& self, Outcome outcome) {
+        [me, invitee, done = std::move(done)](GameServer::Core& self, With<bool> checked) {
+            Outcome& outcome = checked.outcome;
             if (!outcome.reply.IsOk()) return done(std::move(outcome));
-            if (!outcome.effects.value("friends", false)) {
+            if (!checked.data) {
                 return done(Fail(me.userId, status::Forbidden, "You can only invite your friends"));
             }
             const Presence presence = play::PresenceOf(self, invitee);
@@ -162,7 +162,7 @@ void Invite(GameServer::State& s, Request& r, const PlayerCard& me, Done done) {
                 return done(Fail(me.userId, status::Conflict, "Player is already in your party"));
             }
             if (party.members.size() >= party::kCapacity) return done(Fail(me.userId, status::Conflict, "Party is full"));
-            if (party.state != PartyState::Idle) return done(Fail(me.userId, status::Conflict, "Party is in a game"));
+            if (party.state != PartyActivity::Idle) return done(Fail(me.userId, status::Conflict, "Party is in a game"));
             self.live->parties.Invite(invitee, party::Invitation{me.userId, party.id, self.Now() + kInvitationLife});
             Json push = Json::object();
             push["InviterUser"] = Json{{"UserId", me.userId}, {"Name", me.name}};
@@ -173,15 +173,15 @@ void Invite(GameServer::State& s, Request& r, const PlayerCard& me, Done done) {
         });
 }
 
-void On(GameServer::State& state, const char* event, play::ActorHandler handler) {
-    state.socket[event] = [handler](GameServer::State& s, Request r, Done done) {
+void On(GameServer::Core& state, const char* event, play::ActorHandler handler) {
+    state.socket[event] = [handler](GameServer::Core& s, Request r, Done done) {
         play::WithActor(s, std::move(r), std::move(done), handler);
     };
 }
 
 }  // namespace
 
-void RegisterParty(GameServer::State& state) {
+void RegisterParty(GameServer::Core& state) {
     On(state, "LEAVE_PARTY", LeaveParty);
     On(state, "JOIN_PARTY", Join);
     On(state, "PROMOTE_TO_PARTY_HOST", Promote);

@@ -137,28 +137,26 @@ Outcome Acted(Reply reply, const std::string& userId) {
     return outcome;
 }
 
-void WithActor(GameServer::State& state, Request request, Done done, ActorHandler next) {
+void WithActor(GameServer::Core& state, Request request, Done done, ActorHandler next) {
     auto shared = std::make_shared<Request>(std::move(request));
-    state.RunStorage(
-        [identity = shared->identity](storage::Database& db, const Env& env) {
+    state.RunStorageWith<PlayerCard>(
+        [identity = shared->identity](storage::Database& db, const Env& env) -> With<PlayerCard> {
             auto account = accounts::Authenticate(db, identity);
             if (!account) return Outcome::Fail(status::Unauthorised, SessionExpired);
             auto card = LoadCard(db, env, account->userId);
             if (!card) return Outcome::Fail(status::Unauthorised, SessionExpired);
-            Outcome outcome = Acted(Reply::Success(), account->userId);
-            outcome.effects["card"] = CardToJson(*card);
-            return outcome;
+            return With<PlayerCard>(Acted(Reply::Success(), account->userId), std::move(*card));
         },
-        [shared, done = std::move(done), next = std::move(next)](GameServer::State& self, Outcome outcome) {
-            if (!outcome.actor) return done(std::move(outcome));
-            if (!outcome.reply.IsOk()) return done(std::move(outcome));
-            const PlayerCard card = CardFromJson(outcome.effects["card"]);
+        [shared, done = std::move(done), next = std::move(next)](GameServer::Core& self, With<PlayerCard> result) {
+            if (!result.outcome.actor) return done(std::move(result.outcome));
+            if (!result.outcome.reply.IsOk()) return done(std::move(result.outcome));
+            const PlayerCard& card = result.data;
             self.live->cards[card.userId] = card;
             next(self, *shared, card, std::move(done));
         });
 }
 
-void WithUser(GameServer::State& state, Request request, Done done, UserHandler next) {
+void WithUser(GameServer::Core& state, Request request, Done done, UserHandler next) {
     auto shared = std::make_shared<Request>(std::move(request));
     state.RunStorage(
         [identity = shared->identity](storage::Database& db, const Env&) {
@@ -166,7 +164,7 @@ void WithUser(GameServer::State& state, Request request, Done done, UserHandler 
             if (!account) return Outcome::Fail(status::Unauthorised, SessionExpired);
             return Acted(Reply::Success(), account->userId);
         },
-        [shared, done = std::move(done), next = std::move(next)](GameServer::State& self, Outcome outcome) {
+        [shared, done = std::move(done), next = std::move(next)](GameServer::Core& self, Outcome outcome) {
             if (!outcome.actor || !outcome.reply.IsOk()) return done(std::move(outcome));
             next(self, *shared, *outcome.actor, std::move(done));
         });

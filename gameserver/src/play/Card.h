@@ -1,6 +1,6 @@
 #pragma once
 
-#include "State.h"
+#include "Core.h"
 #include "storage/Database.h"
 
 #include <optional>
@@ -37,14 +37,14 @@ struct PlayerCard {
 void AddAvatar(Json& target, const PlayerCard& card);
 
 /// A request whose sender has authenticated: the card is fresh from storage.
-using ActorHandler = std::function<void(GameServer::State&, Request&, const PlayerCard&, Done)>;
+using ActorHandler = std::function<void(GameServer::Core&, Request&, const PlayerCard&, Done)>;
 /// Authenticates the sender on the storage worker, refreshes its card on the strand, then
 /// calls `next` there. An unknown sender is answered 401 without calling `next`.
-void WithActor(GameServer::State& state, Request request, Done done, ActorHandler next);
+void WithActor(GameServer::Core& state, Request request, Done done, ActorHandler next);
 
 /// The same without the card: for the frequent match reports, which need only the user.
-using UserHandler = std::function<void(GameServer::State&, Request&, const std::string&, Done)>;
-void WithUser(GameServer::State& state, Request request, Done done, UserHandler next);
+using UserHandler = std::function<void(GameServer::Core&, Request&, const std::string&, Done)>;
+void WithUser(GameServer::Core& state, Request request, Done done, UserHandler next);
 
 /// An outcome that names the actor (so the connection binds to it).
 [[nodiscard]] Outcome Acted(Reply reply, const std::string& userId);

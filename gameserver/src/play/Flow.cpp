@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* Context = "gameserver.match";
 using match::Match;
-using match::State;
+using match::Phase;
 
 constexpr std::chrono::seconds kSetupTimeout{45};
 constexpr std::chrono::seconds kOfflineSetupTimeout{60};
@@ -24,26 +24,26 @@ constexpr std::chrono::seconds kDisconnectedGiveUp{120};
 constexpr std::chrono::minutes kKeepFinished{10};
 constexpr std::chrono::hours kOfflineExpiry{2};
 
-Live& L(GameServer::State& state) { return *state.live; }
+Live& L(GameServer::Core& state) { return *state.live; }
 
 bool StillPlays(const Live& live, const std::string& userId) {
     auto it = live.matchOf.find(userId);
     if (it == live.matchOf.end()) return false;
     auto m = live.Find(it->second);
-    return m && (m->state == State::Setup || m->state == State::Starting);
+    return m && (m->state == Phase::Setup || m->state == Phase::Starting);
 }
 
-void IdleIfDone(GameServer::State& state, std::uint64_t partyId) {
+void IdleIfDone(GameServer::Core& state, std::uint64_t partyId) {
     party::Party* party = L(state).parties.ById(partyId);
-    if (party == nullptr || party->state != party::PartyState::InMatch) return;
+    if (party == nullptr || party->state != party::PartyActivity::InMatch) return;
     for (const std::string& member : party->members) {
         if (StillPlays(L(state), member)) return;
     }
-    party->state = party::PartyState::Idle;
+    party->state = party::PartyActivity::Idle;
 }
 
 /// Closes a finished or abandoned match for good.
-void Drop(GameServer::State& state, const std::string& roomId) {
+void Drop(GameServer::Core& state, const std::string& roomId) {
     Live& live = L(state);
     live.roster->Erase(roomId);
     for (auto it = live.matchOf.begin(); it != live.matchOf.end();) {
@@ -52,7 +52,7 @@ void Drop(GameServer::State& state, const std::string& roomId) {
     live.matches.erase(roomId);
 }
 
-void PushRoomUpdate(GameServer::State& state, const Json& record) {
+void PushRoomUpdate(GameServer::Core& state, const Json& record) {
     const std::string code = record.value("RoomCode", std::string());
     auto it = L(state).roomSubscribers.find(code);
     if (it == L(state).roomSubscribers.end()) return;
@@ -60,12 +60,13 @@ void PushRoomUpdate(GameServer::State& state, const Json& record) {
 }
 
 /// Story and bot matches end unseen when the player walks away: a lost game, no rewards.
-void Abandon(GameServer::State& state, const std::shared_ptr<Match>& m) {
+void Abandon(GameServer::Core& state, const std::shared_ptr<Match>& m) {
     match::Finish(*m, std::nullopt, Json{{"IsLevelCompleted", false}, {"UsersState", Json::object()}});
     m->endedAt = state.Now();
     const Json sheet = match::ResultSheet(*m, state.env->settings.botLobbyRewards);
-    state.RunStorage([sheet](storage::Database& db, const Env& env) { return match::StoreResults(db, env, sheet); },
-                     [](GameServer::State&, Outcome) {});
+    state.RunStorageWith<match::StoredMatch>(
+        [sheet](storage::Database& db, const Env& env) { return match::StoreResults(db, env, sheet); },
+        [](GameServer::Core&, With<match::StoredMatch>) {});
     for (const auto& p : m->players) {
         if (!p.isBot) ReleasePlayer(state, *m, p.userId);
     }
@@ -73,15 +74,15 @@ void Abandon(GameServer::State& state, const std::shared_ptr<Match>& m) {
 
 }  // namespace
 
-Presence PresenceOf(GameServer::State& state, const std::string& userId) {
+Presence PresenceOf(GameServer::Core& state, const std::string& userId) {
     return state.sessions.PresenceOf(userId, state.Now());
 }
 
-void PushTo(GameServer::State& state, const std::string& userId, std::string_view event, const Json& data) {
+void PushTo(GameServer::Core& state, const std::string& userId, std::string_view event, const Json& data) {
     if (auto connection = state.sessions.ConnectionOf(userId)) state.Push(*connection, event, data);
 }
 
-party::Party& PartyOf(GameServer::State& state, const std::string& userId) {
+party::Party& PartyOf(GameServer::Core& state, const std::string& userId) {
     party::Selection initial;
     if (auto it = L(state).cards.find(userId); it != L(state).cards.end()) {
         initial = party::Selection{it->second.mode, it->second.storyLevel, it->second.teamMap, it->second.survivalMap};
@@ -89,7 +90,7 @@ party::Party& PartyOf(GameServer::State& state, const std::string& userId) {
     return L(state).parties.Of(userId, initial);
 }
 
-Json PartyStateJson(GameServer::State& state, const party::Party& party) {
+Json PartyStateJson(GameServer::Core& state, const party::Party& party) {
     Json out = Json::object();
     out["CurrentGameMode"] = party.selection.mode;
     out["StorymodeHumanLevel"] = party.selection.storyLevel;
@@ -112,7 +113,7 @@ Json PartyStateJson(GameServer::State& state, const party::Party& party) {
     return out;
 }
 
-void PushParty(GameServer::State& state, const party::Party& party, const std::string& skip) {
+void PushParty(GameServer::Core& state, const party::Party& party, const std::string& skip) {
     const Json data = PartyStateJson(state, party);
     for (const std::string& member : party.members) {
         if (member == skip) continue;
@@ -140,7 +141,7 @@ Json PlayerRecord(const PlayerCard& card, int team, int mode, bool alive) {
     return r;
 }
 
-std::shared_ptr<Match> NewMatch(GameServer::State& state, int mode, int level) {
+std::shared_ptr<Match> NewMatch(GameServer::Core& state, int mode, int level) {
     Live& live = L(state);
     auto m = std::make_shared<Match>();
     do {
@@ -163,28 +164,28 @@ std::shared_ptr<Match> NewMatch(GameServer::State& state, int mode, int level) {
     return m;
 }
 
-void SyncRoster(GameServer::State& state, const Match& m) {
+void SyncRoster(GameServer::Core& state, const Match& m) {
     std::set<std::string> users;
     for (const std::string& u : m.Audience()) users.insert(u);
     L(state).roster->Set(m.roomId, std::move(users));
 }
 
-void Broadcast(GameServer::State& state, const Match& m, std::string_view event, const Json& data) {
+void Broadcast(GameServer::Core& state, const Match& m, std::string_view event, const Json& data) {
     for (const std::string& user : m.Audience()) PushTo(state, user, event, data);
 }
 
-void PushStarting(GameServer::State& state, const Match& m, const std::optional<Json>& lastDeath) {
+void PushStarting(GameServer::Core& state, const Match& m, const std::optional<Json>& lastDeath) {
     Broadcast(state, m, "ON_MATCH_MATCHING_STATUS_CHANGE", match::StartingPush(m, lastDeath));
 }
 
-void OpenMatch(GameServer::State& state, const std::shared_ptr<Match>& m) {
+void OpenMatch(GameServer::Core& state, const std::shared_ptr<Match>& m) {
     Live& live = L(state);
     live.matches[m->roomId] = m;
     auto enter = [&](const std::string& user) {
         // A member's earlier unfinished match is left implicitly.
         if (auto old = live.MatchOf(user); old && old != m) {
             match::Leave(*old, user);
-            if (old->state == State::Starting && !old->IsOffline()) PushStarting(state, *old);
+            if (old->state == Phase::Starting && !old->IsOffline()) PushStarting(state, *old);
             SyncRoster(state, *old);
         }
         live.matchOf[user] = m->roomId;
@@ -197,7 +198,7 @@ void OpenMatch(GameServer::State& state, const std::shared_ptr<Match>& m) {
     for (const auto& w : m->watchers) enter(w);
     for (std::uint64_t id : m->partyIds) {
         if (party::Party* party = live.parties.ById(id)) {
-            party->state = party::PartyState::InMatch;
+            party->state = party::PartyActivity::InMatch;
             // A party push during the match must never move the map being played.
             if (m->mode == static_cast<int>(match::Mode::Survival)) party->selection.survivalMap = m->level;
             else if (match::IsTeamMode(m->mode)) party->selection.teamMap = m->level;
@@ -209,16 +210,16 @@ void OpenMatch(GameServer::State& state, const std::shared_ptr<Match>& m) {
     Broadcast(state, *m, "ON_MATCH_MATCHING_STATUS_CHANGE", match::SetupPush(*m));
 }
 
-void ReleasePlayer(GameServer::State& state, Match& m, const std::string& userId) {
+void ReleasePlayer(GameServer::Core& state, Match& m, const std::string& userId) {
     Live& live = L(state);
     if (auto it = live.matchOf.find(userId); it != live.matchOf.end() && it->second == m.roomId) live.matchOf.erase(it);
     if (state.sessions.PresenceOf(userId, state.Now()) != Presence::Offline) state.sessions.SetPresence(userId, Presence::Hub);
     if (const party::Party* party = live.parties.Find(userId)) IdleIfDone(state, party->id);
 }
 
-void CancelMatch(GameServer::State& state, const std::shared_ptr<Match>& m) {
-    if (m->state != State::Setup) return;
-    m->state = State::Canceled;
+void CancelMatch(GameServer::Core& state, const std::shared_ptr<Match>& m) {
+    if (m->state != Phase::Setup) return;
+    m->state = Phase::Canceled;
     base::Log::Info(Context, "match " + m->roomId + " cancelled in setup");
     Broadcast(state, *m, "ON_MATCH_MATCHING_STATUS_CHANGE", match::CanceledPush(m->mode));
     Json payers = Json::array();
@@ -232,20 +233,19 @@ void CancelMatch(GameServer::State& state, const std::shared_ptr<Match>& m) {
             [payers, fee, reference](storage::Database& db, const Env& env) {
                 return match::RefundEntryFees(db, env, payers, fee, reference);
             },
-            [](GameServer::State&, Outcome) {});
+            [](GameServer::Core&, Outcome) {});
     }
     if (!m->customRoomCode.empty()) {
         const std::string code = m->customRoomCode, roomId = m->roomId;
-        state.RunStorage(
+        state.RunStorageWith<std::optional<Json>>(
             [code, roomId](storage::Database& db, const Env& env) {
                 storage::Transaction transaction(db);
-                Outcome outcome = Outcome::Of(Reply::Success());
-                if (auto record = customroom::ReopenRoom(db, env, code, roomId)) outcome.effects["room"] = *record;
+                With<std::optional<Json>> reopened(Outcome::Of(Reply::Success()), customroom::ReopenRoom(db, env, code, roomId));
                 transaction.Commit();
-                return outcome;
+                return reopened;
             },
-            [](GameServer::State& self, Outcome outcome) {
-                if (outcome.effects.contains("room")) PushRoomUpdate(self, outcome.effects["room"]);
+            [](GameServer::Core& self, With<std::optional<Json>> reopened) {
+                if (reopened.data) PushRoomUpdate(self, *reopened.data);
             });
     }
     const std::vector<std::string> audience = m->Audience();
@@ -256,9 +256,9 @@ void CancelMatch(GameServer::State& state, const std::shared_ptr<Match>& m) {
     for (std::uint64_t id : m->partyIds) IdleIfDone(state, id);
 }
 
-void EndMatch(GameServer::State& state, const std::shared_ptr<Match>& m,
+void EndMatch(GameServer::Core& state, const std::shared_ptr<Match>& m,
               const std::optional<std::string>& technicalReporter, const Json& report, std::function<void()> then) {
-    if (m->state != State::Starting) {
+    if (m->state != Phase::Starting) {
         if (then) then();
         return;
     }
@@ -266,9 +266,10 @@ void EndMatch(GameServer::State& state, const std::shared_ptr<Match>& m,
     m->endedAt = state.Now();
     base::Log::Info(Context, "match " + m->roomId + " over");
     const Json sheet = match::ResultSheet(*m, state.env->settings.botLobbyRewards);
-    state.RunStorage(
+    state.RunStorageWith<match::StoredMatch>(
         [sheet](storage::Database& db, const Env& env) { return match::StoreResults(db, env, sheet); },
-        [m, then = std::move(then)](GameServer::State& self, Outcome outcome) {
+        [m, then = std::move(then)](GameServer::Core& self, With<match::StoredMatch> stored) {
+            const Outcome& outcome = stored.outcome;
             if (!outcome.reply.IsOk()) base::Log::Error(Context, "results of " + m->roomId + " were not stored");
             m->resultsStored = outcome.reply.IsOk();
             if (then) then();
@@ -283,13 +284,13 @@ void EndMatch(GameServer::State& state, const std::shared_ptr<Match>& m,
                 }
             }
             for (std::uint64_t id : m->partyIds) IdleIfDone(self, id);
-            if (outcome.effects.contains("room")) PushRoomUpdate(self, outcome.effects["room"]);
+            if (stored.data.room) PushRoomUpdate(self, *stored.data.room);
         });
 }
 
-void CancelQueued(GameServer::State& state, party::Party& party, const std::string& skip) {
+void CancelQueued(GameServer::Core& state, party::Party& party, const std::string& skip) {
     L(state).matchmaker.Remove(party.id);
-    party.state = party::PartyState::Idle;
+    party.state = party::PartyActivity::Idle;
     const Json push = match::CanceledPush(party.selection.mode);
     for (const std::string& member : party.members) {
         if (state.sessions.PresenceOf(member, state.Now()) == Presence::Queued) state.sessions.SetPresence(member, Presence::Hub);
@@ -299,7 +300,7 @@ void CancelQueued(GameServer::State& state, party::Party& party, const std::stri
 
 namespace {
 
-void Seat(GameServer::State& state, const matchmaking::Formed& formed, const Json& lobby) {
+void Seat(GameServer::Core& state, const matchmaking::Formed& formed, const Json& lobby) {
     Live& live = L(state);
     auto m = NewMatch(state, formed.key.mode, formed.level);
     m->creator = formed.creator;
@@ -329,13 +330,13 @@ void Seat(GameServer::State& state, const matchmaking::Formed& formed, const Jso
     Json payers = Json::array();
     for (const auto& p : m->players) payers.push_back(p.userId);
     const std::int64_t fee = m->entryFee;
-    state.RunStorage(
+    state.RunStorageWith<match::ChargedFees>(
         [payers, fee, reference = m->roomId](storage::Database& db, const Env& env) {
             return match::ChargeEntryFees(db, env, payers, fee, reference);
         },
-        [m, formed, payers](GameServer::State& self, Outcome outcome) {
+        [m, formed, payers](GameServer::Core& self, With<match::ChargedFees> charged) {
             // A failed charge charged nobody: treat it as nobody able to pay.
-            const Json shortOf = outcome.reply.IsOk() ? outcome.effects.value("short", Json::array()) : payers;
+            const Json shortOf = charged.outcome.reply.IsOk() ? charged.data.shortOf : payers;
             if (shortOf.empty()) {
                 OpenMatch(self, m);
                 return;
@@ -358,7 +359,7 @@ void Seat(GameServer::State& state, const matchmaking::Formed& formed, const Jso
 
 }  // namespace
 
-void StepMatchmaking(GameServer::State& state) {
+void StepMatchmaking(GameServer::Core& state) {
     Live& live = L(state);
     const Json& doc = live.settings;
     const ServerSettings& settings = state.env->settings;
@@ -379,7 +380,7 @@ void StepMatchmaking(GameServer::State& state) {
     }
 }
 
-void TickPlay(GameServer::State& state) {
+void TickPlay(GameServer::Core& state) {
     Live& live = L(state);
     const TimePoint now = state.Now();
     StepMatchmaking(state);
@@ -387,10 +388,10 @@ void TickPlay(GameServer::State& state) {
     for (const auto& [id, m] : live.matches) all.push_back(m);
     for (const auto& m : all) {
         switch (m->state) {
-        case State::Setup:
+        case Phase::Setup:
             if (now - m->createdAt > (m->IsOffline() ? kOfflineSetupTimeout : kSetupTimeout)) CancelMatch(state, m);
             break;
-        case State::Starting: {
+        case Phase::Starting: {
             bool anybody = false;
             for (const auto& p : m->players) {
                 if (p.isBot || p.left) continue;
@@ -414,11 +415,11 @@ void TickPlay(GameServer::State& state) {
             if (m->startingAt && now - *m->startingAt > limit) EndMatch(state, m, std::nullopt, Json::object(), nullptr);
             break;
         }
-        case State::GameOver:
+        case Phase::GameOver:
             if (m->endedAt && now - *m->endedAt > kKeepFinished) Drop(state, m->roomId);
             break;
-        case State::Canceled:
-        case State::Closed:
+        case Phase::Canceled:
+        case Phase::Closed:
             Drop(state, m->roomId);
             break;
         }
@@ -445,7 +446,7 @@ void TickPlay(GameServer::State& state) {
         const std::string user = it->first;
         it = live.offlineSince.erase(it);
         const party::Party* party = live.parties.Find(user);
-        if (party == nullptr || party->members.size() <= 1 || party->state != party::PartyState::Idle) continue;
+        if (party == nullptr || party->members.size() <= 1 || party->state != party::PartyActivity::Idle) continue;
         if (auto old = live.parties.Leave(user)) {
             if (party::Party* rest = live.parties.ById(*old)) PushParty(state, *rest);
         }
@@ -456,33 +457,33 @@ void TickPlay(GameServer::State& state) {
                 customroom::Expire(db, env.Now());
                 return Outcome::Of(Reply::Success());
             },
-            [](GameServer::State&, Outcome) {});
+            [](GameServer::Core&, Outcome) {});
     }
 }
 
-void OnDisconnected(GameServer::State& state, const std::string& userId) {
+void OnDisconnected(GameServer::Core& state, const std::string& userId) {
     Live& live = L(state);
     party::Party& party = PartyOf(state, userId);
-    if (party.state == party::PartyState::Queued) CancelQueued(state, party, userId);
+    if (party.state == party::PartyActivity::Queued) CancelQueued(state, party, userId);
     if (party.members.size() > 1) live.offlineSince[userId] = state.Now();
     if (auto m = live.MatchOf(userId)) {
         if (match::Participant* p = m->Find(userId)) p->disconnectedSince = state.Now();
-        if (m->mode == static_cast<int>(match::Mode::Survival) && m->state == State::Starting) {
+        if (m->mode == static_cast<int>(match::Mode::Survival) && m->state == Phase::Starting) {
             // Its object leaves the room, so every client counts its team out too.
             match::Leave(*m, userId);
         }
     }
 }
 
-void CompleteSnapshot(GameServer::State& state, const PlayerCard& card, Json& snapshot, bool isLogin) {
+void CompleteSnapshot(GameServer::Core& state, const PlayerCard& card, Json& snapshot, bool isLogin) {
     Live& live = L(state);
     const std::string& user = card.userId;
     live.offlineSince.erase(user);
     party::Party& party = PartyOf(state, user);
     if (isLogin) {
         // The reply ends in the hub: whatever the client can no longer follow ends here.
-        if (party.state == party::PartyState::Queued) CancelQueued(state, party, user);
-        if (auto m = live.MatchOf(user); m && m->state == State::Setup) {
+        if (party.state == party::PartyActivity::Queued) CancelQueued(state, party, user);
+        if (auto m = live.MatchOf(user); m && m->state == Phase::Setup) {
             if (m->creator == user) {
                 CancelMatch(state, m);
             } else {
@@ -496,14 +497,14 @@ void CompleteSnapshot(GameServer::State& state, const PlayerCard& card, Json& sn
     for (const auto& [key, value] : partyState.items()) snapshot[key] = value;
     auto m = live.MatchOf(user);
     const match::Participant* own = m ? m->Find(user) : nullptr;
-    const bool unfinished = m && m->state == State::Starting && own != nullptr && !own->left;
+    const bool unfinished = m && m->state == Phase::Starting && own != nullptr && !own->left;
     if (unfinished) {
         snapshot["UnfinishedGameRoom"] = Json{{"CurrentGameMode", m->mode}, {"RoomId", m->roomId},
                                               {"HasBotPlayer", m->hasBots}};
         state.sessions.SetPresence(user, Presence::InMatch);
         return;
     }
-    if (m && m->state == State::Setup) return;  // still in its match's set-up
+    if (m && m->state == Phase::Setup) return;  // still in its match's set-up
     const Presence before = PresenceOf(state, user);
     state.sessions.SetPresence(user, Presence::Hub);
     live.afterMatchSince.erase(user);

@@ -1,6 +1,6 @@
 // Edges of the profile domain: the session's LOGIN and GET_PROFILE, the look upload, the
 // installed-content report and the web profile editor.
-#include "State.h"
+#include "Core.h"
 #include "Wire.h"
 #include "accounts/AccountStore.h"
 #include "documents/Documents.h"
@@ -25,7 +25,10 @@ Outcome Authenticated(Reply reply, const std::string& userId) {
 }
 
 /// LOGIN and GET_PROFILE share everything but the push-token update and the presence step.
-Outcome ProfileReply(Database& db, const Env& env, const Identity& identity, const Json& payload, bool isLogin) {
+/// A profile's reply with the player's card, when there is one, for the live party and match.
+using ProfileResult = With<std::optional<play::PlayerCard>>;
+
+ProfileResult ProfileReply(Database& db, const Env& env, const Identity& identity, const Json& payload, bool isLogin) {
     if (documents::MaintenanceOn(db)) {
         return Outcome::Fail(status::Maintenance, documents::MaintenanceMessage(db, env.settings.maintenanceMessage));
     }
@@ -46,27 +49,27 @@ Outcome ProfileReply(Database& db, const Env& env, const Identity& identity, con
     Json snapshot = profile::BuildSnapshot(db, env, *account, days);
     const auto card = play::LoadCard(db, env, account->userId);
     transaction.Commit();
-    Outcome outcome = Authenticated(Reply::Success("Success", std::move(snapshot)), account->userId);
-    if (card) outcome.effects["card"] = play::CardToJson(*card);
-    return outcome;
+    return ProfileResult(Authenticated(Reply::Success("Success", std::move(snapshot)), account->userId), card);
 }
 
-void HandleProfile(GameServer::State& state, Request request, Done done, bool isLogin) {
-    state.RunStorage(
+void HandleProfile(GameServer::Core& state, Request request, Done done, bool isLogin) {
+    state.RunStorageWith<std::optional<play::PlayerCard>>(
         [identity = request.identity, payload = request.payload, isLogin](Database& db, const Env& env) {
             return ProfileReply(db, env, identity, payload, isLogin);
         },
-        [done = std::move(done), isLogin](GameServer::State& self, Outcome outcome) {
-            if (outcome.actor && outcome.reply.IsOk() && outcome.effects.contains("card")) {
+        [done = std::move(done), isLogin](GameServer::Core& self, ProfileResult result) {
+            Outcome& outcome = result.outcome;
+            if (outcome.actor && outcome.reply.IsOk() && result.data) {
                 // The live party and an unfinished match complete the snapshot; back in the
                 // hub otherwise (after a match the client asks for its profile again).
-                const play::PlayerCard card = play::CardFromJson(outcome.effects["card"]);
+                const play::PlayerCard& card = *result.data;
                 self.live->cards[card.userId] = card;
                 play::CompleteSnapshot(self, card, outcome.reply.content, isLogin);
             }
             done(std::move(outcome));
         });
 }
+
 
 Outcome UpdateUserData(Database& db, const Env& env, const Identity& identity, const Json& look) {
     storage::Transaction transaction(db);
@@ -154,70 +157,84 @@ Outcome UpdateProfile(Database& db, const Env&, const Identity& identity, const 
     return Authenticated(Reply::Success("Profile updated."), account->userId);
 }
 
+void OnLogin(GameServer::Core& s, Request r, Done done) { HandleProfile(s, std::move(r), std::move(done), true); }
+
+void OnGetProfile(GameServer::Core& s, Request r, Done done) { HandleProfile(s, std::move(r), std::move(done), false); }
+
+/// The stored look after an accepted upload, for the party panels.
+using LookResult = With<std::optional<Json>>;
+
+void OnUpdateUserData(GameServer::Core& s, Request r, Done done) {
+    s.RunStorageWith<std::optional<Json>>(
+        [identity = r.identity, look = r.payload.value("PlayerData", Json())](Database& db, const Env& env) {
+            LookResult result(UpdateUserData(db, env, identity, look));
+            if (result.outcome.reply.IsOk() && result.outcome.actor) {
+                result.data = profile::StoredLook(db, env, *result.outcome.actor);
+            }
+            return result;
+        },
+        [done = std::move(done)](GameServer::Core& self, LookResult result) {
+            if (result.data && result.outcome.actor) {
+                const std::string& userId = *result.outcome.actor;
+                // The other members' party panels show the new look.
+                auto card = self.live->cards.find(userId);
+                if (card != self.live->cards.end()) card->second.look = *result.data;
+                const party::Party& party = play::PartyOf(self, userId);
+                if (party.members.size() > 1) play::PushParty(self, party, userId);
+            }
+            done(std::move(result.outcome));
+        });
+}
+
+void OnUpdateDownloadLevels(GameServer::Core& s, Request r, Done done) {
+    s.RunStorage(
+        [identity = r.identity, p = r.payload](Database& db, const Env& env) {
+            storage::Transaction transaction(db);
+            auto account = accounts::Authenticate(db, identity);
+            if (!account) return Unauthorised();
+            const auto& catalogue = *env.catalogue;
+            storage::Statement store(db,
+                                     "INSERT INTO installed_content (user_id, human_levels, team_maps, survival_maps) "
+                                     "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (user_id) DO UPDATE SET "
+                                     "human_levels = excluded.human_levels, team_maps = excluded.team_maps, "
+                                     "survival_maps = excluded.survival_maps");
+            store.Bind(1, account->userId)
+                .Bind(2, IntArray(p, "HumanLevels", catalogue.StoryLevelCount() + 1).dump())
+                .Bind(3, IntArray(p, "DeathMatchMaps", catalogue.TeamMapCount()).dump())
+                .Bind(4, IntArray(p, "SurvivalModeMaps", catalogue.SurvivalMapCount()).dump())
+                .Run();
+            transaction.Commit();
+            return Authenticated(Reply::Success(), account->userId);
+        },
+        std::move(done));
+}
+
+void OnUpdateState(GameServer::Core& s, Request r, Done done) {
+    s.RunStorage(
+        [identity = r.identity](Database& db, const Env&) {
+            auto account = accounts::Authenticate(db, identity);
+            if (!account) return Unauthorised();
+            return Authenticated(Reply::Success(), account->userId);
+        },
+        std::move(done));
+}
+
+void OnUpdateProfile(GameServer::Core& s, Request r, Done done) {
+    s.RunStorage([identity = r.identity, p = r.payload](Database& db, const Env& env) {
+        return UpdateProfile(db, env, identity, p);
+    }, std::move(done));
+}
+
 }  // namespace
 
-void RegisterProfile(GameServer::State& state) {
-    state.socket["LOGIN"] = [](GameServer::State& s, Request r, Done done) { HandleProfile(s, std::move(r), std::move(done), true); };
-    state.socket["GET_PROFILE"] = [](GameServer::State& s, Request r, Done done) {
-        HandleProfile(s, std::move(r), std::move(done), false);
-    };
-    state.web["users/profile"] = state.socket["GET_PROFILE"];
-    state.socket["UPDATE_USER_DATA"] = [](GameServer::State& s, Request r, Done done) {
-        s.RunStorage(
-            [identity = r.identity, look = r.payload.value("PlayerData", Json())](Database& db, const Env& env) {
-                Outcome outcome = UpdateUserData(db, env, identity, look);
-                if (outcome.reply.IsOk() && outcome.actor) {
-                    outcome.effects["look"] = profile::StoredLook(db, env, *outcome.actor);
-                }
-                return outcome;
-            },
-            [done = std::move(done)](GameServer::State& self, Outcome outcome) {
-                if (outcome.effects.contains("look") && outcome.actor) {
-                    // The other members' party panels show the new look.
-                    auto card = self.live->cards.find(*outcome.actor);
-                    if (card != self.live->cards.end()) card->second.look = outcome.effects["look"];
-                    const party::Party& party = play::PartyOf(self, *outcome.actor);
-                    if (party.members.size() > 1) play::PushParty(self, party, *outcome.actor);
-                }
-                done(std::move(outcome));
-            });
-    };
-    state.socket["UPDATE_DOWNLOAD_LEVELS"] = [](GameServer::State& s, Request r, Done done) {
-        s.RunStorage(
-            [identity = r.identity, p = r.payload](Database& db, const Env& env) {
-                storage::Transaction transaction(db);
-                auto account = accounts::Authenticate(db, identity);
-                if (!account) return Unauthorised();
-                const auto& catalogue = *env.catalogue;
-                storage::Statement store(db,
-                                         "INSERT INTO installed_content (user_id, human_levels, team_maps, survival_maps) "
-                                         "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (user_id) DO UPDATE SET "
-                                         "human_levels = excluded.human_levels, team_maps = excluded.team_maps, "
-                                         "survival_maps = excluded.survival_maps");
-                store.Bind(1, account->userId)
-                    .Bind(2, IntArray(p, "HumanLevels", catalogue.StoryLevelCount() + 1).dump())
-                    .Bind(3, IntArray(p, "DeathMatchMaps", catalogue.TeamMapCount()).dump())
-                    .Bind(4, IntArray(p, "SurvivalModeMaps", catalogue.SurvivalMapCount()).dump())
-                    .Run();
-                transaction.Commit();
-                return Authenticated(Reply::Success(), account->userId);
-            },
-            std::move(done));
-    };
-    state.socket["UPDATE_STATE"] = [](GameServer::State& s, Request r, Done done) {
-        s.RunStorage(
-            [identity = r.identity](Database& db, const Env&) {
-                auto account = accounts::Authenticate(db, identity);
-                if (!account) return Unauthorised();
-                return Authenticated(Reply::Success(), account->userId);
-            },
-            std::move(done));
-    };
-    state.web["users/update/profile"] = [](GameServer::State& s, Request r, Done done) {
-        s.RunStorage([identity = r.identity, p = r.payload](Database& db, const Env& env) {
-            return UpdateProfile(db, env, identity, p);
-        }, std::move(done));
-    };
+void RegisterProfile(GameServer::Core& state) {
+    state.socket["LOGIN"] = OnLogin;
+    state.socket["GET_PROFILE"] = OnGetProfile;
+    state.web["users/profile"] = OnGetProfile;
+    state.socket["UPDATE_USER_DATA"] = OnUpdateUserData;
+    state.socket["UPDATE_DOWNLOAD_LEVELS"] = OnUpdateDownloadLevels;
+    state.socket["UPDATE_STATE"] = OnUpdateState;
+    state.web["users/update/profile"] = OnUpdateProfile;
 }
 
 }  // namespace gameserver

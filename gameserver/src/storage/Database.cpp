@@ -4,15 +4,24 @@
 
 #include <sqlite3.h>
 
-namespace gameserver::storage {
+#include <mutex>
 
-Statement::Statement(Database& db, std::string_view sql) : db_(db) {
-    if (sqlite3_prepare_v2(db.Handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
-        db.Fail("prepare");
-    }
+namespace gameserver::storage {
+namespace {
+
+/// SQLite keeps allocation statistics under a process-wide mutex that every allocation takes;
+/// nothing here reads them. Only possible before SQLite starts, so a process that used it
+/// first (the client's preferences) keeps the statistics, which costs speed only.
+void ConfigureSqliteOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+}  // namespace
+
+Statement::Statement(Database& db, std::string_view sql) : db_(db), stmt_(db.Acquire(sql, cached_)) {}
+
+Statement::~Statement() { db_.Release(stmt_, cached_); }
 
 Statement& Statement::Bind(int index, std::int64_t value) {
     if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) db_.Fail("bind");
@@ -59,6 +68,7 @@ std::string Statement::Text(int column) const {
 bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 Database::Database(const std::string& path) {
+    ConfigureSqliteOnce();
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         const std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
@@ -73,7 +83,12 @@ Database::Database(const std::string& path) {
     Exec("PRAGMA foreign_keys=ON");
 }
 
-Database::~Database() { sqlite3_close(db_); }
+Database::~Database() {
+    // Unfinalized statements would keep the connection open.
+    for (auto& [sql, entry] : cache_) sqlite3_finalize(entry.statement);
+    cache_.clear();
+    sqlite3_close(db_);
+}
 
 void Database::Exec(std::string_view sql) {
     const std::string text(sql);
@@ -85,27 +100,77 @@ void Database::Exec(std::string_view sql) {
     }
 }
 
+void Database::Run(std::string_view sql) { Statement(*this, sql).Run(); }
+
+sqlite3_stmt* Database::Acquire(std::string_view sql, bool& cached) {
+    cached = false;
+    const auto found = cache_.find(sql);
+    if (found != cache_.end() && !found->second.inUse) {
+        found->second.inUse = true;
+        cached = true;
+        return found->second.statement;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                           found == cache_.end() ? SQLITE_PREPARE_PERSISTENT : 0, &statement, nullptr) != SQLITE_OK) {
+        Fail("prepare");
+    }
+    // The same text already borrowed (a statement nested in another's loop) gets its own copy.
+    // Only a text SQLite keeps exactly as given can be found again when it is handed back.
+    const char* kept = sqlite3_sql(statement);
+    if (found == cache_.end() && cache_.size() < MaxCachedStatements && kept != nullptr &&
+        std::string_view(kept) == sql) {
+        cache_.emplace(std::string(sql), Cached{statement, true});
+        cached = true;
+    }
+    return statement;
+}
+
+void Database::Release(sqlite3_stmt* statement, bool cached) noexcept {
+    if (statement == nullptr) return;
+    if (!cached) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    // Reset ends any read the statement still holds, so it cannot pin a WAL snapshot.
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    const char* text = sqlite3_sql(statement);
+    if (text == nullptr) return;
+    const auto found = cache_.find(std::string_view(text));
+    if (found != cache_.end() && found->second.statement == statement) found->second.inUse = false;
+}
+
 std::int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
 int Database::Changes() const { return sqlite3_changes(db_); }
+
+bool Database::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 void Database::Fail(std::string_view what) const {
     throw StorageError(std::string(what) + ": " + sqlite3_errmsg(db_));
 }
 
-Transaction::Transaction(Database& db) : db_(db) { db_.Exec("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Database& db) : db_(db), nested_(db.InTransaction()) {
+    db_.Run(nested_ ? "SAVEPOINT sf_transaction" : "BEGIN IMMEDIATE");
+}
 
 Transaction::~Transaction() {
     if (done_) return;
     try {
-        db_.Exec("ROLLBACK");
+        if (!nested_) {
+            db_.Run("ROLLBACK");
+        } else if (db_.InTransaction()) {  // SQLite may have ended the enclosing one on a hard error
+            db_.Run("ROLLBACK TO sf_transaction");
+            db_.Run("RELEASE sf_transaction");
+        }
     } catch (const StorageError& error) {
         base::Log::Error("gameserver.storage", std::string("rollback failed: ") + error.what());
     }
 }
 
 void Transaction::Commit() {
-    db_.Exec("COMMIT");
+    db_.Run(nested_ ? "RELEASE sf_transaction" : "COMMIT");
     done_ = true;
 }
 

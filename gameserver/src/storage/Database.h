@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -20,7 +22,9 @@ public:
 
 class Database;
 
-/// One prepared statement with bound parameters; values never enter the SQL text.
+/// One prepared statement with bound parameters; values never enter the SQL text. The
+/// compiled form is borrowed from the connection's cache and handed back, reset, when this
+/// object ends, so a statement is parsed once per connection rather than once per use.
 class Statement final {
 public:
     Statement(Database& db, std::string_view sql);
@@ -50,10 +54,12 @@ public:
 
 private:
     Database& db_;
+    bool cached_ = false;  // set by Acquire, so declared before stmt_
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-/// One SQLite connection in WAL mode. Used by one thread at a time.
+/// One SQLite connection in WAL mode, opened without SQLite's own connection mutex: it must
+/// be used by one thread only (the storage worker's thread, or the one call that opened it).
 class Database final {
 public:
     /// Opens (creating) the file; throws StorageError when it cannot.
@@ -62,19 +68,45 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    /// Runs SQL text that may hold several statements (migrations); not cached.
     void Exec(std::string_view sql);
+    /// Runs one statement through the statement cache.
+    void Run(std::string_view sql);
     [[nodiscard]] std::int64_t LastInsertId() const;
     [[nodiscard]] int Changes() const;
+    /// True while a transaction (or a batch of them) is open on this connection.
+    [[nodiscard]] bool InTransaction() const;
     [[nodiscard]] sqlite3* Handle() const noexcept { return db_; }
     [[noreturn]] void Fail(std::string_view what) const;
 
+    /// Borrows a compiled statement for `sql`: the cached one when it is free, otherwise a
+    /// fresh one the caller finalizes (`cached` false).
+    [[nodiscard]] sqlite3_stmt* Acquire(std::string_view sql, bool& cached);
+    /// Gives back what Acquire lent.
+    void Release(sqlite3_stmt* statement, bool cached) noexcept;
+
 private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    };
+    struct Cached {
+        sqlite3_stmt* statement = nullptr;
+        bool inUse = false;
+    };
+    // A fixed set of SQL texts runs here; the bound only guards against a caller building
+    // texts without end.
+    static constexpr std::size_t MaxCachedStatements = 512;
+
     sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> cache_;
 };
 
 /// BEGIN IMMEDIATE on construction (the write lock is taken at once, so a check and the
 /// change that depends on it cannot interleave with another writer); ROLLBACK unless
-/// Commit() was called.
+/// Commit() was called. Inside an open transaction (the storage worker's batch) it is a
+/// savepoint instead: rolling back undoes this transaction's changes only, and committing
+/// makes them part of the enclosing one.
 class Transaction final {
 public:
     explicit Transaction(Database& db);
@@ -85,6 +117,7 @@ public:
 
 private:
     Database& db_;
+    bool nested_ = false;
     bool done_ = false;
 };
 

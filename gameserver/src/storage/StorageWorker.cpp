@@ -3,6 +3,9 @@
 #include <base/Log.h>
 
 namespace gameserver::storage {
+namespace {
+constexpr const char* Context = "gameserver.storage";
+}
 
 StorageWorker::StorageWorker(const std::string& path) : db_(path) {
     Migrate(db_);
@@ -11,11 +14,13 @@ StorageWorker::StorageWorker(const std::string& path) : db_(path) {
 
 StorageWorker::~StorageWorker() { Stop(); }
 
-void StorageWorker::Post(Job job) {
+void StorageWorker::Post(Job job) { Enqueue(Item{std::move(job), nullptr}); }
+
+void StorageWorker::Enqueue(Item item) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
-        jobs_.push_back(std::move(job));
+        jobs_.push_back(std::move(item));
     }
     wake_.notify_one();
 }
@@ -41,32 +46,125 @@ void StorageWorker::Stop() {
 }
 
 void StorageWorker::LogJobFailure(const char* what) {
-    base::Log::Error("gameserver.storage", std::string("storage job failed and was rolled back: ") + what);
+    base::Log::Error(Context, std::string("storage job failed and was rolled back: ") + what);
 }
 
 void StorageWorker::Loop() {
+    std::vector<Item> batch;
+    batch.reserve(MaxBatch);
     for (;;) {
-        Job job;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
             if (jobs_.empty()) break;  // stopping and drained
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            while (!jobs_.empty() && batch.size() < MaxBatch) {
+                batch.push_back(std::move(jobs_.front()));
+                jobs_.pop_front();
+            }
             running_ = true;
         }
-        try {
-            job(db_);
-        } catch (const std::exception& error) {
-            LogJobFailure(error.what());
-        } catch (...) {
-            LogJobFailure("unknown exception");
-        }
+        RunBatch(batch);
+        batch.clear();
         {
             std::lock_guard lock(mutex_);
             running_ = false;
         }
         idle_.notify_all();
+    }
+}
+
+bool StorageWorker::RunBody(Item& item) {
+    try {
+        item.body(db_);
+        return true;
+    } catch (const std::exception& error) {
+        LogJobFailure(error.what());
+    } catch (...) {
+        LogJobFailure("unknown exception");
+    }
+    return false;
+}
+
+bool StorageWorker::BeginBatch() {
+    try {
+        db_.Run("BEGIN IMMEDIATE");
+        return true;
+    } catch (const std::exception& error) {
+        // Another process holds the write lock past the busy time-out: the jobs run on their own.
+        base::Log::Warning(Context, std::string("cannot group storage jobs: ") + error.what());
+        return false;
+    }
+}
+
+void StorageWorker::Settle(std::vector<Waiting>& waiting, bool stored) {
+    for (Waiting& entry : waiting) entry.finish(stored && entry.ran);
+    waiting.clear();
+}
+
+void StorageWorker::RunBatch(std::vector<Item>& batch) {
+    // One job alone gains nothing from the enclosing transaction.
+    if (batch.size() == 1 || !BeginBatch()) {
+        for (Item& item : batch) {
+            const bool ran = RunBody(item);
+            if (db_.InTransaction()) {
+                // A job that left its transaction open must not carry it into the next one.
+                try {
+                    db_.Run("ROLLBACK");
+                } catch (const std::exception&) {
+                }
+            }
+            if (item.finish) item.finish(ran);
+        }
+        return;
+    }
+    std::vector<Waiting> waiting;
+    bool open = true;
+    for (Item& item : batch) {
+        if (!open) {
+            open = BeginBatch();
+            if (!open) {
+                const bool ran = RunBody(item);
+                if (item.finish) item.finish(ran && !db_.InTransaction());
+                continue;
+            }
+        }
+        bool ran = false;
+        try {
+            db_.Run("SAVEPOINT sf_job");
+            ran = RunBody(item);
+            if (ran) {
+                db_.Run("RELEASE sf_job");
+            } else if (db_.InTransaction()) {
+                db_.Run("ROLLBACK TO sf_job");
+                db_.Run("RELEASE sf_job");
+            }
+        } catch (const std::exception& error) {
+            base::Log::Error(Context, std::string("storage batch failed: ") + error.what());
+            ran = false;
+        }
+        if (!db_.InTransaction()) {
+            // SQLite ended the batch itself (a hard I/O error): nothing of it was stored.
+            base::Log::Error(Context, "storage batch was rolled back; " + std::to_string(waiting.size()) +
+                                          " earlier job(s) answered as failed");
+            Settle(waiting, false);
+            if (item.finish) item.finish(false);
+            open = false;
+            continue;
+        }
+        // A failed job waits too, so the answers leave in job order.
+        if (item.finish) waiting.push_back(Waiting{std::move(item.finish), ran});
+    }
+    if (!open) return;
+    try {
+        db_.Run("COMMIT");
+        Settle(waiting, true);
+    } catch (const std::exception& error) {
+        base::Log::Error(Context, std::string("storage batch could not commit: ") + error.what());
+        try {
+            if (db_.InTransaction()) db_.Run("ROLLBACK");
+        } catch (const std::exception&) {
+        }
+        Settle(waiting, false);
     }
 }
 

@@ -5,17 +5,27 @@
 #include <base/Executor.h>
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace gameserver::storage {
 
 /// The one thread that runs SQL. Jobs run in the order posted, each against the worker's
-/// own connection; a StorageError or other exception escaping a job is logged and ends
-/// that job only. Results go back to their caller through the executor it names.
+/// own connection, which no other thread ever touches: it is opened and migrated before the
+/// thread starts, only the thread's loop hands it to jobs, and the thread is joined before it
+/// closes. So the connection needs no SQLite mutex.
+///
+/// The jobs waiting when the thread wakes run as one batch inside one transaction, each in a
+/// savepoint of its own: a job that throws is rolled back alone and answered with its error
+/// value, the others keep their changes, and all of them commit with one write. Results are
+/// posted only once that commit has succeeded, in job order; when it fails every job of the
+/// batch gets its error value, so no caller hears of a change that was not stored.
 class StorageWorker final {
 public:
     /// Opens the database (WAL) and applies migrations before the thread starts; throws
@@ -26,45 +36,67 @@ public:
     StorageWorker& operator=(const StorageWorker&) = delete;
 
     using Job = std::function<void(Database&)>;
+    /// Runs `job` on the worker; nothing is reported back (WaitIdle tells when it has run).
     void Post(Job job);
 
-    /// Runs `job` on the worker and posts `then(result)` to `back`. When the job throws,
-    /// `onError` is delivered instead, so the caller always hears back exactly once.
+    /// Runs `job` on the worker and posts `then(result)` to `back` once the result is stored.
+    /// When the job throws, or its batch cannot commit, `then(onError)` is delivered instead,
+    /// so the caller always hears back exactly once.
     template <typename R>
     void Run(std::function<R(Database&)> job, R onError, std::shared_ptr<base::Executor> back,
              std::function<void(R)> then) {
-        Post([job = std::move(job), onError = std::move(onError), back = std::move(back),
-              then = std::move(then)](Database& db) mutable {
-            R result = RunGuarded<R>(job, db, std::move(onError));
-            back->Post([then = std::move(then), result = std::move(result)]() mutable { then(std::move(result)); });
-        });
+        auto reply = std::make_shared<Delivery<R>>(std::move(onError), std::move(back), std::move(then));
+        Enqueue(Item{[job = std::move(job), reply](Database& db) { reply->result.emplace(job(db)); },
+                     [reply](bool stored) { reply->Send(stored); }});
     }
 
-    /// Blocks until every job posted so far has run (tests and shutdown).
+    /// Blocks until every job posted so far has run and its result is out (tests and shutdown).
     void WaitIdle();
     /// Runs the jobs still queued, then stops the thread. Later posts are dropped.
     void Stop();
 
+    /// The most jobs one transaction groups; a longer queue runs as several batches.
+    static constexpr std::size_t MaxBatch = 64;
+
 private:
     template <typename R>
-    static R RunGuarded(std::function<R(Database&)>& job, Database& db, R onError) {
-        try {
-            return job(db);
-        } catch (const std::exception& error) {
-            LogJobFailure(error.what());
-        } catch (...) {
-            LogJobFailure("unknown exception");
+    struct Delivery {
+        Delivery(R fallback, std::shared_ptr<base::Executor> executor, std::function<void(R)> handler)
+            : onError(std::move(fallback)), back(std::move(executor)), then(std::move(handler)) {}
+        void Send(bool stored) {
+            R value = stored && result ? std::move(*result) : std::move(onError);
+            back->Post([then = std::move(then), value = std::move(value)]() mutable { then(std::move(value)); });
         }
-        return onError;
-    }
+        R onError;
+        std::shared_ptr<base::Executor> back;
+        std::function<void(R)> then;
+        std::optional<R> result;
+    };
+    struct Item {
+        Job body;
+        /// Told once whether the body's changes were stored (absent for Post).
+        std::function<void(bool)> finish;
+    };
+
+    struct Waiting {
+        std::function<void(bool)> finish;
+        bool ran = false;
+    };
+
+    void Enqueue(Item item);
     static void LogJobFailure(const char* what);
     void Loop();
+    void RunBatch(std::vector<Item>& batch);
+    /// Runs one job's body; false when it threw (logged).
+    bool RunBody(Item& item);
+    bool BeginBatch();
+    void Settle(std::vector<Waiting>& waiting, bool stored);
 
     Database db_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<Job> jobs_;
+    std::deque<Item> jobs_;
     bool running_ = false;
     bool stopping_ = false;
     bool stopped_ = false;

@@ -1,6 +1,6 @@
 // Edges of player support: bug reports and feedback, stored for the operator. A retried
 // report (same sender, same content) is stored once and answered as the first.
-#include "State.h"
+#include "Core.h"
 #include "Wire.h"
 #include "accounts/AccountStore.h"
 #include "accounts/Passwords.h"
@@ -91,20 +91,24 @@ Outcome StoreFeedback(Database& db, const Env& env, const Identity& identity, co
     return outcome;
 }
 
+void OnReportBug(GameServer::Core& s, Request r, Done done) {
+    s.RunStorage([identity = r.identity, p = std::move(r.payload)](Database& db, const Env& env) {
+        return StoreBugReport(db, env, identity, p);
+    }, std::move(done));
+}
+
+void OnStoreFeedback(GameServer::Core& s, Request r, Done done) {
+    s.RunStorage([identity = r.identity, p = std::move(r.payload)](Database& db, const Env& env) {
+        return StoreFeedback(db, env, identity, p);
+    }, std::move(done));
+}
+
 }  // namespace
 
-void RegisterSupport(GameServer::State& state) {
-    state.web["users/reportbug"] = [](GameServer::State& s, Request r, Done done) {
-        s.RunStorage([identity = r.identity, p = std::move(r.payload)](Database& db, const Env& env) {
-            return StoreBugReport(db, env, identity, p);
-        }, std::move(done));
-    };
-    state.web["users/feedback/store"] = [](GameServer::State& s, Request r, Done done) {
-        s.RunStorage([identity = r.identity, p = std::move(r.payload)](Database& db, const Env& env) {
-            return StoreFeedback(db, env, identity, p);
-        }, std::move(done));
-    };
-    state.web["sendFeedback"] = state.web["users/feedback/store"];
+void RegisterSupport(GameServer::Core& state) {
+    state.web["users/reportbug"] = OnReportBug;
+    state.web["users/feedback/store"] = OnStoreFeedback;
+    state.web["sendFeedback"] = OnStoreFeedback;
 }
 
 }  // namespace gameserver

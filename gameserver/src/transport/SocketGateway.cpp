@@ -4,7 +4,6 @@
 
 #include <base/Log.h>
 
-#include <array>
 #include <string_view>
 
 namespace gameserver::transport {
@@ -12,24 +11,6 @@ namespace {
 
 constexpr std::string_view kLog = "gameserver.socket";
 
-/// Every event name the client knows. The Socket.IO layer delivers only named events, so each
-/// gets a handler: the core answers the ones it does not serve with 404 "Unknown request", and
-/// a request is never left without its acknowledgement.
-constexpr std::array<std::string_view, 58> kEventNames = {
-    "LOGIN", "GET_PROFILE", "ON_UNAUTHORISED_LOGIN", "GET_FRIEND_LIST", "INVITE_FRIEND_TO_PARTY",
-    "ON_PARTY_INVITATION", "JOIN_PARTY", "LEAVE_PARTY", "PROMOTE_TO_PARTY_HOST", "ON_PARTY_UPDATE_DATA",
-    "UPDATE_PARTY_DATA", "KICK_PLAYER_FROM_PARTY", "REQUEST_GAME", "CANCEL_GAME_REQUEST",
-    "UPDATE_MATCH_MATCHING_STATUS", "ON_MATCH_MATCHING_STATUS_CHANGE", "UPDATE_STATE", "REPORT_PLAYER_DEATH",
-    "REPORT_PLAYER_BIRTH", "ON_UPDATE_STATE", "REPORT_GAME_OVER", "FIND_FRIENDS", "SEND_FRIEND_REQUEST",
-    "RESPONSE_FRIEND_REQUEST", "ON_UPDATE_PROFILE", "UPDATE_DOWNLOAD_LEVELS", "UPDATE_USER_DATA", "SEND_MESSAGE",
-    "ON_RECEIVE_MESSAGE", "BUY_ASSET", "GIVE_REWARDS", "BUY_ASSET_PACK", "ON_UPDATE_SETTING",
-    "REPORT_HEALTH_CHANGE", "REPORT_HEALTH_DAMAGE", "ON_PLAYER_HEALTH_UPDATE", "REPORT_PLAYER_REVIVE",
-    "ON_UPDATE_GAME_REQUEST_GROUP", "UPDATE_MINERAL_POINTS", "COLLECT_MINERAL_POINT", "CUSTOM_ROOM_LIST",
-    "CUSTOM_ROOM_PUBLIC_LIST", "CUSTOM_ROOM_CREATE", "CUSTOM_ROOM_JOIN", "CUSTOM_ROOM_SWITCH_TEAM",
-    "CUSTOM_ROOM_LEAVE", "CUSTOM_ROOM_ON_UPDATE_DETAILS", "CUSTOM_ROOM_KICK_PLAYER", "CUSTOM_ROOM_ON_KICK_PLAYER",
-    "CUSTOM_ROOM_START_GAME", "CUSTOM_ROOM_GET", "CUSTOM_ROOM_DELETE", "REQUEST_GAME_WITH_BOT",
-    "CLAIM_DAILY_REWARDS", "REJOIN_GAME", "LEAVE_GAME", "GET_NEWS", "SEEN_USER_NEWS",
-};
 
 std::string ConnectionText(ConnectionId id) { return "connection " + std::to_string(static_cast<std::uint64_t>(id)); }
 
@@ -37,7 +18,11 @@ std::string ConnectionText(ConnectionId id) { return "connection " + std::to_str
 
 SocketGateway::SocketGateway(std::shared_ptr<const base::TextCipher> cipher) : cipher_(std::move(cipher)) {}
 
-void SocketGateway::Attach(std::weak_ptr<GameServer> core) { core_ = std::move(core); }
+void SocketGateway::Attach(std::weak_ptr<GameServer> core) {
+    core_ = std::move(core);
+    // The core's own table, so an event is named in one place only.
+    if (auto attached = core_.lock()) eventNames_ = attached->SocketEvents();
+}
 
 void SocketGateway::UseDecoder(std::shared_ptr<CpuPool> pool, std::shared_ptr<base::Executor> logic) {
     decoder_ = std::move(pool);
@@ -60,13 +45,13 @@ void SocketGateway::OnConnection(const net::SocketIoSocketPtr& socket) {
     base::Log::Info(kLog, ConnectionText(id) + " open from " + address);
 
     std::weak_ptr<SocketGateway> weak = weak_from_this();
-    for (std::string_view name : kEventNames) {
-        socket->On(std::string(name), [weak, id, name = std::string(name)](const net::sio::Json& args,
-                                                                             const net::SocketIoAck& ack) {
+    for (const std::string& name : eventNames_) {
+        socket->On(name, [weak, id, name](const net::sio::Json& args, const net::SocketIoAck& ack) {
             if (auto self = weak.lock()) self->Enqueue(id, name, args, ack);
         });
     }
-    // A name outside the contract still gets its answer (404 from the core), at once.
+    // Any other name (a push name echoed back, or one outside the contract) still gets its
+    // answer from the core, 404 "Unknown request", in its turn.
     socket->OnUnknown([weak, id](const std::string& name, const net::sio::Json& args, const net::SocketIoAck& ack) {
         if (auto self = weak.lock()) self->Enqueue(id, name.substr(0, 64), args, ack);
     });

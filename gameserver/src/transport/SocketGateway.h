@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <vector>
 #include <string>
 #include <unordered_map>
 
@@ -65,6 +66,7 @@ private:
 
     std::shared_ptr<const base::TextCipher> cipher_;
     std::weak_ptr<GameServer> core_;
+    std::vector<std::string> eventNames_;  ///< the core's socket events, read once at Attach
     std::shared_ptr<CpuPool> decoder_;
     std::shared_ptr<base::Executor> logic_;
     std::unordered_map<std::uint64_t, std::shared_ptr<Session>> sessions_;

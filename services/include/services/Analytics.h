@@ -26,6 +26,12 @@ public:
 /// The answers of the platform's tracking-authorisation request.
 enum class TrackingAuthorization { NotDetermined, Restricted, Denied, Authorized };
 
+/// Ad steps as the game-analytics service counts them.
+enum class AdAction { Request, Loaded, Show, FailedShow, Clicked };
+enum class AdType { RewardedVideo, Interstitial };
+[[nodiscard]] std::string_view AdActionName(AdAction action) noexcept;
+[[nodiscard]] std::string_view AdTypeName(AdType type) noexcept;
+
 /// The game-analytics service: design events with custom fields, and a custom user id.
 class GameAnalytics {
 public:
@@ -37,6 +43,8 @@ public:
     /// `customFields` is a JSON object; it is not merged with any global fields.
     virtual void DesignEvent(std::string_view eventName, const base::Json& customFields) = 0;
     virtual void SetCustomId(std::string_view userId) = 0;
+    /// One ad step of a network ("Google", "Applovin") and ad unit.
+    virtual void AdEvent(AdAction action, AdType type, std::string_view network, std::string_view unit) = 0;
 };
 
 /// The cloud analytics service: events with text parameters, and user properties.
@@ -97,6 +105,7 @@ public:
     [[nodiscard]] bool IsInitialized() const override { return initialized_; }
     void DesignEvent(std::string_view eventName, const base::Json& customFields) override;
     void SetCustomId(std::string_view userId) override;
+    void AdEvent(AdAction action, AdType type, std::string_view network, std::string_view unit) override;
 
 private:
     bool initialized_ = false;

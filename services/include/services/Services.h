@@ -1,5 +1,6 @@
 #pragma once
 
+#include <services/Ads.h>
 #include <services/Analytics.h>
 #include <services/Cloud.h>
 #include <services/LocalNotifications.h>
@@ -25,6 +26,8 @@ public:
     [[nodiscard]] static PushMessaging& Push();
     [[nodiscard]] static LocalNotifications& Notifications();
     [[nodiscard]] static SocialSdk& Social();
+    [[nodiscard]] static DirectAdNetwork& DirectAds();
+    [[nodiscard]] static MediationAdNetwork& MediationAds();
 
     static void Use(std::unique_ptr<ProductAnalytics> service);
     static void Use(std::unique_ptr<GameAnalytics> service);
@@ -35,6 +38,8 @@ public:
     static void Use(std::unique_ptr<PushMessaging> service);
     static void Use(std::unique_ptr<LocalNotifications> service);
     static void Use(std::unique_ptr<SocialSdk> service);
+    static void Use(std::unique_ptr<DirectAdNetwork> service);
+    static void Use(std::unique_ptr<MediationAdNetwork> service);
 };
 
 }  // namespace services

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -18,6 +21,25 @@ std::vector<std::string> Roads() {
     }
     std::sort(roads.begin(), roads.end());
     return roads;
+}
+
+/// The accounts a road leaves on the server: after one play, after a second play on the same
+/// data folder, and after ten clients played it once each.
+struct Accounts {
+    std::string afterOne, afterTwo, afterTen;
+};
+
+std::optional<Accounts> AccountsOf(const std::string& road) {
+    // road1: one guest, signed in again on the second start.
+    // road2: a guest and an e-mail account; the second start signs the e-mail account in
+    //        again, logs out and registers one more.
+    static const std::map<std::string, Accounts> known = {
+        {"road1", {"1", "1", "10"}},
+        {"road2", {"2", "3", "20"}},
+    };
+    const auto found = known.find(road);
+    if (found == known.end()) return std::nullopt;
+    return found->second;
 }
 
 class RoadTest : public ::testing::TestWithParam<std::string> {
@@ -54,20 +76,25 @@ protected:
 }  // namespace
 
 TEST_P(RoadTest, PlaysToTheEndTwiceOnOneDataFolder) {
+    const std::optional<Accounts> accounts = AccountsOf(GetParam());
+    ASSERT_TRUE(accounts) << "say which accounts " << GetParam() << " leaves in AccountsOf";
     const auto [first, firstOutput] = Play(data_);
     ASSERT_EQ(first, 0) << firstOutput;
     EXPECT_NE(firstOutput.find("1 of 1 clients passed"), std::string::npos) << firstOutput;
+    EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), accounts->afterOne);
     const auto [second, secondOutput] = Play(data_);
     ASSERT_EQ(second, 0) << secondOutput;
-    // The second start signs the same account in again: no second registration.
-    EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), "1");
+    // The second start signs the same account in again: no second registration of it.
+    EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), accounts->afterTwo);
 }
 
 TEST_P(RoadTest, TenClientsAtOnceAreTenPlayers) {
     const auto [status, output] = Play(data_, 10);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("10 of 10 clients passed"), std::string::npos) << output;
-    EXPECT_EQ(server_.Scalar("SELECT COUNT(DISTINCT user_id) FROM accounts"), "10");
+    const std::optional<Accounts> accounts = AccountsOf(GetParam());
+    ASSERT_TRUE(accounts) << "say which accounts " << GetParam() << " leaves in AccountsOf";
+    EXPECT_EQ(server_.Scalar("SELECT COUNT(DISTINCT user_id) FROM accounts"), accounts->afterTen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, RoadTest, ::testing::ValuesIn(Roads()),

@@ -43,8 +43,9 @@ struct Penetration {
 /// this fixed order: trigger exits, trigger enters, trigger stays, then collision exits, enters
 /// and stays; within each, pairs by the creation order of their colliders (the older collider
 /// first), each pair's older side first, and on each side the components of the collider's
-/// object, then those of its body's object. Exits of colliders disabled or destroyed since the
-/// last step come first among the exits. Stays start at the step after the enter. Every call works on this thread's client
+/// object, then those of its body's object; exits of colliders disabled or destroyed since the
+/// last step keep that same order. Stays start at the step after the enter. Every call works
+/// on this thread's client
 /// (main loop only; without a client, queries answer nothing). Queries see colliders as placed
 /// at the last fixed step, at the last `SyncTransforms()`, or when they joined the world.
 /// Results with several entries are sorted by distance, ties by collider creation order;

@@ -4,6 +4,7 @@
 #include <engine/content/Asset.h>
 #include <engine/render/Color.h>
 #include <engine/core/Component.h>
+#include <engine/render/Material.h>
 #include <engine/render/Texture.h>
 #include <engine/ui/TextLayout.h>
 
@@ -25,6 +26,9 @@ public:
     void SetHitTarget(bool on) noexcept { hitTarget_ = on; }
     /// Its colour's alpha times the alpha of the groups above it.
     [[nodiscard]] float VisibleAlpha() const;
+    /// A material of its own, or none (the canvas's default); set from code, never from content.
+    [[nodiscard]] const std::shared_ptr<engine::Material>& GetMaterial() const noexcept { return material_; }
+    void SetMaterial(std::shared_ptr<engine::Material> material) { material_ = std::move(material); }
 
 protected:
     Graphic() = default;
@@ -35,6 +39,7 @@ protected:
 private:
     engine::Color color_ = engine::Color::White();
     bool hitTarget_ = true;
+    std::shared_ptr<engine::Material> material_;
 };
 
 /// A sprite, tinted, optionally filled partly (progress bars, cool-downs).

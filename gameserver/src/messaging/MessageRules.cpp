@@ -1,8 +1,8 @@
-#include "relay/RelayRules.h"
+#include "messaging/MessageRules.h"
 
 #include "Wire.h"
 
-namespace gameserver::relay {
+namespace gameserver::messaging {
 namespace {
 
 constexpr std::size_t MaxText = 200;
@@ -29,8 +29,8 @@ std::optional<Json> BodyObject(const Json& data) {
 
 }  // namespace
 
-std::optional<RelayRequest> ParseRelay(const Json& payload, std::string& error) {
-    RelayRequest request;
+std::optional<MessageRequest> ParseMessage(const Json& payload, std::string& error) {
+    MessageRequest request;
     const auto sendTo = wire::Integer(payload, "SendTo");
     if (!sendTo || *sendTo < 0 || *sendTo > 2) {
         error = "Invalid message";
@@ -74,7 +74,7 @@ std::optional<RelayRequest> ParseRelay(const Json& payload, std::string& error) 
     return request;
 }
 
-Json BuildDelivery(const RelayRequest& request, const Sender& sender) {
+Json BuildDelivery(const MessageRequest& request, const Sender& sender) {
     Json message = Json::object();
     message["SendTo"] = static_cast<int>(request.sendTo);
     message["SendToUsers"] = request.sendToUsers;
@@ -94,4 +94,4 @@ Json BuildDelivery(const RelayRequest& request, const Sender& sender) {
     return message;
 }
 
-}  // namespace gameserver::relay
+}  // namespace gameserver::messaging

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-namespace gameserver::relay {
+namespace gameserver::messaging {
 
 enum class SendTo : int { ToUserIds = 0, ToAllPartyPlayer = 1, ToAllPlayers = 2 };
 
 /// A checked "SEND_MESSAGE" payload.
-struct RelayRequest {
+struct MessageRequest {
     SendTo sendTo = SendTo::ToAllPlayers;
     std::vector<std::string> sendToUsers;
     Json sendData;
@@ -29,9 +29,9 @@ struct Sender {
 
 /// Validates a payload: send option, message type 1..4, emotes only to the party, text at
 /// most 200 characters. On failure `error` holds the player-facing message.
-[[nodiscard]] std::optional<RelayRequest> ParseRelay(const Json& payload, std::string& error);
+[[nodiscard]] std::optional<MessageRequest> ParseMessage(const Json& payload, std::string& error);
 /// The "ON_RECEIVE_MESSAGE" record: the message with every sender field overwritten from
 /// `sender` (in an object body, or in a body sent as JSON text) and "SenderUserId" set.
-[[nodiscard]] Json BuildDelivery(const RelayRequest& request, const Sender& sender);
+[[nodiscard]] Json BuildDelivery(const MessageRequest& request, const Sender& sender);
 
-}  // namespace gameserver::relay
+}  // namespace gameserver::messaging

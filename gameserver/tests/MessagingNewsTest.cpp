@@ -5,7 +5,7 @@
 namespace gameserver::test {
 namespace {
 
-class RelayAndNews : public ServerFixture {
+class MessagingAndNews : public ServerFixture {
 protected:
     void SetUp() override {
         ServerFixture::SetUp();
@@ -22,7 +22,7 @@ protected:
     std::string alice_, bob_;
 };
 
-TEST_F(RelayAndNews, RelayOverwritesTheClaimedSenderAndEchoesToTheSender) {
+TEST_F(MessagingAndNews, MessagingOverwritesTheClaimedSenderAndEchoesToTheSender) {
     const Json forged = Json::parse(R"({"playerId":"1111111111","playerName":"Admin","playerProfileImageType":0,
         "playerProfileImageId":"profileImage2","playerProfileFrameId":"profileFrame1","playerSocialId":"x",
         "messageText":"hello","cellSize":50})");
@@ -39,14 +39,14 @@ TEST_F(RelayAndNews, RelayOverwritesTheClaimedSenderAndEchoesToTheSender) {
         EXPECT_EQ(data["playerName"], "Alice");
         EXPECT_EQ(data["playerProfileImageId"], "profileImage0");
         EXPECT_EQ(data["playerProfileFrameId"], "profileFrame0");
-        // A guest's social id is its device id: never relayed.
+        // A guest's social id is its device id: never passed on.
         EXPECT_EQ(data["playerSocialId"], "");
         EXPECT_EQ(message.dump().find("dev_alice"), std::string::npos) << message.dump();
         EXPECT_EQ(data["messageText"], "hello");
     }
 }
 
-TEST_F(RelayAndNews, RelayOverwritesASenderInsideATextBodyAndKeepsItText) {
+TEST_F(MessagingAndNews, MessagingOverwritesASenderInsideATextBodyAndKeepsItText) {
     const std::string body = R"({"playerId":"1111111111","playerName":"Admin","messageText":"hi","cellSize":50})";
     ASSERT_EQ(Socket(bobConnection_, "SEND_MESSAGE", GlobalText(body), bob_, "dev_bob").statusCode, 200);
     const auto got = pushes_->To(aliceConnection_, "ON_RECEIVE_MESSAGE");
@@ -58,7 +58,7 @@ TEST_F(RelayAndNews, RelayOverwritesASenderInsideATextBodyAndKeepsItText) {
     EXPECT_EQ(parsed["playerName"], "Bob");
 }
 
-TEST_F(RelayAndNews, RelayRulesRefuseBadMessages) {
+TEST_F(MessagingAndNews, MessageRulesRefuseBadMessages) {
     struct Case {
         const char* what;
         Json payload;
@@ -82,7 +82,7 @@ TEST_F(RelayAndNews, RelayRulesRefuseBadMessages) {
     EXPECT_TRUE(pushes_->To(bobConnection_, "ON_RECEIVE_MESSAGE").empty());
 }
 
-TEST_F(RelayAndNews, PrivateMessagesReachOnlyFriendsAndTheRateIsLimited) {
+TEST_F(MessagingAndNews, PrivateMessagesReachOnlyFriendsAndTheRateIsLimited) {
     Json toBob{{"SendTo", 0}, {"SendToUsers", {bob_}},
                {"SendData", {{"MessageType", 2}, {"MessageData", {{"messageText", "psst"}}}}}};
     ASSERT_EQ(Socket(aliceConnection_, "SEND_MESSAGE", toBob, alice_, "dev_alice").statusCode, 200);
@@ -99,7 +99,7 @@ TEST_F(RelayAndNews, PrivateMessagesReachOnlyFriendsAndTheRateIsLimited) {
     EXPECT_LE(accepted, 40);
 }
 
-TEST_F(RelayAndNews, NewsListsActiveItemsAndPaysUserRewardsOnce) {
+TEST_F(MessagingAndNews, NewsListsActiveItemsAndPaysUserRewardsOnce) {
     admin::NewsItem general;
     general.newsId = "welcome";
     general.title = "Season 1";

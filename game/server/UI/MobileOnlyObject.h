@@ -1,0 +1,31 @@
+#pragma once
+
+#include <engine/core/Component.h>
+
+namespace engine {
+class Archive;
+}  // namespace engine
+
+namespace game {
+
+/// Shown when it starts: this build runs as the phone game.
+class MobileOnlyObject final : public engine::Component {
+public:
+    void UpdateObject();
+    void Serialize(engine::Archive& archive);
+
+protected:
+    void OnStart() override { UpdateObject(); }
+};
+
+/// Hidden when it starts: this build runs as the phone game.
+class PCOnlyObject final : public engine::Component {
+public:
+    void UpdateObject();
+    void Serialize(engine::Archive& archive);
+
+protected:
+    void OnStart() override { UpdateObject(); }
+};
+
+}  // namespace game

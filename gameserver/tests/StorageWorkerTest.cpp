@@ -1,0 +1,146 @@
+#include "storage/StorageWorker.h"
+
+#include <base/Executor.h>
+#include <base/Log.h>
+
+#include <sf_test/TempFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gameserver::storage {
+namespace {
+
+/// Reads one value through a connection of its own, as another process would see the file.
+std::string ReadBack(const std::string& path, const std::string& sql) {
+    Database db(path);
+    Statement q(db, sql);
+    return q.Step() ? q.Text(0) : std::string("<none>");
+}
+
+struct WorkerFile {
+    sf_test::TempFolder dir{"sf-storage-worker"};
+    std::string path = (dir / "worker.db").string();
+    std::shared_ptr<base::QueueExecutor> back = std::make_shared<base::QueueExecutor>();
+
+    WorkerFile() {
+        Database db(path);
+        db.Exec("CREATE TABLE items (name TEXT PRIMARY KEY, n INTEGER NOT NULL)");
+    }
+};
+
+/// Posts the jobs while the worker is held up by a first one, so they meet in one batch.
+void PostWhileBusy(StorageWorker& worker, const std::function<void()>& post) {
+    std::mutex gate;
+    std::unique_lock hold(gate);
+    worker.Post([&gate](Database&) { std::lock_guard wait(gate); });
+    post();
+    hold.unlock();
+    worker.WaitIdle();
+}
+
+TEST(StorageWorker, AFailingJobInABatchIsRolledBackAloneAndAnswersLeaveInOrder) {
+    base::ScopedLogSink quiet([](const base::LogLine&) {});
+    WorkerFile file;
+    StorageWorker worker(file.path);
+    std::vector<std::string> answers;
+    auto insert = [&](std::string name, bool fail) {
+        worker.Run<std::string>(
+            [name, fail](Database& db) {
+                Transaction transaction(db);
+                Statement(db, "INSERT INTO items (name, n) VALUES (?1, 1)").Bind(1, name).Run();
+                // Written outside the job's transaction: still undone when the job fails.
+                transaction.Commit();
+                Statement(db, "UPDATE items SET n = n + 1 WHERE name = ?1").Bind(1, name).Run();
+                if (fail) throw StorageError("refused on purpose");
+                return name;
+            },
+            "failed:" + name, file.back, [&answers](std::string answer) { answers.push_back(std::move(answer)); });
+    };
+    PostWhileBusy(worker, [&] {
+        insert("a", false);
+        insert("b", true);
+        insert("c", false);
+    });
+    file.back->Drain();
+    EXPECT_EQ(answers, (std::vector<std::string>{"a", "failed:b", "c"}));
+    EXPECT_EQ(ReadBack(file.path, "SELECT group_concat(name || n, ',') FROM (SELECT * FROM items ORDER BY name)"),
+              "a2,c2");
+}
+
+TEST(StorageWorker, AJobRefusedInsideItsTransactionKeepsTheBatchAndItsNeighbours) {
+    WorkerFile file;
+    StorageWorker worker(file.path);
+    std::vector<int> answers;
+    PostWhileBusy(worker, [&] {
+        for (int i = 0; i < 10; ++i) {
+            worker.Run<int>(
+                [i](Database& db) {
+                    Transaction transaction(db);
+                    Statement(db, "INSERT INTO items (name, n) VALUES (?1, ?2)").Bind(1, std::to_string(i)).Bind(2, i).Run();
+                    if (i % 3 == 0) return -i;  // a refusal: rolled back, no exception
+                    transaction.Commit();
+                    return i;
+                },
+                -100, file.back, [&answers](int answer) { answers.push_back(answer); });
+        }
+    });
+    file.back->Drain();
+    EXPECT_EQ(answers, (std::vector<int>{0, 1, 2, -3, 4, 5, -6, 7, 8, -9}));
+    EXPECT_EQ(ReadBack(file.path, "SELECT group_concat(n, ',') FROM (SELECT n FROM items ORDER BY n)"), "1,2,4,5,7,8");
+}
+
+TEST(StorageWorker, NothingIsAnsweredAsStoredWhenTheBatchCannotCommit) {
+    base::ScopedLogSink quiet([](const base::LogLine&) {});
+    WorkerFile file;
+    {
+        Database db(file.path);
+        // Checked only at commit: the batch as a whole breaks it.
+        db.Exec("CREATE TABLE parents (id INTEGER PRIMARY KEY)");
+        db.Exec("CREATE TABLE children (parent INTEGER REFERENCES parents(id) DEFERRABLE INITIALLY DEFERRED)");
+    }
+    StorageWorker worker(file.path);
+    std::vector<std::string> answers;
+    PostWhileBusy(worker, [&] {
+        worker.Run<std::string>(
+            [](Database& db) {
+                Statement(db, "INSERT INTO items (name, n) VALUES ('kept?', 1)").Run();
+                return std::string("stored");
+            },
+            "failed", file.back, [&answers](std::string answer) { answers.push_back(std::move(answer)); });
+        worker.Run<std::string>(
+            [](Database& db) {
+                Statement(db, "INSERT INTO children (parent) VALUES (42)").Run();
+                return std::string("stored");
+            },
+            "failed", file.back, [&answers](std::string answer) { answers.push_back(std::move(answer)); });
+    });
+    file.back->Drain();
+    EXPECT_EQ(answers, (std::vector<std::string>{"failed", "failed"}));
+    EXPECT_EQ(ReadBack(file.path, "SELECT COUNT(*) FROM items"), "0");
+}
+
+TEST(StorageWorker, AStatementUsedInsideItsOwnLoopGetsASecondCopy) {
+    WorkerFile file;
+    Database db(file.path);
+    for (int i = 0; i < 3; ++i) Statement(db, "INSERT INTO items (name, n) VALUES (?1, ?1)").Bind(1, i).Run();
+    const std::string sql = "SELECT n FROM items WHERE n >= ?1 ORDER BY n";
+    std::vector<std::string> pairs;
+    for (int round = 0; round < 2; ++round) {  // the second round reuses the cached copies
+        Statement outer(db, sql);
+        outer.Bind(1, 0);
+        while (outer.Step()) {
+            Statement inner(db, sql);
+            inner.Bind(1, outer.Int(0));
+            while (inner.Step()) pairs.push_back(std::to_string(outer.Int(0)) + std::to_string(inner.Int(0)));
+        }
+    }
+    EXPECT_EQ(pairs, (std::vector<std::string>{"00", "01", "02", "11", "12", "22", "00", "01", "02", "11", "12", "22"}));
+}
+
+}  // namespace
+}  // namespace gameserver::storage
