@@ -31,7 +31,9 @@ void ParticleCollisionFX::OnCreate() {
 }
 
 void ParticleCollisionFX::OnDestroyed() {
-    if (primaryFX) primaryFX->particleCollision.RemoveListener(listener_);
+    // Even a system destroyed first still holds the listener, and with it this component.
+    if (primaryFX.Get() != nullptr) primaryFX->particleCollision.RemoveListener(listener_);
+    primaryFX = {};
 }
 
 void ParticleCollisionFX::OnParticleCollision(const engine::ParticleCollisionEvent& collision) {

@@ -27,6 +27,8 @@ void DeathCamera::OnCreate() {
 
 void DeathCamera::OnDestroyed() {
     StopListening();
+    currentTarget = {};
+    _tpCamera = {};
     if (instance.Get() == this) instance = {};
 }
 
@@ -36,7 +38,8 @@ engine::Ref<kit::ThirdPersonCamera> DeathCamera::tpCamera() {
 }
 
 void DeathCamera::StopListening() {
-    if (listened_) listened_->died.RemoveListener(deathListener_);
+    // A character destroyed meanwhile still holds the listener, and with it this component.
+    if (listened_.Get() != nullptr) listened_->died.RemoveListener(deathListener_);
     listened_ = {};
 }
 
