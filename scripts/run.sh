@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the game's main job: the real game server on a temporary data folder,
 # and a scripted player taking a fresh client through road 1 against it (first start, the intro
-# story, guest sign-up, the tutorial's stand-in, the hub), then once more on the same device.
+# story, guest sign-up, the tutorial's stand-in, the hub), then once more on the same device,
+# then road 2 on it (log out, the login scene, an e-mail account through the avatar picker).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -36,12 +37,13 @@ fi
 echo "run: squadfall-server listening on 127.0.0.1:$port"
 
 status=0
-for start in first second; do
-  echo "run: road 1, $start start"
-  if ! "$bin/squadfall" --play "$root/content/autoplay/road1.json" --server "http://127.0.0.1:$port" \
-      --data-dir "$work/client" --content "$root/content" --fast "$@" 2>"$work/client-$start.log"; then
-    echo "run: road 1 failed on the $start start; the client's log:" >&2
-    tail -n 40 "$work/client-$start.log" >&2
+for play in road1:first road1:second road2:first; do
+  road=${play%%:*} start=${play#*:}
+  echo "run: $road, $start start"
+  if ! "$bin/squadfall" --play "$root/content/autoplay/$road.json" --server "http://127.0.0.1:$port" \
+      --data-dir "$work/client" --content "$root/content" --fast "$@" 2>"$work/client-$road-$start.log"; then
+    echo "run: $road failed on the $start start; the client's log:" >&2
+    tail -n 40 "$work/client-$road-$start.log" >&2
     status=1
     break
   fi

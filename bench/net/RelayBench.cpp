@@ -189,12 +189,12 @@ void RoomClientsStreams(benchmark::State& state) {
 }
 BENCHMARK(RoomClientsStreams)->Arg(100)->Unit(benchmark::kMillisecond);
 
-/// The same rooms over real WebSocket on 127.0.0.1: the relay mounted on a listener with an
-/// I/O thread of its own, the clients' sockets on other I/O threads, every client serviced from
+/// The same rooms over real WebSocket on 127.0.0.1: the relay mounted on a listener with I/O
+/// threads of its own, the clients' sockets on other I/O threads, every client serviced from
 /// this thread. Each stream carries its steady-clock send time, so the delay on receipt covers
 /// the client's encode and socket, the relay and the receiver's next `Service()` pass. Once the
-/// relay's one I/O thread is saturated (100 rooms offer 180,000 deliveries a second) the delay
-/// is the time spent queued and grows with the window; relay_core_pct shows when that is so.
+/// relay's rooms thread is saturated (100 rooms offer 180,000 deliveries a second) the delay is
+/// the time spent queued and grows with the window; relay_core_pct (all its threads) shows it.
 /// process_cpu_us_per_msg counts the clients too, for comparison only.
 void RelayOverWebSocket(benchmark::State& state) {
     using namespace std::chrono_literals;
@@ -205,11 +205,20 @@ void RelayOverWebSocket(benchmark::State& state) {
     constexpr auto kWindow = 3s;
     constexpr auto kSetupBound = 30s;
 
-    net::IoThread relayIo;
+    // The relay as the game server ships it: its rooms on the first of two I/O threads, the
+    // connections' sockets spread over both.
+    constexpr int kRelayThreads = 2;
+    std::vector<std::unique_ptr<net::IoThread>> relayThreads;
+    std::vector<std::reference_wrapper<net::IoThread>> relayRefs;
+    for (int i = 0; i < kRelayThreads; ++i) {
+        relayThreads.push_back(std::make_unique<net::IoThread>());
+        relayRefs.emplace_back(*relayThreads.back());
+    }
+    net::IoThread& relayIo = *relayThreads.front();
     std::vector<std::unique_ptr<net::IoThread>> clientIo;
     for (int i = 0; i < kClientThreads; ++i) clientIo.push_back(std::make_unique<net::IoThread>());
     net::HttpListener listener(relayIo);
-    relay::RelayEndpoint endpoint(relayIo, {}, std::make_shared<AnyToken>());
+    relay::RelayEndpoint endpoint(relayRefs, {}, std::make_shared<AnyToken>());
     endpoint.Mount(listener, "/relay");
     if (!listener.Listen("127.0.0.1", 0)) {
         state.SkipWithError("the relay cannot listen on 127.0.0.1");
@@ -217,22 +226,22 @@ void RelayOverWebSocket(benchmark::State& state) {
     }
     const std::string url = "ws://127.0.0.1:" + std::to_string(listener.Port()) + "/relay";
 
-    // The relay's I/O thread runs every socket read, decode, fan-out and write of the relay, so
-    // its CPU clock is the relay's CPU apart from `Step()`, which runs here and is timed apart.
-    std::optional<clockid_t> relayClockId;
-    {
+    // The relay's I/O threads run every socket read, decode, fan-out and write of the relay, so
+    // their CPU clocks are the relay's CPU apart from `Step()`, which runs here and is timed apart.
+    std::vector<clockid_t> relayClocks;
+    for (auto& thread : relayThreads) {
         std::promise<std::optional<clockid_t>> id;
-        relayIo.MakeExecutor()->Post([&id] {
+        thread->MakeExecutor()->Post([&id] {
             clockid_t c{};
             id.set_value(pthread_getcpuclockid(pthread_self(), &c) == 0 ? std::optional(c) : std::nullopt);
         });
-        relayClockId = id.get_future().get();
+        const auto got = id.get_future().get();
+        if (!got) {
+            state.SkipWithError("no CPU clock for a relay I/O thread");
+            return;
+        }
+        relayClocks.push_back(*got);
     }
-    if (!relayClockId) {
-        state.SkipWithError("no CPU clock for the relay's I/O thread");
-        return;
-    }
-    const clockid_t relayClock = *relayClockId;
     const auto cpu = [](clockid_t c) {
         timespec t{};
         clock_gettime(c, &t);
@@ -349,13 +358,18 @@ void RelayOverWebSocket(benchmark::State& state) {
     for (auto _ : state) {
         streaming = true;
         for (auto& r : receivers) r->counting = true;
-        const auto cpu0 = cpu(relayClock);
+        const auto relayCpuNow = [&] {
+            std::chrono::nanoseconds sum{0};
+            for (clockid_t c : relayClocks) sum += cpu(c);
+            return sum;
+        };
+        const auto cpu0 = relayCpuNow();
         const auto step0 = stepCpu;
         const auto proc0 = cpu(CLOCK_PROCESS_CPUTIME_ID);
         const auto start = Steady::now();
         while (Steady::now() - start < kWindow) pass();
         seconds += std::chrono::duration<double>(Steady::now() - start).count();
-        relayCpu += cpu(relayClock) - cpu0 + (stepCpu - step0);
+        relayCpu += relayCpuNow() - cpu0 + (stepCpu - step0);
         processCpu += cpu(CLOCK_PROCESS_CPUTIME_ID) - proc0;
         for (auto& r : receivers) r->counting = false;
         streaming = false;
@@ -376,6 +390,8 @@ void RelayOverWebSocket(benchmark::State& state) {
     state.counters["delivered_per_s"] = static_cast<double>(delivered) / seconds;
     state.counters["relay_cpu_us_per_msg"] = std::chrono::duration<double, std::micro>(relayCpu).count() / n;
     state.counters["relay_core_pct"] = std::chrono::duration<double>(relayCpu).count() / seconds * 100.0;
+    // the share of one core that one 10-player room costs
+    state.counters["room_core_pct"] = std::chrono::duration<double>(relayCpu).count() / seconds * 100.0 / rooms;
     state.counters["process_cpu_us_per_msg"] = std::chrono::duration<double, std::micro>(processCpu).count() / n;
     state.counters["p50_delay_ms"] = percentile(0.50);
     state.counters["p99_delay_ms"] = percentile(0.99);

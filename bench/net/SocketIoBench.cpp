@@ -1,6 +1,7 @@
 // Emit-with-acknowledgement round trips of many clients against our Socket.IO server and, in the
-// same run, against the reference server script. Each client keeps one emit in flight. Prints
-// throughput and p99 latency of both and their ratios.
+// same run, against the reference server script, as one process and as a cluster of as many
+// processes as our server has I/O threads. Each client keeps one emit in flight. Prints
+// throughput, p99 latency and the servers' CPU per round trip, and the ratios.
 #include <net/HttpListener.h>
 #include <net/IoThread.h>
 #include <net/SocketIoClient.h>
@@ -14,7 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +27,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,14 +47,38 @@ struct Figures {
     double p50Us = 0;
     double p99Us = 0;
     std::size_t failures = 0;
+    double cpuUsPerOp = 0;  // the server's CPU (every thread or process of it) per round trip
+    double cores = 0;       // the server's CPU over the measured time
 };
 std::map<std::string, Figures> gFigures;
 
-/// The reference server as a child process; killed when destroyed.
+/// CPU seconds a process and its children (one level: cluster workers) have used so far.
+double ProcessTreeCpu(pid_t pid) {
+    const auto stat = [](pid_t p) {
+        std::ifstream in("/proc/" + std::to_string(p) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) return 0.0;
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14 || i == 15) ticks += std::atof(field.c_str());  // utime, stime
+        }
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    };
+    double total = stat(pid);
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    pid_t child = 0;
+    while (children >> child) total += stat(child);
+    return total;
+}
+
+/// The reference server as a child process (`script` with `argument`); ended when destroyed.
 class NodeServer {
 public:
-    NodeServer() {
-        const std::string script = std::string(SF_SOURCE_DIR) + "/tests/peers/server.js";
+    explicit NodeServer(const char* scriptName = "server.js", const char* argument = "0") {
+        const std::string script = std::string(SF_SOURCE_DIR) + "/tests/peers/" + scriptName;
         if (!std::filesystem::exists(std::string(SF_SOURCE_DIR) + "/tests/peers/node_modules/socket.io")) {
             return;
         }
@@ -60,7 +91,7 @@ public:
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
-            execlp("node", "node", script.c_str(), "0", nullptr);
+            execlp("node", "node", script.c_str(), argument, nullptr);
             _exit(127);
         }
         close(out[1]);
@@ -84,11 +115,15 @@ public:
     }
     ~NodeServer() {
         if (pid_ > 0) {
+            // a cluster's primary ends its workers on SIGTERM
+            kill(pid_, SIGTERM);
+            for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
     }
     [[nodiscard]] int Port() const noexcept { return port_; }
+    [[nodiscard]] double CpuSeconds() const { return pid_ > 0 ? ProcessTreeCpu(pid_) : 0.0; }
 
 private:
     pid_t pid_ = -1;
@@ -128,6 +163,30 @@ struct OurServer {
         server->Stop();
         listener.Stop();
     }
+    /// CPU seconds of the server's threads (I/O and logic).
+    double CpuSeconds() {
+        if (clocks.empty()) {
+            std::vector<net::IoThread*> all{&io, &logic};
+            for (auto& e : extra) all.push_back(e.get());
+            for (net::IoThread* t : all) {
+                std::promise<clockid_t> id;
+                t->MakeExecutor()->Post([&id] {
+                    clockid_t c{};
+                    pthread_getcpuclockid(pthread_self(), &c);
+                    id.set_value(c);
+                });
+                clocks.push_back(id.get_future().get());
+            }
+        }
+        double total = 0;
+        for (clockid_t c : clocks) {
+            timespec t{};
+            clock_gettime(c, &t);
+            total += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+        }
+        return total;
+    }
+    std::vector<clockid_t> clocks;
 };
 
 struct Load {
@@ -160,7 +219,7 @@ struct Load {
     }
 };
 
-Figures Run(int port, std::size_t clientCount) {
+Figures Run(int port, std::size_t clientCount, const std::function<double()>& serverCpu) {
     Load load;
     for (int t = 0; t < kClientThreads; ++t) {
         load.threads.push_back(std::make_unique<net::IoThread>());
@@ -195,11 +254,13 @@ Figures Run(int port, std::size_t clientCount) {
         load.Fire(i);
     }
     std::this_thread::sleep_for(kWarmup);
+    const double cpu0 = serverCpu();
     load.measuring = true;
     const auto start = Clock::now();
     std::this_thread::sleep_for(kMeasure);
     load.measuring = false;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = serverCpu() - cpu0;
     load.stopping = true;
     const auto drain = Clock::now() + 10s;
     while (load.inFlight > 0 && Clock::now() < drain) {
@@ -219,6 +280,8 @@ Figures Run(int port, std::size_t clientCount) {
     figures.p50Us = all[all.size() / 2];
     figures.p99Us = all[std::min(all.size() - 1, all.size() * 99 / 100)];
     figures.failures = load.failures;
+    figures.cpuUsPerOp = cpu * 1e6 / static_cast<double>(all.size());
+    figures.cores = cpu / seconds;
     return figures;
 }
 
@@ -228,13 +291,15 @@ void Report(benchmark::State& state, const std::string& key, const Figures& figu
     state.counters["p50_us"] = figures.p50Us;
     state.counters["p99_us"] = figures.p99Us;
     state.counters["failures"] = static_cast<double>(figures.failures);
+    state.counters["server_cpu_us_per_op"] = figures.cpuUsPerOp;
+    state.counters["server_cores"] = figures.cores;
 }
 
 void BM_OurServer(benchmark::State& state) {
     const auto clients = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
         OurServer server;
-        const auto figures = Run(server.listener.Port(), clients);
+        const auto figures = Run(server.listener.Port(), clients, [&server] { return server.CpuSeconds(); });
         state.SetIterationTime(std::chrono::duration<double>(kMeasure).count());
         Report(state, "ours/" + std::to_string(clients), figures);
     }
@@ -248,14 +313,30 @@ void BM_ReferenceServer(benchmark::State& state) {
             state.SkipWithError("reference server unavailable (run scripts/setup.sh)");
             return;
         }
-        const auto figures = Run(server.Port(), clients);
+        const auto figures = Run(server.Port(), clients, [&server] { return server.CpuSeconds(); });
         state.SetIterationTime(std::chrono::duration<double>(kMeasure).count());
         Report(state, "npm/" + std::to_string(clients), figures);
     }
 }
 
+void BM_ReferenceCluster(benchmark::State& state) {
+    const auto clients = static_cast<std::size_t>(state.range(0));
+    const std::string workers = std::to_string(kServerIoThreads);
+    for (auto _ : state) {
+        NodeServer server("cluster.js", workers.c_str());
+        if (server.Port() == 0) {
+            state.SkipWithError("reference cluster unavailable (run scripts/setup.sh)");
+            return;
+        }
+        const auto figures = Run(server.Port(), clients, [&server] { return server.CpuSeconds(); });
+        state.SetIterationTime(std::chrono::duration<double>(kMeasure).count());
+        Report(state, "cluster/" + std::to_string(clients), figures);
+    }
+}
+
 BENCHMARK(BM_OurServer)->Arg(100)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceServer)->Arg(100)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceCluster)->Arg(100)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -264,20 +345,24 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nour server: %d I/O threads and one logic thread; the reference server: one node process\n",
-                kServerIoThreads);
-    std::printf("%-8s %12s %14s %12s %14s %10s %12s\n", "clients", "ours rt/s", "npm rt/s", "ours p99", "npm p99",
-                "rt ratio", "p99 ratio");
+    std::printf("\nour server: %d I/O threads and one logic thread; npm: one node process, and a cluster of %d\n",
+                kServerIoThreads, kServerIoThreads);
+    std::printf("%-8s %-8s %10s %10s %10s %8s %12s %14s\n", "clients", "server", "rt/s", "p99 us", "cpu us/rt",
+                "cores", "rt/s/core", "ours per core");
     for (const char* clients : {"100", "1000"}) {
         const auto ours = gFigures.find(std::string("ours/") + clients);
-        const auto npm = gFigures.find(std::string("npm/") + clients);
-        if (ours == gFigures.end() || npm == gFigures.end() || npm->second.throughput == 0) {
-            continue;
+        for (const char* kind : {"ours", "npm", "cluster"}) {
+            const auto it = gFigures.find(std::string(kind) + "/" + clients);
+            if (it == gFigures.end() || it->second.throughput == 0) continue;
+            const Figures& f = it->second;
+            const double perCore = f.cores > 0 ? f.throughput / f.cores : 0.0;
+            double ratio = 0;
+            if (ours != gFigures.end() && ours->second.cores > 0 && perCore > 0) {
+                ratio = ours->second.throughput / ours->second.cores / perCore;
+            }
+            std::printf("%-8s %-8s %10.0f %10.0f %10.1f %8.2f %12.0f %13.2fx\n", clients, kind, f.throughput, f.p99Us,
+                        f.cpuUsPerOp, f.cores, perCore, ratio);
         }
-        std::printf("%-8s %12.0f %14.0f %10.0fus %12.0fus %9.2fx %11.2fx\n", clients, ours->second.throughput,
-                    npm->second.throughput, ours->second.p99Us, npm->second.p99Us,
-                    ours->second.throughput / npm->second.throughput,
-                    ours->second.p99Us > 0 ? npm->second.p99Us / ours->second.p99Us : 0.0);
     }
     return 0;
 }

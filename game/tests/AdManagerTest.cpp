@@ -66,48 +66,35 @@ struct Ads {
 /// One client with the session template (which carries the ads) made and started; both local
 /// networks in the given states before they start.
 void WithAds(AdState directState, AdState mediationState, const std::function<void(Ads&)>& body) {
-    gt::TempFolder data;
-    std::thread thread([&] {
-        engine::AppOptions options;
-        options.dataFolder = data.Path();
-        options.contentFolder = std::string(SF_SOURCE_DIR) + "/content";
-        (void)engine::App::Start(options);
-        {
-            engine::Client client;
-            engine::SetMainLoopExecutor(client.GetDispatcher());
-            base::LogCapture log;
-            game::RegisterGameTypes();
-            auto direct = std::make_unique<services::LocalDirectAdNetwork>();
-            auto mediation = std::make_unique<services::LocalMediationAdNetwork>();
-            auto& directRef = *direct;
-            auto& mediationRef = *mediation;
-            for (const AdKind kind : {AdKind::Rewarded, AdKind::Interstitial}) {
-                direct->SetState(kind, directState);
-                mediation->SetState(kind, mediationState);
-            }
-            services::Services::Use(std::unique_ptr<services::DirectAdNetwork>(std::move(direct)));
-            services::Services::Use(std::unique_ptr<services::MediationAdNetwork>(std::move(mediation)));
-            GameManager::isDirectAdsFirstPriority = true;
-            GameManager::isRemoveAds(false);
-            (void)engine::SceneObject::Create("GameData")->AddComponent<game::GameDataComponent>();
-            const auto prototype = engine::Builtin::Load<engine::SceneObject>("UI/GeneralFunction");
-            ASSERT_TRUE(prototype);
-            const auto copy = engine::Clone(prototype);
-            ASSERT_TRUE(copy);
-            copy->SetName(prototype->Name());
-            client.Advance(0.05);
-            ASSERT_TRUE(game::GeneralFunction::intance);
-            ASSERT_TRUE(game::GeneralFunction::intance->adsManager);
-            Ads ads{client, directRef, mediationRef, game::GeneralFunction::intance->adsManager, log};
-            // Both networks start up and load: interstitials after 1 s, rewarded ads after 5 s.
-            ads.Frames(6);
-            body(ads);
-            game::HomeScene::homeSceneStartUpAction = nullptr;
-            engine::SetMainLoopExecutor(nullptr);
+    gt::RunGameClient([&](engine::Client& client) {
+        base::LogCapture log;
+        auto direct = std::make_unique<services::LocalDirectAdNetwork>();
+        auto mediation = std::make_unique<services::LocalMediationAdNetwork>();
+        auto& directRef = *direct;
+        auto& mediationRef = *mediation;
+        for (const AdKind kind : {AdKind::Rewarded, AdKind::Interstitial}) {
+            direct->SetState(kind, directState);
+            mediation->SetState(kind, mediationState);
         }
-        engine::App::Stop();
+        services::Services::Use(std::unique_ptr<services::DirectAdNetwork>(std::move(direct)));
+        services::Services::Use(std::unique_ptr<services::MediationAdNetwork>(std::move(mediation)));
+        GameManager::isDirectAdsFirstPriority = true;
+        GameManager::isRemoveAds(false);
+        (void)engine::SceneObject::Create("GameData")->AddComponent<game::GameDataComponent>();
+        const auto prototype = engine::Builtin::Load<engine::SceneObject>("UI/GeneralFunction");
+        ASSERT_TRUE(prototype);
+        const auto copy = engine::Clone(prototype);
+        ASSERT_TRUE(copy);
+        copy->SetName(prototype->Name());
+        client.Advance(0.05);
+        ASSERT_TRUE(game::GeneralFunction::intance);
+        ASSERT_TRUE(game::GeneralFunction::intance->adsManager);
+        Ads ads{client, directRef, mediationRef, game::GeneralFunction::intance->adsManager, log};
+        // Both networks start up and load: interstitials after 1 s, rewarded ads after 5 s.
+        ads.Frames(6);
+        body(ads);
+        game::HomeScene::homeSceneStartUpAction = nullptr;
     });
-    thread.join();
 }
 
 }  // namespace

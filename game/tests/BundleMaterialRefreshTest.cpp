@@ -31,23 +31,10 @@ namespace gt = game::test;
 namespace {
 
 void AsClient(const std::function<void(engine::Client&)>& body) {
-    gt::TempFolder data;
-    std::thread thread([&] {
-        engine::AppOptions options;
-        options.dataFolder = data.Path();
-        options.contentFolder = std::string(SF_SOURCE_DIR) + "/content";
-        (void)engine::App::Start(options);
-        {
-            engine::Client client;
-            engine::SetMainLoopExecutor(client.GetDispatcher());
-            game::RegisterGameTypes();
-            body(client);
-            engine::RenderSettings::Current() = {};
-            engine::SetMainLoopExecutor(nullptr);
-        }
-        engine::App::Stop();
+    gt::RunGameClient([&](engine::Client& client) {
+        body(client);
+        engine::RenderSettings::Current() = {};
     });
-    thread.join();
 }
 
 /// A material as a bundle brings it: its shader is a stand-in that only names the app's shader.

@@ -38,32 +38,19 @@ constexpr std::string_view kPicker = "AvatarCanvas/ChooseAvatar/";
 /// One client on the shipped content with the session, the catalogue and the picker made
 /// from their templates and started.
 void WithPicker(const std::function<void(engine::Client&, const engine::Ref<ChooseAvatar>&)>& body) {
-    gt::TempFolder data;
-    std::thread thread([&] {
-        engine::AppOptions options;
-        options.dataFolder = data.Path();
-        options.contentFolder = std::string(SF_SOURCE_DIR) + "/content";
-        (void)engine::App::Start(options);
-        {
-            engine::Client client;
-            engine::SetMainLoopExecutor(client.GetDispatcher());
-            game::RegisterGameTypes();
-            (void)engine::SceneObject::Create("GameData")->AddComponent<game::GameDataComponent>();
-            for (const char* name : {"UI/GeneralFunction", "UI/ChooseAvatar"}) {
-                const auto prototype = engine::Builtin::Load<engine::SceneObject>(name);
-                ASSERT_TRUE(prototype) << name;
-                const auto copy = engine::Clone(prototype);
-                ASSERT_TRUE(copy);
-                copy->SetName(prototype->Name());  // as a scene names the objects of its templates
-            }
-            client.Advance(0.1);
-            ASSERT_TRUE(ChooseAvatar::intance);
-            body(client, ChooseAvatar::intance);
-            engine::SetMainLoopExecutor(nullptr);
+    gt::RunGameClient([&](engine::Client& client) {
+        (void)engine::SceneObject::Create("GameData")->AddComponent<game::GameDataComponent>();
+        for (const char* name : {"UI/GeneralFunction", "UI/ChooseAvatar"}) {
+            const auto prototype = engine::Builtin::Load<engine::SceneObject>(name);
+            ASSERT_TRUE(prototype) << name;
+            const auto copy = engine::Clone(prototype);
+            ASSERT_TRUE(copy);
+            copy->SetName(prototype->Name());  // as a scene names the objects of its templates
         }
-        engine::App::Stop();
+        client.Advance(0.1);
+        ASSERT_TRUE(ChooseAvatar::intance);
+        body(client, ChooseAvatar::intance);
     });
-    thread.join();
 }
 
 std::string Tile(std::string_view list, std::string_view id) {

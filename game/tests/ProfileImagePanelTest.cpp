@@ -29,32 +29,19 @@ namespace gt = game::test;
 namespace {
 
 void WithPanel(const std::function<void(engine::Client&, const engine::Ref<ProfileImagePanel>&)>& body) {
-    gt::TempFolder data;
-    std::thread thread([&] {
-        engine::AppOptions options;
-        options.dataFolder = data.Path();
-        options.contentFolder = std::string(SF_SOURCE_DIR) + "/content";
-        (void)engine::App::Start(options);
-        {
-            engine::Client client;
-            engine::SetMainLoopExecutor(client.GetDispatcher());
-            game::RegisterGameTypes();
-            (void)engine::SceneObject::Create("GameData")->AddComponent<game::GameDataComponent>();
-            const auto root = engine::SceneObject::Create("Panel");
-            root->AddComponent<ui::Rect>();
-            const auto picture = engine::SceneObject::Create("Picture", root);
-            picture->AddComponent<ui::Rect>();
-            const auto frame = engine::SceneObject::Create("Frame", root);
-            const auto panel = root->AddComponent<ProfileImagePanel>();
-            panel->profileImage = picture->AddComponent<ui::Image>();
-            panel->profileFrameRect = frame->AddComponent<ui::Rect>();
-            client.Advance(0.02);
-            body(client, panel);
-            engine::SetMainLoopExecutor(nullptr);
-        }
-        engine::App::Stop();
+    gt::RunGameClient([&](engine::Client& client) {
+        (void)engine::SceneObject::Create("GameData")->AddComponent<game::GameDataComponent>();
+        const auto root = engine::SceneObject::Create("Panel");
+        root->AddComponent<ui::Rect>();
+        const auto picture = engine::SceneObject::Create("Picture", root);
+        picture->AddComponent<ui::Rect>();
+        const auto frame = engine::SceneObject::Create("Frame", root);
+        const auto panel = root->AddComponent<ProfileImagePanel>();
+        panel->profileImage = picture->AddComponent<ui::Image>();
+        panel->profileFrameRect = frame->AddComponent<ui::Rect>();
+        client.Advance(0.02);
+        body(client, panel);
     });
-    thread.join();
 }
 
 std::string Placed(const engine::Ref<game::ProfileEffectGroup>& group) {

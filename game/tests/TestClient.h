@@ -1,9 +1,13 @@
 #pragma once
 
+#include <game/GameTypes.h>
 #include <game/server/ServerManager/ServerDetail.h>
 
 #include <base/Base64.h>
 #include <base/Json.h>
+#include <engine/core/Client.h>
+#include <engine/core/Dispatcher.h>
+#include <engine/core/MainLoopExecutor.h>
 #include <engine/platform/App.h>
 #include <engine/platform/Files.h>
 #include <engine/platform/Preferences.h>
@@ -90,6 +94,20 @@ inline void RunClient(const std::filesystem::path& dataFolder, const std::filesy
         engine::App::Stop();
     });
     client.join();
+}
+
+/// Runs `body` as one game client on the shipped content and a fresh data folder: on a thread
+/// of its own, with a frame client as the main loop and the game's types registered; the app
+/// is stopped after, also when `body` returns early on a failed assertion.
+inline void RunGameClient(const std::function<void(engine::Client&)>& body) {
+    TempFolder data;
+    RunClient(data.Path(), std::string(SF_SOURCE_DIR) + "/content", [&] {
+        engine::Client client;
+        engine::SetMainLoopExecutor(client.GetDispatcher());
+        game::RegisterGameTypes();
+        body(client);
+        engine::SetMainLoopExecutor(nullptr);
+    });
 }
 
 }  // namespace game::test

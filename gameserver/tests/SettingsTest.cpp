@@ -52,6 +52,9 @@ TEST(Settings, BadValuesNameTheirParameter) {
         {{"--api-key", "k\xc3\xa9y"}, {}, "api_key"},
         {{"--config", "/no/such/file.json"}, {}, "config"},
         {{"--password-iterations", "10"}, {}, "password_iterations"},
+        {{"--io-threads", "0"}, {}, "io_threads"},
+        {{"--relay-io-threads", "65"}, {}, "relay_io_threads"},
+        {{"--socket-handshakes-per-second", "0"}, {}, "socket_handshakes_per_second"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.names);

@@ -118,7 +118,7 @@ struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core>
     bool AllowHandshake(const std::string& address);
     void OnUpgrade(WebSocketUpgrade upgrade);
     void OnFrame(const std::shared_ptr<EngineConn>& conn, const std::string& frame, bool binary);
-    void OnPacket(const std::shared_ptr<EngineConn>& conn, const std::string& text);
+    void OnPacket(const std::shared_ptr<EngineConn>& conn, std::string_view text);
     void OnConnect(const std::shared_ptr<EngineConn>& conn, sio::Packet& packet);
     void FinishJoin(const std::shared_ptr<EngineConn>& conn, const std::shared_ptr<ServerSocket>& socket,
                     std::optional<sio::Json> refusal);
@@ -538,6 +538,11 @@ void SocketIoServer::Core::OnFrame(const std::shared_ptr<EngineConn>& conn, cons
     if (conn->closed) {
         return;
     }
+    // Messages, nearly all the traffic, are read where they lie instead of copied out first.
+    if (!binary && !frame.empty() && frame.front() == static_cast<char>(eio::PacketType::Message)) {
+        OnPacket(conn, std::string_view(frame).substr(1));
+        return;
+    }
     std::string error;
     const auto packet = eio::Decode(frame, binary, &error);
     if (!packet) {
@@ -570,7 +575,7 @@ void SocketIoServer::Core::OnFrame(const std::shared_ptr<EngineConn>& conn, cons
     }
 }
 
-void SocketIoServer::Core::OnPacket(const std::shared_ptr<EngineConn>& conn, const std::string& text) {
+void SocketIoServer::Core::OnPacket(const std::shared_ptr<EngineConn>& conn, std::string_view text) {
     std::string error;
     auto packet = sio::Decode(text, &error);
     if (!packet) {

@@ -19,11 +19,15 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <iterator>
+#include <mutex>
 #include <optional>
+#include <random>
 #include <thread>
+#include <type_traits>
 
 
 namespace net {
@@ -96,21 +100,242 @@ std::optional<ParsedUrl> ParseWsUrl(std::string_view url) {
     return out;
 }
 
+/// One message's bytes and whoever keeps them alive; receivers of a fan-out share the owner.
+struct Payload {
+    std::shared_ptr<const void> owner;
+    const char* data = nullptr;
+    std::size_t size = 0;
+};
+
+/// Frames queued for one socket during a turn of its strand, written with one gathered write.
+/// Data frames are framed here and keep a reference to their payload (no copy for the server
+/// side); the WebSocket stream's own control frames (pings, pongs, close) pass through
+/// `async_write_some`, are copied, and complete once written, in order with the data.
+class GatherListener {
+public:
+    virtual ~GatherListener() = default;
+    virtual void OnFlushStart() = 0;
+    /// `dataBytes`: payload bytes of data frames the write carried.
+    virtual void OnFlushDone(beast::error_code ec, std::size_t dataBytes) = 0;
+    /// The write was dropped without finishing (its I/O thread shut down).
+    virtual void OnAbandoned() = 0;
+};
+
+template <class Next>
+class GatherStream {
+public:
+    using executor_type = typename Next::executor_type;
+
+    template <class... Args>
+    explicit GatherStream(Args&&... args) : next_(std::forward<Args>(args)...) {}
+
+    Next& next_layer() noexcept { return next_; }
+    const Next& next_layer() const noexcept { return next_; }
+    executor_type get_executor() noexcept { return next_.get_executor(); }
+
+    /// The client side masks its frames.
+    void SetMasking(bool mask) {
+        mask_ = mask;
+        if (mask_) random_.seed(std::random_device{}());
+    }
+    void SetListener(std::weak_ptr<GatherListener> listener) { listener_ = std::move(listener); }
+    /// The handshake is over: what the stream writes from now on are frames.
+    void SetOpen() noexcept { open_ = true; }
+
+    template <class Buffers, class Handler>
+    auto async_read_some(const Buffers& buffers, Handler&& handler) {
+        return next_.async_read_some(buffers, std::forward<Handler>(handler));
+    }
+
+    template <class Buffers, class Token>
+    auto async_write_some(const Buffers& buffers, Token&& token) {
+        return asio::async_initiate<Token, void(beast::error_code, std::size_t)>(
+            [this](auto handler, const Buffers& b) {
+                auto copy = std::make_shared<std::string>(asio::buffer_size(b), '\0');
+                asio::buffer_copy(asio::buffer(*copy), b);
+                Segment s;
+                s.payload = asio::buffer(*copy);
+                // a close frame of the stream ends the data: nothing may follow it (before the
+                // connection is open these are the handshake's HTTP bytes)
+                if (open_ && !copy->empty() && (static_cast<unsigned char>((*copy)[0]) & 0x0f) == 0x8) closed_ = true;
+                s.owner = std::move(copy);
+                s.waiter = std::make_unique<Waiter<decltype(handler)>>(std::move(handler), get_executor());
+                pending_.push_back(std::move(s));
+                Flush();
+            },
+            token, buffers);
+    }
+
+    /// Queues one data frame; false once the stream sent its close frame.
+    bool AppendData(std::shared_ptr<const void> owner, const char* data, std::size_t size, bool binary) {
+        if (closed_) return false;
+        Segment s;
+        auto& h = s.header;
+        std::size_t n = 0;
+        h[n++] = static_cast<char>(0x80 | (binary ? 0x2 : 0x1));
+        const unsigned char maskBit = mask_ ? 0x80 : 0;
+        if (size < 126) {
+            h[n++] = static_cast<char>(maskBit | size);
+        } else if (size <= 0xffff) {
+            h[n++] = static_cast<char>(maskBit | 126);
+            h[n++] = static_cast<char>((size >> 8) & 0xff);
+            h[n++] = static_cast<char>(size & 0xff);
+        } else {
+            h[n++] = static_cast<char>(maskBit | 127);
+            for (int shift = 56; shift >= 0; shift -= 8) h[n++] = static_cast<char>((static_cast<std::uint64_t>(size) >> shift) & 0xff);
+        }
+        if (mask_) {
+            const std::uint32_t key = static_cast<std::uint32_t>(random_());
+            char k[4];
+            for (int i = 0; i < 4; ++i) h[n++] = k[i] = static_cast<char>((key >> (8 * i)) & 0xff);
+            auto masked = std::make_shared<std::string>(data, size);
+            for (std::size_t i = 0; i < size; ++i) (*masked)[i] = static_cast<char>((*masked)[i] ^ k[i & 3]);
+            s.payload = asio::buffer(*masked);
+            s.owner = std::move(masked);
+        } else {
+            s.payload = asio::const_buffer(data, size);
+            s.owner = std::move(owner);
+        }
+        s.headerSize = static_cast<std::uint8_t>(n);
+        s.dataBytes = size;
+        pending_.push_back(std::move(s));
+        return true;
+    }
+
+    /// Starts writing what is pending unless a write is in flight (its end writes the rest).
+    void Flush() {
+        if (writing_ || pending_.empty()) return;
+        auto keep = listener_.lock();
+        if (!keep) return;
+        // The write owns what it carries, waiters included: dropped unfinished (the I/O thread
+        // shutting down), it lets go of them and of what waits behind it.
+        auto flight = std::make_shared<InFlight>();
+        flight->keep = keep;
+        flight->segments = std::move(pending_);
+        pending_.clear();
+        gather_.clear();
+        std::size_t dataBytes = 0;
+        for (const auto& s : flight->segments) {
+            if (s.headerSize > 0) gather_.emplace_back(s.header.data(), s.headerSize);
+            if (s.payload.size() > 0) gather_.push_back(s.payload);
+            dataBytes += s.dataBytes;
+        }
+        writing_ = true;
+        keep->OnFlushStart();
+        asio::async_write(next_, gather_, [this, flight, dataBytes](beast::error_code ec, std::size_t) {
+            flight->completed = true;
+            writing_ = false;
+            auto done = std::move(flight->segments);
+            flight->keep->OnFlushDone(ec, dataBytes);
+            for (auto& s : done) {
+                if (s.waiter) s.waiter->Complete(ec, s.payload.size());
+            }
+            if (ec) {
+                // the stream's own frames still hear of the failure; the data is dropped
+                DropData();
+                FailWaiters(ec);
+                return;
+            }
+            Flush();
+        });
+    }
+
+    /// The write in flight was dropped unfinished: what waits behind it goes too.
+    void Abandon() { pending_.clear(); }
+
+    /// Forgets data frames not yet being written (the connection ended).
+    void DropData() {
+        std::erase_if(pending_, [](const Segment& s) { return !s.waiter; });
+    }
+
+    [[nodiscard]] bool Writing() const noexcept { return writing_; }
+
+private:
+    struct WaiterBase {
+        virtual ~WaiterBase() = default;
+        virtual void Complete(beast::error_code ec, std::size_t n) = 0;
+    };
+    template <class Handler>
+    struct Waiter final : WaiterBase {
+        Waiter(Handler h, executor_type ex) : handler(std::move(h)), executor(std::move(ex)) {}
+        void Complete(beast::error_code ec, std::size_t n) override {
+            auto ex = asio::get_associated_executor(handler, executor);
+            asio::dispatch(ex, beast::bind_front_handler(std::move(handler), ec, n));
+        }
+        Handler handler;
+        executor_type executor;
+    };
+    struct Segment {
+        std::array<char, 14> header{};
+        std::uint8_t headerSize = 0;
+        std::size_t dataBytes = 0;
+        asio::const_buffer payload;
+        std::shared_ptr<const void> owner;
+        std::unique_ptr<WaiterBase> waiter;
+    };
+    struct InFlight {
+        std::shared_ptr<GatherListener> keep;
+        std::vector<Segment> segments;
+        bool completed = false;
+        ~InFlight() {
+            if (!completed && keep) keep->OnAbandoned();
+        }
+    };
+
+    void FailWaiters(beast::error_code ec) {
+        auto rest = std::move(pending_);
+        pending_.clear();
+        for (auto& s : rest) {
+            if (s.waiter) s.waiter->Complete(ec, 0);
+        }
+    }
+
+    Next next_;
+    std::weak_ptr<GatherListener> listener_;
+    std::vector<Segment> pending_;
+    std::vector<asio::const_buffer> gather_;
+    std::mt19937 random_;
+    bool mask_ = false;
+    bool open_ = false;
+    bool writing_ = false;
+    bool closed_ = false;
+};
+
+template <class Next>
+void teardown(beast::role_type role, GatherStream<Next>& stream, beast::error_code& ec) {
+    using beast::websocket::teardown;
+    teardown(role, stream.next_layer(), ec);
+}
+
+template <class Next, class Handler>
+void async_teardown(beast::role_type role, GatherStream<Next>& stream, Handler&& handler) {
+    using beast::websocket::async_teardown;
+    async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));
+}
+
+template <class T>
+struct IsGather : std::false_type {};
+template <class Next>
+struct IsGather<GatherStream<Next>> : std::true_type {};
+
 }  // namespace
 
 /// What the handle needs, whatever the transport below the WebSocket.
 class WebSocket::Impl {
 public:
     virtual ~Impl() = default;
-    virtual void Send(std::shared_ptr<const std::string> message, bool binary) = 0;
+    virtual void Send(Payload message, bool binary) = 0;
     virtual void Close(std::uint16_t code, std::string reason) = 0;
     virtual void Abort() = 0;
-    [[nodiscard]] std::size_t QueuedBytes() const noexcept { return queuedShared_.load(std::memory_order_relaxed); }
+    [[nodiscard]] std::size_t QueuedBytes() const noexcept {
+        return queuedShared_.load(std::memory_order_relaxed) + inboxShared_.load(std::memory_order_relaxed);
+    }
     [[nodiscard]] bool Ended() const noexcept { return ended_.load(std::memory_order_acquire); }
     std::string remote_;
 
 protected:
     std::atomic<std::size_t> queuedShared_{0};  // read from other threads for back-pressure
+    std::atomic<std::size_t> inboxShared_{0};   // sent from other threads, not yet on the strand
     std::atomic<bool> ended_{false};
 };
 
@@ -118,8 +343,13 @@ namespace {
 
 /// A connection over plain TCP or over TLS.
 template <class NextLayer>
-class StreamImpl final : public WebSocket::Impl, public std::enable_shared_from_this<StreamImpl<NextLayer>> {
+class StreamImpl final : public WebSocket::Impl,
+                         public GatherListener,
+                         public std::enable_shared_from_this<StreamImpl<NextLayer>> {
 public:
+    /// Plain TCP frames its own data and writes a turn's frames at once; TLS writes one message
+    /// at a time through the stream.
+    static constexpr bool kGathered = IsGather<NextLayer>::value;
     using Handlers = WebSocket::Handlers;
     using OpenHandler = WebSocket::OpenHandler;
     using std::enable_shared_from_this<StreamImpl<NextLayer>>::shared_from_this;
@@ -162,6 +392,7 @@ public:
 
     void Opened(const OpenHandler& onOpen, std::shared_ptr<WebSocket> handle) {
         open_ = true;
+        if constexpr (kGathered) ws_.next_layer().SetOpen();
         executor_->Post([onOpen, handle] { onOpen(handle, {}); });
         DoRead();
     }
@@ -200,33 +431,105 @@ public:
         DoRead();
     }
 
-    void Send(std::shared_ptr<const std::string> message, bool binary) override {
+    void Send(Payload message, bool binary) override {
         // The I/O thread runs one handler at a time, the strand's among them: a send from any
         // code there goes straight into the queue, so sends keep the order they were made in.
         if (io_.IsCurrent()) {
-            Enqueue(std::move(message), binary);
+            Enqueue({std::move(message), binary}, true);
             return;
         }
-        asio::post(strand_, [self = shared_from_this(), message = std::move(message), binary]() mutable {
-            self->Enqueue(std::move(message), binary);
-        });
+        // Other threads' sends gather in an inbox that one posted turn empties, so a burst costs
+        // one hand-over to the I/O thread and leaves in one write.
+        const std::size_t size = message.size;
+        bool post = false;
+        {
+            std::lock_guard lock(inboxMutex_);
+            inbox_.push_back({std::move(message), binary});
+            post = !inboxPosted_;
+            inboxPosted_ = true;
+        }
+        inboxShared_.fetch_add(size, std::memory_order_relaxed);
+        if (post) asio::post(strand_, [self = shared_from_this()] { self->DrainInbox(); });
     }
 
-    void Enqueue(std::shared_ptr<const std::string> message, bool binary) {
+    void DrainInbox() {
+        {
+            std::lock_guard lock(inboxMutex_);
+            std::swap(draining_, inbox_);
+            inboxPosted_ = false;
+        }
+        std::size_t bytes = 0;
+        for (auto& out : draining_) {
+            bytes += out.data.size;
+            Enqueue(std::move(out), false);
+        }
+        draining_.clear();
+        inboxShared_.fetch_sub(bytes, std::memory_order_relaxed);
+        if constexpr (kGathered) ws_.next_layer().Flush();
+    }
+
+    struct Outgoing {
+        Payload data;
+        bool binary;
+    };
+
+    void Enqueue(Outgoing out, bool scheduleFlush) {
         if (!open_ || closing_ || finished_) {
             return;
         }
-        if (queuedBytes_ + message->size() > options_.maxQueuedBytes) {
+        const std::size_t size = out.data.size;
+        if (queuedBytes_ + size > options_.maxQueuedBytes) {
             // A close frame would wait behind what the peer does not read: give up on it now.
             base::Log::Warning(kLog, "peer " + remote_ + " reads too slowly: closing");
             GiveUp("send queue full");
             return;
         }
-        SetQueued(queuedBytes_ + message->size());
-        queue_.push_back({std::move(message), binary});
-        if (!writing_) {
-            DoWrite();
+        if constexpr (kGathered) {
+            if (!ws_.next_layer().AppendData(std::move(out.data.owner), out.data.data, size, out.binary)) return;
+            SetQueued(queuedBytes_ + size);
+            if (scheduleFlush && !flushPosted_) {
+                // what this turn sends after this joins the same write
+                flushPosted_ = true;
+                asio::post(strand_, [self = shared_from_this()] {
+                    self->flushPosted_ = false;
+                    self->ws_.next_layer().Flush();
+                });
+            }
+        } else {
+            SetQueued(queuedBytes_ + size);
+            queue_.push_back(std::move(out));
+            if (!writing_) {
+                DoWrite();
+            }
         }
+    }
+
+    void OnFlushStart() override {
+        if constexpr (kGathered) {
+            if (options_.writeTimeout.count() == 0) return;
+            const std::uint64_t write = ++writeSeq_;
+            writeTimer_.expires_after(options_.writeTimeout);
+            writeTimer_.async_wait([self = shared_from_this(), write](beast::error_code ec) {
+                if (ec || !self->ws_.next_layer().Writing() || self->writeSeq_ != write || self->finished_) return;
+                base::Log::Warning(kLog, "peer " + self->remote_ + " stopped reading: closing");
+                self->GiveUp("peer stopped reading");
+            });
+        }
+    }
+
+    void OnAbandoned() override {
+        if constexpr (kGathered) ws_.next_layer().Abandon();
+    }
+
+    void OnFlushDone(beast::error_code ec, std::size_t dataBytes) override {
+        if (options_.writeTimeout.count() > 0) writeTimer_.cancel();
+        if (ec) {
+            SetQueued(0);
+            // The read side reports the close; make sure it ends.
+            if (!finished_) CloseSocket();
+            return;
+        }
+        SetQueued(queuedBytes_ >= dataBytes ? queuedBytes_ - dataBytes : 0);
     }
 
     void SetQueued(std::size_t bytes) {
@@ -264,7 +567,7 @@ public:
             });
         }
         ws_.text(!front.binary);
-        ws_.async_write(asio::buffer(*front.data), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        ws_.async_write(asio::const_buffer(front.data.data, front.data.size), [self = shared_from_this()](beast::error_code ec, std::size_t) {
             self->OnWrite(ec);
         });
     }
@@ -284,7 +587,7 @@ public:
             SetQueued(0);
             return;
         }
-        SetQueued(queuedBytes_ - queue_.front().data->size());
+        SetQueued(queuedBytes_ - queue_.front().data.size);
         queue_.pop_front();
         if (!queue_.empty() && !closeStarted_) {
             DoWrite();
@@ -373,6 +676,7 @@ public:
         } else {
             queue_.clear();
         }
+        if constexpr (kGathered) ws_.next_layer().DropData();
         SetQueued(0);
         closeTimer_.cancel();
         // The close handler belongs to an open connection; a failed open reports to its opener.
@@ -397,11 +701,12 @@ public:
     std::shared_ptr<base::Executor> executor_;
     Handlers handlers_;
     beast::flat_buffer buffer_;
-    struct Outgoing {
-        std::shared_ptr<const std::string> data;
-        bool binary;
-    };
     std::deque<Outgoing> queue_;
+    std::mutex inboxMutex_;
+    std::vector<Outgoing> inbox_;     // guarded by inboxMutex_
+    bool inboxPosted_ = false;        // guarded by inboxMutex_
+    std::vector<Outgoing> draining_;  // the strand's
+    bool flushPosted_ = false;
     std::size_t queuedBytes_ = 0;
     bool open_ = false;
     bool writing_ = false;
@@ -412,7 +717,7 @@ public:
     std::string closeReason_;
 };
 
-using PlainImpl = StreamImpl<beast::tcp_stream>;
+using PlainImpl = StreamImpl<GatherStream<beast::tcp_stream>>;
 using TlsImpl = StreamImpl<beast::ssl_stream<beast::tcp_stream>>;
 
 std::shared_ptr<ssl::context> MakeClientTls(const WebSocketOptions& options, std::string* error) {
@@ -546,8 +851,10 @@ void WebSocket::Connect(IoThread& io, std::string_view url, WebSocketOptions opt
     }
     if (!parsed->secure) {
         auto strand = asio::make_strand(io.Context());
-        StartConnecting(std::make_shared<PlainImpl>(io, strand, options, executor, std::move(handlers), nullptr, strand),
-                        io, *parsed, std::move(onOpen));
+        auto impl = std::make_shared<PlainImpl>(io, strand, options, executor, std::move(handlers), nullptr, strand);
+        impl->ws_.next_layer().SetListener(impl);
+        impl->ws_.next_layer().SetMasking(true);
+        StartConnecting(std::move(impl), io, *parsed, std::move(onOpen));
         return;
     }
     std::string error;
@@ -590,6 +897,7 @@ void WebSocket::Accept(IoThread& io, WebSocketUpgrade upgrade, WebSocketOptions 
     }
     auto impl = std::make_shared<PlainImpl>(io, strand, options, executor, std::move(handlers), nullptr,
                                             std::move(socket));
+    impl->ws_.next_layer().SetListener(impl);
     impl->SetTimeouts();
     impl->ws_.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& response) { response.set(beast::http::field::server, "squadfall"); }));
@@ -615,10 +923,22 @@ WebSocket::~WebSocket() {
 }
 
 void WebSocket::Send(std::string message, bool binary) {
-    impl_->Send(std::make_shared<const std::string>(std::move(message)), binary);
+    Send(std::make_shared<const std::string>(std::move(message)), binary);
 }
 
-void WebSocket::Send(std::shared_ptr<const std::string> message, bool binary) { impl_->Send(std::move(message), binary); }
+void WebSocket::Send(std::shared_ptr<const std::string> message, bool binary) {
+    if (!message) return;
+    const char* data = message->data();
+    const std::size_t size = message->size();
+    impl_->Send(Payload{std::move(message), data, size}, binary);
+}
+
+void WebSocket::Send(std::shared_ptr<const base::Bytes> message, bool binary) {
+    if (!message) return;
+    const char* data = reinterpret_cast<const char*>(message->data());
+    const std::size_t size = message->size();
+    impl_->Send(Payload{std::move(message), data, size}, binary);
+}
 
 void WebSocket::Close(std::uint16_t code, std::string reason) { impl_->Close(code, std::move(reason)); }
 

@@ -137,6 +137,64 @@ protected:
     std::shared_ptr<ServerSide> server_ = std::make_shared<ServerSide>();
 };
 
+TEST_F(WebSocketTest, ABurstOfEverySizeArrivesWholeAndInOrderBothWays) {
+    // An echo of large messages on a listener of its own; each message is echoed where it arrives,
+    // so a burst leaves the server in gathered writes too.
+    net::HttpListener bulk{io_};
+    bulk.RouteUpgrade("/bulk", [this](net::WebSocketUpgrade upgrade) {
+        net::WebSocketOptions options;
+        options.maxMessageSize = 1 << 20;
+        auto holder = std::make_shared<std::shared_ptr<net::WebSocket>>();
+        std::weak_ptr<std::shared_ptr<net::WebSocket>> weak = holder;
+        net::WebSocket::Handlers handlers;
+        handlers.onMessage = [weak](std::string message, bool binary) {
+            if (auto h = weak.lock(); h && *h) (*h)->Send(std::make_shared<const std::string>(std::move(message)), binary);
+        };
+        net::WebSocket::Accept(io_, std::move(upgrade), options, std::make_shared<base::InlineExecutor>(), handlers,
+                               [this, holder](std::shared_ptr<net::WebSocket> ws, const std::string&) {
+                                   *holder = ws;
+                                   std::lock_guard lock(server_->mutex);
+                                   serverSockets_.push_back(holder);
+                               });
+    });
+    ASSERT_TRUE(bulk.Listen("127.0.0.1", 0));
+    Recorder recorder;
+    auto ws = Connect(recorder, "ws://127.0.0.1:" + std::to_string(bulk.Port()) + "/bulk");
+    ASSERT_TRUE(ws) << error_;
+    // the edges of the three length forms of a frame header, text and binary
+    const std::size_t sizes[] = {0, 1, 125, 126, 127, 65535, 65536, 65537, 300000};
+    std::vector<std::pair<std::string, bool>> sent;
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t size : sizes) {
+            const bool binary = (sent.size() % 2) == 1;
+            std::string message(size, '\0');
+            for (std::size_t i = 0; i < size; ++i) {
+                message[i] = binary ? static_cast<char>((i * 7 + sent.size()) & 0xff)
+                                    : static_cast<char>('a' + (i + sent.size()) % 26);
+            }
+            sent.emplace_back(message, binary);
+            if (binary) {
+                ws->Send(std::make_shared<const base::Bytes>(message.begin(), message.end()), true);
+            } else {
+                ws->Send(std::move(message), false);
+            }
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Count() == sent.size(); }, 30s));
+    {
+        std::lock_guard lock(recorder.mutex);
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_EQ(recorder.messages[i].second, sent[i].second) << "message " << i;
+            EXPECT_TRUE(recorder.messages[i].first == sent[i].first) << "message " << i << " of " << sent[i].first.size()
+                                                                      << " bytes differs";
+        }
+    }
+    EXPECT_TRUE(WaitUntil([&] { return ws->QueuedBytes() == 0; }, 30s));
+    ws->Close();
+    EXPECT_TRUE(WaitUntil([&] { return recorder.IsClosed(); }));
+    bulk.Stop();
+}
+
 TEST_F(WebSocketTest, EchoesTextAndBinaryAndClosesWithCodes) {
     Recorder recorder;
     auto ws = Connect(recorder, url_);

@@ -39,9 +39,6 @@ public:
         std::chrono::milliseconds tickInterval{1000};
         /// How long Stop waits for queued storage work before giving up on it.
         std::chrono::milliseconds drainTimeout{10000};
-        /// I/O threads (at least one): the listener runs on the first, Socket.IO connections are
-        /// spread over all of them.
-        std::size_t ioThreads = 2;
     };
 
     /// Opens storage, binds the listener and starts serving; logs "listening on HOST:PORT".

@@ -55,6 +55,12 @@ struct ServerSettings {
     // Robustness.
     int socketRequestsPerSecond = 50;
     int signInRequestsPerMinute = 10;
+    /// Socket.IO handshakes one address may open: a burst of this many, refilled per second.
+    int socketHandshakesPerSecond = 50;
+    int socketHandshakeBurst = 100;
+    // Threads.
+    int ioThreads = 3;       ///< the listener's and the Socket.IO connections'
+    int relayIoThreads = 2;  ///< the relay's connections'; its rooms run on the first
 };
 
 /// The outcome of reading the settings at start.

@@ -5,6 +5,7 @@
 
 #include <base/Log.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -12,11 +13,15 @@
 namespace relay {
 
 struct RelayEndpoint::Shared {
-    Shared(net::IoThread& io, RelaySettings settings, std::shared_ptr<Authenticator> auth,
-           std::shared_ptr<const net::room::Clock> clock, net::WebSocketOptions socket)
-        : io(io), relay(std::move(settings), std::move(auth), std::move(clock)), socket(std::move(socket)),
+    Shared(std::vector<std::reference_wrapper<net::IoThread>> threads, RelaySettings settings,
+           std::shared_ptr<Authenticator> auth, std::shared_ptr<const net::room::Clock> clock,
+           net::WebSocketOptions socket)
+        : io(threads.front().get()), threads(std::move(threads)),
+          relay(std::move(settings), std::move(auth), std::move(clock)), socket(std::move(socket)),
           strand(io.MakeExecutor()) {}
     net::IoThread& io;
+    std::vector<std::reference_wrapper<net::IoThread>> threads;
+    std::atomic<std::size_t> nextThread{0};
     std::mutex mutex;
     Relay relay;
     net::WebSocketOptions socket;
@@ -31,9 +36,7 @@ namespace {
 class SocketLink final : public PeerLink {
 public:
     explicit SocketLink(std::shared_ptr<net::WebSocket> socket) : socket_(std::move(socket)) {}
-    void Send(std::shared_ptr<const base::Bytes> frame) override {
-        socket_->Send(std::string(frame->begin(), frame->end()), true);
-    }
+    void Send(std::shared_ptr<const base::Bytes> frame) override { socket_->Send(std::move(frame), true); }
     void Close() override { socket_->Close(net::close_code::kPolicyViolation, "closed by the relay"); }
     [[nodiscard]] std::size_t Backlog() const override { return socket_->QueuedBytes(); }
 
@@ -48,12 +51,19 @@ struct Connection {
 }  // namespace
 
 RelayEndpoint::RelayEndpoint(net::IoThread& io, RelaySettings settings, std::shared_ptr<Authenticator> authenticator,
+                             std::shared_ptr<const net::room::Clock> clock, net::WebSocketOptions socket)
+    : RelayEndpoint(std::vector<std::reference_wrapper<net::IoThread>>{io}, std::move(settings),
+                    std::move(authenticator), std::move(clock), std::move(socket)) {}
+
+RelayEndpoint::RelayEndpoint(std::vector<std::reference_wrapper<net::IoThread>> ioThreads, RelaySettings settings,
+                             std::shared_ptr<Authenticator> authenticator,
                              std::shared_ptr<const net::room::Clock> clock, net::WebSocketOptions socket) {
     // a frame may be as large as the decoder allows, and no larger
     socket.maxMessageSize = settings.limits.maxFrameBytes;
     // a member that stops reading (and may still ping) leaves its rooms as soon as that shows
     if (socket.writeTimeout.count() == 0) socket.writeTimeout = settings.idleTimeout / 2;
-    shared_ = std::make_shared<Shared>(io, std::move(settings), std::move(authenticator), std::move(clock), std::move(socket));
+    shared_ = std::make_shared<Shared>(std::move(ioThreads), std::move(settings), std::move(authenticator),
+                                       std::move(clock), std::move(socket));
 }
 
 RelayEndpoint::~RelayEndpoint() {
@@ -87,7 +97,10 @@ void RelayEndpoint::Mount(net::HttpListener& listener, std::string path) {
             }
             connection->id = 0;
         };
-        net::WebSocket::Accept(shared->io, std::move(upgrade), shared->socket, shared->strand, std::move(handlers),
+        // the sockets take turns over the threads; the relay's strand stays on the first
+        const std::size_t turn = shared->nextThread.fetch_add(1, std::memory_order_relaxed);
+        net::IoThread& thread = shared->threads[turn % shared->threads.size()].get();
+        net::WebSocket::Accept(thread, std::move(upgrade), shared->socket, shared->strand, std::move(handlers),
                                [weak, connection](std::shared_ptr<net::WebSocket> socket, std::string error) {
                                    auto s = weak.lock();
                                    if (!s) return;
@@ -125,7 +138,9 @@ void RelayEndpoint::Stop() {
     if (!open.empty()) base::Log::Info("relay", "closing " + std::to_string(open.size()) + " relay connections");
     for (const auto& socket : open) socket->Close(net::close_code::kGoingAway, "relay stopping");
     // the close frames go out before the owner tears the relay's thread down
-    if (!shared_->io.IsCurrent() && !net::WebSocket::WaitEnded(open, std::chrono::seconds(3))) {
+    bool onOwnThread = false;
+    for (const auto& thread : shared_->threads) onOwnThread = onOwnThread || thread.get().IsCurrent();
+    if (!onOwnThread && !net::WebSocket::WaitEnded(open, std::chrono::seconds(3))) {
         base::Log::Warning("relay", "some relay connections did not finish closing at stop");
     }
 }

@@ -11,6 +11,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <atomic>
 #include <thread>
 
 namespace relay::test {
@@ -152,6 +153,241 @@ TEST_F(WebSocketRelay, TheConnectionsOfAnEndedSessionClose) {
     ASSERT_TRUE(Until([&] { return a.log->Has("player left 2") && !b->IsConnected(); }));
     EXPECT_TRUE(a->IsConnected());
     EXPECT_TRUE(a->InRoom());
+}
+
+
+/// A raw relay client on its own blocking socket, for members that pause or must be read exactly.
+class RawMember {
+public:
+    RawMember(std::uint16_t port, const std::string& path, int receiveBuffer = 0) : raw_(context_) {
+        auto& socket = raw_.next_layer();
+        socket.open(boost::asio::ip::tcp::v4());
+        // a small receive window lets a paused member's backlog show on the relay soon
+        if (receiveBuffer > 0) socket.set_option(boost::asio::socket_base::receive_buffer_size(receiveBuffer));
+        socket.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+        raw_.handshake("127.0.0.1", path);
+        raw_.binary(true);
+        raw_.read_message_max(1 << 24);
+    }
+    void Send(Op op, net::room::ObjectArray fields) {
+        const base::Bytes bytes = net::room::WriteFrame(op, std::move(fields));
+        raw_.write(boost::asio::buffer(bytes.data(), bytes.size()));
+    }
+    /// The next frame; nothing once the connection failed.
+    std::optional<net::room::Frame> Read() {
+        boost::beast::flat_buffer buffer;
+        boost::beast::error_code ec;
+        raw_.read(buffer, ec);
+        if (ec) return std::nullopt;
+        const auto data = buffer.data();
+        return net::room::ReadFrame(base::ByteView(static_cast<const std::uint8_t*>(data.data()), data.size()),
+                                    {.maxFrameBytes = 1 << 24});
+    }
+    /// Reads until a frame of `op` arrives; false when the connection failed first.
+    bool ReadUntil(Op op) {
+        while (auto f = Read()) {
+            if (f->op == static_cast<std::uint16_t>(op)) return true;
+        }
+        return false;
+    }
+    /// Ends a read blocked on another thread (the test's bound passed).
+    void Cut() {
+        boost::beast::error_code ignored;
+        raw_.next_layer().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    }
+    void Hello(const std::string& user) {
+        Send(Op::Hello, {Value("squadfall"), Value("1.0"), Value("eu"), Value("token-" + user), Value(user), Value("")});
+    }
+
+private:
+    boost::asio::io_context context_;
+    boost::beast::websocket::stream<boost::asio::ip::tcp::socket> raw_;
+};
+
+TEST_F(WebSocketRelay, APausedMemberGetsCoalescedStreamsAndEveryCallWhileOthersGetEverything) {
+    RelaySettings settings;
+    settings.frameBurst = 100'000;
+    settings.framesPerSecond = 100'000;
+    RelayEndpoint slowEndpoint{io, settings, auth, nullptr, SocketOptions()};
+    slowEndpoint.Mount(listener, "/paused");
+    RawMember sender(listener.Port(), "/paused");
+    RawMember active(listener.Port(), "/paused");
+    RawMember paused(listener.Port(), "/paused", 4096);
+    sender.Hello("s");
+    ASSERT_TRUE(sender.ReadUntil(Op::Welcome));
+    sender.Send(Op::CreateRoom, {Value("paused"), Value(net::room::Dictionary{}), Value(""), Value(net::room::Dictionary{}), Value("s")});
+    ASSERT_TRUE(sender.ReadUntil(Op::Joined));
+    for (auto* member : {&active, &paused}) {
+        member->Hello(member == &active ? "a" : "p");
+        ASSERT_TRUE(member->ReadUntil(Op::Welcome));
+        member->Send(Op::JoinRoom, {Value("paused"), Value(""), Value(net::room::Dictionary{}), Value("m")});
+        ASSERT_TRUE(member->ReadUntil(Op::Joined));
+        ASSERT_TRUE(sender.ReadUntil(Op::PlayerEntered));
+    }
+
+    // The active member reads all the while; the paused one reads nothing until the end.
+    constexpr int kStreams = 400;
+    constexpr int kCalls = 40;
+    std::atomic<int> activeStreams{0};
+    std::atomic<int> activeCalls{0};
+    std::atomic<bool> activeDone{false};
+    std::thread reader([&] {
+        while (auto f = active.Read()) {
+            if (f->op == static_cast<std::uint16_t>(Op::StreamUpdate)) ++activeStreams;
+            if (f->op == static_cast<std::uint16_t>(Op::EventRaised)) {
+                const auto* code = f->fields[1].As<std::uint8_t>();
+                if (code != nullptr && *code == 9) break;  // the last one
+                ++activeCalls;
+            }
+        }
+        activeDone = true;
+    });
+    const std::string payload(8 * 1024, 's');
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (int i = 1; i <= kStreams; ++i) {
+        // paced by the active member, so its own backlog stays far below the stream backlog
+        while (activeStreams < i - 4 && !activeDone && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(100us);
+        }
+        sender.Send(Op::Stream, {Value(1001), Value(std::uint8_t{0}), Value(net::room::ObjectArray{Value(i), Value(payload)}), Value(double(i))});
+        if (i % (kStreams / kCalls) == 0) {
+            sender.Send(Op::RaiseEvent, {Value(std::uint8_t{7}), Value(i), Value(std::uint8_t{0}), Value(std::uint8_t{0}), Value(true)});
+        }
+    }
+    sender.Send(Op::RaiseEvent, {Value(std::uint8_t{9}), Value(0), Value(std::uint8_t{0}), Value(std::uint8_t{0}), Value(true)});
+    // the active member is not held back by the paused one: it has everything while that one waits
+    while (!activeDone && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    if (!activeDone) active.Cut();
+    reader.join();
+    ASSERT_TRUE(activeDone.load());
+    EXPECT_EQ(activeStreams.load(), kStreams);
+    EXPECT_EQ(activeCalls.load(), kCalls);
+
+    // Now the paused member reads: every event in order, the streams thinned out, the latest last.
+    std::vector<int> events;
+    int streams = 0;
+    int lastStream = 0;
+    bool sawLast = false;
+    std::atomic<bool> reading{true};
+    const auto readDeadline = std::chrono::steady_clock::now() + 30s;
+    std::thread stepper([&] {
+        // waiting streams go out on the relay's steps
+        while (reading && std::chrono::steady_clock::now() < readDeadline) {
+            slowEndpoint.Step();
+            std::this_thread::sleep_for(5ms);
+        }
+        if (reading) paused.Cut();
+    });
+    while (!sawLast || lastStream != kStreams) {
+        auto f = paused.Read();
+        if (!f) break;
+        if (f->op == static_cast<std::uint16_t>(Op::StreamUpdate)) {
+            ++streams;
+            const auto* values = f->fields[2].As<net::room::ObjectArray>();
+            if (values != nullptr && !values->empty() && values->front().As<std::int32_t>() != nullptr) {
+                lastStream = *values->front().As<std::int32_t>();
+            }
+        }
+        if (f->op == static_cast<std::uint16_t>(Op::EventRaised)) {
+            const auto* code = f->fields[1].As<std::uint8_t>();
+            if (code != nullptr && *code == 9) sawLast = true;
+            else if (const auto* at = f->fields[2].As<std::int32_t>()) events.push_back(*at);
+        }
+    }
+    reading = false;
+    stepper.join();
+    ASSERT_TRUE(sawLast) << "the paused member did not get the last event";
+    ASSERT_EQ(events.size(), static_cast<std::size_t>(kCalls)) << "the paused member lost events";
+    for (std::size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i], static_cast<int>(i + 1) * (kStreams / kCalls));
+    EXPECT_EQ(lastStream, kStreams) << "the latest stream must arrive";
+    EXPECT_LT(streams, kStreams) << "streams to a paused member are coalesced";
+    std::uint64_t coalesced = 0;
+    slowEndpoint.WithRelay([&](Relay& r) { coalesced = r.Stats().streamsCoalesced; });
+    EXPECT_GT(coalesced, 0u);
+}
+
+TEST(WebSocketRelayThreads, ThreeClientsOnThreeIoThreadsShareOneRelayOrder) {
+    net::IoThread first, second, third;
+    RelaySettings settings;
+    settings.frameBurst = 100'000;
+    settings.framesPerSecond = 100'000;
+    auto auth = std::make_shared<FakeAuthenticator>();
+    net::HttpListener listener{first};
+    RelayEndpoint endpoint{{first, second, third}, settings, auth};
+    endpoint.Mount(listener, "/relay");
+    ASSERT_TRUE(listener.Listen("127.0.0.1", 0));
+    const std::string url = "ws://127.0.0.1:" + std::to_string(listener.Port()) + "/relay";
+    // each client on an I/O thread of its own too
+    std::vector<std::unique_ptr<net::IoThread>> clientIo;
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (const std::string user : {"a", "b", "c"}) {
+        clientIo.push_back(std::make_unique<net::IoThread>());
+        auto c = std::make_unique<TestClient>();
+        c->user = user;
+        net::room::RoomClientOptions options;
+        options.transports = net::room::WebSocketTransports(*clientIo.back(), [url](const std::string&) { return url; });
+        c->client = std::make_unique<net::room::RoomClient>(options);
+        c->client->AddCallbackTarget(c->log);
+        clients.push_back(std::move(c));
+    }
+    const auto until = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (auto& c : clients) {
+                c->client->FlushOutgoing();
+                c->client->Service();
+            }
+            endpoint.Step();
+            if (done()) return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return done();
+    };
+    TestClient& a = *clients[0];
+    TestClient& b = *clients[1];
+    TestClient& c = *clients[2];
+    for (auto& t : clients) ASSERT_TRUE((*t)->Connect({"squadfall", "1.0", "eu", "token-" + t->user, t->user}));
+    ASSERT_TRUE(until([&] { return a->IsConnected() && b->IsConnected() && c->IsConnected(); }));
+    ASSERT_TRUE(a->CreateRoom("threads", {}));
+    ASSERT_TRUE(until([&] { return a->InRoom(); }));
+    ASSERT_TRUE(b->JoinRoom("threads"));
+    ASSERT_TRUE(until([&] { return b->InRoom(); }));
+    ASSERT_TRUE(c->JoinRoom("threads"));
+    ASSERT_TRUE(until([&] { return c->InRoom() && a.log->Has("entered 3") && b.log->Has("entered 3"); }));
+    for (auto& t : clients) t->log->Clear();
+
+    constexpr int kEach = 500;
+    constexpr std::size_t kTotal = 3 * 2 * kEach;
+    std::vector<std::thread> threads;
+    std::atomic<int> finished{0};
+    for (TestClient* t : {&a, &b, &c}) {
+        threads.emplace_back([t, &finished] {
+            net::room::RoomClient& client = *t->client;
+            const std::int32_t view = client.LocalPlayer().actorNumber * 1000 + 1;
+            for (int i = 0; i < kEach; ++i) {
+                client.RaiseEvent(20, Value(i), net::room::Receivers::All, net::room::EventCache::None);
+                client.Rpc(view, "AnimatorActionState", net::room::Target::AllViaServer, {Value(i)});
+                client.FlushOutgoing();
+                client.Service();
+            }
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            while (std::chrono::steady_clock::now() < deadline) {
+                client.Service();
+                if (t->log->Lines().size() >= kTotal) break;
+                std::this_thread::sleep_for(1ms);
+            }
+            ++finished;
+        });
+    }
+    for (auto& th : threads) th.join();
+    ASSERT_EQ(finished.load(), 3);
+    const auto la = a.log->Lines(), lb = b.log->Lines(), lc = c.log->Lines();
+    ASSERT_EQ(la.size(), kTotal) << "client a did not get every message within the bound";
+    EXPECT_EQ(la, lb);
+    EXPECT_EQ(la, lc);
+    clients.clear();
+    listener.Stop();
+    endpoint.Stop();
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ struct ServerHost::Impl {
     std::vector<std::unique_ptr<net::IoThread>> moreIo;    // more sockets' threads
     std::unique_ptr<net::IoThread> logicThread;
     std::unique_ptr<net::IoThread> relayIo;                // relay connections and its timer
+    std::vector<std::unique_ptr<net::IoThread>> moreRelayIo;  // more relay connections' threads
     std::shared_ptr<transport::HostContext> context;
     std::shared_ptr<transport::SocketGateway> gateway;
     std::unique_ptr<net::SocketIoServer> sockets;
@@ -118,8 +119,11 @@ std::unique_ptr<ServerHost> ServerHost::Start(Options options, std::string& erro
     // A dead client shows within 15 s; the client's own time-out is 10 s with a 5 s ping.
     socketOptions.pingInterval = std::chrono::milliseconds(5000);
     socketOptions.pingTimeout = std::chrono::milliseconds(10000);
+    socketOptions.handshakesPerSecond = settings.socketHandshakesPerSecond;
+    socketOptions.handshakeBurst = settings.socketHandshakeBurst;
+    // the listener's thread serves sockets too; the others serve only sockets
     std::vector<std::reference_wrapper<net::IoThread>> socketThreads{*impl->io};
-    for (std::size_t i = 1; i < impl->options.ioThreads; ++i) {
+    for (int i = 1; i < settings.ioThreads; ++i) {
         impl->moreIo.push_back(std::make_unique<net::IoThread>());
         socketThreads.emplace_back(*impl->moreIo.back());
     }
@@ -139,8 +143,13 @@ std::unique_ptr<ServerHost> ServerHost::Start(Options options, std::string& erro
     // The room and chat relay: its own thread, so a busy room never delays web or socket
     // requests; it authenticates against the sessions the core keeps.
     impl->relayIo = std::make_unique<net::IoThread>();
+    std::vector<std::reference_wrapper<net::IoThread>> relayThreads{*impl->relayIo};
+    for (int i = 1; i < settings.relayIoThreads; ++i) {
+        impl->moreRelayIo.push_back(std::make_unique<net::IoThread>());
+        relayThreads.emplace_back(*impl->moreRelayIo.back());
+    }
     impl->relay = std::make_unique<relay::RelayEndpoint>(
-        *impl->relayIo, relay::RelaySettings{},
+        std::move(relayThreads), relay::RelaySettings{},
         std::make_shared<transport::SessionAuthenticator>(context->core->BoundSessions(),
                                                          context->core->MatchRosters()));
     impl->relay->Mount(*impl->listener, settings.relayPath);
@@ -225,6 +234,7 @@ bool ServerHost::Stop() {
         RunAndWait(*context->io, [] {}, std::chrono::seconds(1));
         for (auto& thread : s.moreIo) RunAndWait(*thread->MakeExecutor(), [] {}, std::chrono::seconds(1));
         RunAndWait(*s.relayIo->MakeExecutor(), [] {}, std::chrono::seconds(1));
+        for (auto& thread : s.moreRelayIo) RunAndWait(*thread->MakeExecutor(), [] {}, std::chrono::seconds(1));
     }
     RunAndWait(*s.relayIo->MakeExecutor(), [&s] { s.relayTick.reset(); }, std::chrono::seconds(1));
     s.sockets.reset();
@@ -241,6 +251,7 @@ bool ServerHost::Stop() {
     RunAndWait(*context->logic, [&s] { s.tick.reset(); }, std::chrono::seconds(1));
     s.logicThread.reset();
     s.relay.reset();
+    s.moreRelayIo.clear();
     s.relayIo.reset();
     s.moreIo.clear();
     s.io.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <base/Bytes.h>
 #include <base/Executor.h>
 
 #include <chrono>
@@ -76,8 +77,9 @@ public:
     WebSocket& operator=(const WebSocket&) = delete;
 
     void Send(std::string message, bool binary = false);
-    /// For fan-out: one buffer shared by every recipient.
+    /// For fan-out: one buffer shared by every recipient, written from where it is (not copied).
     void Send(std::shared_ptr<const std::string> message, bool binary = false);
+    void Send(std::shared_ptr<const base::Bytes> message, bool binary = true);
     /// Sends what is queued, then the close frame. Later sends are dropped.
     void Close(std::uint16_t code = close_code::kNormal, std::string reason = {});
     /// Drops the connection at once, without a close handshake.
@@ -85,7 +87,8 @@ public:
     // A peer that lets the send queue overflow, or stops reading for the write time-out, is
     // dropped the same way and the close handler hears of it at once (1008, clean = false).
     [[nodiscard]] const std::string& RemoteAddress() const noexcept;
-    /// Bytes queued and not yet written; any thread (a moment's value).
+    /// Bytes of messages queued and not yet written; any thread (a moment's value). What one
+    /// turn of the socket's I/O thread queues leaves in one write.
     [[nodiscard]] std::size_t QueuedBytes() const noexcept;
     /// True once the connection is over: its close handshake done, failed or timed out, or
     /// the socket dropped. Any thread.

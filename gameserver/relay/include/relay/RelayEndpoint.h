@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace net {
 class HttpListener;
@@ -16,13 +17,19 @@ class IoThread;
 
 namespace relay {
 
-/// The relay served over WebSocket on an `HttpListener`: one binary message per frame. Every
-/// connection's events run in order on one strand of `io`; a lock also lets other threads step
-/// the relay. `io` must outlive the endpoint.
+/// The relay served over WebSocket on an `HttpListener`: one binary message per frame. The
+/// relay's state belongs to one strand on the first I/O thread, where every connection's events
+/// run in order; a lock also lets other threads step the relay. The connections' sockets are
+/// spread over all the I/O threads, each socket on one, so each keeps its order. The threads
+/// must outlive the endpoint.
 class RelayEndpoint final {
 public:
     RelayEndpoint(net::IoThread& io, RelaySettings settings, std::shared_ptr<Authenticator> authenticator,
                   std::shared_ptr<const net::room::Clock> clock = nullptr, net::WebSocketOptions socket = {});
+    /// `ioThreads` holds at least one thread.
+    RelayEndpoint(std::vector<std::reference_wrapper<net::IoThread>> ioThreads, RelaySettings settings,
+                  std::shared_ptr<Authenticator> authenticator, std::shared_ptr<const net::room::Clock> clock = nullptr,
+                  net::WebSocketOptions socket = {});
     ~RelayEndpoint();
     RelayEndpoint(const RelayEndpoint&) = delete;
     RelayEndpoint& operator=(const RelayEndpoint&) = delete;
