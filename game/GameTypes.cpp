@@ -19,8 +19,11 @@
 #include <game/match/TutorialStandIn.h>
 #include <game/multiplayer/Core/ChatBox.h>
 #include <game/multiplayer/Network/RealtimeRoomManager.h>
+#include <game/multiplayer/Generics/ForcefieldImpact.h>
+#include <game/multiplayer/Generics/ParticleCollisionFX.h>
 #include <game/multiplayer/UI/BroadcastReceiver.h>
 #include <game/multiplayer/Player/SyncPlayer.h>
+#include <game/multiplayer/UI/DeathCamera.h>
 #include <game/server/Demo.h>
 #include <game/server/Login/AvatarSelectionItem.h>
 #include <game/server/Login/ChooseAvatar.h>
@@ -60,6 +63,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<QXLogFileManager>("QXLogFileManager");
         ComponentRegistry::Register<DevTestObject>("DevTestObject");
         ComponentRegistry::Register<BroadcastReceiver>("BroadcastReceiver");
+        ComponentRegistry::Register<DeathCamera>("DeathCamera");
+        ComponentRegistry::Register<ParticleCollisionFX>("ParticleCollisionFX");
+        ComponentRegistry::Register<ForcefieldImpact>("ForcefieldImpact");
         ComponentRegistry::Register<ChatBox>("ChatBox");
         ComponentRegistry::Register<ChatMessage>("ChatMessage");
         ComponentRegistry::Register<SyncPlayer>("SyncPlayer");

@@ -85,7 +85,7 @@ private:
             // From the channel's history only scene records count: they merge with what is
             // known, while an old death or request must not show or run again.
             if (message.fromHistory && type != kObjectAction) continue;
-            box_->ReceiveData(type, json, sender, channel);
+            box_->ReceiveData(type, json, sender, channel, message.senderUserId);
         }
     }
     engine::Ref<ChatBox> box_;
@@ -323,7 +323,7 @@ void ChatBox::ReceiveNewMessage(const SentChatMessage& message) {
 }
 
 void ChatBox::ReceiveData(const std::string& typeName, const std::string& text, const std::string& sender,
-                          const std::string& channel) {
+                          const std::string& channel, const std::string& senderUserId) {
     if (debugging) base::Log::Info(kContext, "Recieved " + typeName + " data!");
     const bool known = typeName == kObjectAction || typeName == kBroadCastMessage || typeName == kPlayerListInfo ||
                        typeName == kCallPlayerFunction;
@@ -340,7 +340,7 @@ void ChatBox::ReceiveData(const std::string& typeName, const std::string& text, 
             if (data.empty() || channel != data) {
                 base::Log::Warning(kContext, "a scene record from " + sender + " outside the room's data channel; ignored");
             } else {
-                NetworkManager::networkManager->UpdateSceneDatabase(json->get<ObjectAction>(), sender);
+                NetworkManager::networkManager->UpdateSceneDatabase(json->get<ObjectAction>(), sender, senderUserId);
             }
         } else if (typeName == kBroadCastMessage) {
             OnReceiveBroadcastMessage.Raise(json->get<BroadCastMessage>());

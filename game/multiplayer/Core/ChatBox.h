@@ -140,7 +140,7 @@ private:
     friend class Listener;
     void ReceiveNewMessage(const SentChatMessage& message);
     void ReceiveData(const std::string& typeName, const std::string& text, const std::string& sender,
-                     const std::string& channel);
+                     const std::string& channel, const std::string& senderUserId = {});
     void Connected();
     void Dropped();
     void Subscribed(const std::vector<std::string>& channels, const std::vector<bool>& results);

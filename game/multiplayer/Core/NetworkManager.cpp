@@ -176,6 +176,7 @@ void NetworkManager::JoinOrCreateRoom(const std::string& roomName, std::optional
                                       const std::vector<std::string>& expectedUsers) {
     _connecting = true;
     _roomName = _useGlobalNaming ? GetGlobalRoomName(roomName) : roomName;
+    _joinSecret.clear();  // presents none
     base::Log::Info(kContext, "Room name _ " + _roomName);
     auto* room = Room();
     if (room != nullptr && room->IsConnected() && room->InLobby()) {
@@ -207,6 +208,7 @@ void NetworkManager::JoinRoom(const std::string& roomName, const std::string& jo
 
 void NetworkManager::JoinRandomRoom(const net::room::Properties& expectedRoomProperties) {
     _connecting = true;
+    _joinSecret.clear();  // presents none
     const auto rn = expectedRoomProperties.find("RN");
     const std::string* name = rn != expectedRoomProperties.end() ? rn->second.As<std::string>() : nullptr;
     _roomName = name != nullptr ? *name : std::string();
@@ -283,7 +285,7 @@ void NetworkManager::JoinChatDataChannel() {
 }
 
 void NetworkManager::UpdateCachedRoomList(const std::vector<net::room::RoomInfo>& roomList) {
-    cachedRoomList.clear();
+    // The lobby reports only the rooms that changed: the others keep their entries.
     for (const net::room::RoomInfo& info : roomList) {
         if (info.open && info.visible && !info.removed) {
             cachedRoomList[info.name] = info;
@@ -319,6 +321,8 @@ void NetworkManager::OnConnectedToMaster() {
 void NetworkManager::OnJoinedLobby() {
     _connecting = false;
     _joinLobby = false;
+    // The lobby lists every room afresh on joining; rooms that closed meanwhile must not linger.
+    cachedRoomList.clear();
     SmallLoadingView(false);
     const auto* room = Room();
     Status(std::string("Succesfully joined the server lobby: DefaultLobby=") + (room != nullptr ? "True" : "False"));
@@ -382,7 +386,7 @@ void NetworkManager::OnCreateRoomFailed(std::int16_t code, const std::string& me
         roomEvents._onCreateRoomFailed.Raise("Failed to create a room: " + std::to_string(code) + " - " + message);
     } else {
         // The scene's room of this session exists already.
-        JoinRoom(GetIndividualRoomName());
+        JoinRoom(GetIndividualRoomName(), _sessionSecret);
     }
 }
 

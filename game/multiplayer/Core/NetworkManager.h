@@ -145,11 +145,13 @@ public:
                                                                         netplay::Value data = {});
 
     // ---- scene records ----
-    /// A record from the data channel, sent by the chat user `sender`. A Create is kept only
-    /// for a template on `database.networkedTemplates`, at a finite place within the world,
-    /// and, where this client can see the sender's objects (same scene and room), only for an
-    /// object of that template standing there under the sender's control.
-    void UpdateSceneDatabase(const ObjectAction& hashData, const std::string& sender = {});
+    /// A record from the data channel, sent by the chat user `sender` whose signed-in user the
+    /// relay stamped as `senderUserId`. A Create is kept only for a template on
+    /// `database.networkedTemplates`, at a finite place within the world, and, where this
+    /// client can see the sender's objects (same scene and room), only for an object of that
+    /// template standing there under the control of the player signed in as `senderUserId`.
+    void UpdateSceneDatabase(const ObjectAction& hashData, const std::string& sender = {},
+                             const std::string& senderUserId = {});
     /// Replays the records of the scene a travel arrived in: Updates call their receiver on the
     /// object standing at the place; the master creates a Create's object where none stands.
     void ReplaySceneDatabase(bool createsOnly, bool updatesOnly);
@@ -196,7 +198,7 @@ private:
     engine::Ref<engine::SceneObject> SceneSpawnPoint() const;
     engine::Routine ReplayAfterLoad(std::string level);
     void CreateItem(const ObjectAction& item);
-    bool SenderControlsObject(const ObjectAction& record, const std::string& sender) const;
+    bool SenderControlsObject(const ObjectAction& record, const std::string& senderUserId) const;
 
     std::string _connectStatus;
     bool _connecting = false;
@@ -217,6 +219,10 @@ private:
 
     std::string _spawnAtPoint;
     std::string _sessionName;
+    /// What entered the session's room (the match's server password, or the secret given to
+    /// the create or join); the session's hidden level rooms take it too, so only members
+    /// of the session enter them.
+    std::string _sessionSecret;
     double _travelStartedAt = 0;
     bool _travelLoading = false;
     bool _dispatchPausedForTravel = false;

@@ -201,7 +201,7 @@ void NetworkManager::NetworkLoadLevel(const std::string& levelName, const std::s
 
 void NetworkManager::ContinueTravel() {
     if (cachedRoomList.contains(_roomName)) {
-        JoinRoom(_roomName);
+        JoinRoom(_roomName, _sessionSecret);
         return;
     }
     net::room::RoomOptions options;
@@ -212,7 +212,7 @@ void NetworkManager::ContinueTravel() {
     // The scene's room stays hidden even when the create must first wait for the lobby.
     _createRoomOptions = options;
     const bool global = std::exchange(_useGlobalNaming, false);
-    CreateRoom(_roomName, options);
+    CreateRoom(_roomName, options, {}, {}, _sessionSecret);
     _useGlobalNaming = global;
 }
 
@@ -245,6 +245,9 @@ void NetworkManager::BeginSession(const std::string& roomName) {
     if (!_modifySceneDatabase.Empty()) base::Log::Info(kContext, "a new session begins; the scene records are cleared");
     _modifySceneDatabase.Clear();
     _sessionName = roomName;
+    // The match room is entered with the server's password, straight through the room client.
+    const bool match = GameManager::RoomPwd.has_value() && roomName == GameManager::RoomId();
+    _sessionSecret = match ? *GameManager::RoomPwd : _joinSecret;
 }
 
 void NetworkManager::NewSceneLoaded(engine::Ref<engine::Scene> scene) {
@@ -298,13 +301,14 @@ engine::Routine NetworkManager::ReplayAfterLoad(std::string level) {
     _replayScene.clear();
 }
 
-bool NetworkManager::SenderControlsObject(const ObjectAction& record, const std::string& sender) const {
+bool NetworkManager::SenderControlsObject(const ObjectAction& record, const std::string& senderUserId) const {
     const auto* room = Room();
     if (room == nullptr || !room->InRoom() || ActiveSceneName() != record.sceneName) return true;  // nothing to check against
-    const std::string nickname = sender.substr(0, sender.find(':'));
+    // The chat id's nickname is the sender's own choice; only the user the relay stamped counts.
+    if (senderUserId.empty()) return false;
     std::optional<std::int32_t> actor;
     for (const net::room::Player& p : room->Players()) {
-        if (p.nickname == nickname) actor = p.actorNumber;
+        if (!p.inactive && p.userId == senderUserId) actor = p.actorNumber;
     }
     if (!actor) return false;
     const std::string name = WithoutClone(record.name);
@@ -319,7 +323,8 @@ bool NetworkManager::SenderControlsObject(const ObjectAction& record, const std:
     return false;
 }
 
-void NetworkManager::UpdateSceneDatabase(const ObjectAction& hashData, const std::string& sender) {
+void NetworkManager::UpdateSceneDatabase(const ObjectAction& hashData, const std::string& sender,
+                                         const std::string& senderUserId) {
     if (debugging) base::Log::Info(kContext, "Recieved update action type: " + std::to_string(static_cast<int>(hashData.action)));
     if (_lockModifySceneDatabase) {
         if (debugging) base::Log::Info(kContext, "Modify Scene Database locked, skipping add.");
@@ -339,7 +344,7 @@ void NetworkManager::UpdateSceneDatabase(const ObjectAction& hashData, const std
                                            "\", which is not a networked template; ignored");
             return;
         }
-        if (!SenderControlsObject(hashData, sender)) {
+        if (!SenderControlsObject(hashData, senderUserId)) {
             base::Log::Error(kContext, "a scene record from " + sender + " creates " + hashData.name +
                                            ", which the sender does not control there; ignored");
             return;

@@ -112,7 +112,7 @@ TEST(SessionCore, AMissingSceneRoomDuringTravelIsCreated) {
     EXPECT_FALSE(s.InRoom(0));
 }
 
-TEST(SessionCore, RoomListKeepsOnlyOpenVisibleRoomsOfTheLastReport) {
+TEST(SessionCore, RoomListKeepsEachOpenVisibleRoomUntilItGoes) {
     RoomWorld world(1);
     Session s(world);
     auto room = [](std::string name, bool open, bool visible, bool removed) {
@@ -127,11 +127,13 @@ TEST(SessionCore, RoomListKeepsOnlyOpenVisibleRoomsOfTheLastReport) {
         std::vector<RoomInfo> report;
         std::vector<std::string> cached;
     };
+    // Each report names only the rooms that changed; the others keep their entries.
     const std::vector<Case> cases = {
         {{room("a", true, true, false), room("b", true, true, false)}, {"a", "b"}},
-        {{room("a", false, true, false), room("c", true, true, false)}, {"c"}},
-        {{room("c", true, false, false), room("d", true, true, false), room("d", true, true, true)}, {}},
-        {{}, {}},
+        {{room("a", false, true, false), room("c", true, true, false)}, {"b", "c"}},
+        {{room("c", true, false, false), room("d", true, true, false), room("d", true, true, true)}, {"b"}},
+        {{}, {"b"}},
+        {{room("b", true, true, true)}, {}},
     };
     world.On(0, [&] {
         int updates = 0;
@@ -142,17 +144,27 @@ TEST(SessionCore, RoomListKeepsOnlyOpenVisibleRoomsOfTheLastReport) {
             for (const auto& [name, info] : Session::Core().cachedRoomList) names.push_back(name);
             EXPECT_EQ(names, c.cached);
         }
-        EXPECT_EQ(updates, 4);
+        EXPECT_EQ(updates, 5);
     });
-    // The real lobby lists a room, and drops it once it closes.
-    RoomWorld other(2);
+    // The real lobby lists several rooms and drops each one as it closes, keeping the others.
+    RoomWorld other(3);
     Session t(other);
+    auto cached = [&other] {
+        return other.On(2, [] {
+            std::vector<std::string> names;
+            for (const auto& [name, info] : Session::Core().cachedRoomList) names.push_back(name);
+            return names;
+        });
+    };
     other.On(0, [] { Session::Core().CreateRoom("open_1"); });
-    other.On(1, [] { Session::Core().JoinLobby(); });
-    ASSERT_TRUE(other.Until([&] { return other.On(1, [] { return Session::Core().cachedRoomList.count("open_1") == 1; }); }));
-    ASSERT_TRUE(other.Until([&] { return t.InRoom(0); }));
+    other.On(1, [] { Session::Core().CreateRoom("open_2"); });
+    ASSERT_TRUE(other.Until([&] { return t.InRoom(0) && t.InRoom(1); }));
+    other.On(2, [] { Session::Core().JoinLobby(); });
+    ASSERT_TRUE(other.Until([&] { return cached() == std::vector<std::string>{"open_1", "open_2"}; }));
     other.On(0, [] { Session::Core().SetRoomIsOpen(false); });
-    ASSERT_TRUE(other.Until([&] { return other.On(1, [] { return Session::Core().cachedRoomList.empty(); }); }));
+    ASSERT_TRUE(other.Until([&] { return cached() == std::vector<std::string>{"open_2"}; }));
+    other.On(1, [] { Session::Core().SetRoomVisibility(false); });
+    ASSERT_TRUE(other.Until([&] { return cached().empty(); }));
 }
 
 TEST(SessionCore, GlobalNamesAndReconnectAttempts) {

@@ -73,8 +73,10 @@ TEST(SceneRecords, RoundsHalvesToEven) {
 
 TEST(SceneTravel, ALateTravellerSeesTheSceneAsLeftAndForgedCreatesMakeNothing) {
     RoomWorld world(3, {}, WriteLevel);
+    // 0 plays the level, 1 travels in later, 2 is hostile: it names itself after 0, so its
+    // chat id carries 0's nickname.
+    world.On(2, [] { game::MyRealtimeManager::roomServiceAppSetting().nickname = "user0"; });
     Session s(world);
-    // 0 plays the level, 1 travels in later, 2 is hostile.
     world.On(0, [] { Core().CreateRoom("match_1"); });
     ASSERT_TRUE(world.Until([&] { return s.InRoom(0, "match_1"); }));
     for (std::size_t i : {1u, 2u}) {
@@ -112,6 +114,20 @@ TEST(SceneTravel, ALateTravellerSeesTheSceneAsLeftAndForgedCreatesMakeNothing) {
     ObjectAction notHis("Pickup", "Level", "Templates/Pickup", at, ObjectActionEnum::Create, "", {});
     world.On(0, [&] { Core().UpdateSceneDatabase(notHis, "user2:abcdefghij"); });
     EXPECT_TRUE(world.Logged(0, "which the sender does not control there"));
+    // 0's own create went over the relay and was kept: the relay vouched for its sender.
+    ASSERT_TRUE(world.Until([&] {
+        return world.On(0, [] {
+            const auto* level = Core().SceneRecordsOfSession().Scene("Level");
+            return level != nullptr && level->size() == 2;
+        });
+    }));
+    // The hostile client, under 0's nickname, creates 0's pick-up: the relay stamps who really
+    // sent it, and 0, who sees the pick-up, refuses it.
+    world.ClearLog(0);
+    EXPECT_TRUE(world.On(2, [] { return Box().GetUserId().starts_with("user0:"); }));
+    ObjectAction forged("Pickup(Clone)", "Level", "Templates/Pickup", at, ObjectActionEnum::Create, "", {});
+    s.Publish(2, forged);
+    ASSERT_TRUE(world.Until([&] { return world.Logged(0, "which the sender does not control there"); }));
 
     // The pick-up is taken again.
     world.On(0, [&] {
@@ -184,6 +200,62 @@ TEST(SceneTravel, AFailedTravelClearsItsFlagsAndResumesDispatch) {
     ASSERT_TRUE(world.Until([&] { return world.On(0, [] { return !Core().IsTravelling(); }); }, 400));
     world.On(0, [] { EXPECT_FALSE(netplay::Network::DispatchPaused()); });
     EXPECT_TRUE(world.Logged(0, "the travel to \"Nowhere\" failed: timed out"));
+}
+
+// A session's level room takes the secret that entered the session's room: its members travel
+// in after one another, while someone who only knows the level room's name stays out.
+TEST(SceneTravel, ALevelRoomAdmitsOnlyTheSessionsMembers) {
+    struct Case {
+        const char* name;
+        bool match;  // entered as a match: the server's room id and password, straight to the room client
+    };
+    for (const Case c : {Case{"a session with a join secret", false}, Case{"a match room", true}}) {
+        SCOPED_TRACE(c.name);
+        RoomWorld world(3, {}, WriteLevel);
+        Session s(world);
+        for (std::size_t i : {0u, 1u}) {
+            world.On(i, [&] {
+                if (c.match) {
+                    game::GameManager::RoomId("match_1");
+                    game::GameManager::RoomPwd = "server-pw";
+                    if (i == 0) {
+                        RoomWorld::Manager().CreateGameRoom(false);
+                    } else {
+                        RoomWorld::Manager().JoinGameRoom();
+                    }
+                } else if (i == 0) {
+                    Core().CreateRoom("match_1", std::nullopt, {}, {}, "s3cret");
+                } else {
+                    Core().JoinRoom("match_1", "s3cret");
+                }
+            });
+            ASSERT_TRUE(world.Until([&] { return s.InRoom(i, "match_1"); })) << i;
+        }
+        for (std::size_t i : {0u, 1u}) {
+            world.On(i, [] {
+                Core().playerPrefab = "Templates/Player";
+                Core().NetworkLoadLevel("Level", "Door1", false);
+            });
+            ASSERT_TRUE(world.Until([&] {
+                return world.ActiveScene(i) == "Level" && world.On(i, [] {
+                           const auto* room = RoomWorld::Room().CurrentRoom();
+                           return room != nullptr && room->name.ends_with("_Level") && !Core().IsTravelling();
+                       });
+            })) << i;
+        }
+        const std::string level = world.On(0, [] { return RoomWorld::Room().CurrentRoom()->name; });
+        world.On(0, [] {
+            EXPECT_EQ(RoomWorld::Room().Players().size(), 2u);
+            EXPECT_FALSE(RoomWorld::Room().CurrentRoom()->properties.contains("PW"));
+        });
+        world.On(2, [&] { Core().JoinRoom(level); });
+        ASSERT_TRUE(world.Until([&] { return world.Logged(2, "wrong join secret"); }));
+        world.Step(4);
+        EXPECT_FALSE(s.InRoom(2, level));
+        world.On(0, [] { EXPECT_EQ(RoomWorld::Room().Players().size(), 2u); });
+        world.On(0, [] { game::GameManager::RoomPwd.reset(); });
+        world.On(1, [] { game::GameManager::RoomPwd.reset(); });
+    }
 }
 
 TEST(DeathBroadcast, ReachesSenderAndOthersAsOneLineFor15Seconds) {

@@ -76,13 +76,15 @@ void Relay::State::OnChatSubscribe(Peer& peer, const Frame& f) {
         if (c == nullptr || c->history.empty() || historyCount == 0) continue;
         const std::size_t count = historyCount < 0 ? c->history.size()
                                                    : std::min<std::size_t>(historyCount, c->history.size());
-        net::room::TextArray senders;
+        net::room::TextArray senders, users;
         ObjectArray messages;
         for (std::size_t k = c->history.size() - count; k < c->history.size(); ++k) {
             senders.push_back(c->history[k].sender);
             messages.push_back(c->history[k].message);
+            users.push_back(c->history[k].userId);
         }
-        Send(peer, Op::ChatMessages, {Value(c->name), Value(std::move(senders)), Value(std::move(messages)), Value(true)});
+        Send(peer, Op::ChatMessages, {Value(c->name), Value(std::move(senders)), Value(std::move(messages)), Value(true),
+                                      Value(std::move(users))});
     }
 }
 
@@ -122,10 +124,13 @@ void Relay::State::OnChatPublish(Peer& peer, const Frame& f) {
     if (!ok) return Refuse(peer, f.op, "a chat message is text or a dictionary of texts");
     Channel& c = it->second;
     const std::string user = ChatUser(peer);
-    c.history.push_back({user, message});
+    // Receivers learn who published from the relay alone: the signed-in user, whatever the
+    // message or the chat id claims.
+    c.history.push_back({user, message, peer.identity.userId});
     while (c.history.size() > settings.chatHistory) c.history.pop_front();
     const auto bytes = Encode(Op::ChatMessages, {Value(name), Value(net::room::TextArray{user}),
-                                                 Value(ObjectArray{message}), Value(false)});
+                                                 Value(ObjectArray{message}), Value(false),
+                                                 Value(net::room::TextArray{peer.identity.userId})});
     for (auto& [pid, u] : c.subscribers) SendBytes(peers.at(pid), bytes);
 }
 

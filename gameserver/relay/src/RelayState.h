@@ -132,8 +132,9 @@ struct Room {
 };
 
 struct ChatMessage {
-    std::string sender;
+    std::string sender;  // the chat id bound to the publisher
     Value message;
+    std::string userId;  // the publisher's signed-in user
 };
 
 struct Channel {

@@ -26,6 +26,7 @@ public:
             }
             lines.push_back(std::string(messages[i].fromHistory ? "history " : "message ") + channel + " " + senders[i] +
                             " " + text);
+            stamped.push_back(senders[i] + " by " + messages[i].senderUserId);
         }
     }
     void OnSubscribed(const std::vector<std::string>& channels, const std::vector<bool>& results) override {
@@ -51,6 +52,8 @@ public:
         return out;
     }
     std::vector<std::string> lines;
+    /// "chat id by user id" of every message heard.
+    std::vector<std::string> stamped;
 };
 
 struct Chatter {
@@ -155,6 +158,34 @@ TEST_F(ChatOverRelay, OnlyRoomMembersJoinARoomsDataChannelAndAClosedRoomTakesIts
     ASSERT_TRUE(Pump([&] { return alice.log->Has("subscribed arena_data ok"); }));
     Pump([] { return false; }, 3);
     EXPECT_TRUE(alice.log->Starting("history").empty());
+}
+
+// Whatever chat id a publisher picked, every receiver (the publisher too, and a late subscriber
+// reading the history) learns the signed-in user who published.
+TEST_F(ChatOverRelay, EveryMessageCarriesThePublishersSignedInUser) {
+    TestClient& a = w.Connected("a");
+    TestClient& m = w.Connected("m");
+    ASSERT_TRUE(a->CreateRoom("match", {}));
+    ASSERT_TRUE(w.PumpUntil([&] { return a->InRoom(); }));
+    ASSERT_TRUE(m->JoinRoom("match"));
+    ASSERT_TRUE(w.PumpUntil([&] { return m->InRoom(); }));
+    Chatter& alice = Chat("a", "Alice:1234567890");
+    // user m claims to be Bob, whose chat id is still free
+    Chatter& mallory = Chat("m", "Bob:0987654321");
+    for (Chatter* c : {&alice, &mallory}) ASSERT_TRUE(c->client->Subscribe({"match_data"}));
+    ASSERT_TRUE(Pump([&] { return alice.log->Has("subscribed match_data ok") && mallory.log->Has("subscribed match_data ok"); }));
+    ASSERT_TRUE(mallory.client->Publish("match_data", std::map<std::string, std::string>{{"Wendrik.Core.ObjectAction", "{}"}}));
+    ASSERT_TRUE(alice.client->Publish("match_data", "hi"));
+    ASSERT_TRUE(Pump([&] { return alice.log->stamped.size() == 2 && mallory.log->stamped.size() == 2; }))
+        << ::testing::PrintToString(alice.log->lines) << ::testing::PrintToString(mallory.log->lines);
+    const std::vector<std::string> expected{"Bob:0987654321 by m", "Alice:1234567890 by a"};
+    EXPECT_EQ(alice.log->stamped, expected);
+    EXPECT_EQ(mallory.log->stamped, expected);
+
+    Chatter& late = Chat("a", "Alice:1234567890");
+    ASSERT_TRUE(late.client->Subscribe({"match_data"}));
+    ASSERT_TRUE(Pump([&] { return late.log->stamped.size() == 2; }));
+    EXPECT_EQ(late.log->stamped, expected);
 }
 
 }  // namespace

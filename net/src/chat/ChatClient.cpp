@@ -185,10 +185,13 @@ public:
                 const auto& senders = *f[1].As<room::TextArray>();
                 const auto& contents = *f[2].As<room::ObjectArray>();
                 const bool history = *f[3].As<bool>();
+                const auto& users = *f[4].As<room::TextArray>();
                 std::vector<std::string> from(senders.begin(), senders.end());
                 std::vector<ChatMessage> messages;
-                for (const auto& c : contents) messages.push_back({c, history});
-                if (from.size() != messages.size()) {
+                for (std::size_t i = 0; i < contents.size(); ++i) {
+                    messages.push_back({contents[i], history, i < users.size() ? users[i] : std::string()});
+                }
+                if (from.size() != messages.size() || users.size() != messages.size()) {
                     base::Log::Error(kLog, "dropped messages whose senders do not match them");
                     return;
                 }

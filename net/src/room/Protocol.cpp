@@ -69,7 +69,7 @@ constexpr std::array kSchemas{
     Schema{Op::OwnershipChanged, "OwnershipChanged", "iii"},
     Schema{Op::ChatSubscribed, "ChatSubscribed", "SOO"},
     Schema{Op::ChatUnsubscribed, "ChatUnsubscribed", "S"},
-    Schema{Op::ChatMessages, "ChatMessages", "sSOb"},
+    Schema{Op::ChatMessages, "ChatMessages", "sSObS"},
     Schema{Op::ChatUserSubscribed, "ChatUserSubscribed", "ss"},
     Schema{Op::ChatUserUnsubscribed, "ChatUserUnsubscribed", "ss"},
 };

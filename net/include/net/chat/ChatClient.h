@@ -22,6 +22,9 @@ struct ChatMessage {
     room::Value content;
     /// Published before this client subscribed and replayed from the channel's history.
     bool fromHistory = false;
+    /// The publisher's signed-in user id as the relay stamped it; the only sender a receiver
+    /// may trust (the chat id is the publisher's own choice).
+    std::string senderUserId;
     [[nodiscard]] const std::string* Text() const noexcept { return content.As<std::string>(); }
     /// The dictionary's entries; empty for a text message.
     [[nodiscard]] std::map<std::string, std::string> Entries() const;

@@ -71,7 +71,7 @@ enum class Op : std::uint16_t {
     OwnershipChanged = 125,         // viewId, owner int32, previousOwner int32
     ChatSubscribed = 130,           // channels text[], results object[] of bool, subscribers object[] of text[]
     ChatUnsubscribed = 131,         // channels text[]
-    ChatMessages = 132,             // channel, senders text[], messages object[], history bool
+    ChatMessages = 132,             // channel, senders text[], messages object[], history bool, user ids text[]
     ChatUserSubscribed = 133,       // channel, user
     ChatUserUnsubscribed = 134,     // channel, user
 };
