@@ -23,6 +23,8 @@
 #include <game/multiplayer/Generics/ParticleCollisionFX.h>
 #include <game/multiplayer/UI/BroadcastReceiver.h>
 #include <game/multiplayer/Player/SyncPlayer.h>
+#include <game/multiplayer/Player/Basic/MP_vGenericAction.h>
+#include <game/multiplayer/Player/Basic/MP_vSimpleInput.h>
 #include <game/multiplayer/UI/DeathCamera.h>
 #include <game/server/Demo.h>
 #include <game/server/Login/AvatarSelectionItem.h>
@@ -70,6 +72,10 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<ChatMessage>("ChatMessage");
         ComponentRegistry::Register<SyncPlayer>("SyncPlayer");
         SyncPlayer::RegisterRemoteMethods();
+        ComponentRegistry::Register<MP_vGenericAction>("MP_vGenericAction");
+        MP_vGenericAction::RegisterRemoteMethods();
+        ComponentRegistry::Register<MP_vSimpleInput>("MP_vSimpleInput");
+        MP_vSimpleInput::RegisterRemoteMethods();
         ComponentRegistry::Register<RealtimeRoomManager>("RealtimeRoomManager");
         ComponentRegistry::Register<Demo>("Demo");
         ComponentRegistry::Register<StoryLine>("StoryLine");

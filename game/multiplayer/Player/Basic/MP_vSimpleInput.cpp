@@ -1,0 +1,60 @@
+#include <game/multiplayer/Player/Basic/MP_vSimpleInput.h>
+
+#include <base/Log.h>
+#include <engine/core/SceneObject.h>
+
+#include <string>
+
+namespace game {
+namespace {
+
+constexpr const char* kContext = "multiplayer.input";
+
+}  // namespace
+
+void SimpleInput::Serialize(engine::Archive& a) {
+    a.Field("inputKeyboard", input.keyboardName);
+    a.Field("inputJoystick", input.joystickName);
+    a.Field("inputTouch", input.touchName);
+    a.Field("disableThisObjectAfterInput", disableThisObjectAfterInput);
+    a.Field("onPressInput", onPressInput);
+}
+
+bool SimpleInput::Pressed() const { return IsActiveAndEnabled() && input.Down(); }
+
+void SimpleInput::OnFrame() {
+    if (!Pressed()) return;
+    if (disableThisObjectAfterInput) Owner()->SetActive(false);
+    onPressInput.Raise();
+}
+
+void MP_vSimpleInput::RegisterRemoteMethods() {
+    netplay::RemoteMethods::Register<MP_vSimpleInput>("NetworkOnPressInput", &MP_vSimpleInput::NetworkOnPressInput);
+}
+
+void MP_vSimpleInput::OnCreate() { view_ = Get<netplay::NetView>(); }
+
+void MP_vSimpleInput::OnDestroyed() {
+    view_ = {};
+    SimpleInput::OnDestroyed();
+}
+
+void MP_vSimpleInput::OnFrame() {
+    // Copies never read the button; they hear the owner's press.
+    if (!view_ || !view_->OwnedHere() || !Pressed()) return;
+    if (disableThisObjectAfterInput) Owner()->SetActive(false);
+    if (!view_->SendCall("NetworkOnPressInput", net::room::Target::All, {})) {
+        base::Log::Warning(kContext, "the press of " + Owner()->Name() + " could not be sent");
+    }
+}
+
+void MP_vSimpleInput::NetworkOnPressInput(const netplay::CallInfo& info) {
+    if (!view_ || info.sender != view_->Controller()) {
+        base::Log::Error(kContext, "NetworkOnPressInput on " + Owner()->Name() + " from actor " +
+                                       std::to_string(info.sender) + ", who does not control it, was refused");
+        return;
+    }
+    onPressInput.Raise();
+}
+
+}  // namespace game
