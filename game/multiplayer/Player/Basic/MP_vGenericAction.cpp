@@ -33,7 +33,6 @@ void MP_vGenericAction::RegisterRemoteMethods() {
 
 void MP_vGenericAction::OnCreate() {
     kit::GenericAction::OnCreate();
-    view_ = Get<netplay::NetView>();
     // The kit ends an action itself (do step or cancel); that end is what the others hear.
     endListener_ = actionEnded.AddListener([self = engine::Ref<MP_vGenericAction>(this)](
                                                const engine::Ref<kit::TriggerGenericAction>&) {
@@ -48,14 +47,19 @@ void MP_vGenericAction::OnDestroyed() {
     kit::GenericAction::OnDestroyed();
 }
 
+const engine::Ref<netplay::NetView>& MP_vGenericAction::View() const {
+    // Looked up when first needed: content may add the view after this component.
+    if (!view_) view_ = Get<netplay::NetView>();
+    return view_;
+}
+
 bool MP_vGenericAction::OwnedHere() const {
     // Without a view the character is a local one (single player): it owns itself.
-    if (!view_) return true;
-    return view_->OwnedHere();
+    return !View() || View()->OwnedHere();
 }
 
 bool MP_vGenericAction::FromOwner(const netplay::CallInfo& info) const {
-    if (view_ && info.sender == view_->Controller()) return true;
+    if (View() && info.sender == View()->Controller()) return true;
     base::Log::Error(kContext, std::string(info.method) + " on " + Owner()->Name() + " from actor " +
                                    std::to_string(info.sender) + ", who does not control it, was refused");
     return false;
@@ -66,8 +70,8 @@ engine::Ref<kit::CharacterController> MP_vGenericAction::Body() const {
 }
 
 void MP_vGenericAction::SendOthers(const char* method, netplay::ObjectArray args) const {
-    if (!view_ || !OwnedHere()) return;
-    if (!view_->SendCall(method, net::room::Target::Others, std::move(args))) {
+    if (!View() || !OwnedHere()) return;
+    if (!View()->SendCall(method, net::room::Target::Others, std::move(args))) {
         base::Log::Warning(kContext, std::string(method) + " on " + Owner()->Name() + " could not be sent");
     }
 }

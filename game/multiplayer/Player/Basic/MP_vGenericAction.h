@@ -57,6 +57,7 @@ protected:
     void OnDestroyed() override;
 
 private:
+    [[nodiscard]] const engine::Ref<netplay::NetView>& View() const;
     [[nodiscard]] bool OwnedHere() const;
     [[nodiscard]] bool FromOwner(const netplay::CallInfo& info) const;
     [[nodiscard]] engine::Ref<kit::CharacterController> Body() const;
@@ -64,7 +65,7 @@ private:
     /// The steps of `EndAction`; the kit has raised the end events itself when `raiseEvents` is off.
     void Finish(bool raiseEvents);
 
-    engine::Ref<netplay::NetView> view_;
+    mutable engine::Ref<netplay::NetView> view_;
     engine::Ref<kit::TriggerGenericAction> trigger_;
     engine::ListenerId endListener_{};
     bool actionStarted_ = false;

@@ -32,7 +32,11 @@ void MP_vSimpleInput::RegisterRemoteMethods() {
     netplay::RemoteMethods::Register<MP_vSimpleInput>("NetworkOnPressInput", &MP_vSimpleInput::NetworkOnPressInput);
 }
 
-void MP_vSimpleInput::OnCreate() { view_ = Get<netplay::NetView>(); }
+const engine::Ref<netplay::NetView>& MP_vSimpleInput::View() {
+    // Looked up when first needed: content may add the view after this component.
+    if (!view_) view_ = Get<netplay::NetView>();
+    return view_;
+}
 
 void MP_vSimpleInput::OnDestroyed() {
     view_ = {};
@@ -41,15 +45,15 @@ void MP_vSimpleInput::OnDestroyed() {
 
 void MP_vSimpleInput::OnFrame() {
     // Copies never read the button; they hear the owner's press.
-    if (!view_ || !view_->OwnedHere() || !Pressed()) return;
+    if (!View() || !View()->OwnedHere() || !Pressed()) return;
     if (disableThisObjectAfterInput) Owner()->SetActive(false);
-    if (!view_->SendCall("NetworkOnPressInput", net::room::Target::All, {})) {
+    if (!View()->SendCall("NetworkOnPressInput", net::room::Target::All, {})) {
         base::Log::Warning(kContext, "the press of " + Owner()->Name() + " could not be sent");
     }
 }
 
 void MP_vSimpleInput::NetworkOnPressInput(const netplay::CallInfo& info) {
-    if (!view_ || info.sender != view_->Controller()) {
+    if (!View() || info.sender != View()->Controller()) {
         base::Log::Error(kContext, "NetworkOnPressInput on " + Owner()->Name() + " from actor " +
                                        std::to_string(info.sender) + ", who does not control it, was refused");
         return;

@@ -39,11 +39,11 @@ public:
     void NetworkOnPressInput(const netplay::CallInfo& info);
 
 protected:
-    void OnCreate() override;
     void OnFrame() override;
     void OnDestroyed() override;
 
 private:
+    const engine::Ref<netplay::NetView>& View();
     engine::Ref<netplay::NetView> view_;
 };
 
