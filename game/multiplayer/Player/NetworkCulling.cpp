@@ -53,7 +53,7 @@ void NetworkCulling::OnSerializeView(netplay::Stream& /*stream*/, bool writing) 
     const engine::Ref<netplay::NetView> view = View();
     if (!view || !view->OwnedHere()) return;
     Regroup();
-    Rotate();
+    Rotate(*view);
 }
 
 void NetworkCulling::Regroup() {
@@ -114,14 +114,13 @@ std::optional<std::uint8_t> NetworkCulling::NextSendGroup() {
     return std::nullopt;
 }
 
-void NetworkCulling::Rotate() {
+void NetworkCulling::Rotate(netplay::NetView& view) {
     const std::optional<std::uint8_t> group = NextSendGroup();
     if (!group) return;
-    const engine::Ref<netplay::NetView> view = View();
     if (*group != 0) {
         if (net::room::RoomClient* room = netplay::Network::Room()) room->SetSendingToGroup(*group, true);
     }
-    view->SetGroup(*group);
+    view.SetGroup(*group);
 }
 
 }  // namespace game

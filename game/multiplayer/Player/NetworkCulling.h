@@ -73,7 +73,7 @@ protected:
 
 private:
     void Regroup();
-    void Rotate();
+    void Rotate(netplay::NetView& view);
     [[nodiscard]] engine::Ref<netplay::NetView> View() const;
 };
 

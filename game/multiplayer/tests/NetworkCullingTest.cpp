@@ -14,6 +14,7 @@
 #include <engine/ui/Graphic.h>
 #include <netplay/TemplatePool.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -253,6 +254,21 @@ TEST(NetworkCulling, BandsRouteTheOwnersUpdatesAndOwnerOnlyPartsFollowTheView) {
         }
         EXPECT_EQ(actual, expected) << "client " << c;
     }
+
+    // The first band of the list that reaches a character claims it, even a wider one.
+    world.On(0, [&] {
+        auto& bands = room.On<NetworkCulling>(0)->cullDistances;
+        std::reverse(bands.begin(), bands.end());
+    });
+    const std::size_t before = world.On(0, [&] { return room.On<StreamTap>(0)->sentGroups.size(); });
+    ASSERT_TRUE(world.Until([&] { return world.On(0, [&] { return room.On<StreamTap>(0)->sentGroups.size(); }) >= before + 2; }));
+    world.On(0, [&] {
+        EXPECT_EQ(room.On<NetworkCulling>(0)->_subToGroups, (std::vector<std::uint8_t>{3, 255}));
+        for (const Band b : {Band{1, 3, 4.0f}, Band{2, 3, 4.0f}, Band{3, 255, 3.0f}}) {
+            EXPECT_EQ(room.On<netplay::NetView>(b.player)->Group(), b.group) << b.player;
+            EXPECT_EQ(room.Sync(b.player)->_positionLerpRate, b.speed) << b.player;
+        }
+    });
 
     // Owner-only parts: the HUD is on and the name bar gone on the own character; a copy shows
     // its owner's nickname.
