@@ -78,6 +78,20 @@ private:
     netplay::BuiltinTemplatePool inner_;
 };
 
+/// A bare networked owner with only the culling: distances stay exact without physics.
+class BareOwnerPool final : public netplay::TemplatePool {
+public:
+    Ref<SceneObject> Instantiate(const std::string& path, glm::vec3 position, glm::quat rotation) override {
+        Ref<SceneObject> o = SceneObject::Create(path);
+        o->GetTransform().SetPosition(position);
+        o->GetTransform().SetRotation(rotation);
+        const Ref<netplay::NetView> view = o->AddComponent<netplay::NetView>();
+        view->observed = {o->AddComponent<NetworkCulling>()};
+        return o;
+    }
+    void Destroy(const Ref<SceneObject>& object) override { engine::DestroyNow(object); }
+};
+
 void AddCharacterContent(const std::filesystem::path& root) {
     const std::filesystem::path source = std::filesystem::path(SF_SOURCE_DIR) / "content";
     const auto copy = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
@@ -307,6 +321,43 @@ TEST(NetworkCulling, OwnerOnlyPartsWithoutAViewChangeNothing) {
     EXPECT_TRUE(target->IsActiveSelf());
     EXPECT_TRUE(bar);
     EXPECT_EQ(label->Text(), "Player");
+}
+
+TEST(NetworkCulling, ABandReachesExactlyItsDistance) {
+    RegisterGameTypes();
+    RoomWorld world(1);
+    world.On(0, [] {
+        netplay::Network::SetTemplatePool(std::make_shared<BareOwnerPool>());
+        ASSERT_TRUE(RoomWorld::Room().SetOfflineMode(true));
+        RoomWorld::Room().CreateRoom("edges", {});
+    });
+    ASSERT_TRUE(world.Until([&] { return world.On(0, [] { return RoomWorld::Room().InRoom(); }); }));
+    world.On(0, [] {
+        const Ref<SceneObject> owner = netplay::Network::Instantiate("Owner", glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+        ASSERT_TRUE(owner);
+        struct Edge {
+            float distance;
+            float speed;
+        };
+        const std::vector<Edge> edges = {{15.0f, 6.0f}, {15.01f, 5.0f}, {30.0f, 5.0f}, {45.0f, 4.0f}, {45.01f, 3.0f}, {50.0f, 3.0f}};
+        std::vector<Ref<SyncPlayer>> players;
+        base::LogCapture quiet;  // bare characters warn about their missing kit parts
+        for (const Edge& e : edges) {
+            const Ref<SceneObject> o = SceneObject::Create("At " + std::to_string(e.distance));
+            o->GetTransform().SetPosition({e.distance, 0.0f, 0.0f});
+            players.push_back(o->AddComponent<SyncPlayer>());
+        }
+        netplay::Stream stream;
+        const Ref<NetworkCulling> culling = owner->Get<NetworkCulling>();
+        culling->OnSerializeView(stream, true);
+        EXPECT_EQ(stream.Count(), 0u) << "the culling streams no values";
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            EXPECT_EQ(players[i]->_positionLerpRate, edges[i].speed) << edges[i].distance;
+            EXPECT_EQ(players[i]->_rotationLerpRate, edges[i].speed) << edges[i].distance;
+        }
+        EXPECT_EQ(culling->_subToGroups, (std::vector<std::uint8_t>{1, 2, 3, 255}));
+        EXPECT_EQ(owner->Get<netplay::NetView>()->Group(), 0) << "the first send of a rotation reaches everyone";
+    });
 }
 
 }  // namespace
