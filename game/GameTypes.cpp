@@ -25,6 +25,10 @@
 #include <game/multiplayer/Player/SyncPlayer.h>
 #include <game/multiplayer/Player/Basic/MP_vGenericAction.h>
 #include <game/multiplayer/Player/Basic/MP_vSimpleInput.h>
+#include <game/multiplayer/Player/EnableIfMine.h>
+#include <game/multiplayer/Player/NetworkCulling.h>
+#include <game/multiplayer/Player/PlayerNameBar.h>
+#include <game/multiplayer/Player/Voice/VoiceChat.h>
 #include <game/multiplayer/UI/DeathCamera.h>
 #include <game/server/Demo.h>
 #include <game/server/Login/AvatarSelectionItem.h>
@@ -76,6 +80,10 @@ void RegisterGameTypes() {
         MP_vGenericAction::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_vSimpleInput>("MP_vSimpleInput");
         MP_vSimpleInput::RegisterRemoteMethods();
+        ComponentRegistry::Register<NetworkCulling>("NetworkCulling");
+        ComponentRegistry::Register<EnableIfMine>("EnableIfMine");
+        ComponentRegistry::Register<PlayerNameBar>("PlayerNameBar");
+        ComponentRegistry::Register<VoiceChat>("VoiceChat");
         ComponentRegistry::Register<RealtimeRoomManager>("RealtimeRoomManager");
         ComponentRegistry::Register<Demo>("Demo");
         ComponentRegistry::Register<StoryLine>("StoryLine");
