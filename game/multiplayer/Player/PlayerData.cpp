@@ -114,10 +114,18 @@ void PlayerData::ApplyTo(kit::CharacterController& controller, bool overrideStar
     if (!withItems || inventory.items.empty()) return;
     const engine::Ref<kit::ItemManager> items = controller.Get<kit::ItemManager>();
     if (!items) return;
-    for (const SavedItem& saved : ConvertBackToWrapper(inventory.items).wrapper.items) {
+    const InventoryWrapper wrapper = ConvertBackToWrapper(inventory.items);
+    for (std::size_t i = 0; i < wrapper.wrapper.items.size(); ++i) {
         kit::ItemReference reference;
-        reference.id = saved.id;
-        reference.amount = saved.amount;
+        reference.id = wrapper.wrapper.items[i].id;
+        reference.amount = wrapper.wrapper.items[i].amount;
+        reference.addToEquipArea = false;
+        for (const InventoryPlacement& p : wrapper.wrapper.placement) {
+            if (p.itemIndex != static_cast<int>(i)) continue;
+            reference.equipAreaIndex = p.areaIndex;
+            reference.addToEquipArea = true;
+            break;
+        }
         (void)items->AddItem(reference);  // an id the list does not know is logged and skipped there
     }
 }
