@@ -24,6 +24,10 @@
 #include <game/multiplayer/UI/BroadcastReceiver.h>
 #include <game/multiplayer/Player/PlayerRespawn.h>
 #include <game/multiplayer/Player/SyncPlayer.h>
+#include <game/multiplayer/Player/EnableIfMine.h>
+#include <game/multiplayer/Player/NetworkCulling.h>
+#include <game/multiplayer/Player/PlayerNameBar.h>
+#include <game/multiplayer/Player/Voice/VoiceChat.h>
 #include <game/multiplayer/UI/DeathCamera.h>
 #include <game/server/Demo.h>
 #include <game/server/Login/AvatarSelectionItem.h>
@@ -72,6 +76,10 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<SyncPlayer>("SyncPlayer");
         ComponentRegistry::Register<PlayerRespawn>("PlayerRespawn");
         SyncPlayer::RegisterRemoteMethods();
+        ComponentRegistry::Register<NetworkCulling>("NetworkCulling");
+        ComponentRegistry::Register<EnableIfMine>("EnableIfMine");
+        ComponentRegistry::Register<PlayerNameBar>("PlayerNameBar");
+        ComponentRegistry::Register<VoiceChat>("VoiceChat");
         ComponentRegistry::Register<RealtimeRoomManager>("RealtimeRoomManager");
         ComponentRegistry::Register<Demo>("Demo");
         ComponentRegistry::Register<StoryLine>("StoryLine");
