@@ -22,6 +22,7 @@
 #include <game/multiplayer/Generics/ForcefieldImpact.h>
 #include <game/multiplayer/Generics/ParticleCollisionFX.h>
 #include <game/multiplayer/UI/BroadcastReceiver.h>
+#include <game/multiplayer/Player/PlayerRespawn.h>
 #include <game/multiplayer/Player/SyncPlayer.h>
 #include <game/multiplayer/Player/Basic/MP_vGenericAction.h>
 #include <game/multiplayer/Player/Basic/MP_vSimpleInput.h>
@@ -75,6 +76,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<ChatBox>("ChatBox");
         ComponentRegistry::Register<ChatMessage>("ChatMessage");
         ComponentRegistry::Register<SyncPlayer>("SyncPlayer");
+        ComponentRegistry::Register<PlayerRespawn>("PlayerRespawn");
         SyncPlayer::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_vGenericAction>("MP_vGenericAction");
         MP_vGenericAction::RegisterRemoteMethods();

@@ -2,6 +2,7 @@
 
 #include <game/multiplayer/Core/NetworkManager.h>
 #include <game/multiplayer/Core/StaticMethods.h>
+#include <game/multiplayer/Player/PlayerRespawn.h>
 #include <game/multiplayer/Player/SerializedDamage.h>
 
 #include <character/CharacterController.h>
@@ -114,6 +115,10 @@ void SyncPlayer::OnStart() {
     owner_ = view_ && view_->OwnedHere();
     if (owner_) {
         SetUpOwner();
+        // The local player's new character ends a respawn under way.
+        if (const engine::Ref<PlayerRespawn> respawn = engine::FindObjectOfType<PlayerRespawn>(true)) {
+            respawn->SetRespawnState(false);
+        }
     } else {
         SetUpCopy();
     }

@@ -1,0 +1,228 @@
+#include <game/multiplayer/Player/PlayerData.h>
+
+#include <character/CharacterController.h>
+#include <character/Inventory.h>
+#include <character/Item.h>
+#include <character/ItemManager.h>
+
+#include <base/Log.h>
+#include <engine/core/SceneObject.h>
+#include <netplay/Network.h>
+
+#include <cmath>
+#include <exception>
+
+namespace game {
+namespace {
+
+constexpr const char* kContext = "PlayerData";
+constexpr const char* kTypeName = "PlayerData";
+
+std::string Trim(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    const auto last = s.find_last_not_of(" \t\r\n");
+    return std::string(s.substr(first, last - first + 1));
+}
+
+void RemoveAll(std::string& s, std::string_view what) {
+    for (auto at = s.find(what); at != std::string::npos; at = s.find(what)) s.erase(at, what.size());
+}
+
+}  // namespace
+
+std::string StripCloneName(std::string_view name) {
+    std::string out(name);
+    RemoveAll(out, "(Clone)");
+    RemoveAll(out, "Instance");
+    return out;
+}
+
+PlayerData::PlayerData(const kit::CharacterController& controller) {
+    if (net::room::RoomClient* room = netplay::Network::Room()) characterName = room->LocalPlayer().nickname;
+    const engine::Ref<engine::SceneObject> object = controller.Owner();
+    if (object) character = Trim(StripCloneName(object->Name()));
+    health.current = controller.currentHealth;
+    health.max = controller.maxHealth;
+    health.recovery = controller.healthRecovery;
+    health.recoveryDelay = controller.healthRecoveryDelay;
+    // The kit's controller has no stamina, roll-gravity or slide tuning: those keep their defaults.
+    roll.speed = controller.rollSpeed;
+    jump.height = controller.jumpHeight;
+    jump.airSpeed = controller.airSpeed;
+    jump.airSmooth = controller.airSmooth;
+    if (const engine::Ref<kit::ItemManager> items = controller.Get<kit::ItemManager>()) {
+        inventory.items = ConvertToStringArray(*items);
+    }
+}
+
+std::string PlayerData::ConvertToStringArray(const kit::ItemManager& itemManager) {
+    InventoryWrapper wrapper;
+    const auto& held = itemManager.Items();
+    for (const auto& item : held) {
+        if (item) wrapper.wrapper.items.push_back({item->id, item->amount});
+    }
+    auto indexOf = [&](const engine::Ref<kit::Item>& item) {
+        int index = 0;
+        for (const auto& h : held) {
+            if (!h) continue;
+            if (h == item) return index;
+            ++index;
+        }
+        return -1;
+    };
+    engine::Ref<kit::Inventory> inventory = itemManager.inventory;
+    if (!inventory) inventory = itemManager.Get<kit::Inventory>();
+    if (inventory) {
+        for (std::size_t a = 0; a < inventory->areas.size(); ++a) {
+            const engine::Ref<kit::EquipArea>& area = inventory->areas[a];
+            if (!area) continue;
+            for (std::size_t s = 0; s < area->slots.size(); ++s) {
+                const engine::Ref<kit::Item>& item = area->slots[s].item;
+                wrapper.wrapper.placement.push_back(
+                    {static_cast<int>(a), static_cast<int>(s), item ? indexOf(item) : -1});
+            }
+        }
+    }
+    return base::json::Dump(base::Json(wrapper));
+}
+
+InventoryWrapper PlayerData::ConvertBackToWrapper(std::string_view text) {
+    InventoryWrapper wrapper;
+    if (text.empty()) return wrapper;
+    const std::optional<base::Json> json = base::json::TryParse(text);
+    try {
+        if (json) return json->get<InventoryWrapper>();
+    } catch (const std::exception& e) {
+        base::Log::Error(kContext, std::string("Inventory text is not an inventory: ") + e.what());
+        return {};
+    }
+    base::Log::Error(kContext, "Inventory text is not JSON.");
+    return wrapper;
+}
+
+void PlayerData::ApplyTo(kit::CharacterController& controller, bool overrideStartMaxHealth, bool withItems) const {
+    controller.maxHealth = health.max > 0 ? health.max : 100;
+    controller.healthRecovery = health.recovery;
+    controller.healthRecoveryDelay = health.recoveryDelay;
+    const float current = overrideStartMaxHealth ? static_cast<float>(controller.maxHealth) : std::nearbyint(health.current);
+    if (current > 0.0f) controller.ChangeHealth(static_cast<int>(current));
+    controller.rollSpeed = roll.speed;
+    controller.jumpHeight = jump.height;
+    controller.airSpeed = jump.airSpeed;
+    controller.airSmooth = jump.airSmooth;
+    if (!withItems || inventory.items.empty()) return;
+    const engine::Ref<kit::ItemManager> items = controller.Get<kit::ItemManager>();
+    if (!items) return;
+    const InventoryWrapper wrapper = ConvertBackToWrapper(inventory.items);
+    for (std::size_t i = 0; i < wrapper.wrapper.items.size(); ++i) {
+        kit::ItemReference reference;
+        reference.id = wrapper.wrapper.items[i].id;
+        reference.amount = wrapper.wrapper.items[i].amount;
+        reference.addToEquipArea = false;
+        for (const InventoryPlacement& p : wrapper.wrapper.placement) {
+            if (p.itemIndex != static_cast<int>(i)) continue;
+            reference.equipAreaIndex = p.areaIndex;
+            reference.addToEquipArea = true;
+            break;
+        }
+        (void)items->AddItem(reference);  // an id the list does not know is logged and skipped there
+    }
+}
+
+void to_json(base::Json& j, const InventoryWrapper& v) {
+    base::Json items = base::Json::array();
+    for (const SavedItem& i : v.wrapper.items) items.push_back({{"id", i.id}, {"amount", i.amount}});
+    base::Json placement = base::Json::array();
+    for (const InventoryPlacement& p : v.wrapper.placement) {
+        placement.push_back({{"areaIndex", p.areaIndex}, {"slotIndex", p.slotIndex}, {"itemIndex", p.itemIndex}});
+    }
+    j = {{"wrapper", {{"items", items}, {"placement", placement}}}};
+}
+
+void from_json(const base::Json& j, InventoryWrapper& v) {
+    const base::Json& w = j.at("wrapper");
+    v = {};
+    for (const base::Json& i : w.at("items")) {
+        SavedItem item{i.at("id").get<int>(), i.at("amount").get<int>()};
+        if (item.amount < 1) throw std::runtime_error("an item amount below 1");
+        v.wrapper.items.push_back(item);
+    }
+    for (const base::Json& p : w.at("placement")) {
+        InventoryPlacement placement{p.at("areaIndex").get<int>(), p.at("slotIndex").get<int>(), p.at("itemIndex").get<int>()};
+        if (placement.itemIndex >= static_cast<int>(v.wrapper.items.size())) throw std::runtime_error("a slot names no saved item");
+        v.wrapper.placement.push_back(placement);
+    }
+}
+
+void to_json(base::Json& j, const PlayerData& v) {
+    j = {{"type", kTypeName},
+         {"characterName", v.characterName},
+         {"character", v.character},
+         {"health", {{"current", v.health.current}, {"max", v.health.max}, {"recovery", v.health.recovery},
+                     {"recoveryDelay", v.health.recoveryDelay}}},
+         {"stamina", {{"max", v.stamina.max}, {"recovery", v.stamina.recovery}, {"sprint", v.stamina.sprint},
+                      {"jump", v.stamina.jump}, {"roll", v.stamina.roll}}},
+         {"roll", {{"speed", v.roll.speed}, {"rotationSpeed", v.roll.rotationSpeed}, {"useGravity", v.roll.useGravity},
+                   {"useGravityTime", v.roll.useGravityTime}, {"timeToRollAgain", v.roll.timeToRollAgain}}},
+         {"jump", {{"timer", v.jump.timer}, {"height", v.jump.height}, {"airSpeed", v.jump.airSpeed},
+                   {"airSmooth", v.jump.airSmooth}, {"extraGravity", v.jump.extraGravity},
+                   {"limitFallVelocity", v.jump.limitFallVelocity}, {"ragdollVelocity", v.jump.ragdollVelocity},
+                   {"fallDamageMinHeight", v.jump.fallDamageMinHeight},
+                   {"fallDamageMinVerticalVelocity", v.jump.fallDamageMinVerticalVelocity},
+                   {"fallDamage", v.jump.fallDamage}}},
+         {"ground", {{"minDistance", v.ground.minDistance}, {"maxDistance", v.ground.maxDistance},
+                     {"slideDownVelocity", v.ground.slideDownVelocity},
+                     {"slideSidewaysVelocity", v.ground.slideSidewaysVelocity},
+                     {"slideEnterTime", v.ground.slideEnterTime}, {"stepOffsetMaxHeight", v.ground.stepOffsetMaxHeight},
+                     {"stepOffsetMinHeight", v.ground.stepOffsetMinHeight},
+                     {"stepOffsetDistance", v.ground.stepOffsetDistance}}},
+         {"inventory", {{"items", v.inventory.items}}}};
+}
+
+void from_json(const base::Json& j, PlayerData& v) {
+    if (!j.is_object() || j.value("type", std::string()) != kTypeName) throw std::runtime_error("not a PlayerData");
+    v = {};
+    j.at("characterName").get_to(v.characterName);
+    j.at("character").get_to(v.character);
+    const base::Json& h = j.at("health");
+    h.at("current").get_to(v.health.current);
+    h.at("max").get_to(v.health.max);
+    h.at("recovery").get_to(v.health.recovery);
+    h.at("recoveryDelay").get_to(v.health.recoveryDelay);
+    const base::Json& s = j.at("stamina");
+    s.at("max").get_to(v.stamina.max);
+    s.at("recovery").get_to(v.stamina.recovery);
+    s.at("sprint").get_to(v.stamina.sprint);
+    s.at("jump").get_to(v.stamina.jump);
+    s.at("roll").get_to(v.stamina.roll);
+    const base::Json& r = j.at("roll");
+    r.at("speed").get_to(v.roll.speed);
+    r.at("rotationSpeed").get_to(v.roll.rotationSpeed);
+    r.at("useGravity").get_to(v.roll.useGravity);
+    r.at("useGravityTime").get_to(v.roll.useGravityTime);
+    r.at("timeToRollAgain").get_to(v.roll.timeToRollAgain);
+    const base::Json& jp = j.at("jump");
+    jp.at("timer").get_to(v.jump.timer);
+    jp.at("height").get_to(v.jump.height);
+    jp.at("airSpeed").get_to(v.jump.airSpeed);
+    jp.at("airSmooth").get_to(v.jump.airSmooth);
+    jp.at("extraGravity").get_to(v.jump.extraGravity);
+    jp.at("limitFallVelocity").get_to(v.jump.limitFallVelocity);
+    jp.at("ragdollVelocity").get_to(v.jump.ragdollVelocity);
+    jp.at("fallDamageMinHeight").get_to(v.jump.fallDamageMinHeight);
+    jp.at("fallDamageMinVerticalVelocity").get_to(v.jump.fallDamageMinVerticalVelocity);
+    jp.at("fallDamage").get_to(v.jump.fallDamage);
+    const base::Json& g = j.at("ground");
+    g.at("minDistance").get_to(v.ground.minDistance);
+    g.at("maxDistance").get_to(v.ground.maxDistance);
+    g.at("slideDownVelocity").get_to(v.ground.slideDownVelocity);
+    g.at("slideSidewaysVelocity").get_to(v.ground.slideSidewaysVelocity);
+    g.at("slideEnterTime").get_to(v.ground.slideEnterTime);
+    g.at("stepOffsetMaxHeight").get_to(v.ground.stepOffsetMaxHeight);
+    g.at("stepOffsetMinHeight").get_to(v.ground.stepOffsetMinHeight);
+    g.at("stepOffsetDistance").get_to(v.ground.stepOffsetDistance);
+    j.at("inventory").at("items").get_to(v.inventory.items);
+}
+
+}  // namespace game
