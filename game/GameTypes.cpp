@@ -22,6 +22,7 @@
 #include <game/multiplayer/Generics/ForcefieldImpact.h>
 #include <game/multiplayer/Generics/ParticleCollisionFX.h>
 #include <game/multiplayer/UI/BroadcastReceiver.h>
+#include <game/multiplayer/Objects/GenericSync.h>
 #include <game/multiplayer/Player/SyncPlayer.h>
 #include <game/multiplayer/UI/DeathCamera.h>
 #include <game/server/Demo.h>
@@ -70,6 +71,8 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<ChatMessage>("ChatMessage");
         ComponentRegistry::Register<SyncPlayer>("SyncPlayer");
         SyncPlayer::RegisterRemoteMethods();
+        ComponentRegistry::Register<GenericSync>("GenericSync");
+        GenericSync::RegisterRemoteMethods();
         ComponentRegistry::Register<RealtimeRoomManager>("RealtimeRoomManager");
         ComponentRegistry::Register<Demo>("Demo");
         ComponentRegistry::Register<StoryLine>("StoryLine");
