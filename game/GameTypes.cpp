@@ -23,6 +23,7 @@
 #include <game/multiplayer/Generics/ParticleCollisionFX.h>
 #include <game/multiplayer/UI/BroadcastReceiver.h>
 #include <game/multiplayer/Objects/GenericSync.h>
+#include <game/multiplayer/Objects/SyncObject.h>
 #include <game/multiplayer/Player/SyncPlayer.h>
 #include <game/multiplayer/UI/DeathCamera.h>
 #include <game/server/Demo.h>
@@ -73,6 +74,7 @@ void RegisterGameTypes() {
         SyncPlayer::RegisterRemoteMethods();
         ComponentRegistry::Register<GenericSync>("GenericSync");
         GenericSync::RegisterRemoteMethods();
+        ComponentRegistry::Register<SyncObject>("SyncObject");
         ComponentRegistry::Register<RealtimeRoomManager>("RealtimeRoomManager");
         ComponentRegistry::Register<Demo>("Demo");
         ComponentRegistry::Register<StoryLine>("StoryLine");
