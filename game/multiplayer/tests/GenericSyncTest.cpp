@@ -220,7 +220,9 @@ TEST(GenericSync, TriggersReachCopiesAndForgedCallsChangeNothing) {
     const std::vector<std::pair<std::string, netplay::ObjectArray>> forged = {
         {"GenericSync_SetPosRot", netplay::Arguments(glm::vec3(40, 0, 0), glm::quat(1, 0, 0, 0))},
         {"GenericSync_SetTrigger", netplay::Arguments(std::string("Open"))}};
-    for (const auto& [method, args] : forged) {
+    for (const auto& call : forged) {
+        const std::string& method = call.first;
+        const netplay::ObjectArray& args = call.second;
         SCOPED_TRACE(method);
         world.ClearLog(2);
         world.On(2, [&] { EXPECT_TRUE(netplay::Network::Find(room.view)->SendCall(method, Target::Others, args)); });
