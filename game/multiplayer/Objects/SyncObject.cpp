@@ -51,7 +51,7 @@ void SyncObject::Serialize(engine::Archive& a) {
 bool SyncObject::OwnedHere() const { return view && view->OwnedHere(); }
 
 void SyncObject::Trace(const char* line) const {
-    if (debugging) base::Log::Info(kContext, std::string(line) + " (" + std::string(Name()) + ")");
+    if (debugging) base::Log::Info(kContext, line);
 }
 
 int SyncObject::OwnSiblingIndex() const {
