@@ -25,6 +25,10 @@
 #include <game/multiplayer/Objects/GenericSync.h>
 #include <game/multiplayer/Objects/SyncObject.h>
 #include <game/multiplayer/Player/SyncPlayer.h>
+#include <game/multiplayer/Player/EnableIfMine.h>
+#include <game/multiplayer/Player/NetworkCulling.h>
+#include <game/multiplayer/Player/PlayerNameBar.h>
+#include <game/multiplayer/Player/Voice/VoiceChat.h>
 #include <game/multiplayer/UI/DeathCamera.h>
 #include <game/server/Demo.h>
 #include <game/server/Login/AvatarSelectionItem.h>
@@ -75,6 +79,10 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<GenericSync>("GenericSync");
         GenericSync::RegisterRemoteMethods();
         ComponentRegistry::Register<SyncObject>("SyncObject");
+        ComponentRegistry::Register<NetworkCulling>("NetworkCulling");
+        ComponentRegistry::Register<EnableIfMine>("EnableIfMine");
+        ComponentRegistry::Register<PlayerNameBar>("PlayerNameBar");
+        ComponentRegistry::Register<VoiceChat>("VoiceChat");
         ComponentRegistry::Register<RealtimeRoomManager>("RealtimeRoomManager");
         ComponentRegistry::Register<Demo>("Demo");
         ComponentRegistry::Register<StoryLine>("StoryLine");
