@@ -23,6 +23,8 @@
 #include <game/multiplayer/Generics/ParticleCollisionFX.h>
 #include <game/multiplayer/UI/BroadcastReceiver.h>
 #include <game/multiplayer/Player/PlayerRespawn.h>
+#include <game/multiplayer/Objects/GenericSync.h>
+#include <game/multiplayer/Objects/SyncObject.h>
 #include <game/multiplayer/Player/SyncPlayer.h>
 #include <game/multiplayer/Player/Basic/MP_vGenericAction.h>
 #include <game/multiplayer/Player/Basic/MP_vSimpleInput.h>
@@ -82,6 +84,9 @@ void RegisterGameTypes() {
         MP_vGenericAction::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_vSimpleInput>("MP_vSimpleInput");
         MP_vSimpleInput::RegisterRemoteMethods();
+        ComponentRegistry::Register<GenericSync>("GenericSync");
+        GenericSync::RegisterRemoteMethods();
+        ComponentRegistry::Register<SyncObject>("SyncObject");
         ComponentRegistry::Register<NetworkCulling>("NetworkCulling");
         ComponentRegistry::Register<EnableIfMine>("EnableIfMine");
         ComponentRegistry::Register<PlayerNameBar>("PlayerNameBar");
