@@ -49,6 +49,8 @@
 #include <game/server/GeneralFunction.h>
 #include <game/server/QXSocketIOComponent.h>
 #include <game/server/DevTestObject.h>
+#include <game/multiplayer/Objects/CallNetworkEvents.h>
+#include <game/multiplayer/Objects/NetworkBreakObject.h>
 
 #include <engine/content/ComponentRegistry.h>
 
@@ -70,6 +72,10 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<ChatMessage>("ChatMessage");
         ComponentRegistry::Register<SyncPlayer>("SyncPlayer");
         SyncPlayer::RegisterRemoteMethods();
+        ComponentRegistry::Register<CallNetworkEvents>("CallNetworkEvents");
+        CallNetworkEvents::RegisterRemoteMethods();
+        ComponentRegistry::Register<NetworkBreakObject>("NetworkBreakObject");
+        NetworkBreakObject::RegisterRemoteMethods();
         ComponentRegistry::Register<RealtimeRoomManager>("RealtimeRoomManager");
         ComponentRegistry::Register<Demo>("Demo");
         ComponentRegistry::Register<StoryLine>("StoryLine");
