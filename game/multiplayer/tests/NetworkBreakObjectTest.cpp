@@ -139,20 +139,21 @@ TEST(NetworkBreakObject, BreaksOnceOnEveryClientAndForLateJoinersAndLaterVisitor
     Yard y(3);
     ASSERT_NO_FATAL_FAILURE(y.JoinData(0));
     ASSERT_NO_FATAL_FAILURE(y.JoinData(1));
-    ASSERT_NO_FATAL_FAILURE(y.JoinData(2));
     ASSERT_NO_FATAL_FAILURE(y.Travel(0));
-    ASSERT_NO_FATAL_FAILURE(y.Travel(2));
-    y.world.On(2, [] {
+    y.world.On(0, [] {
         EXPECT_FALSE(Find("Crate")->Get<NetworkBreakObject>()->isBroken);
         EXPECT_EQ(Shards(), 0);
+        Find("Crate")->Get<NetworkBreakObject>()->BreakObject();
     });
-    // 2 is not the master: any player may break a scene object; the master drops the shard.
-    y.world.On(2, [] { Find("Crate")->Get<NetworkBreakObject>()->BreakObject(); });
-    ASSERT_TRUE(y.world.Until([&] { return y.world.On(0, [] { return Shards() == 1; }); }));
-    ASSERT_TRUE(y.world.Until([&] { return y.world.On(2, [] { return Shards() == 1; }); }));
-    // Broken again, and the break call received again: nothing more happens anywhere.
-    y.world.On(0, [] { Find("Crate")->Get<NetworkBreakObject>()->BreakObject(); });
+    y.world.Step(4);
+    y.ExpectBrokenOnce(0);
+    // 2 (off the data channel, so without scene records) joins the yard's room later: the
+    // buffered break breaks its crate, and the master's shard is already there.
+    ASSERT_NO_FATAL_FAILURE(y.Travel(2));
+    y.ExpectBrokenOnce(2);
+    // 2 (not the master) breaks it again and sends the break call again: nothing more happens.
     y.world.On(2, [] {
+        Find("Crate")->Get<NetworkBreakObject>()->BreakObject();
         const auto view = Find("Crate")->Get<netplay::NetView>();
         EXPECT_TRUE(view->SendCall("SendNetworkBreakObject", net::room::Target::AllBuffered, {}));
     });
