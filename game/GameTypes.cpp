@@ -51,6 +51,9 @@
 #include <game/server/DevTestObject.h>
 #include <game/multiplayer/Objects/CallNetworkEvents.h>
 #include <game/multiplayer/Objects/NetworkBreakObject.h>
+#include <game/multiplayer/Objects/AudioOnProximity.h>
+#include <game/multiplayer/Objects/ProximityAudioSource.h>
+#include <game/multiplayer/Objects/Boundry.h>
 
 #include <engine/content/ComponentRegistry.h>
 
@@ -76,6 +79,9 @@ void RegisterGameTypes() {
         CallNetworkEvents::RegisterRemoteMethods();
         ComponentRegistry::Register<NetworkBreakObject>("NetworkBreakObject");
         NetworkBreakObject::RegisterRemoteMethods();
+        ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");
+        ComponentRegistry::Register<ProximityAudioSource>("ProximityAudioSource");
+        ComponentRegistry::Register<Boundry>("Boundry");
         ComponentRegistry::Register<RealtimeRoomManager>("RealtimeRoomManager");
         ComponentRegistry::Register<Demo>("Demo");
         ComponentRegistry::Register<StoryLine>("StoryLine");

@@ -2,12 +2,18 @@
 
 #include <game/GameTypes.h>
 #include <game/multiplayer/Objects/CallNetworkEvents.h>
+#include <game/multiplayer/Objects/AudioOnProximity.h>
+#include <game/multiplayer/Objects/Boundry.h>
 #include <game/multiplayer/Objects/NetworkBreakObject.h>
+#include <game/multiplayer/Objects/ProximityAudioSource.h>
 
+#include <character/CharacterController.h>
 #include <character/CharacterTypes.h>
 #include <character/HealthController.h>
 
+#include <engine/physics/Collider.h>
 #include <engine/physics/RigidBody.h>
+#include <engine/sound/SoundComponents.h>
 
 #include <cmath>
 #include <mutex>
@@ -33,7 +39,10 @@ void WriteYard(const std::filesystem::path& root) {
         {"id": "e", "name": "Signal", "position": [2, 0, 2], "components": [
             {"type": "NetView"}, {"type": "CallNetworkEvents"}, {"type": "EventProbe"}]},
         {"id": "q", "name": "Quiet", "position": [3, 0, 3], "components": [
-            {"type": "NetView"}, {"type": "CallNetworkEvents", "fields": {"syncCrossScenes": false}}, {"type": "EventProbe"}]}]})";
+            {"type": "NetView"}, {"type": "CallNetworkEvents", "fields": {"syncCrossScenes": false}}, {"type": "EventProbe"}]},
+        {"id": "r", "name": "Radio", "position": [0, 0, 20], "components": [{"type": "NetView"}, {"type": "AudioOnProximity"}]},
+        {"id": "p", "name": "ProxSound", "components": [
+            {"type": "SoundSource"}, {"type": "ProximityAudioSource", "fields": {"canPlay": true}}]}]})";
     std::ofstream(root / "Resources/Templates/Shard.template.json")
         << R"({"format": "template/1", "root": {"id": "s", "name": "Shard", "components": [{"type": "NetView"}]}})";
 }
@@ -256,6 +265,99 @@ TEST(CallNetworkEvents, RaisedEverywhereRecordedOnceByTheMasterAndBufferedOnlyWh
     EXPECT_EQ(seen(2).numbers, (std::vector<float>{2.5f, 2.5f}));
     EXPECT_EQ(seen(0).plain, std::vector<int>{2}) << "a replay sends nothing";
     EXPECT_FALSE(y.world.Logged(0, "recording"));
+}
+
+TEST(AudioOnProximity, TheRingsAroundARemoteObjectFadeTheScenesSoundForTheLocalPlayer) {
+    Yard y(2);
+    ASSERT_NO_FATAL_FAILURE(y.Travel(0));
+    ASSERT_NO_FATAL_FAILURE(y.Travel(1));
+    // The master controls the scene's radio: its own proximity cue is off.
+    y.world.On(0, [] { EXPECT_FALSE(Find("Radio")->Get<AudioOnProximity>()->IsEnabled()); });
+    y.world.On(1, [] {
+        const auto radio = Find("Radio")->Get<AudioOnProximity>();
+        EXPECT_TRUE(radio->IsEnabled());
+        radio->distances = {{15.0f, 0.5f}, {5.0f, 1.0f}};
+        radio->distanceClip = Ref<engine::AudioClipAsset>(new engine::AudioClipAsset("hum", 2.0));
+        radio->owningPlayer = engine::SceneObject::Create("Me");
+    });
+    struct Case {
+        float distance;
+        float volume;
+    };
+    // Between the first and second ring: the first ring's volume; inside both: the inner one.
+    for (const Case c : {Case{10.0f, 0.5f}, Case{3.0f, 1.0f}, Case{25.0f, 0.0f}, Case{15.0f, 0.5f}}) {
+        SCOPED_TRACE(c.distance);
+        y.world.On(1, [&] { Find("Me")->GetTransform().SetPosition({0, 0, 20 - c.distance}); });
+        y.world.Step();
+        y.world.On(1, [&] {
+            EXPECT_EQ(Find("Radio")->Get<AudioOnProximity>()->setVolume, c.volume);
+            EXPECT_EQ(Find("ProxSound")->Get<ProximityAudioSource>()->setVolume, c.volume);
+        });
+        // The looping sound fades to the ring's volume; silence stops it and drops its clip.
+        ASSERT_TRUE(y.world.Until([&] {
+            return y.world.On(1, [&] { return std::abs(Find("ProxSound")->Get<engine::SoundSource>()->Volume() - c.volume) < 1e-4f; });
+        }));
+        y.world.Step();
+        y.world.On(1, [&] {
+            const auto sound = Find("ProxSound")->Get<engine::SoundSource>();
+            EXPECT_TRUE(sound->Loops());
+            EXPECT_EQ(sound->IsPlaying(), c.volume > 0.0f);
+            EXPECT_EQ(static_cast<bool>(sound->Clip()), c.volume > 0.0f);
+        });
+    }
+}
+
+TEST(Boundry, PutsCharactersBackAndRemovesWhatElseLeavesNetworkedObjectsOnlyByTheirController) {
+    Yard y(2);
+    ASSERT_NO_FATAL_FAILURE(y.Travel(0));
+    ASSERT_NO_FATAL_FAILURE(y.Travel(1));
+    y.world.On(0, [] {
+        (void)netplay::Network::InstantiateRoomObject("Templates/Shard", {40, 0, 0}, glm::quat(1, 0, 0, 0));
+    });
+    ASSERT_TRUE(y.world.Until([&] { return y.world.On(1, [] { return Shards() == 1; }); }));
+    glm::vec3 putAt{0.0f};
+    const auto leave = [&](std::size_t i, const char* name) {
+        y.world.On(i, [&] {
+            Ref<engine::SceneObject> edge = Find("Edge");
+            if (!edge) {
+                edge = engine::SceneObject::Create("Edge");
+                edge->AddComponent<engine::BoxCollider>();
+                edge->AddComponent<Boundry>()->resetPoint = Find("Door1");
+            }
+            Ref<engine::SceneObject> object = Find(name);
+            if (!object) {
+                for (const auto& view : netplay::Network::Views()) {
+                    if (view->TemplatePath() == name) object = view->Owner();
+                }
+            }
+            ASSERT_TRUE(object) << name;
+            Ref<engine::Collider> collider = object->FindInChildren<engine::Collider>(true);
+            if (!collider) collider = object->AddComponent<engine::BoxCollider>();
+            engine::ContactHooks::TriggerExit(*edge->Get<Boundry>(), *collider);
+            if (const Ref<engine::SceneObject> walker = Find("Walker")) putAt = walker->GetTransform().Position();
+        });
+        y.world.Step(4);
+    };
+    // A character (its collider on a child) goes back to the reset point, on any client.
+    y.world.On(1, [] {
+        const Ref<engine::SceneObject> body = engine::SceneObject::Create("Walker");
+        body->AddComponent<kit::CharacterController>();
+        body->GetTransform().SetPosition({50, 0, 0});
+        (void)engine::SceneObject::Create("WalkerCapsule", body)->AddComponent<engine::BoxCollider>();
+        (void)engine::SceneObject::Create("Stone");
+    });
+    leave(1, "WalkerCapsule");
+    EXPECT_EQ(putAt, glm::vec3(5, 0, 5));
+    // A local object is removed here.
+    leave(1, "Stone");
+    y.world.On(1, [] { EXPECT_FALSE(Find("Stone")); });
+    // The master's room object leaving on another client stays everywhere...
+    leave(1, "Templates/Shard");
+    for (std::size_t i : {0u, 1u}) y.world.On(i, [&] { EXPECT_EQ(Shards(), 1) << i; });
+    // ...and leaving on its controller it goes everywhere.
+    leave(0, "Templates/Shard");
+    ASSERT_TRUE(y.world.Until([&] { return y.world.On(1, [] { return Shards() == 0; }); }));
+    y.world.On(0, [] { EXPECT_EQ(Shards(), 0); });
 }
 
 }  // namespace
