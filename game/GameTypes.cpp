@@ -58,6 +58,11 @@
 #include <game/server/GeneralFunction.h>
 #include <game/server/QXSocketIOComponent.h>
 #include <game/server/DevTestObject.h>
+#include <game/multiplayer/Objects/CallNetworkEvents.h>
+#include <game/multiplayer/Objects/NetworkBreakObject.h>
+#include <game/multiplayer/Objects/AudioOnProximity.h>
+#include <game/multiplayer/Objects/ProximityAudioSource.h>
+#include <game/multiplayer/Objects/Boundry.h>
 
 #include <engine/content/ComponentRegistry.h>
 
@@ -87,6 +92,13 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<GenericSync>("GenericSync");
         GenericSync::RegisterRemoteMethods();
         ComponentRegistry::Register<SyncObject>("SyncObject");
+        ComponentRegistry::Register<CallNetworkEvents>("CallNetworkEvents");
+        CallNetworkEvents::RegisterRemoteMethods();
+        ComponentRegistry::Register<NetworkBreakObject>("NetworkBreakObject");
+        NetworkBreakObject::RegisterRemoteMethods();
+        ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");
+        ComponentRegistry::Register<ProximityAudioSource>("ProximityAudioSource");
+        ComponentRegistry::Register<Boundry>("Boundry");
         ComponentRegistry::Register<NetworkCulling>("NetworkCulling");
         ComponentRegistry::Register<EnableIfMine>("EnableIfMine");
         ComponentRegistry::Register<PlayerNameBar>("PlayerNameBar");
