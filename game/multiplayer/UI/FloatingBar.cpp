@@ -6,6 +6,7 @@
 #include <netplay/Network.h>
 #include <netplay/NetView.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -108,7 +109,8 @@ float FloatingBar::GetRemaining() const {
 int FloatingBar::GetWholeNumber() const {
     const float rounded = std::nearbyint(_trackedNumber);  // the default mode rounds halves to even
     if (!std::isfinite(rounded)) return 0;
-    return static_cast<int>(rounded);
+    // Beyond int the conversion is undefined; no bar shows such a number honestly anyway.
+    return static_cast<int>(std::clamp(rounded, -2.0e9f, 2.0e9f));
 }
 
 void FloatingBar::SetBarValue() {
