@@ -23,6 +23,10 @@
 #include <game/multiplayer/Generics/ParticleCollisionFX.h>
 #include <game/multiplayer/UI/BroadcastReceiver.h>
 #include <game/multiplayer/Player/SyncPlayer.h>
+#include <game/multiplayer/Player/EnableIfMine.h>
+#include <game/multiplayer/Player/NetworkCulling.h>
+#include <game/multiplayer/Player/PlayerNameBar.h>
+#include <game/multiplayer/Player/Voice/VoiceChat.h>
 #include <game/multiplayer/UI/DeathCamera.h>
 #include <game/multiplayer/UI/FloatingBar.h>
 #include <game/multiplayer/UI/LookAtCamera.h>
@@ -75,6 +79,10 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<ChatMessage>("ChatMessage");
         ComponentRegistry::Register<SyncPlayer>("SyncPlayer");
         SyncPlayer::RegisterRemoteMethods();
+        ComponentRegistry::Register<NetworkCulling>("NetworkCulling");
+        ComponentRegistry::Register<EnableIfMine>("EnableIfMine");
+        ComponentRegistry::Register<PlayerNameBar>("PlayerNameBar");
+        ComponentRegistry::Register<VoiceChat>("VoiceChat");
         ComponentRegistry::Register<RealtimeRoomManager>("RealtimeRoomManager");
         ComponentRegistry::Register<Demo>("Demo");
         ComponentRegistry::Register<StoryLine>("StoryLine");
