@@ -33,6 +33,8 @@
 #include <game/multiplayer/Player/PlayerNameBar.h>
 #include <game/multiplayer/Player/Voice/VoiceChat.h>
 #include <game/multiplayer/UI/DeathCamera.h>
+#include <game/multiplayer/UI/FloatingBar.h>
+#include <game/multiplayer/UI/LookAtCamera.h>
 #include <game/server/Demo.h>
 #include <game/server/Login/AvatarSelectionItem.h>
 #include <game/server/Login/ChooseAvatar.h>
@@ -78,6 +80,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<DevTestObject>("DevTestObject");
         ComponentRegistry::Register<BroadcastReceiver>("BroadcastReceiver");
         ComponentRegistry::Register<DeathCamera>("DeathCamera");
+        ComponentRegistry::Register<FloatingBar>("FloatingBar");
+        ComponentRegistry::Register<CharacterStamina>("CharacterStamina");
+        ComponentRegistry::Register<LookAtCamera>("LookAtCamera");
         ComponentRegistry::Register<ParticleCollisionFX>("ParticleCollisionFX");
         ComponentRegistry::Register<ForcefieldImpact>("ForcefieldImpact");
         ComponentRegistry::Register<ChatBox>("ChatBox");
