@@ -230,16 +230,6 @@ private:
     netplay::BuiltinTemplatePool inner_;
 };
 
-void AddCharacterContent(const std::filesystem::path& root) {
-    const std::filesystem::path source = std::filesystem::path(SF_SOURCE_DIR) / "content";
-    const auto copy = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-    for (const char* part : {"Animators", "Behaviours", "Camera", "Effects", "Meshes", "Rigs", "Templates", "UI"}) {
-        std::filesystem::copy(source / "Resources" / part, root / "Resources" / part, copy);
-    }
-    std::filesystem::copy(source / "Resources/ItemListData.asset.json", root / "Resources/ItemListData.asset.json", copy);
-    std::filesystem::copy(source / "tags-and-layers.json", root / "tags-and-layers.json", copy);
-}
-
 TEST(FloatingBar, OverTheRoomOnlyOtherPlayersSeeTheBarAndItFollowsTheOwnersLoss) {
     kit::RegisterCharacterTypes();
     RegisterGameTypes();
@@ -249,19 +239,7 @@ TEST(FloatingBar, OverTheRoomOnlyOtherPlayersSeeTheBarAndItFollowsTheOwnersLoss)
         netplay::Network::SetTemplatePool(std::make_shared<BarPlayerPool>());
     });
     world.SettleRegionSearch();
-    for (std::size_t i = 0; i < kClients; ++i) {
-        world.On(i, [] {
-            GameManager::RoomId("bar-room");
-            GameManager::RoomPwd = "pw";
-        });
-    }
-    const auto inArena = [&](std::size_t i) {
-        return world.On(i, [] { return RoomWorld::Room().InRoom(); }) && world.ActiveScene(i) == "Arena";
-    };
-    world.On(0, [] { RoomWorld::Manager().CreateGameRoom(false); });
-    ASSERT_TRUE(world.Until([&] { return inArena(0); }));
-    world.On(1, [] { RoomWorld::Manager().JoinGameRoom(); });
-    ASSERT_TRUE(world.Until([&] { return inArena(1); }));
+    ASSERT_TRUE(world.EnterOneGameRoom(kClients, "bar-room"));
     std::array<std::int32_t, kClients> views{};
     for (std::size_t i = 0; i < kClients; ++i) {
         world.On(i, [&, i] {

@@ -92,16 +92,6 @@ public:
     void Destroy(const Ref<SceneObject>& object) override { engine::DestroyNow(object); }
 };
 
-void AddCharacterContent(const std::filesystem::path& root) {
-    const std::filesystem::path source = std::filesystem::path(SF_SOURCE_DIR) / "content";
-    const auto copy = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-    for (const char* part : {"Animators", "Behaviours", "Camera", "Effects", "Meshes", "Rigs", "Templates", "UI"}) {
-        std::filesystem::copy(source / "Resources" / part, root / "Resources" / part, copy);
-    }
-    std::filesystem::copy(source / "Resources/ItemListData.asset.json", root / "Resources/ItemListData.asset.json", copy);
-    std::filesystem::copy(source / "tags-and-layers.json", root / "tags-and-layers.json", copy);
-}
-
 /// Four clients in one room on a wide ground: player 0 at the origin, the others 10 m, 25 m
 /// and 50 m away from it (and at least 35 m from each other).
 class CullingRoom {
@@ -115,21 +105,7 @@ public:
             netplay::Network::SetTemplatePool(std::make_shared<CulledPlayerPool>());
         });
         world.SettleRegionSearch();
-        for (std::size_t i = 0; i < kClients; ++i) {
-            world.On(i, [] {
-                GameManager::RoomId("culling-room");
-                GameManager::RoomPwd = "pw";
-            });
-        }
-        world.On(0, [] { RoomWorld::Manager().CreateGameRoom(false); });
-        EXPECT_TRUE(world.Until([&] { return InRoom(0) && world.ActiveScene(0) == "Arena"; }));
-        for (std::size_t i = 1; i < kClients; ++i) world.On(i, [] { RoomWorld::Manager().JoinGameRoom(); });
-        EXPECT_TRUE(world.Until([&] {
-            for (std::size_t i = 0; i < kClients; ++i) {
-                if (!InRoom(i) || world.ActiveScene(i) != "Arena") return false;
-            }
-            return true;
-        }));
+        EXPECT_TRUE(world.EnterOneGameRoom(kClients, "culling-room"));
         for (std::size_t i = 0; i < kClients; ++i) {
             world.On(i, [&, i] {
                 const Ref<SceneObject> ground = SceneObject::Create("Ground");
@@ -151,9 +127,6 @@ public:
         world.Step(40);
     }
 
-    bool InRoom(std::size_t i) {
-        return world.On(i, [] { return RoomWorld::Room().InRoom(); });
-    }
     [[nodiscard]] Ref<SceneObject> Player(std::size_t p) const {
         const Ref<netplay::NetView> view = netplay::Network::Find(views[p]);
         return view ? view->Owner() : nullptr;

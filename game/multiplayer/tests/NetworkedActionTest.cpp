@@ -74,16 +74,6 @@ private:
     netplay::BuiltinTemplatePool inner_;
 };
 
-void AddCharacterContent(const std::filesystem::path& root) {
-    const std::filesystem::path source = std::filesystem::path(SF_SOURCE_DIR) / "content";
-    const auto copy = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-    for (const char* part : {"Animators", "Behaviours", "Camera", "Effects", "Meshes", "Rigs", "Templates", "UI"}) {
-        std::filesystem::copy(source / "Resources" / part, root / "Resources" / part, copy);
-    }
-    std::filesystem::copy(source / "Resources/ItemListData.asset.json", root / "Resources/ItemListData.asset.json", copy);
-    std::filesystem::copy(source / "tags-and-layers.json", root / "tags-and-layers.json", copy);
-}
-
 /// Three clients in one room on a floor; player 0's character is the one under test.
 class ActionRoom {
 public:
@@ -98,21 +88,7 @@ public:
             netplay::Network::SetTemplatePool(std::make_shared<ActionPool>());
         });
         world.SettleRegionSearch();
-        for (std::size_t i = 0; i < kClients; ++i) {
-            world.On(i, [] {
-                GameManager::RoomId("action-room");
-                GameManager::RoomPwd = "pw";
-            });
-        }
-        world.On(0, [] { RoomWorld::Manager().CreateGameRoom(false); });
-        EXPECT_TRUE(world.Until([&] { return InRoom(0) && world.ActiveScene(0) == "Arena"; }));
-        for (std::size_t i = 1; i < kClients; ++i) world.On(i, [] { RoomWorld::Manager().JoinGameRoom(); });
-        EXPECT_TRUE(world.Until([&] {
-            for (std::size_t i = 0; i < kClients; ++i) {
-                if (!InRoom(i) || world.ActiveScene(i) != "Arena") return false;
-            }
-            return true;
-        }));
+        EXPECT_TRUE(world.EnterOneGameRoom(kClients, "action-room"));
         world.On(0, [&] {
             const Ref<SceneObject> level = SceneObject::Create("Level");
             level->AddComponent<engine::MeshCollider>()->SetMesh(engine::Builtin::Load<engine::MeshAsset>("Meshes/LevelFloor"));
@@ -130,9 +106,6 @@ public:
         world.Step(10);
     }
 
-    bool InRoom(std::size_t i) {
-        return world.On(i, [] { return RoomWorld::Room().InRoom(); });
-    }
     /// Player 0's networked action on the calling client.
     [[nodiscard]] Ref<MP_vGenericAction> Action() const {
         const Ref<netplay::NetView> v = netplay::Network::Find(view);

@@ -43,16 +43,6 @@ private:
     netplay::BuiltinTemplatePool inner_;
 };
 
-void AddCharacterContent(const std::filesystem::path& root) {
-    const std::filesystem::path source = std::filesystem::path(SF_SOURCE_DIR) / "content";
-    const auto copy = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-    for (const char* part : {"Animators", "Behaviours", "Camera", "Effects", "Meshes", "Rigs", "Templates", "UI"}) {
-        std::filesystem::copy(source / "Resources" / part, root / "Resources" / part, copy);
-    }
-    std::filesystem::copy(source / "Resources/ItemListData.asset.json", root / "Resources/ItemListData.asset.json", copy);
-    std::filesystem::copy(source / "tags-and-layers.json", root / "tags-and-layers.json", copy);
-}
-
 Ref<SceneObject> Point(const std::string& name, const char* tag, glm::vec3 at) {
     const Ref<SceneObject> o = SceneObject::Create(name);
     o->SetTag(tag);
@@ -69,22 +59,7 @@ struct RespawnRoom {
             Core().autoSpawnPlayer = false;
             SaveLogic::ClearCache();
         });
-        for (std::size_t i = 0; i < count; ++i) {
-            world.On(i, [] {
-                GameManager::RoomId("resp_1");
-                GameManager::RoomPwd = "pw";
-            });
-        }
-        world.On(0, [] { RoomWorld::Manager().CreateGameRoom(false); });
-        EXPECT_TRUE(world.Until([&] { return InRoom(0) && world.ActiveScene(0) == "Arena"; }));
-        for (std::size_t i = 1; i < count; ++i) world.On(i, [] { RoomWorld::Manager().JoinGameRoom(); });
-        // The room's level is loaded before anything is placed in it.
-        EXPECT_TRUE(world.Until([&] {
-            for (std::size_t i = 0; i < count; ++i) {
-                if (!InRoom(i) || world.ActiveScene(i) != "Arena") return false;
-            }
-            return true;
-        }));
+        EXPECT_TRUE(world.EnterOneGameRoom(count, "resp_1"));
         session.JoinDataChannels();
         world.Step(5);
         for (std::size_t i = 0; i < count; ++i) {
@@ -124,9 +99,6 @@ struct RespawnRoom {
             if (s->Get<netplay::NetView>()->OwnerActor() == actor) out.push_back(s);
         }
         return out;
-    }
-    bool InRoom(std::size_t i) {
-        return world.On(i, [] { return RoomWorld::Room().InRoom(); });
     }
     std::int32_t Actor(std::size_t i) {
         return world.On(i, [] { return RoomWorld::Room().LocalPlayer().actorNumber; });

@@ -192,6 +192,30 @@ public:
         });
     }
 
+    /// Brings the first `count` clients into one match room named `roomId`: client 0 creates
+    /// it, the others join once it is up; true when every one of them is in the room with its
+    /// level ("Arena") active.
+    bool EnterOneGameRoom(std::size_t count, const std::string& roomId) {
+        for (std::size_t i = 0; i < count; ++i) {
+            On(i, [&] {
+                GameManager::RoomId(roomId);
+                GameManager::RoomPwd = "pw";
+            });
+        }
+        const auto inArena = [&](std::size_t i) {
+            return On(i, [] { return Room().InRoom(); }) && ActiveScene(i) == "Arena";
+        };
+        On(0, [] { Manager().CreateGameRoom(false); });
+        if (!Until([&] { return inArena(0); })) return false;
+        for (std::size_t i = 1; i < count; ++i) On(i, [] { Manager().JoinGameRoom(); });
+        return Until([&] {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!inArena(i)) return false;
+            }
+            return true;
+        });
+    }
+
     engine::LockstepClients clients;
     std::shared_ptr<TimeSourceClock> clock;
     relay::LoopbackHub hub;
@@ -206,5 +230,17 @@ private:
     std::vector<std::unique_ptr<base::LogCapture>> logs_;
     std::vector<TempFolder> data_;
 };
+
+/// The character kit's content (templates, meshes, rigs, animators, ...) beside a room world's
+/// own test content, for worlds whose players are the kit's real characters.
+inline void AddCharacterContent(const std::filesystem::path& root) {
+    const std::filesystem::path source = std::filesystem::path(SF_SOURCE_DIR) / "content";
+    const auto copy = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
+    for (const char* part : {"Animators", "Behaviours", "Camera", "Effects", "Meshes", "Rigs", "Templates", "UI"}) {
+        std::filesystem::copy(source / "Resources" / part, root / "Resources" / part, copy);
+    }
+    std::filesystem::copy(source / "Resources/ItemListData.asset.json", root / "Resources/ItemListData.asset.json", copy);
+    std::filesystem::copy(source / "tags-and-layers.json", root / "tags-and-layers.json", copy);
+}
 
 }  // namespace game::test

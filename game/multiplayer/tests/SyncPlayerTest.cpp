@@ -46,17 +46,6 @@ private:
     netplay::BuiltinTemplatePool inner_;
 };
 
-/// The kit's character content beside the room world's own test content.
-void AddCharacterContent(const std::filesystem::path& root) {
-    const std::filesystem::path source = std::filesystem::path(SF_SOURCE_DIR) / "content";
-    const auto copy = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-    for (const char* part : {"Animators", "Behaviours", "Camera", "Effects", "Meshes", "Rigs", "Templates", "UI"}) {
-        std::filesystem::copy(source / "Resources" / part, root / "Resources" / part, copy);
-    }
-    std::filesystem::copy(source / "Resources/ItemListData.asset.json", root / "Resources/ItemListData.asset.json", copy);
-    std::filesystem::copy(source / "tags-and-layers.json", root / "tags-and-layers.json", copy);
-}
-
 std::string PoseJson(glm::vec3 p) {
     return base::json::Dump(base::Json{{"x", p.x}, {"y", p.y}, {"z", p.z}});
 }
@@ -74,21 +63,7 @@ public:
             netplay::Network::SetTemplatePool(std::make_shared<NetPlayerPool>());
         });
         world.SettleRegionSearch();
-        for (std::size_t i = 0; i < kClients; ++i) {
-            world.On(i, [] {
-                GameManager::RoomId("sync-room");
-                GameManager::RoomPwd = "pw";
-            });
-        }
-        world.On(0, [] { RoomWorld::Manager().CreateGameRoom(false); });
-        EXPECT_TRUE(world.Until([&] { return InRoom(0) && world.ActiveScene(0) == "Arena"; }));
-        for (std::size_t i = 1; i < kClients; ++i) world.On(i, [] { RoomWorld::Manager().JoinGameRoom(); });
-        EXPECT_TRUE(world.Until([&] {
-            for (std::size_t i = 0; i < kClients; ++i) {
-                if (!InRoom(i) || world.ActiveScene(i) != "Arena") return false;
-            }
-            return true;
-        }));
+        EXPECT_TRUE(world.EnterOneGameRoom(kClients, "sync-room"));
         for (std::size_t i = 0; i < kClients; ++i) {
             world.On(i, [&, i] {
                 const Ref<SceneObject> level = SceneObject::Create("Level");
@@ -112,9 +87,6 @@ public:
         world.Step(40);
     }
 
-    bool InRoom(std::size_t i) {
-        return world.On(i, [] { return RoomWorld::Room().InRoom(); });
-    }
     /// Player `p`'s character on the calling client.
     [[nodiscard]] Ref<SyncPlayer> Sync(std::size_t p) const {
         const Ref<netplay::NetView> view = netplay::Network::Find(views[p]);
