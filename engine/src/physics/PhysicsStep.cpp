@@ -1,0 +1,267 @@
+// The world's step: the simulation, the dynamic bodies' poses written back, the contact pairs
+// collected and diffed against the last step's, and the hooks delivered in their fixed order.
+#include "physics/PhysicsWorld.h"
+
+#include <engine/core/SceneObject.h>
+#include <engine/core/Transform.h>
+
+#include <algorithm>
+
+namespace engine::physics {
+namespace {
+
+constexpr float kContactSlop = 0.01f;  // contacts this close count as touching
+
+}  // namespace
+
+void World::Step(float dt) {
+    if (stepping_ || !(dt > 0.0f)) return;
+    stepping_ = true;
+    Sync();
+    ++velocityVersion_;
+    for (auto& [seq, entry] : bodies_) {
+        entry.velocityBefore = entry.rb ? ToGlm(entry.rb->getLinearVelocity()) : glm::vec3(0.0f);
+    }
+    world_->stepSimulation(dt, 0, dt);
+    SleepStatics();
+    // Dynamic bodies write their pose back, in creation order.
+    for (auto& [seq, entry] : bodies_) {
+        if (!entry.rb || entry.body->IsKinematic() || !entry.rb->isActive()) continue;
+        const Ref<SceneObject> owner = entry.body->Owner();
+        if (owner.IsNull()) continue;
+        const btTransform& pose = entry.rb->getWorldTransform();
+        const glm::quat rotation = glm::normalize(ToGlm(pose.getRotation()));
+        const glm::vec3 com = entry.body->CenterOfMass() * entry.scale;
+        Transform& t = owner->GetTransform();
+        t.SetPositionAndRotation(ToGlm(pose.getOrigin()) - rotation * com, rotation);
+        entry.world = t.LocalToWorld();
+    }
+    CollectPairs(collected_);
+    DeliverHooks();
+    stepping_ = false;
+}
+
+void World::CollectPairs(PairSet& out) {
+    out.Clear();
+    raw_.Clear();
+    // Only a body of several parts needs each point's child index to name the collider.
+    auto single = [](const btCollisionObject* o) {
+        if ((o->getUserIndex3() & kBody) == 0) return true;
+        const auto* body = static_cast<const BodyEntry*>(o->getUserPointer());
+        return body == nullptr || body->parts.size() <= 1;
+    };
+    const int manifolds = dispatcher_->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        const int n = m->getNumContacts();
+        if (n == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        const bool trigger = ((o0->getUserIndex3() | o1->getUserIndex3()) & kTrigger) != 0;
+        const bool single0 = single(o0);
+        const bool single1 = single(o1);
+        Ref<Collider> c0;
+        Ref<Collider> c1;
+        const BodyEntry* b0 = nullptr;
+        const BodyEntry* b1 = nullptr;
+        bool bodiesKnown = false;
+        for (int j = 0; j < n; ++j) {
+            const btManifoldPoint& pt = m->getContactPoint(j);
+            if (pt.getDistance() > (trigger ? 0.0f : kContactSlop)) continue;
+            if (!single0 || c0.IsNull()) c0 = ColliderOf(o0, pt.m_index0);
+            if (!single1 || c1.IsNull()) c1 = ColliderOf(o1, pt.m_index1);
+            if (c0.IsNull() || c1.IsNull() || c0.Get() == c1.Get()) continue;
+            const std::uint64_t s0 = c0->Sequence();
+            const std::uint64_t s1 = c1->Sequence();
+            if (IsIgnored(s0, s1)) continue;
+            const bool swapped = s1 < s0;
+            const PairKey key{std::min(s0, s1), std::max(s0, s1), trigger};
+            // Points of one pair come together; a pair met again later is merged below.
+            if (raw_.pairs.empty() || raw_.pairs.back().key != key) {
+                if (!bodiesKnown) {
+                    b0 = BodyEntryOf(o0);
+                    b1 = BodyEntryOf(o1);
+                    bodiesKnown = true;
+                }
+                const BodyEntry* ba = swapped ? b1 : b0;
+                const BodyEntry* bb = swapped ? b0 : b1;
+                PairRecord& r = raw_.pairs.emplace_back();
+                r.key = key;
+                r.a = swapped ? c1 : c0;
+                r.b = swapped ? c0 : c1;
+                if (ba != nullptr) {
+                    r.bodyA = ba->body;
+                    r.velocityA = ba->velocityBefore;
+                }
+                if (bb != nullptr) {
+                    r.bodyB = bb->body;
+                    r.velocityB = bb->velocityBefore;
+                }
+                r.bodiesVersion = velocityVersion_;
+                r.first = static_cast<std::uint32_t>(raw_.contacts.size());
+                r.order = static_cast<std::uint32_t>(raw_.pairs.size() - 1);
+            }
+            if (trigger) continue;
+            // normalWorldOnB points from body1 to body0.
+            const glm::vec3 normal = ToGlm(pt.m_normalWorldOnB) * (swapped ? -1.0f : 1.0f);
+            const glm::vec3 point = swapped ? ToGlm(pt.getPositionWorldOnA()) : ToGlm(pt.getPositionWorldOnB());
+            raw_.contacts.push_back({point, normal, pt.getDistance()});
+            raw_.impulses.push_back(normal * pt.getAppliedImpulse());
+            raw_.pairs.back().count++;
+        }
+    }
+    // Sorted by key, each pair once: its first sighting names the sides, its points follow in
+    // the order met.
+    const std::size_t count = raw_.pairs.size();
+    sortScratch_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) sortScratch_[i] = static_cast<std::uint32_t>(i);
+    std::sort(sortScratch_.begin(), sortScratch_.end(), [this](std::uint32_t x, std::uint32_t y) {
+        const PairKey& kx = raw_.pairs[x].key;
+        const PairKey& ky = raw_.pairs[y].key;
+        return kx != ky ? kx < ky : x < y;
+    });
+    for (std::size_t i = 0; i < count;) {
+        PairRecord& head = raw_.pairs[sortScratch_[i]];
+        const PairKey key = head.key;
+        PairRecord& merged = out.pairs.emplace_back(std::move(head));
+        merged.first = static_cast<std::uint32_t>(out.contacts.size());
+        merged.impulse = glm::vec3(0.0f);
+        for (; i < count && raw_.pairs[sortScratch_[i]].key == key; ++i) {
+            const PairRecord& r = raw_.pairs[sortScratch_[i]];
+            for (std::uint32_t k = r.first; k < r.first + r.count; ++k) {
+                out.contacts.push_back(raw_.contacts[k]);
+                merged.impulse += raw_.impulses[k];
+            }
+        }
+        merged.count = static_cast<std::uint32_t>(out.contacts.size()) - merged.first;
+    }
+    raw_.Clear();
+}
+
+namespace {
+
+// The components a side's hooks go to: its object's, then its body's object's.
+void CollectReceivers(const Collider& collider, const Ref<RigidBody>& body, std::vector<Ref<Component>>& out) {
+    out.clear();
+    const Ref<SceneObject> owner = collider.Owner();
+    if (owner.IsNull()) return;
+    const std::vector<Ref<Component>>& own = owner->Components();
+    out.insert(out.end(), own.begin(), own.end());
+    if (body) {
+        const Ref<SceneObject> bodyOwner = body->Owner();
+        if (bodyOwner && bodyOwner.Get() != owner.Get()) {
+            const std::vector<Ref<Component>>& more = bodyOwner->Components();
+            out.insert(out.end(), more.begin(), more.end());
+        }
+    }
+}
+
+enum Phase : int { kExit = 0, kEnter = 1, kStay = 2 };
+
+}  // namespace
+
+void World::FillCollision(const PairSet& set, const PairRecord& pair, bool flip) {
+    Collision& c = collision_;
+    c.thisCollider = flip ? pair.b : pair.a;
+    c.collider = flip ? pair.a : pair.b;
+    c.rigidBody = flip ? pair.bodyA : pair.bodyB;
+    c.impulse = flip ? -pair.impulse : pair.impulse;
+    c.contacts.assign(set.contacts.begin() + pair.first, set.contacts.begin() + pair.first + pair.count);
+    if (flip) {
+        for (ContactPoint& p : c.contacts) p.normal = -p.normal;
+    }
+    const Ref<RigidBody>& mine = flip ? pair.bodyB : pair.bodyA;
+    glm::vec3 va{0.0f};
+    glm::vec3 vb{0.0f};
+    if (pair.bodiesVersion == velocityVersion_) {
+        // Seen at this step with the same bodies: what a look-up would answer.
+        va = flip ? pair.velocityB : pair.velocityA;
+        vb = flip ? pair.velocityA : pair.velocityB;
+    } else {
+        va = mine ? VelocityBeforeStep(*mine) : glm::vec3(0.0f);
+        vb = c.rigidBody ? VelocityBeforeStep(*c.rigidBody) : glm::vec3(0.0f);
+    }
+    c.relativeVelocity = va - vb;
+}
+
+void World::DeliverHooks() {
+    // Exits of colliders that leave during these hooks wait for the next step.
+    std::swap(delivering_, pendingExits_);
+    pendingExits_.Clear();
+    std::swap(pairs_, collected_);
+    const PairSet& before = collected_;
+    const PairSet& now = pairs_;
+    events_.clear();
+    std::uint32_t order = 0;
+    for (std::uint32_t i = 0; i < delivering_.pairs.size(); ++i) {
+        events_.push_back({kExit, delivering_.pairs[i].key, &delivering_, i, order++});
+    }
+    // Both sets are sorted by key: one walk finds the pairs that ended, one those that began.
+    std::size_t j = 0;
+    for (std::uint32_t i = 0; i < before.pairs.size(); ++i) {
+        const PairRecord& p = before.pairs[i];
+        if (p.ended) continue;
+        while (j < now.pairs.size() && now.pairs[j].key < p.key) ++j;
+        if (j == now.pairs.size() || now.pairs[j].key != p.key) events_.push_back({kExit, p.key, &before, i, order++});
+    }
+    j = 0;
+    for (std::uint32_t i = 0; i < now.pairs.size(); ++i) {
+        const PairKey& key = now.pairs[i].key;
+        while (j < before.pairs.size() && before.pairs[j].key < key) ++j;
+        const bool stays = j < before.pairs.size() && before.pairs[j].key == key && !before.pairs[j].ended;
+        events_.push_back({stays ? kStay : kEnter, key, &now, i, order++});
+    }
+    // Fixed order: triggers before collisions; within each, exits, enters, stays; then pairs
+    // by creation order of their colliders, the older collider's side first.
+    std::sort(events_.begin(), events_.end(), [](const HookEvent& x, const HookEvent& y) {
+        if (x.key.trigger != y.key.trigger) return x.key.trigger;
+        if (x.phase != y.phase) return x.phase < y.phase;
+        if (x.key.a != y.key.a) return x.key.a < y.key.a;
+        if (x.key.b != y.key.b) return x.key.b < y.key.b;
+        return x.order < y.order;
+    });
+    for (const HookEvent& e : events_) {
+        // Records are never moved while hooks run: a collider leaving only marks its pairs.
+        const PairRecord& pair = e.set->pairs[e.index];
+        for (int side = 0; side < 2; ++side) {
+            const Ref<Collider>& self = side == 0 ? pair.a : pair.b;
+            const Ref<Collider>& other = side == 0 ? pair.b : pair.a;
+            if (self.IsNull() || other.IsNull()) continue;
+            CollectReceivers(*self, side == 0 ? pair.bodyA : pair.bodyB, receivers_);
+            if (receivers_.empty()) continue;
+            if (e.key.trigger) {
+                for (std::size_t r = 0; r < receivers_.size(); ++r) {
+                    const Ref<Component>& receiver = receivers_[r];
+                    if (!receiver) continue;
+                    switch (e.phase) {
+                        case kExit: ContactHooks::TriggerExit(*receiver, *other); break;
+                        case kEnter: ContactHooks::TriggerEnter(*receiver, *other); break;
+                        default: ContactHooks::TriggerStay(*receiver, *other); break;
+                    }
+                }
+            } else {
+                FillCollision(*e.set, pair, side == 1);
+                for (std::size_t r = 0; r < receivers_.size(); ++r) {
+                    const Ref<Component>& receiver = receivers_[r];
+                    if (!receiver) continue;
+                    switch (e.phase) {
+                        case kExit: ContactHooks::CollisionExit(*receiver, collision_); break;
+                        case kEnter: ContactHooks::CollisionEnter(*receiver, collision_); break;
+                        default: ContactHooks::CollisionStay(*receiver, collision_); break;
+                    }
+                }
+            }
+        }
+    }
+    // Nothing delivered stays held.
+    receivers_.clear();
+    collision_.thisCollider = {};
+    collision_.collider = {};
+    collision_.rigidBody = {};
+    collision_.contacts.clear();
+    events_.clear();
+    collected_.Clear();
+    delivering_.Clear();
+}
+
+}  // namespace engine::physics
