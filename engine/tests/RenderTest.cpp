@@ -4,6 +4,8 @@
 
 #include <base/Log.h>
 
+#include <sf_test/TestImages.h>
+
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -85,55 +87,11 @@ TEST(Texture, PixelsAndRegionsWithBoundsChecks) {
     EXPECT_EQ(s.pivot, glm::vec2(0.5f, 0.5f));
 }
 
-// Encodes a 2 × 2 image with libpng: top row red, green; bottom row blue, white.
-std::vector<std::uint8_t> TinyPng() {
-    const std::uint8_t rgba[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 2;
-    image.height = 2;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, rgba, 0, nullptr));
-    std::vector<std::uint8_t> out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, rgba, 0, nullptr));
-    out.resize(size);
-    return out;
-}
-
-// Encodes an 8 × 8 grey JPEG with libjpeg.
-std::vector<std::uint8_t> TinyJpeg() {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 8;
-    info.image_height = 8;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::uint8_t row[8 * 3];
-    std::memset(row, 128, sizeof row);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW r = row;
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<std::uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    free(buffer);  // NOLINT: allocated by libjpeg with malloc
-    return out;
-}
+std::vector<std::uint8_t> TinyJpeg() { return sf_test::TinyJpeg(8, 8); }
 
 TEST(Texture, LoadsPngWithTheBottomRowFirst) {
     Texture t;
-    ASSERT_TRUE(t.LoadImage(TinyPng()));
+    ASSERT_TRUE(t.LoadImage(sf_test::TinyPng()));
     EXPECT_EQ(t.Width(), 2);
     EXPECT_EQ(t.Height(), 2);
     EXPECT_EQ(t.GetPixel(0, 1), (Color32{255, 0, 0, 255}));  // the file's top left
@@ -152,7 +110,7 @@ TEST(Texture, LoadsJpeg) {
 }
 
 TEST(Texture, MalformedFilesFailCleanlyAndLeaveTheTextureAsItWas) {
-    std::vector<std::uint8_t> png = TinyPng();
+    std::vector<std::uint8_t> png = sf_test::TinyPng();
     std::vector<std::uint8_t> jpeg = TinyJpeg();
     std::vector<std::uint8_t> truncatedPng(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
     std::vector<std::uint8_t> truncatedJpeg(jpeg.begin(), jpeg.begin() + 40);

@@ -24,6 +24,8 @@
 
 #include "TestClient.h"
 
+#include <sf_test/TestImages.h>
+
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -44,46 +46,13 @@ namespace gt = game::test;
 namespace {
 
 std::string TinyPng() {
-    const std::uint8_t rgba[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 2;
-    image.height = 2;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, rgba, 0, nullptr));
-    std::string out(size, '\0');
-    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, rgba, 0, nullptr));
-    out.resize(size);
-    return out;
+    const auto bytes = sf_test::TinyPng();
+    return {bytes.begin(), bytes.end()};
 }
 
 std::string TinyJpeg() {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 8;
-    info.image_height = 4;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::uint8_t row[8 * 3];
-    std::memset(row, 128, sizeof row);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW r = row;
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string out(reinterpret_cast<const char*>(buffer), size);
-    jpeg_destroy_compress(&info);
-    free(buffer);  // NOLINT: allocated by libjpeg with malloc
-    return out;
+    const auto bytes = sf_test::TinyJpeg(8, 4);
+    return {bytes.begin(), bytes.end()};
 }
 
 /// Serves "/pic.png", "/pic.jpg" and "/social/<id>/picture" (a PNG); anything else is 404.
