@@ -65,6 +65,8 @@
 #include <game/multiplayer/Objects/AudioOnProximity.h>
 #include <game/multiplayer/Objects/ProximityAudioSource.h>
 #include <game/multiplayer/Objects/Boundry.h>
+#include <game/multiplayer/AI/MP_AI.h>
+#include <game/match/GameScene/AI/MP_vAIShooterManager.h>
 
 #include <engine/content/ComponentRegistry.h>
 
@@ -104,6 +106,10 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");
         ComponentRegistry::Register<ProximityAudioSource>("ProximityAudioSource");
         ComponentRegistry::Register<Boundry>("Boundry");
+        ComponentRegistry::Register<MP_AI>("MP_AI");
+        MP_AI::RegisterRemoteMethods();
+        ComponentRegistry::Register<MP_vAIShooterManager>("MP_vAIShooterManager");
+        MP_vAIShooterManager::RegisterRemoteMethods();
         ComponentRegistry::Register<NetworkCulling>("NetworkCulling");
         ComponentRegistry::Register<EnableIfMine>("EnableIfMine");
         ComponentRegistry::Register<PlayerNameBar>("PlayerNameBar");
