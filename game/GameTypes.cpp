@@ -67,6 +67,9 @@
 #include <game/multiplayer/Objects/Boundry.h>
 #include <game/multiplayer/AI/MP_AI.h>
 #include <game/match/GameScene/AI/MP_vAIShooterManager.h>
+#include <game/multiplayer/Objects/Shooter/ArrowView.h>
+#include <game/multiplayer/Objects/Shooter/MP_Projectile.h>
+#include <game/multiplayer/Objects/Shooter/MP_ShooterWeapon.h>
 
 #include <engine/content/ComponentRegistry.h>
 
@@ -110,6 +113,9 @@ void RegisterGameTypes() {
         MP_AI::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_vAIShooterManager>("MP_vAIShooterManager");
         MP_vAIShooterManager::RegisterRemoteMethods();
+        ComponentRegistry::Register<MP_ShooterWeapon>("MP_ShooterWeapon");
+        ComponentRegistry::Register<MP_Projectile>("MP_Projectile");
+        ComponentRegistry::Register<ArrowView>("ArrowView");
         ComponentRegistry::Register<NetworkCulling>("NetworkCulling");
         ComponentRegistry::Register<EnableIfMine>("EnableIfMine");
         ComponentRegistry::Register<PlayerNameBar>("PlayerNameBar");
