@@ -66,6 +66,7 @@
 #include <game/multiplayer/Objects/ProximityAudioSource.h>
 #include <game/multiplayer/Objects/Boundry.h>
 #include <game/multiplayer/AI/MP_AI.h>
+#include <game/multiplayer/AI/AI_MP_ShooterWeapon.h>
 #include <game/match/GameScene/AI/MP_vAIShooterManager.h>
 #include <game/multiplayer/Objects/Shooter/ArrowView.h>
 #include <game/multiplayer/Objects/Shooter/MP_Projectile.h>
@@ -111,6 +112,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<Boundry>("Boundry");
         ComponentRegistry::Register<MP_AI>("MP_AI");
         MP_AI::RegisterRemoteMethods();
+        ComponentRegistry::Register<AI_MP_ShooterWeapon>("AI_MP_ShooterWeapon");
         ComponentRegistry::Register<MP_vAIShooterManager>("MP_vAIShooterManager");
         MP_vAIShooterManager::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_ShooterWeapon>("MP_ShooterWeapon");

@@ -69,7 +69,7 @@ void MP_AI::AI_SetTrigger(std::string name, const netplay::CallInfo& info) {
     }
     if (!_anim) return;
     if (!_anim->Runtime().HasParameter(name)) {
-        base::Log::Error(kContext, "AI_SetTrigger on " + Owner()->Name() + ": the animator has no trigger \"" + name +
+        base::Log::Warning(kContext, "AI_SetTrigger on " + Owner()->Name() + ": the animator has no trigger \"" + name +
                                        "\"; ignored");
         return;
     }

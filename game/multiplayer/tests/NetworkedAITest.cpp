@@ -2,6 +2,7 @@
 
 #include <game/GameTypes.h>
 #include <game/match/GameScene/AI/MP_vAIShooterManager.h>
+#include <game/multiplayer/AI/AI_MP_ShooterWeapon.h>
 #include <game/multiplayer/AI/MP_AI.h>
 
 #include <character/AIShooterController.h>
@@ -18,6 +19,7 @@
 #include <engine/physics/Collider.h>
 #include <netplay/TemplatePool.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -53,6 +55,8 @@ public:
         (void)o->AddComponent<netplay::NetView>();
         const Ref<MP_AI> mp = o->AddComponent<MP_AI>();
         mp->components = {ai, o->Get<kit::BehaviourGraphController>()};
+        // A bot's gun gets the AI companion when it is equipped.
+        (void)guns->rightWeapon->AddComponent<AI_MP_ShooterWeapon>();
         return o;
     }
     void Destroy(const Ref<SceneObject>& object) override { inner_.Destroy(object); }
@@ -68,7 +72,9 @@ class AIRoom {
 public:
     static constexpr glm::vec3 kEnemyAt{-15.0f, 0.0f, 6.0f};
 
-    explicit AIRoom(std::size_t clients) : world(clients, {}, AddCharacterContent), count(clients) {
+    /// An immortal enemy keeps the AI firing clip after clip.
+    explicit AIRoom(std::size_t clients, bool immortalEnemy = false)
+        : world(clients, {}, AddCharacterContent), count(clients) {
         world.clients.RunOnEach([](engine::Client&, std::size_t) {
             netplay::Network::SetTemplatePool(std::make_shared<NetAIPool>());
             engine::Random::Shared().Seed(20);
@@ -98,6 +104,7 @@ public:
                 enemy->SetName("Enemy");
                 enemy->Get<kit::AIShooterController>()->SetTeamFilterInFindTarget(true, 1);
                 enemy->Get<kit::BehaviourGraphController>()->startOnStart = false;
+                enemy->Get<kit::CharacterController>()->isImmortal = immortalEnemy;
             });
         }
     }
@@ -132,6 +139,10 @@ public:
         const Ref<netplay::NetView> v = netplay::Network::Find(view);
         return v ? v->Get<MP_vAIShooterManager>() : nullptr;
     }
+    [[nodiscard]] static Ref<kit::ShooterWeapon> Gun(std::int32_t view) {
+        const Ref<MP_vAIShooterManager> guns = Guns(view);
+        return guns ? guns->CurrentWeapon() : nullptr;
+    }
     /// Whether AI `view`'s listed behaviours run on client `c`.
     bool Thinking(std::size_t c, std::int32_t view) {
         return world.On(c, [&] {
@@ -163,7 +174,7 @@ public:
 TEST(NetworkedAI, OnlyTheControllerThinksAndTheThinkingMovesWithControlOfTheView) {
     kit::RegisterCharacterTypes();
     RegisterGameTypes();
-    AIRoom room(3);
+    AIRoom room(3, true);
     RoomWorld& world = room.world;
     const std::int32_t first = room.SpawnAI({-15.0f, 0.1f, -10.0f});
     const std::int32_t second = room.SpawnAI({-17.0f, 0.1f, -10.0f});
@@ -187,8 +198,8 @@ TEST(NetworkedAI, OnlyTheControllerThinksAndTheThinkingMovesWithControlOfTheView
 
     // The master's AI finds the enemy and fires at it; the copies decide nothing.
     ASSERT_TRUE(world.Until([&] {
-        return world.On(0, [&] { return AIRoom::Enemy()->currentHealth < static_cast<float>(AIRoom::Enemy()->maxHealth); });
-    }, 600)) << "the master's AI never hit the enemy";
+        return world.On(0, [&] { return AIRoom::Gun(first)->loadedRounds < AIRoom::Gun(first)->clipSize; });
+    }, 600)) << "the master's AI never fired";
     EXPECT_TRUE(world.On(0, [&] { return AIRoom::Brain(first)->HasTarget(); }));
     for (std::size_t c : {1u, 2u}) {
         world.On(c, [&] {
@@ -218,6 +229,156 @@ TEST(NetworkedAI, OnlyTheControllerThinksAndTheThinkingMovesWithControlOfTheView
         EXPECT_EQ(room.Thinking(c, first), c == 2) << c;
         EXPECT_EQ(room.Thinking(c, second), c == 1) << c;
     }
+}
+
+/// The remote calls one client receives on one view, in arrival order.
+class CallLog final : public engine::Component, public net::room::RoomCallbacks {
+public:
+    std::int32_t view = 0;
+    std::vector<net::room::RemoteCall> calls;
+
+    void Serialize(engine::Archive&) {}
+    void OnRemoteCall(const net::room::RemoteCall& c) override {
+        if (c.viewId == view) calls.push_back(c);
+    }
+    [[nodiscard]] int Count(std::string_view method) const {
+        return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const auto& c) { return c.method == method; }));
+    }
+};
+
+/// What a client's copy of the AI's gun did, counted by its own events.
+struct GunEvents {
+    int shots = 0;
+    int reloads = 0;
+    int reloadsFinished = 0;
+    int aimOn = 0;
+    int aimOff = 0;
+    int fewestRounds = 1 << 30;
+    int mostRounds = -1;
+    std::vector<glm::vec3> aims;
+};
+
+TEST(NetworkedAI, TheOwnersShotsReloadsAndAimReplayOnTheCopiesWhoseClipNeverDrifts) {
+    kit::RegisterCharacterTypes();
+    RegisterGameTypes();
+    AIRoom room(3, true);
+    RoomWorld& world = room.world;
+    const std::int32_t id = room.SpawnAI({-15.0f, 0.1f, -10.0f});
+    ASSERT_NE(id, 0);
+    constexpr std::size_t kOwner = 0, kCopy = 1, kHostile = 2;
+
+    std::array<GunEvents, 3> seen;
+    std::vector<glm::vec3> sentAims;  // the owner's aim point at each of its shots
+    Ref<CallLog> log;                 // client 1's
+    int clipSize = 0;
+    for (std::size_t c = 0; c < room.count; ++c) {
+        world.On(c, [&, c] {
+            const Ref<kit::ShooterWeapon> gun = AIRoom::Gun(id);
+            ASSERT_TRUE(gun && gun->Get<AI_MP_ShooterWeapon>());
+            clipSize = gun->clipSize;
+            GunEvents& e = seen[c];
+            gun->shotFired.AddListener([&e, &sentAims, c, id](glm::vec3 aim) {
+                ++e.shots;
+                e.aims.push_back(aim);
+                if (c == kOwner) sentAims.push_back(AIRoom::Guns(id)->lastAimPos);
+            });
+            gun->reloadStarted.AddListener([&e] { ++e.reloads; });
+            gun->reloadFinished.AddListener([&e] { ++e.reloadsFinished; });
+            gun->aimEnabled.AddListener([&e] { ++e.aimOn; });
+            gun->aimDisabled.AddListener([&e] { ++e.aimOff; });
+            if (c == kCopy) {
+                log = SceneObject::Create("CallLog")->AddComponent<CallLog>();
+                log->view = id;
+                EXPECT_TRUE(netplay::Network::AddCallbackTarget(log));
+            }
+        });
+    }
+    const auto sampleRounds = [&] {
+        for (std::size_t c : {kCopy, kHostile}) {
+            world.On(c, [&] {
+                GunEvents& e = seen[c];
+                e.fewestRounds = std::min(e.fewestRounds, AIRoom::Gun(id)->loadedRounds);
+                e.mostRounds = std::max(e.mostRounds, AIRoom::Gun(id)->loadedRounds);
+            });
+        }
+    };
+    const auto copiesCaughtUp = [&] {
+        sampleRounds();
+        for (std::size_t c : {kCopy, kHostile}) {
+            if (seen[c].shots != seen[kOwner].shots || seen[c].reloads != seen[kOwner].reloads ||
+                seen[c].reloadsFinished != seen[kOwner].reloadsFinished) {
+                return false;
+            }
+        }
+        return true;
+    };
+
+    // The owner's AI fires its clip empty, reloads and goes on firing.
+    ASSERT_TRUE(world.Until([&] {
+        sampleRounds();
+        return seen[kOwner].reloadsFinished >= 1 && seen[kOwner].shots > clipSize + 3;
+    }, 2000)) << "the owner's AI fired " << seen[kOwner].shots << " shots";
+    world.On(kOwner, [&] { AIRoom::Mp(id)->SetComponentsEnabled(false); });  // it stops thinking here
+    ASSERT_TRUE(world.Until(copiesCaughtUp)) << [&] {
+        std::string text;
+        for (const GunEvents& e : seen) {
+            text += std::to_string(e.shots) + " shots " + std::to_string(e.reloads) + "/" +
+                    std::to_string(e.reloadsFinished) + " reloads; ";
+        }
+        return text;
+    }();
+    for (std::size_t c : {kCopy, kHostile}) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(seen[c].shots, seen[kOwner].shots) << "every shot replays once";
+        EXPECT_EQ(seen[c].aims, sentAims) << "at the point the owner's AI aimed at";
+        // A full clip takes no extra round, so the first replay leaves one fewer; from then on
+        // each replay puts one in and takes one out, through the owner's empty clip and reload.
+        EXPECT_EQ(seen[c].fewestRounds, clipSize - 1) << "a copy's clip never drifts";
+        EXPECT_EQ(seen[c].mostRounds, clipSize);
+        EXPECT_EQ(seen[c].reloads, seen[kOwner].reloads);
+    }
+    // The reload's trigger goes before the gun's reload; the finish-ammo event, which nothing
+    // on the template listens to, is not sent.
+    int triggers = 0;
+    for (std::size_t i = 0; i < log->calls.size(); ++i) {
+        const net::room::RemoteCall& call = log->calls[i];
+        if (call.method != "AI_SetTrigger") continue;
+        ++triggers;
+        EXPECT_EQ(call.args.size(), 1u);
+        EXPECT_EQ(*call.args[0].As<std::string>(), "Reload");
+        ASSERT_LT(i + 1, log->calls.size());
+        EXPECT_EQ(log->calls[i + 1].method, "vAIShooterManager_ShooterWeaponReload");
+    }
+    EXPECT_EQ(triggers, seen[kOwner].reloads);
+    EXPECT_EQ(log->Count("vAIShooterManager_ShooterWeaponOnFinishAmmo"), 0);
+    EXPECT_EQ(log->Count("vAIShooterManager_Shoot"), seen[kOwner].shots);
+
+    // An empty clip sends no shot; a loaded one sends exactly one.
+    const glm::vec3 aim = AIRoom::kEnemyAt + glm::vec3(0.0f, 1.3f, 0.0f);
+    const int before = seen[kCopy].shots;
+    world.On(kOwner, [&] {
+        AIRoom::Gun(id)->loadedRounds = 0;
+        EXPECT_FALSE(AIRoom::Gun(id)->Shoot(aim, AIRoom::Gun(id)->Owner()->GetTransform().Root()));
+    });
+    world.Step(20);
+    EXPECT_EQ(seen[kCopy].shots, before);
+    world.On(kOwner, [&] {
+        AIRoom::Gun(id)->loadedRounds = 1;
+        AIRoom::Guns(id)->Shoot(aim);
+    });
+    EXPECT_TRUE(world.Until([&] { return seen[kCopy].shots == before + 1 && seen[kHostile].shots == before + 1; }));
+    world.Step(20);
+    EXPECT_EQ(seen[kCopy].shots, before + 1);
+
+    // Aiming on and off shows once on every copy, and never twice on the owner.
+    world.On(kOwner, [&] { AIRoom::Gun(id)->aimEnabled.Raise(); });
+    EXPECT_TRUE(world.Until([&] { return seen[kCopy].aimOn == 1 && seen[kHostile].aimOn == 1; }));
+    world.On(kOwner, [&] { AIRoom::Gun(id)->aimDisabled.Raise(); });
+    EXPECT_TRUE(world.Until([&] { return seen[kCopy].aimOff == 1 && seen[kHostile].aimOff == 1; }));
+    world.Step(20);
+    EXPECT_EQ(seen[kOwner].aimOn, 1);
+    EXPECT_EQ(seen[kOwner].aimOff, 1);
+    EXPECT_EQ(seen[kCopy].aimOn, 1);
 }
 
 }  // namespace
