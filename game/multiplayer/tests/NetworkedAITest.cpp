@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -72,46 +74,64 @@ class AIRoom {
 public:
     static constexpr glm::vec3 kEnemyAt{-15.0f, 0.0f, 6.0f};
 
-    /// An immortal enemy keeps the AI firing clip after clip.
-    explicit AIRoom(std::size_t clients, bool immortalEnemy = false)
-        : world(clients, {}, AddCharacterContent), count(clients) {
+    /// The first `entering` clients enter the room; an immortal enemy keeps the AI firing clip
+    /// after clip.
+    explicit AIRoom(std::size_t clients, bool immortalEnemy = false, std::size_t entering = 0)
+        : world(clients, {}, AddCharacterContent), count(clients), immortal_(immortalEnemy) {
         world.clients.RunOnEach([](engine::Client&, std::size_t) {
             netplay::Network::SetTemplatePool(std::make_shared<NetAIPool>());
             engine::Random::Shared().Seed(20);
         });
         world.SettleRegionSearch();
-        EXPECT_TRUE(world.EnterOneGameRoom(clients, "ai-room"));
-        std::optional<engine::NavMeshData> nav;
-        for (std::size_t i = 0; i < clients; ++i) {
-            world.On(i, [&] {
-                const Ref<SceneObject> level = SceneObject::Create("Level");
-                level->AddComponent<engine::MeshCollider>()->SetMesh(
-                    engine::Builtin::Load<engine::MeshAsset>("Meshes/LevelFloor"));
-                if (!nav) {
-                    std::string error;
-                    nav = engine::NavMeshData::Bake(
-                        engine::CollectNavGeometry(engine::Scenes::Active(), engine::NavSceneBakeSettings{}),
-                        engine::NavBakeSettings{}, error);
-                    EXPECT_TRUE(nav) << error;
-                }
-                if (nav) {
-                    EXPECT_TRUE(engine::NavMesh::Load(*nav));
-                }
-                // A target that only stands there: its own brain never starts.
-                const Ref<SceneObject> enemy = engine::Clone(
-                    engine::Builtin::Load<SceneObject>("Templates/Character/AISoldier"), kEnemyAt,
-                    glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
-                enemy->SetName("Enemy");
-                enemy->Get<kit::AIShooterController>()->SetTeamFilterInFindTarget(true, 1);
-                enemy->Get<kit::BehaviourGraphController>()->startOnStart = false;
-                enemy->Get<kit::CharacterController>()->isImmortal = immortalEnemy;
-            });
-        }
+        if (entering == 0) entering = clients;
+        EXPECT_TRUE(world.EnterOneGameRoom(entering, "ai-room"));
+        for (std::size_t i = 0; i < entering; ++i) SetUpLevel(i);
     }
 
-    /// The master creates an AI soldier as a room object; every client waits for its copy to
-    /// have started and passed the room check.
-    std::int32_t SpawnAI(glm::vec3 at) {
+    /// Client `c` joins the running room and sets its level up.
+    bool Join(std::size_t c) {
+        world.On(c, [] {
+            GameManager::RoomId("ai-room");
+            GameManager::RoomPwd = "pw";
+            RoomWorld::Manager().JoinGameRoom();
+        });
+        if (!world.Until([&] { return world.On(c, [] { return RoomWorld::Room().InRoom(); }) && world.ActiveScene(c) == "Arena"; })) {
+            return false;
+        }
+        SetUpLevel(c);
+        return true;
+    }
+
+    /// The floor, its navigation mesh and the enemy on client `c`.
+    void SetUpLevel(std::size_t c) {
+        world.On(c, [&] {
+            const Ref<SceneObject> level = SceneObject::Create("Level");
+            level->AddComponent<engine::MeshCollider>()->SetMesh(engine::Builtin::Load<engine::MeshAsset>("Meshes/LevelFloor"));
+            if (!nav_) {
+                std::string error;
+                nav_ = engine::NavMeshData::Bake(
+                    engine::CollectNavGeometry(engine::Scenes::Active(), engine::NavSceneBakeSettings{}),
+                    engine::NavBakeSettings{}, error);
+                EXPECT_TRUE(nav_) << error;
+            }
+            if (nav_) {
+                EXPECT_TRUE(engine::NavMesh::Load(*nav_));
+            }
+            // A target that only stands there: its own brain never starts.
+            const Ref<SceneObject> enemy =
+                engine::Clone(engine::Builtin::Load<SceneObject>("Templates/Character/AISoldier"), kEnemyAt,
+                              glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
+            enemy->SetName("Enemy");
+            enemy->Get<kit::AIShooterController>()->SetTeamFilterInFindTarget(true, 1);
+            enemy->Get<kit::BehaviourGraphController>()->startOnStart = false;
+            enemy->Get<kit::CharacterController>()->isImmortal = immortal_;
+        });
+    }
+
+    /// The master creates an AI soldier as a room object; every client in the room waits for
+    /// its copy to have started and passed the room check.
+    std::int32_t SpawnAI(glm::vec3 at, std::size_t inRoom = 0) {
+        if (inRoom == 0) inRoom = count;
         const std::int32_t id = world.On(0, [&] {
             const Ref<SceneObject> o = MyRealtimeManager::instance->NetworkInstantiatePersistantPrefab(
                 kAIPath, at, glm::quat(1, 0, 0, 0), 0, {});
@@ -119,7 +139,7 @@ public:
             return o ? o->Get<netplay::NetView>()->ViewId() : 0;
         });
         EXPECT_TRUE(world.Until([&] {
-            for (std::size_t c = 0; c < count; ++c) {
+            for (std::size_t c = 0; c < inRoom; ++c) {
                 if (!world.On(c, [&] { return Mp(id) && Mp(id)->HasStarted() && Mp(id)->RoomChecked(); })) return false;
             }
             return true;
@@ -169,6 +189,10 @@ public:
 
     RoomWorld world;
     std::size_t count;
+
+private:
+    bool immortal_ = false;
+    std::optional<engine::NavMeshData> nav_;
 };
 
 TEST(NetworkedAI, OnlyTheControllerThinksAndTheThinkingMovesWithControlOfTheView) {
@@ -379,6 +403,144 @@ TEST(NetworkedAI, TheOwnersShotsReloadsAndAimReplayOnTheCopiesWhoseClipNeverDrif
     EXPECT_EQ(seen[kOwner].aimOn, 1);
     EXPECT_EQ(seen[kOwner].aimOff, 1);
     EXPECT_EQ(seen[kCopy].aimOn, 1);
+}
+
+TEST(NetworkedAI, ForgedAICallsChangeNothingAndALateJoinersCopyStaysStill) {
+    kit::RegisterCharacterTypes();
+    RegisterGameTypes();
+    constexpr std::size_t kOwner = 0, kCopy = 1, kHostile = 2, kLate = 3;
+    AIRoom room(4, true, 3);
+    RoomWorld& world = room.world;
+    const std::int32_t id = room.SpawnAI({-15.0f, 0.1f, -10.0f}, 3);
+    ASSERT_NE(id, 0);
+    world.On(kOwner, [&] { AIRoom::Mp(id)->SetComponentsEnabled(false); });  // the script does the shooting
+    const net::room::IntArray gunPath = world.On(kCopy, [&] {
+        const std::vector<int>& tree = AIRoom::Gun(id)->Get<AI_MP_ShooterWeapon>()->childTree;
+        return net::room::IntArray(tree.begin(), tree.end());
+    });
+    ASSERT_FALSE(gunPath.empty());
+
+    // What the copy of client 1 shows: its gun's events and the reaction states its animator enters.
+    struct Shown {
+        int shots = 0, reloads = 0, aims = 0, reactions = 0, rounds = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown;
+    bool reacting = false;
+    world.On(kCopy, [&] {
+        const Ref<kit::ShooterWeapon> gun = AIRoom::Gun(id);
+        gun->shotFired.AddListener([&shown](glm::vec3) { ++shown.shots; });
+        gun->reloadStarted.AddListener([&shown] { ++shown.reloads; });
+        gun->aimEnabled.AddListener([&shown] { ++shown.aims; });
+    });
+    const auto sample = [&] {
+        world.On(kCopy, [&] {
+            const Ref<engine::Animator> animator = AIRoom::Mp(id)->Anim();
+            bool now = false;
+            for (int layer = 0; layer < animator->LayerCount(); ++layer) {
+                now = now || animator->Runtime().CurrentState(layer).name == "Hit" ||
+                      animator->Runtime().NextState(layer).name == "Hit";
+            }
+            if (now && !reacting) ++shown.reactions;
+            reacting = now;
+            shown.rounds = AIRoom::Gun(id)->loadedRounds;
+        });
+    };
+    const glm::vec3 aim = AIRoom::kEnemyAt + glm::vec3(0.0f, 1.3f, 0.0f);
+    const float inf = std::numeric_limits<float>::infinity();
+    enum class Via { Relay, Receivers };
+    struct Row {
+        const char* what;
+        std::size_t from;
+        Via via;
+        std::string method;
+        netplay::ObjectArray args;
+        const char* logged;  // on the copy (or, through the relay, the refused sender)
+        std::function<void(Shown&)> change;
+    };
+    const std::vector<Row> script = {
+        {"the owner's shot", kOwner, Via::Relay, "vAIShooterManager_Shoot", netplay::Arguments(gunPath, aim), nullptr,
+         [](Shown& s) { ++s.shots; }},
+        {"another member's shot", kHostile, Via::Relay, "vAIShooterManager_Shoot", netplay::Arguments(gunPath, aim),
+         "only the view's owner may call vAIShooterManager_Shoot", {}},
+        {"another member's shot past the relay", kHostile, Via::Receivers, "vAIShooterManager_Shoot",
+         netplay::Arguments(gunPath, aim), "who does not control it, was refused", {}},
+        {"another member's reload past the relay", kHostile, Via::Receivers, "vAIShooterManager_ShooterWeaponReload",
+         netplay::Arguments(gunPath), "who does not control it, was refused", {}},
+        {"another member's finished reload past the relay", kHostile, Via::Receivers,
+         "vAIShooterManager_ShooterWeaponOnFinishReload", netplay::Arguments(gunPath),
+         "who does not control it, was refused", {}},
+        {"another member's aim past the relay", kHostile, Via::Receivers, "vAIShooterManager_ShooterWeaponOnEnableAim",
+         netplay::Arguments(gunPath), "who does not control it, was refused", {}},
+        {"another member's trigger past the relay", kHostile, Via::Receivers, "AI_SetTrigger",
+         netplay::Arguments(std::string("TriggerReaction")), "who does not control it, was refused", {}},
+        {"the owner's trigger", kOwner, Via::Relay, "AI_SetTrigger", netplay::Arguments(std::string("TriggerReaction")),
+         nullptr, [](Shown& s) { ++s.reactions; }},
+        {"the owner's trigger the animator lacks", kOwner, Via::Relay, "AI_SetTrigger",
+         netplay::Arguments(std::string("Fly")), "the animator has no trigger \"Fly\"", {}},
+        {"the owner's shot along a path to no gun", kOwner, Via::Relay, "vAIShooterManager_Shoot",
+         netplay::Arguments(net::room::IntArray{99}, aim), "names no networked gun", {}},
+        {"the owner's shot at no point", kOwner, Via::Relay, "vAIShooterManager_Shoot",
+         netplay::Arguments(gunPath, glm::vec3(inf, 0.0f, 0.0f)), "the aim point is not finite", {}},
+        {"the owner's reload", kOwner, Via::Relay, "vAIShooterManager_ShooterWeaponReload", netplay::Arguments(gunPath),
+         nullptr, [](Shown& s) { ++s.reloads; }},
+        {"the owner's aim", kOwner, Via::Relay, "vAIShooterManager_ShooterWeaponOnEnableAim", netplay::Arguments(gunPath),
+         nullptr, [](Shown& s) { ++s.aims; }},
+    };
+    const std::int32_t hostileActor = room.ActorOf(kHostile);
+    for (const Row& row : script) {
+        SCOPED_TRACE(row.what);
+        world.Step(10);
+        sample();
+        Shown expected = shown;
+        if (row.change) row.change(expected);
+        world.ClearLog(row.from);
+        world.ClearLog(kCopy);
+        if (row.via == Via::Relay) {
+            world.On(row.from, [&] {
+                EXPECT_TRUE(netplay::Network::Find(id)->SendCall(row.method, Target::Others, row.args));
+            });
+        } else {
+            netplay::CallInfo info;
+            info.sender = hostileActor;
+            info.viewId = id;
+            info.method = row.method;
+            info.target = Target::Others;
+            world.On(kCopy, [&] {
+                const Ref<SceneObject> ai = netplay::Network::Find(id)->Owner();
+                const bool onTrigger = row.method == "AI_SetTrigger";
+                const Ref<engine::Component> receiver = onTrigger ? Ref<engine::Component>(ai->Get<MP_AI>())
+                                                                  : Ref<engine::Component>(ai->Get<MP_vAIShooterManager>());
+                EXPECT_EQ(netplay::RemoteMethods::Invoke(*receiver, row.method, row.args, info),
+                          netplay::RemoteMethods::Result::Ran);
+            });
+        }
+        if (row.logged != nullptr) {
+            const std::size_t where = row.via == Via::Relay && row.from == kHostile ? kHostile : kCopy;
+            EXPECT_TRUE(world.Until([&] { return world.Logged(where, row.logged); })) << "client " << where;
+        }
+        EXPECT_TRUE(world.Until([&] {
+            sample();
+            return shown == expected;
+        }));
+        world.Step(10);
+        sample();
+        EXPECT_EQ(shown.shots, expected.shots);
+        EXPECT_EQ(shown.reloads, expected.reloads);
+        EXPECT_EQ(shown.aims, expected.aims);
+        EXPECT_EQ(shown.reactions, expected.reactions);
+        EXPECT_EQ(shown.rounds, expected.rounds);
+    }
+
+    // A client that joins later: its copy of the AI stops thinking once it is in the room.
+    ASSERT_TRUE(room.Join(kLate));
+    ASSERT_TRUE(world.Until([&] { return world.On(kLate, [&] { return AIRoom::Mp(id) && AIRoom::Mp(id)->RoomChecked(); }); }));
+    EXPECT_TRUE(room.Stopped(kLate, id));
+    world.Step(40);
+    world.On(kLate, [&] {
+        EXPECT_FALSE(AIRoom::Brain(id)->HasTarget());
+        EXPECT_EQ(AIRoom::Gun(id)->loadedRounds, AIRoom::Gun(id)->clipSize) << "it fired nothing of its own";
+    });
 }
 
 }  // namespace
