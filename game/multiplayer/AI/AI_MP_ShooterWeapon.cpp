@@ -1,7 +1,5 @@
 #include <game/multiplayer/AI/AI_MP_ShooterWeapon.h>
 
-#include <game/match/GameScene/AI/MP_vAIShooterManager.h>
-
 #include <base/Log.h>
 #include <engine/content/Archive.h>
 #include <netplay/Values.h>

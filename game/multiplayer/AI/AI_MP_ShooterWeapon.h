@@ -1,5 +1,6 @@
 #pragma once
 
+#include <game/match/GameScene/AI/MP_vAIShooterManager.h>
 #include <game/multiplayer/Objects/Shooter/MP_BaseShooterWeapon.h>
 
 #include <engine/core/Event.h>
@@ -13,8 +14,6 @@ class Archive;
 }  // namespace engine
 
 namespace game {
-
-class MP_vAIShooterManager;
 
 /// The network companion of an AI character's gun. Where the character's view is controlled
 /// it sends the AI's shots (with the point the AI aims at) and the gun's reload and aim events

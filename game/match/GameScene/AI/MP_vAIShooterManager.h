@@ -11,7 +11,6 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
-#include <string_view>
 
 namespace engine {
 class Archive;
