@@ -120,9 +120,7 @@ void SyncPlayer::SetArrowPositionRotation(std::int32_t arrowId, const net::room:
     if (!arrow) return;
     const engine::Ref<engine::SceneObject> holder =
         StaticMethods::FindTargetChild(std::vector<int>(path.begin(), path.end()), Owner());
-    engine::Transform& t = arrow->GetTransform();
-    t.SetParent(holder);
-    t.SetPositionAndRotation(glm::vec3(*p), glm::normalize(glm::quat((*r).w, (*r).x, (*r).y, (*r).z)));
+    arrow->StickTo(holder, glm::vec3(*p), glm::normalize(glm::quat((*r).w, (*r).x, (*r).y, (*r).z)));
 }
 
 }  // namespace game

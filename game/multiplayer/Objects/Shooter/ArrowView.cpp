@@ -22,20 +22,27 @@ void ArrowView::OnCreate() {
 }
 
 void ArrowView::OnDestroyed() {
+    LeaveProjectile();
+    owner = {};
+}
+
+void ArrowView::LeaveProjectile() {
     if (projectile_ && !projectile_->IsDestroyed()) (void)projectile_->hit.RemoveListener(hitListener_);
     projectile_ = {};
-    owner = {};
+    hitListener_ = {};
+}
+
+void ArrowView::StickTo(const engine::Ref<engine::SceneObject>& holder, glm::vec3 position, glm::quat rotation) {
+    LeaveProjectile();
+    engine::Transform& t = GetTransform();
+    t.SetParent(holder);
+    t.SetPositionAndRotation(position, rotation);
 }
 
 void ArrowView::OnProjectileHit(const kit::Damage& hit) {
     // The flight ends with the projectile; the arrow stays where it struck, held by what it hit.
-    engine::Transform& self = GetTransform();
-    const glm::vec3 position = self.Position();
-    const glm::quat rotation = self.Rotation();
-    if (projectile_ && !projectile_->IsDestroyed()) (void)projectile_->hit.RemoveListener(hitListener_);
-    projectile_ = {};
-    self.SetParent(hit.receiver ? hit.receiver : engine::Ref<engine::SceneObject>());
-    self.SetPositionAndRotation(position, rotation);
+    const engine::Transform& t = GetTransform();
+    StickTo(hit.receiver, t.Position(), t.Rotation());
     NetworkSetPosRot(hit);
 }
 

@@ -7,6 +7,9 @@
 #include <engine/core/Event.h>
 #include <engine/core/Ref.h>
 
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
 #include <cstdint>
 
 namespace engine {
@@ -36,6 +39,10 @@ public:
     /// reports the arrow's world pose when it stuck in the local player's own character.
     virtual void NetworkSetPosRot(const kit::Damage& hit);
 
+    /// Ends the arrow's flight here: it becomes a child of `holder` (of no parent when empty) at
+    /// that world pose and no longer follows its projectile.
+    void StickTo(const engine::Ref<engine::SceneObject>& holder, glm::vec3 position, glm::quat rotation);
+
     /// The live arrow with that id on this client, or empty.
     [[nodiscard]] static engine::Ref<ArrowView> Find(std::int32_t viewId);
 
@@ -45,6 +52,7 @@ protected:
 
 private:
     void OnProjectileHit(const kit::Damage& hit);
+    void LeaveProjectile();
 
     engine::Ref<kit::Projectile> projectile_;
     engine::ListenerId hitListener_{};
