@@ -344,7 +344,8 @@ TEST(NetworkedAI, TheOwnersShotsReloadsAndAimReplayOnTheCopiesWhoseClipNeverDrif
         return seen[kOwner].reloadsFinished >= 1 && seen[kOwner].shots > clipSize + 3;
     }, 2000)) << "the owner's AI fired " << seen[kOwner].shots << " shots";
     world.On(kOwner, [&] { AIRoom::Mp(id)->SetComponentsEnabled(false); });  // it stops thinking here
-    ASSERT_TRUE(world.Until(copiesCaughtUp)) << [&] {
+    // A reload under way ends first.
+    ASSERT_TRUE(world.Until([&] { return !world.On(kOwner, [&] { return AIRoom::Guns(id)->IsReloading(); }) && copiesCaughtUp(); })) << [&] {
         std::string text;
         for (const GunEvents& e : seen) {
             text += std::to_string(e.shots) + " shots " + std::to_string(e.reloads) + "/" +
