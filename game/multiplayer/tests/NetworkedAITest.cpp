@@ -130,12 +130,14 @@ public:
 
     /// The master creates an AI soldier as a room object; every client in the room waits for
     /// its copy to have started and passed the room check.
-    std::int32_t SpawnAI(glm::vec3 at, std::size_t inRoom = 0) {
+    /// With `thinking` off its brain stays off on the master too until the test switches it on.
+    std::int32_t SpawnAI(glm::vec3 at, std::size_t inRoom = 0, bool thinking = true) {
         if (inRoom == 0) inRoom = count;
         const std::int32_t id = world.On(0, [&] {
             const Ref<SceneObject> o = MyRealtimeManager::instance->NetworkInstantiatePersistantPrefab(
                 kAIPath, at, glm::quat(1, 0, 0, 0), 0, {});
             EXPECT_TRUE(o);
+            if (o && !thinking) o->Get<MP_AI>()->SetComponentsEnabled(false);
             return o ? o->Get<netplay::NetView>()->ViewId() : 0;
         });
         EXPECT_TRUE(world.Until([&] {
@@ -288,7 +290,7 @@ TEST(NetworkedAI, TheOwnersShotsReloadsAndAimReplayOnTheCopiesWhoseClipNeverDrif
     RegisterGameTypes();
     AIRoom room(3, true);
     RoomWorld& world = room.world;
-    const std::int32_t id = room.SpawnAI({-15.0f, 0.1f, -10.0f});
+    const std::int32_t id = room.SpawnAI({-15.0f, 0.1f, -10.0f}, 0, false);
     ASSERT_NE(id, 0);
     constexpr std::size_t kOwner = 0, kCopy = 1, kHostile = 2;
 
@@ -339,6 +341,7 @@ TEST(NetworkedAI, TheOwnersShotsReloadsAndAimReplayOnTheCopiesWhoseClipNeverDrif
     };
 
     // The owner's AI fires its clip empty, reloads and goes on firing.
+    world.On(kOwner, [&] { AIRoom::Mp(id)->SetComponentsEnabled(true); });
     ASSERT_TRUE(world.Until([&] {
         sampleRounds();
         return seen[kOwner].reloadsFinished >= 1 && seen[kOwner].shots > clipSize + 3;
@@ -413,14 +416,14 @@ TEST(NetworkedAI, ForgedAICallsChangeNothingAndALateJoinersCopyStaysStill) {
     constexpr std::size_t kOwner = 0, kCopy = 1, kHostile = 2, kLate = 3;
     AIRoom room(4, true, 3);
     RoomWorld& world = room.world;
-    const std::int32_t id = room.SpawnAI({-15.0f, 0.1f, -10.0f}, 3);
+    const std::int32_t id = room.SpawnAI({-15.0f, 0.1f, -10.0f}, 3, false);  // the script does the shooting
     ASSERT_NE(id, 0);
-    world.On(kOwner, [&] { AIRoom::Mp(id)->SetComponentsEnabled(false); });  // the script does the shooting
     const net::room::IntArray gunPath = world.On(kCopy, [&] {
         const std::vector<int>& tree = AIRoom::Gun(id)->Get<AI_MP_ShooterWeapon>()->childTree;
         return net::room::IntArray(tree.begin(), tree.end());
     });
     ASSERT_FALSE(gunPath.empty());
+    const int clip = world.On(kCopy, [&] { return AIRoom::Gun(id)->clipSize; });
 
     // What the copy of client 1 shows: its gun's events and the reaction states its animator enters.
     struct Shown {
@@ -461,8 +464,12 @@ TEST(NetworkedAI, ForgedAICallsChangeNothingAndALateJoinersCopyStaysStill) {
         std::function<void(Shown&)> change;
     };
     const std::vector<Row> script = {
+        // The copy's full clip takes no extra round: it keeps one fewer from its first replay on.
         {"the owner's shot", kOwner, Via::Relay, "vAIShooterManager_Shoot", netplay::Arguments(gunPath, aim), nullptr,
-         [](Shown& s) { ++s.shots; }},
+         [clip](Shown& s) {
+             ++s.shots;
+             s.rounds = clip - 1;
+         }},
         {"another member's shot", kHostile, Via::Relay, "vAIShooterManager_Shoot", netplay::Arguments(gunPath, aim),
          "only the view's owner may call vAIShooterManager_Shoot", {}},
         {"another member's shot past the relay", kHostile, Via::Receivers, "vAIShooterManager_Shoot",
