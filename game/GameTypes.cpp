@@ -65,6 +65,8 @@
 #include <game/multiplayer/Objects/AudioOnProximity.h>
 #include <game/multiplayer/Objects/ProximityAudioSource.h>
 #include <game/multiplayer/Objects/Boundry.h>
+#include <game/multiplayer/Core/SceneDatabaseAsset.h>
+#include <game/multiplayer/Objects/SceneTransition.h>
 
 #include <engine/content/ComponentRegistry.h>
 
@@ -101,6 +103,9 @@ void RegisterGameTypes() {
         CallNetworkEvents::RegisterRemoteMethods();
         ComponentRegistry::Register<NetworkBreakObject>("NetworkBreakObject");
         NetworkBreakObject::RegisterRemoteMethods();
+        ComponentRegistry::Register<SceneTransition>("SceneTransition");
+        SceneTransition::RegisterRemoteMethods();
+        ComponentRegistry::RegisterAsset<SceneDatabaseAsset>("SceneDatabase");
         ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");
         ComponentRegistry::Register<ProximityAudioSource>("ProximityAudioSource");
         ComponentRegistry::Register<Boundry>("Boundry");
