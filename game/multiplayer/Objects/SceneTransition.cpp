@@ -20,6 +20,7 @@ namespace {
 constexpr const char* kContext = "SceneTransition";
 /// The layer that casts no rays: volumes on it never stop a shot or a look-up.
 constexpr int kVolumeLayer = 2;
+constexpr std::size_t kLoggedTextLimit = 64;
 
 }  // namespace
 
@@ -205,7 +206,11 @@ void SceneTransition::SendToScene(const std::string& entrancePoint, const netpla
         return;
     }
     if (entrancePoint != SpawnAtPoint) {
-        base::Log::Error(kContext, from + " names the entrance point \"" + entrancePoint + "\", not \"" + SpawnAtPoint +
+        // The sender's text goes into the log cut short.
+        const std::string named = entrancePoint.size() > kLoggedTextLimit
+                                      ? entrancePoint.substr(0, kLoggedTextLimit) + "..."
+                                      : entrancePoint;
+        base::Log::Error(kContext, from + " names the entrance point \"" + named + "\", not \"" + SpawnAtPoint +
                                        "\"; ignored");
         return;
     }
