@@ -3,8 +3,9 @@
 // sync) and the crate's (the generic sync) at the room client's serialisation rate, and copies
 // follow all the others. 60 s of game time in frames of 0.05 s. Figures: each client thread's
 // CPU time per frame (the relay's work on a client's frames runs on its thread over the loopback
-// hub, and on the I/O thread over sockets), and the bytes each client's room transport sends and
-// receives per second.
+// hub, and on the I/O thread over sockets, counted with the rest of the process), and the bytes
+// each client's room transport sends and receives per second (room frames, without the
+// WebSocket framing).
 #include <game/multiplayer/tests/RoomWorld.h>
 
 #include <game/GameTypes.h>
@@ -157,11 +158,12 @@ struct SocketRelay {
     std::string url;
 };
 
-double ThreadCpuSeconds() {
+double CpuSeconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+double ThreadCpuSeconds() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 /// Argument 0: over the loopback hub on the manual clock; 1: over the relay on real sockets
 /// (the clients' game time then keeps pace with the wall clock).
@@ -228,7 +230,9 @@ void TenPlayersInOneRoom(benchmark::State& state) {
     const int frames = static_cast<int>(kGameSeconds / RoomWorld::kFrame);
     std::vector<double> cpuStart(kClients), cpuEnd(kClients);
     std::vector<std::uint64_t> sentStart(kClients), receivedStart(kClients);
+    double processStart = 0, processEnd = 0;
     for (auto _ : state) {
+        processStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         world.clients.RunOnEach([&](engine::Client&, std::size_t i) { cpuStart[i] = ThreadCpuSeconds(); });
         for (std::size_t i = 0; i < kClients; ++i) {
             sentStart[i] = traffic[i]->sent;
@@ -236,6 +240,7 @@ void TenPlayersInOneRoom(benchmark::State& state) {
         }
         world.Step(frames);
         world.clients.RunOnEach([&](engine::Client&, std::size_t i) { cpuEnd[i] = ThreadCpuSeconds(); });
+        processEnd = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     }
     // What the run did: how far the characters walked, and how far each copy is from its owner.
     double travelled = 0, copyGap = 0;
@@ -267,6 +272,8 @@ void TenPlayersInOneRoom(benchmark::State& state) {
     state.counters["cpuPerClientFrameMax_ms"] = cpuMax * 1e3;
     state.counters["sentBytesPerClientPerSec"] = sent / clients / kGameSeconds;
     state.counters["receivedBytesPerClientPerSec"] = received / clients / kGameSeconds;
+    // The rest of the process: the driving thread and, over sockets, the I/O thread with the relay.
+    state.counters["otherThreadsCpuPerFrame_ms"] = ((processEnd - processStart) - cpuSum * frames) / frames * 1e3;
     state.counters["frames"] = frames;
     state.counters["walkedPerClient_m"] = travelled / clients;
     state.counters["meanCopyGap_m"] = copyGap / (clients * (clients - 1));
