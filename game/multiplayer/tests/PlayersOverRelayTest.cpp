@@ -15,6 +15,7 @@
 #include <character/ThirdPersonInput.h>
 
 #include <engine/content/Builtin.h>
+#include <engine/core/Methods.h>
 #include <engine/physics/Collider.h>
 #include <engine/platform/InputSystem.h>
 #include <net/HttpListener.h>
@@ -23,6 +24,7 @@
 #include <netplay/TemplatePool.h>
 
 #include <array>
+#include <mutex>
 
 namespace game::test {
 namespace {
@@ -48,6 +50,23 @@ public:
 private:
     netplay::BuiltinTemplatePool inner_;
 };
+
+/// The least a count-down display needs: it keeps the seconds it was told to count.
+class CountdownProbe final : public engine::Component {
+public:
+    float seconds = 0.0f;
+    void StartCounting(float s) { seconds = s; }
+    void Serialize(engine::Archive&) {}
+};
+
+/// The count-down displays started on the calling client.
+std::size_t CountingDisplays() {
+    std::size_t n = 0;
+    for (const auto& probe : engine::FindObjectsOfType<CountdownProbe>(true)) {
+        if (probe->seconds > 0.0f && !probe->Owner()->IsPendingDestroy()) ++n;
+    }
+    return n;
+}
 
 /// The relay on a listener on 127.0.0.1, reached over real WebSockets.
 struct SocketRelay {
@@ -112,6 +131,8 @@ struct RelayPlayers {
     static std::size_t Registered(std::size_t count) {
         kit::RegisterCharacterTypes();
         RegisterGameTypes();
+        static std::once_flag once;
+        std::call_once(once, [] { engine::Methods::Register<CountdownProbe>("StartCounting", &CountdownProbe::StartCounting); });
         return count;
     }
 
@@ -215,7 +236,10 @@ TEST(PlayersOverRelay, DeathCountDownNetworkDestroyAndRespawnAtTheNearestPointOv
             point->SetTag("RespawnPoint");
             point->GetTransform().SetPosition(at);
         }
-        SceneObject::Create("Respawn")->AddComponent<PlayerRespawn>()->broadcastDeathMessage = true;
+        const Ref<PlayerRespawn> respawn = SceneObject::Create("Respawn")->AddComponent<PlayerRespawn>();
+        respawn->broadcastDeathMessage = true;
+        respawn->visualCountdown = SceneObject::Create("Countdown");
+        (void)respawn->visualCountdown->AddComponent<CountdownProbe>();
     });
     world.On(1, [] { (void)SceneObject::Create("Respawn")->AddComponent<PlayerRespawn>(); });
 
@@ -235,8 +259,18 @@ TEST(PlayersOverRelay, DeathCountDownNetworkDestroyAndRespawnAtTheNearestPointOv
         EXPECT_EQ(room.session.Lines(i), std::vector<std::string>{"user0 has been killed by user1 by using Rifle."}) << i;
     }
 
-    // The count-down: the dead character stays on both clients until the delay is over.
+    // The count-down: shown on the dying player's client only, counting the delay; the dead
+    // character stays on both clients until the delay is over.
     while (now() < died + 4.5) world.Step();
+    EXPECT_EQ(world.On(0, [] { return CountingDisplays(); }), 1u);
+    EXPECT_EQ(world.On(0, [] {
+                  for (const auto& probe : engine::FindObjectsOfType<CountdownProbe>(true)) {
+                      if (probe->seconds > 0.0f) return probe->seconds;
+                  }
+                  return 0.0f;
+              }),
+              5.0f);
+    EXPECT_EQ(world.On(1, [] { return CountingDisplays(); }), 0u);
     for (std::size_t c = 0; c < 2; ++c) {
         EXPECT_TRUE(world.On(c, [&] { return static_cast<bool>(netplay::Network::Find(deadView)); })) << c;
     }
@@ -271,6 +305,7 @@ TEST(PlayersOverRelay, DeathCountDownNetworkDestroyAndRespawnAtTheNearestPointOv
         EXPECT_EQ(c->maxHealth, 150) << "carried over";
         EXPECT_FLOAT_EQ(c->currentHealth, 150.0f) << "starts at the carried maximum";
         EXPECT_FALSE(engine::FindObjectOfType<PlayerRespawn>()->isRespawning);
+        EXPECT_EQ(CountingDisplays(), 0u) << "the count-down ends with the wait";
     });
     world.On(1, [&] {
         const Ref<SyncPlayer> copy = RelayPlayers::OwnedBy(a0).front();
