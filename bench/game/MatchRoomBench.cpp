@@ -230,6 +230,17 @@ void TenPlayersInOneRoom(benchmark::State& state) {
     const int frames = static_cast<int>(kGameSeconds / RoomWorld::kFrame);
     std::vector<double> cpuStart(kClients), cpuEnd(kClients);
     std::vector<std::uint64_t> sentStart(kClients), receivedStart(kClients);
+    const auto relayStats = [&] {
+        relay::RelayStats stats;
+        const auto read = [&stats](relay::Relay& r) { stats = r.Stats(); };
+        if (relay) {
+            relay->endpoint.WithRelay(read);
+        } else {
+            world.hub.WithRelay(read);
+        }
+        return stats;
+    };
+    const relay::RelayStats relayBefore = relayStats();
     double processStart = 0, processEnd = 0;
     for (auto _ : state) {
         processStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -275,6 +286,9 @@ void TenPlayersInOneRoom(benchmark::State& state) {
     // The rest of the process: the driving thread and, over sockets, the I/O thread with the relay.
     state.counters["otherThreadsCpuPerFrame_ms"] = ((processEnd - processStart) - cpuSum * frames) / frames * 1e3;
     state.counters["frames"] = frames;
+    const relay::RelayStats relayAfter = relayStats();
+    state.counters["relayRefusals"] = static_cast<double>(relayAfter.refusals - relayBefore.refusals);
+    state.counters["relayStreamsCoalesced"] = static_cast<double>(relayAfter.streamsCoalesced - relayBefore.streamsCoalesced);
     state.counters["walkedPerClient_m"] = travelled / clients;
     state.counters["meanCopyGap_m"] = copyGap / (clients * (clients - 1));
 }
