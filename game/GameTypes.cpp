@@ -67,6 +67,9 @@
 #include <game/multiplayer/Objects/Boundry.h>
 #include <game/multiplayer/Core/SceneDatabaseAsset.h>
 #include <game/multiplayer/Objects/SceneTransition.h>
+#include <game/multiplayer/Objects/Shooter/ArrowView.h>
+#include <game/multiplayer/Objects/Shooter/MP_Projectile.h>
+#include <game/multiplayer/Objects/Shooter/MP_ShooterWeapon.h>
 
 #include <engine/content/ComponentRegistry.h>
 
@@ -109,6 +112,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");
         ComponentRegistry::Register<ProximityAudioSource>("ProximityAudioSource");
         ComponentRegistry::Register<Boundry>("Boundry");
+        ComponentRegistry::Register<MP_ShooterWeapon>("MP_ShooterWeapon");
+        ComponentRegistry::Register<MP_Projectile>("MP_Projectile");
+        ComponentRegistry::Register<ArrowView>("ArrowView");
         ComponentRegistry::Register<NetworkCulling>("NetworkCulling");
         ComponentRegistry::Register<EnableIfMine>("EnableIfMine");
         ComponentRegistry::Register<PlayerNameBar>("PlayerNameBar");
