@@ -1,6 +1,7 @@
 #include "SceneSession.h"
 
 #include <game/GameTypes.h>
+#include <game/multiplayer/Core/Extensions.h>
 #include <game/multiplayer/Core/ItemWrapper.h>
 #include <game/multiplayer/Objects/MP_vSimpleTrigger.h>
 #include <game/multiplayer/Objects/SyncHealthController.h>
@@ -102,7 +103,7 @@ void WriteYard(const std::filesystem::path& root) {
             {"type": "NetView"},
             {"type": "HealthController", "fields": {"maxHealth": 100, "currentHealth": 100}},
             {"type": "SyncHealthController"}]},
-        )" + Pile("ammo", "AmmoPile", {-6, 0, -6}, 30) + ",\n" + Pile("twin", "TwinPile", {6, 0, -6}, 10) + R"(]})";
+        )" + Pile("ammo", "AmmoPile", {-6.1234567f, 0, -6}, 30) + ",\n" + Pile("twin", "TwinPile", {6, 0, -6}, 10) + R"(]})";
     std::ofstream(root / "Resources/Templates/Pickup.template.json") << R"({"format": "template/1", "root": {
         "id": "k", "name": "Pickup", "components": [
             {"type": "NetView"},
@@ -382,7 +383,7 @@ TEST(SyncItemCollection, CollectedOnceForTheRoomLateJoinersAndLaterVisitorsAndTh
     ASSERT_NO_FATAL_FAILURE(y.JoinData(2));
 
     // The collection was recorded for the session as the Update "SceneCollected", name and
-    // position as they are.
+    // position as they are (not rounded, so the replay finds the pile where the scene puts it).
     ASSERT_TRUE(y.world.Until([&] {
         return y.world.On(0, [] {
             const auto* yard = Core().SceneRecordsOfSession().Scene("Yard");
@@ -394,7 +395,8 @@ TEST(SyncItemCollection, CollectedOnceForTheRoomLateJoinersAndLaterVisitorsAndTh
         EXPECT_EQ(record.name, "AmmoPile");
         EXPECT_EQ(record.action, ObjectActionEnum::Update);
         EXPECT_EQ(record.methodToCall, "SceneCollected");
-        EXPECT_EQ(record.position, glm::vec3(-6, 0, -6));
+        EXPECT_EQ(record.position, Find("AmmoPile")->GetTransform().Position());
+        EXPECT_NE(record.position.x, Extensions::Round(record.position, 5).x);
     });
 
     // Two players press the twin pile in the same frame: one of them gets the items, once.
@@ -420,7 +422,7 @@ TEST(SyncItemCollection, CollectedOnceForTheRoomLateJoinersAndLaterVisitorsAndTh
     const std::string items = ItemWrapper({ammo}).ToJson();
     y.world.On(0, [&] {
         const net::room::ObjectArray data{netplay::Value(items)};
-        ASSERT_TRUE(netplay::Network::InstantiateRoomObject("Templates/Pickup", {0, 0, -10}, glm::quat(1, 0, 0, 0), 0,
+        ASSERT_TRUE(netplay::Network::InstantiateRoomObject("Templates/Pickup", {0.1234567f, 0, -10}, glm::quat(1, 0, 0, 0), 0,
                                                             netplay::Value(data)));
     });
     const auto pickup = [] {
@@ -439,13 +441,15 @@ TEST(SyncItemCollection, CollectedOnceForTheRoomLateJoinersAndLaterVisitorsAndTh
             return n;
         });
     };
-    ASSERT_TRUE(y.world.Until([&] { return created(1) == 1; }));
-    y.world.On(1, [] {
+    // (Checked on the master: another member may hear the record before the object reaches it,
+    // and then refuses it as one the sender does not control.)
+    ASSERT_TRUE(y.world.Until([&] { return created(0) == 1; }));
+    y.world.On(0, [] {
         for (const ObjectAction& r : *Core().SceneRecordsOfSession().Scene("Yard")) {
             if (r.action != ObjectActionEnum::Create) continue;
             EXPECT_EQ(r.name, "Pickup");
             EXPECT_EQ(r.resourcePrefab, "Templates/Pickup");
-            EXPECT_EQ(r.position, glm::vec3(0, 0, -10));
+            EXPECT_EQ(r.position, Extensions::Round(glm::vec3(0.1234567f, 0, -10), 5)) << "a created one's is rounded";
             const std::vector<kit::ItemReference> stored = SyncItemCollection::ConvertBackToItemRefs(r.methodArgs);
             ASSERT_EQ(stored.size(), 1u);
             EXPECT_EQ(stored[0].id, kRifleAmmo);
@@ -462,7 +466,7 @@ TEST(SyncItemCollection, CollectedOnceForTheRoomLateJoinersAndLaterVisitorsAndTh
     });
     ASSERT_TRUE(y.world.Until([&] { return y.world.Logged(0, "names a character it does not control; refused"); }));
     EXPECT_FALSE(y.world.On(0, [&] { return pickup()->Get<SyncItemCollection>()->collected; }));
-    y.Place(2, {0, 0, -10});
+    y.Place(2, {0.1234567f, 0, -10});
     y.world.Step(4);
     y.world.On(2, [&] {
         const Ref<MP_vGenericAction> action = Core().GetYourPlayer()->Get<MP_vGenericAction>();
@@ -473,7 +477,7 @@ TEST(SyncItemCollection, CollectedOnceForTheRoomLateJoinersAndLaterVisitorsAndTh
         ASSERT_TRUE(y.world.Until([&] { return y.world.On(i, [&] { return !pickup(); }); })) << i;
     }
     ASSERT_TRUE(y.world.Until([&] { return y.Ammo(2) == 7; }));
-    ASSERT_TRUE(y.world.Until([&] { return created(1) == 0; }));
+    ASSERT_TRUE(y.world.Until([&] { return created(0) == 0; }));
 
     // Everybody leaves the yard; 1 comes back later into a new room with no buffered calls:
     // the scene records mark the pile collected there.
