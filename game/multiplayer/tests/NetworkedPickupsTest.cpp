@@ -62,13 +62,13 @@ private:
 
 /// A pile of rifle ammo in the yard: a trigger action with the kit's item collection and its
 /// networked companion, whose events the probe counts.
-std::string Pile(const char* id, const char* name, glm::vec3 at, int amount) {
+std::string Pile(const char* id, const char* name, glm::vec3 at, int amount, const char* action = "{}") {
     const std::string probe = std::string("{\"target\": \"#") + id + "\", \"type\": \"ScenePropProbe\", \"method\": ";
     return std::string("{\"id\": \"") + id + "\", \"name\": \"" + name + "\", \"position\": [" + std::to_string(at.x) + ", " +
            std::to_string(at.y) + ", " + std::to_string(at.z) + R"(], "components": [
             {"type": "NetView"},
             {"type": "BoxCollider", "fields": {"size": [1, 1, 1], "center": [0, 0.5, 0], "isTrigger": true}},
-            {"type": "TriggerGenericAction"},
+            {"type": "TriggerGenericAction", "fields": )" + action + R"(},
             {"type": "ItemCollection", "fields": {"items": [{"id": 102, "amount": )" + std::to_string(amount) + R"(}]}},
             {"type": "SyncItemCollection", "fields": {
                 "OnPressActionInput": [)" + probe + R"("Pressed"}],
@@ -103,7 +103,7 @@ void WriteYard(const std::filesystem::path& root) {
             {"type": "NetView"},
             {"type": "HealthController", "fields": {"maxHealth": 100, "currentHealth": 100}},
             {"type": "SyncHealthController"}]},
-        )" + Pile("ammo", "AmmoPile", {-6.1234567f, 0, -6}, 30) + ",\n" + Pile("twin", "TwinPile", {6, 0, -6}, 10) + R"(]})";
+        )" + Pile("ammo", "AmmoPile", {-6.1234567f, 0, -6}, 30) + ",\n" + Pile("twin", "TwinPile", {6, 0, -6}, 10, R"({"destroyAfter": true, "destroyDelay": 4})") + R"(]})";
     std::ofstream(root / "Resources/Templates/Pickup.template.json") << R"({"format": "template/1", "root": {
         "id": "k", "name": "Pickup", "components": [
             {"type": "NetView"},
@@ -414,6 +414,10 @@ TEST(SyncItemCollection, CollectedOnceForTheRoomLateJoinersAndLaterVisitorsAndTh
         EXPECT_TRUE(y.Collected(i, "TwinPile")) << i;
     }
     EXPECT_TRUE(y.world.Logged(2, "TwinPile was collected by another player first"));
+    // It goes after its delay on every client; the loser kept it until the master's answer.
+    for (std::size_t i : {0u, 1u, 2u}) {
+        ASSERT_TRUE(y.world.Until([&] { return y.world.On(i, [] { return !Find("TwinPile"); }); })) << i;
+    }
 
     // The master drops a created pick-up with its items as instantiation data: it records it.
     kit::ItemReference ammo;
@@ -488,7 +492,7 @@ TEST(SyncItemCollection, CollectedOnceForTheRoomLateJoinersAndLaterVisitorsAndTh
     ASSERT_TRUE(y.world.Until([&] { return y.Collected(1, "AmmoPile"); }));
     EXPECT_EQ(y.Probe(1, "AmmoPile").sceneUpdates, 1);
     EXPECT_EQ(y.Probe(1, "AmmoPile").presses, 0) << "a replay runs no collection";
-    EXPECT_TRUE(y.Collected(1, "TwinPile"));
+    EXPECT_TRUE(y.Collected(1, "TwinPile")) << "it stands in the scene again, collected";
     y.world.On(1, [&] { EXPECT_FALSE(pickup()) << "the deleted pick-up is not made again"; });
 }
 
