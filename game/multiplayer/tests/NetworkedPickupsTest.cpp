@@ -103,7 +103,8 @@ void WriteYard(const std::filesystem::path& root) {
             {"type": "NetView"},
             {"type": "HealthController", "fields": {"maxHealth": 100, "currentHealth": 100}},
             {"type": "SyncHealthController"}]},
-        )" + Pile("ammo", "AmmoPile", {-6.1234567f, 0, -6}, 30) + ",\n" + Pile("twin", "TwinPile", {6, 0, -6}, 10, R"({"destroyAfter": true, "destroyDelay": 4})") + R"(]})";
+        )" + Pile("ammo", "AmmoPile", {-6.1234567f, 0, -6}, 30) + ",\n" + Pile("twin", "TwinPile", {6, 0, -6}, 10, R"({"destroyAfter": true, "destroyDelay": 4})") +
+        ",\n" + Pile("spare", "SparePile", {-12, 0, -12}, 5) + R"(]})";
     std::ofstream(root / "Resources/Templates/Pickup.template.json") << R"({"format": "template/1", "root": {
         "id": "k", "name": "Pickup", "components": [
             {"type": "NetView"},
@@ -482,6 +483,24 @@ TEST(SyncItemCollection, CollectedOnceForTheRoomLateJoinersAndLaterVisitorsAndTh
     }
     ASSERT_TRUE(y.world.Until([&] { return y.Ammo(2) == 7; }));
     ASSERT_TRUE(y.world.Until([&] { return created(0) == 0; }));
+
+    // A hostile 2 marks the spare pile, which nobody collected, collected for the room: the relay
+    // refuses it, and handed straight to the receivers it changes nothing either.
+    const std::int32_t hostile = y.world.On(2, [] { return RoomWorld::Room().LocalPlayer().actorNumber; });
+    y.world.On(2, [] { EXPECT_TRUE(Find("SparePile")->Get<netplay::NetView>()->Rpc("NetworkSceneCollected", Target::Others)); });
+    y.world.Step(10);
+    for (std::size_t i : {0u, 1u}) {
+        y.world.On(i, [&] {
+            netplay::CallInfo forged;
+            forged.sender = hostile;
+            forged.viewId = Find("SparePile")->Get<netplay::NetView>()->ViewId();
+            forged.method = "NetworkSceneCollected";
+            On<SyncItemCollection>("SparePile")->NetworkSceneCollected(forged);
+        });
+        EXPECT_FALSE(y.Collected(i, "SparePile")) << i;
+        EXPECT_EQ(y.Probe(i, "SparePile").sceneUpdates, 0) << i;
+        EXPECT_TRUE(y.world.Logged(i, "NetworkSceneCollected of SparePile from actor")) << i;
+    }
 
     // Everybody leaves the yard; 1 comes back later into a new room with no buffered calls:
     // the scene records mark the pile collected there.
