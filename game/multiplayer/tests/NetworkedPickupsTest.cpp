@@ -16,6 +16,7 @@
 #include <character/ItemManager.h>
 #include <character/SimpleTrigger.h>
 
+#include <engine/anim/Animator.h>
 #include <engine/physics/Collider.h>
 #include <netplay/TemplatePool.h>
 
@@ -104,7 +105,7 @@ void WriteYard(const std::filesystem::path& root) {
             {"type": "HealthController", "fields": {"maxHealth": 100, "currentHealth": 100}},
             {"type": "SyncHealthController"}]},
         )" + Pile("ammo", "AmmoPile", {-6.1234567f, 0, -6}, 30) + ",\n" + Pile("twin", "TwinPile", {6, 0, -6}, 10, R"({"destroyAfter": true, "destroyDelay": 4})") +
-        ",\n" + Pile("spare", "SparePile", {-12, 0, -12}, 5) + R"(]})";
+        ",\n" + Pile("spare", "SparePile", {-12, 0, -12}, 5, R"({"playAnimation": "Hit", "actionState": 1})") + R"(]})";
     std::ofstream(root / "Resources/Templates/Pickup.template.json") << R"({"format": "template/1", "root": {
         "id": "k", "name": "Pickup", "components": [
             {"type": "NetView"},
@@ -483,6 +484,21 @@ TEST(SyncItemCollection, CollectedOnceForTheRoomLateJoinersAndLaterVisitorsAndTh
     }
     ASSERT_TRUE(y.world.Until([&] { return y.Ammo(2) == 7; }));
     ASSERT_TRUE(y.world.Until([&] { return created(0) == 0; }));
+
+    // The pick-up's animation plays on the named character's copies only when its controller
+    // asks: 2 names 1's character, then its own.
+    const std::int32_t c = y.Me(2);
+    ASSERT_NO_FATAL_FAILURE(y.SeesAll(0, {b, c}));
+    const auto hitState = [&](std::int32_t character) {
+        return y.world.On(0, [&] {
+            return netplay::Network::Find(character)->Owner()->FindInChildren<engine::Animator>(true)->CurrentState(1).name;
+        });
+    };
+    y.world.On(2, [&] { EXPECT_TRUE(Find("SparePile")->Get<netplay::NetView>()->Rpc("NetworkPlayerPlayAnimation", Target::Others, b)); });
+    ASSERT_TRUE(y.world.Until([&] { return y.world.Logged(0, "an animation for view " + std::to_string(b)); }));
+    EXPECT_NE(hitState(b), "Hit");
+    y.world.On(2, [&] { EXPECT_TRUE(Find("SparePile")->Get<netplay::NetView>()->Rpc("NetworkPlayerPlayAnimation", Target::Others, c)); });
+    ASSERT_TRUE(y.world.Until([&] { return hitState(c) == "Hit"; }));
 
     // A hostile 2 marks the spare pile, which nobody collected, collected for the room: the relay
     // refuses it, and handed straight to the receivers it changes nothing either.
