@@ -88,9 +88,14 @@ void SyncItemCollection::OnCreate() {
     }
     // Who gets the items is decided here, once for the room.
     ic->collectOnAction = false;
-    action_->onDoAction.AddListener([self = engine::Ref<SyncItemCollection>(this)](const engine::Ref<engine::SceneObject>& who) {
+    doListener_ = action_->onDoAction.AddListener([self = engine::Ref<SyncItemCollection>(this)](const engine::Ref<engine::SceneObject>& who) {
         if (self) self->Collect(who);
     });
+}
+
+void SyncItemCollection::OnDestroyed() {
+    if (action_) action_->onDoAction.RemoveListener(doListener_);
+    pendingCollector_ = {};
 }
 
 void SyncItemCollection::OnStart() {

@@ -5,6 +5,7 @@
 
 #include <engine/content/Archive.h>
 #include <engine/core/Component.h>
+#include <engine/core/Event.h>
 #include <engine/core/Ref.h>
 #include <engine/core/Routine.h>
 #include <engine/core/SceneObject.h>
@@ -77,6 +78,7 @@ public:
 protected:
     void OnCreate() override;
     void OnStart() override;
+    void OnDestroyed() override;
     /// The collection's effects, after `onPressActionDelay`; with `sendNetwork` the pick-up is
     /// then removed through the room service (by the master).
     virtual engine::Routine E_OnPressAction(engine::Ref<engine::SceneObject> target, bool sendNetwork);
@@ -93,6 +95,7 @@ private:
     void DestroyAfterAction();
 
     engine::Ref<kit::TriggerGenericAction> action_;
+    engine::ListenerId doListener_{};
     /// The master's: the view that got the items, once collected (0: none).
     std::int32_t winner_ = 0;
     /// A collector here waiting for the master's answer, and whether the pick-up was to go.
