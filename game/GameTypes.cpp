@@ -62,6 +62,9 @@
 #include <game/server/DevTestObject.h>
 #include <game/multiplayer/Objects/CallNetworkEvents.h>
 #include <game/multiplayer/Objects/NetworkBreakObject.h>
+#include <game/multiplayer/Objects/MP_vSimpleTrigger.h>
+#include <game/multiplayer/Objects/SyncHealthController.h>
+#include <game/multiplayer/Objects/SyncItemCollection.h>
 #include <game/multiplayer/Objects/AudioOnProximity.h>
 #include <game/multiplayer/Objects/ProximityAudioSource.h>
 #include <game/multiplayer/Objects/Boundry.h>
@@ -109,6 +112,12 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<SceneTransition>("SceneTransition");
         SceneTransition::RegisterRemoteMethods();
         ComponentRegistry::RegisterAsset<SceneDatabaseAsset>("SceneDatabase");
+        ComponentRegistry::Register<MP_vSimpleTrigger>("MP_vSimpleTrigger");
+        MP_vSimpleTrigger::RegisterRemoteMethods();
+        ComponentRegistry::Register<SyncHealthController>("SyncHealthController");
+        SyncHealthController::RegisterRemoteMethods();
+        ComponentRegistry::Register<SyncItemCollection>("SyncItemCollection");
+        SyncItemCollection::RegisterRemoteMethods();
         ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");
         ComponentRegistry::Register<ProximityAudioSource>("ProximityAudioSource");
         ComponentRegistry::Register<Boundry>("Boundry");
