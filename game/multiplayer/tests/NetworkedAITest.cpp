@@ -23,7 +23,6 @@
 #include <array>
 #include <functional>
 #include <limits>
-#include <map>
 #include <optional>
 #include <set>
 
@@ -491,6 +490,8 @@ TEST(NetworkedAI, ForgedAICallsChangeNothingAndALateJoinersCopyStaysStill) {
          netplay::Arguments(net::room::IntArray{99}, aim), "names no networked gun", {}},
         {"the owner's shot at no point", kOwner, Via::Relay, "vAIShooterManager_Shoot",
          netplay::Arguments(gunPath, glm::vec3(inf, 0.0f, 0.0f)), "the aim point is not finite", {}},
+        {"the owner's power charge by no amount", kOwner, Via::Relay, "vAIShooterManager_ShooterWeaponOnChangerPowerCharger",
+         netplay::Arguments(gunPath, std::numeric_limits<float>::quiet_NaN()), "the amount is not finite", {}},
         {"the owner's reload", kOwner, Via::Relay, "vAIShooterManager_ShooterWeaponReload", netplay::Arguments(gunPath),
          nullptr, [](Shown& s) { ++s.reloads; }},
         {"the owner's aim", kOwner, Via::Relay, "vAIShooterManager_ShooterWeaponOnEnableAim", netplay::Arguments(gunPath),
