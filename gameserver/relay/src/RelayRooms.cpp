@@ -66,12 +66,12 @@ void Relay::State::Enter(Peer& peer, Room& room, const Dictionary& playerProps, 
     if (room.master == 0 || PeerOf(room, room.master) == nullptr) {
         const Actor before = room.master;
         room.master = LowestActive(room);
-        if (before != 0 && before != room.master) Broadcast(room, Encode(Op::MasterSwitched, {Value(room.master)}), seat->actor);
+        if (before != 0 && before != room.master) Broadcast(room, Encode(ops::MasterSwitched{room.master}), seat->actor);
     }
     base::Log::Info(kLog, "user " + peer.identity.userId + (rejoin ? " rejoined" : " joined") + " room " +
                               room.name + " as actor " + std::to_string(seat->actor));
 
-    Send(peer, Op::Joined, {RoomSnapshot(room, seat->actor), Value(seat->actor)});
+    Send(peer, ops::Joined{RoomSnapshot(room, seat->actor), seat->actor});
     // a late joiner gets the cache as one ordered log (objects, buffered calls and cached
     // events), paced by its link so a large cache does not overflow its send queue
     if (!room.cache.empty()) {
@@ -84,7 +84,7 @@ void Relay::State::Enter(Peer& peer, Room& room, const Dictionary& playerProps, 
     for (auto& [actor, player] : room.players) {
         if (actor == self) continue;
         if (Peer* p = PeerOf(player)) {
-            Send(*p, Op::PlayerEntered, {PlayerRow(room, *seat, actor)});
+            Send(*p, ops::PlayerEntered{PlayerRow(room, *seat, actor)});
         }
     }
     NotifyLobby(room, false);
@@ -155,7 +155,7 @@ void Relay::State::RemoveView(Room& room, std::int32_t viewId, Actor sender) {
         const bool ofView = it->second.viewId == viewId && it->second.kind != CacheEntry::Kind::Event;
         it = ofView ? EraseCached(room, it) : std::next(it);
     }
-    Broadcast(room, Encode(Op::Destroyed, {Value(viewId), Value(sender)}), sender);
+    Broadcast(room, Encode(ops::Destroyed{viewId, sender}), sender);
 }
 
 void Relay::State::Leave(Peer& peer, bool becomeInactive, std::string_view reason) {
@@ -179,7 +179,7 @@ void Relay::State::Leave(Peer& peer, bool becomeInactive, std::string_view reaso
         room->players.erase(it);
         if (room->cleanupOnLeave) CleanUp(*room, actor);
     }
-    Broadcast(*room, Encode(Op::PlayerLeft, {Value(actor), Value(keep)}));
+    Broadcast(*room, Encode(ops::PlayerLeft{actor, keep}));
     AfterDeparture(*room, actor);
 }
 
@@ -190,7 +190,7 @@ void Relay::State::AfterDeparture(Room& room, Actor leaver) {
             room.master = next;
             if (next != 0) {
                 base::Log::Info(kLog, "room " + room.name + ": actor " + std::to_string(next) + " is master now");
-                Broadcast(room, Encode(Op::MasterSwitched, {Value(next)}));
+                Broadcast(room, Encode(ops::MasterSwitched{next}));
             }
         }
     }

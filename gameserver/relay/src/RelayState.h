@@ -79,7 +79,7 @@ struct View {
     Vector3 position;
     Quaternion rotation;
     std::uint8_t group = 0;
-    Value data;
+    std::optional<ObjectArray> data;
     std::uint64_t cacheSeq = 0;
 };
 

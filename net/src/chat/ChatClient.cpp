@@ -1,5 +1,6 @@
 #include <net/chat/ChatClient.h>
 
+#include <net/room/Ops.h>
 #include <net/room/Protocol.h>
 
 #include <algorithm>
@@ -100,8 +101,21 @@ public:
         Tell([s](ChatListener& l) { l.OnChatStateChange(s); });
     }
 
-    void Send(Op op, room::ObjectArray fields) {
-        if (transport) transport->Send(room::WriteFrame(op, std::move(fields)));
+    template <class R>
+    void Send(const R& op) {
+        if (transport) transport->Send(room::ops::Write(op));
+    }
+
+    /// The record `frame` holds; a frame that does not fit is logged and dropped.
+    template <class R>
+    std::optional<R> Read(const room::Frame& frame) {
+        std::string error;
+        std::optional<R> record = room::ops::Decode<R>(frame, &error);
+        if (!record) {
+            base::Log::Error(kLog, "dropped a bad frame from the relay: " + error);
+            Tell([&error](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Error, "bad frame: " + error); });
+        }
+        return record;
     }
 
     void Drop(bool report) {
@@ -119,7 +133,7 @@ public:
     void Handle(Incoming item) {
         if (item.kind == Incoming::Kind::Opened) {
             lastHeard = Now();
-            Send(Op::Hello, {Value(appId), Value(appVersion), Value(region), Value(token), Value(userId), Value(userId)});
+            Send(room::ops::Hello{appId, appVersion, region, token, userId, userId});
             return;
         }
         if (item.kind == Incoming::Kind::Closed) {
@@ -134,7 +148,6 @@ public:
             Tell([&error](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Error, "bad frame: " + error); });
             return;
         }
-        const room::ObjectArray& f = frame->fields;
         switch (static_cast<Op>(frame->op)) {
             case Op::Welcome:
                 SetState(ChatState::Connected);
@@ -143,7 +156,9 @@ public:
                 Tell([](ChatListener& l) { l.OnConnected(); });
                 return;
             case Op::Rejected: {
-                const std::string why = *f[1].As<std::string>();
+                const auto m = Read<room::ops::Rejected>(*frame);
+                if (!m) return;
+                const std::string& why = m->message;
                 base::Log::Error(kLog, "the relay rejected the chat connection: " + why);
                 Tell([&why](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Error, "rejected: " + why); });
                 disconnectReported = false;
@@ -151,16 +166,19 @@ public:
             }
             case Op::Pong: return;
             case Op::Refusal: {
-                const std::string why = std::string(room::OpName(static_cast<Op>(*f[0].As<std::int32_t>()))) + ": " +
-                                        *f[1].As<std::string>();
+                const auto m = Read<room::ops::Refusal>(*frame);
+                if (!m) return;
+                const std::string why = std::string(room::OpName(static_cast<Op>(m->op))) + ": " + m->reason;
                 base::Log::Error(kLog, "the relay refused " + why);
                 Tell([&why](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Error, "refused " + why); });
                 return;
             }
             case Op::ChatSubscribed: {
-                const auto& channels = *f[0].As<room::TextArray>();
-                const auto& results = *f[1].As<room::ObjectArray>();
-                const auto& lists = *f[2].As<room::ObjectArray>();
+                const auto m = Read<room::ops::ChatSubscribed>(*frame);
+                if (!m) return;
+                const auto& channels = m->channels;
+                const auto& results = m->results;
+                const auto& lists = m->subscribers;
                 std::vector<bool> ok;
                 for (std::size_t i = 0; i < channels.size(); ++i) {
                     const bool accepted = i < results.size() && results[i].Or<bool>(false);
@@ -174,22 +192,23 @@ public:
                 return;
             }
             case Op::ChatUnsubscribed: {
-                const auto& channels = *f[0].As<room::TextArray>();
-                for (const auto& c : channels) subscribers.erase(c);
-                std::vector<std::string> names(channels.begin(), channels.end());
+                const auto m = Read<room::ops::ChatUnsubscribed>(*frame);
+                if (!m) return;
+                for (const auto& c : m->channels) subscribers.erase(c);
+                std::vector<std::string> names(m->channels.begin(), m->channels.end());
                 Tell([&names](ChatListener& l) { l.OnUnsubscribed(names); });
                 return;
             }
             case Op::ChatMessages: {
-                const std::string& channel = *f[0].As<std::string>();
-                const auto& senders = *f[1].As<room::TextArray>();
-                const auto& contents = *f[2].As<room::ObjectArray>();
-                const bool history = *f[3].As<bool>();
-                const auto& users = *f[4].As<room::TextArray>();
-                std::vector<std::string> from(senders.begin(), senders.end());
+                const auto m = Read<room::ops::ChatMessages>(*frame);
+                if (!m) return;
+                const std::string& channel = m->channel;
+                const auto& contents = m->messages;
+                const auto& users = m->userIds;
+                std::vector<std::string> from(m->senders.begin(), m->senders.end());
                 std::vector<ChatMessage> messages;
                 for (std::size_t i = 0; i < contents.size(); ++i) {
-                    messages.push_back({contents[i], history, i < users.size() ? users[i] : std::string()});
+                    messages.push_back({contents[i], m->history, i < users.size() ? users[i] : std::string()});
                 }
                 if (from.size() != messages.size() || users.size() != messages.size()) {
                     base::Log::Error(kLog, "dropped messages whose senders do not match them");
@@ -199,16 +218,20 @@ public:
                 return;
             }
             case Op::ChatUserSubscribed: {
-                const std::string& channel = *f[0].As<std::string>();
-                const std::string& user = *f[1].As<std::string>();
+                const auto m = Read<room::ops::ChatUserSubscribed>(*frame);
+                if (!m) return;
+                const std::string& channel = m->channel;
+                const std::string& user = m->user;
                 auto& list = subscribers[channel];
                 if (std::find(list.begin(), list.end(), user) == list.end()) list.push_back(user);
                 Tell([&](ChatListener& l) { l.OnUserSubscribed(channel, user); });
                 return;
             }
             case Op::ChatUserUnsubscribed: {
-                const std::string& channel = *f[0].As<std::string>();
-                const std::string& user = *f[1].As<std::string>();
+                const auto m = Read<room::ops::ChatUserUnsubscribed>(*frame);
+                if (!m) return;
+                const std::string& channel = m->channel;
+                const std::string& user = m->user;
                 auto& list = subscribers[channel];
                 std::erase(list, user);
                 Tell([&](ChatListener& l) { l.OnUserUnsubscribed(channel, user); });
@@ -292,7 +315,7 @@ void ChatClient::Service() {
             base::Log::Error(kLog, "the chat service went silent");
             d.Drop(true);
         } else if (now >= d.nextPing) {
-            d.Send(Op::Ping, {Value(std::chrono::duration<double>(now).count())});
+            d.Send(room::ops::Ping{std::chrono::duration<double>(now).count()});
             d.nextPing = now + d.options.pingInterval;
         }
     }
@@ -301,20 +324,20 @@ void ChatClient::Service() {
 bool ChatClient::Subscribe(const std::vector<std::string>& channels, int /*lastMessageId*/, int historyCount,
                            bool publishSubscribers) {
     if (!IsConnected() || channels.empty()) return false;
-    impl_->Send(Op::ChatSubscribe, {Value(room::TextArray(channels.begin(), channels.end())),
-                                    Value(static_cast<std::int32_t>(historyCount)), Value(publishSubscribers)});
+    impl_->Send(room::ops::ChatSubscribe{room::TextArray(channels.begin(), channels.end()),
+                                         static_cast<std::int32_t>(historyCount), publishSubscribers});
     return true;
 }
 
 bool ChatClient::Unsubscribe(const std::vector<std::string>& channels) {
     if (!IsConnected() || channels.empty()) return false;
-    impl_->Send(Op::ChatUnsubscribe, {Value(room::TextArray(channels.begin(), channels.end()))});
+    impl_->Send(room::ops::ChatUnsubscribe{room::TextArray(channels.begin(), channels.end())});
     return true;
 }
 
 bool ChatClient::Publish(const std::string& channel, const std::string& text) {
     if (!IsConnected()) return false;
-    impl_->Send(Op::ChatPublish, {Value(channel), Value(text)});
+    impl_->Send(room::ops::ChatPublish{channel, Value(text)});
     return true;
 }
 
@@ -322,7 +345,7 @@ bool ChatClient::Publish(const std::string& channel, const std::map<std::string,
     if (!IsConnected()) return false;
     room::Dictionary d;
     for (const auto& [k, v] : entries) d.emplace_back(k, Value(v));
-    impl_->Send(Op::ChatPublish, {Value(channel), Value(std::move(d))});
+    impl_->Send(room::ops::ChatPublish{channel, Value(std::move(d))});
     return true;
 }
 

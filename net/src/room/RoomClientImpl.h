@@ -5,6 +5,8 @@
 // and the regions with their round trips (RoomClientRegions.cpp). Owner thread only.
 #include <net/room/RoomClient.h>
 
+#include <net/room/Ops.h>
+
 #include "OfflineTransport.h"
 
 #include <base/Check.h>
@@ -206,7 +208,12 @@ public:
 
     // ---- sending ----
 
-    void Queue(Op op, ObjectArray fields, bool stream = false);
+    /// Encodes `op` and sends it after the injected delay (streams may also be dropped).
+    template <class R>
+    void Queue(const R& op, bool stream = false) {
+        QueueBytes(ops::Write(op), stream);
+    }
+    void QueueBytes(base::Bytes bytes, bool stream);
 
     void SendDue(Time now);
 
@@ -253,6 +260,15 @@ public:
     void DeliverHeld();
 
     void Dispatch(const Frame& frame);
+
+    /// The record `frame` holds; a frame that does not fit is logged and dropped.
+    template <class R>
+    std::optional<R> Read(const Frame& frame) {
+        std::string error;
+        std::optional<R> record = ops::Decode<R>(frame, &error);
+        if (!record) base::Log::Error(kLog, "dropped a bad frame from the relay: " + error);
+        return record;
+    }
 
     void OnPong(double clientTime, double serverTime);
 

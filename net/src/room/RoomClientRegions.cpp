@@ -18,9 +18,8 @@ void RoomClient::Impl::HandleProbe(Incoming item) {
     Probe& probe = probes.at(item.generation);
     if (probe.done) return;
     if (item.kind == Incoming::Kind::Opened) {
-        probe.transport->Send(WriteFrame(Op::Hello, {Value(settings.appId), Value(settings.appVersion),
-                                                     Value(probe.region), Value(settings.token), Value(nickname),
-                                                     Value("")}));
+        probe.transport->Send(
+            ops::Write(ops::Hello{settings.appId, settings.appVersion, probe.region, settings.token, nickname, ""}));
         return;
     }
     if (item.kind == Incoming::Kind::Closed) {
@@ -30,9 +29,9 @@ void RoomClient::Impl::HandleProbe(Incoming item) {
     std::optional<Frame> frame = ReadFrame(item.bytes, options.limits);
     if (!frame) return;
     if (frame->op == static_cast<std::uint16_t>(Op::Welcome)) {
-        probe.transport->Send(WriteFrame(Op::Ping, {Value(Seconds(Now()))}));
-    } else if (frame->op == static_cast<std::uint16_t>(Op::Pong)) {
-        probe.rttMs = std::max(0.0, (Seconds(Now()) - *frame->fields[0].As<double>()) * 1000.0);
+        probe.transport->Send(ops::Write(ops::Ping{Seconds(Now())}));
+    } else if (std::optional<ops::Pong> pong = ops::Decode<ops::Pong>(*frame)) {
+        probe.rttMs = std::max(0.0, (Seconds(Now()) - pong->clientTime) * 1000.0);
         probe.done = true;
         probe.transport->Close();
     } else if (frame->op == static_cast<std::uint16_t>(Op::Rejected)) {
@@ -79,7 +78,7 @@ void RoomClient::Impl::RunTimers(Time now) {
         return Disconnected(DisconnectCause::ServerTimeout, "no frame from the relay");
     }
     if (now >= nextPing) {
-        Queue(Op::Ping, {Value(Seconds(now))});
+        Queue(ops::Ping{Seconds(now)});
         nextPing = now + options.pingInterval;
     }
     if (pending && now >= pending->deadline) {
@@ -113,7 +112,7 @@ bool RoomClient::Impl::SendStream(std::int32_t viewId, ObjectArray values) {
     if (it == views.end() || !it->second.synchronization || !Controls(it->second.owner)) return false;
     if (disabledGroups.contains(it->second.group)) return false;
     if (offline) return true;  // nobody to read it
-    Queue(Op::Stream, {Value(viewId), Value(it->second.group), Value(std::move(values)), Value(ServerTime())}, true);
+    Queue(ops::Stream{viewId, it->second.group, std::move(values), ServerTime()}, true);
     return true;
 }
 
