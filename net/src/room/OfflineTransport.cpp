@@ -67,19 +67,16 @@ void OfflineTransport::Send(base::Bytes bytes) {
             return Reply(ops::RoomList{});
         case Op::LeaveLobby: return Reply(ops::LobbyLeft{});
         case Op::CreateRoom:
+        case Op::JoinOrCreateRoom: {
             if (inRoom_) return Reply(ops::CreateFailed{ReturnCode::Busy, "already in a room"});
-            if (const auto m = Read<ops::CreateRoom>(*frame)) {
+            auto create = [this](const auto& m) {
+                if (!m) return;
                 nickname_ = m->nickname;
                 EnterRoom(m->name, &m->options, m->playerProps, true);
-            }
-            return;
-        case Op::JoinOrCreateRoom:
-            if (inRoom_) return Reply(ops::CreateFailed{ReturnCode::Busy, "already in a room"});
-            if (const auto m = Read<ops::JoinOrCreateRoom>(*frame)) {
-                nickname_ = m->nickname;
-                EnterRoom(m->name, &m->options, m->playerProps, true);
-            }
-            return;
+            };
+            return op == Op::CreateRoom ? create(Read<ops::CreateRoom>(*frame))
+                                        : create(Read<ops::JoinOrCreateRoom>(*frame));
+        }
         case Op::JoinRoom:
             // with no server, joining a room makes it, as creating would
             if (inRoom_) return Reply(ops::JoinFailed{ReturnCode::Busy, "already in a room"});

@@ -276,6 +276,11 @@ public:
 
     void Failed(Op op, std::int16_t code, const std::string& message);
 
+    template <Op O>
+    void OnFailure(const std::optional<ops::JoinFailure<O>>& failure) {
+        if (failure) Failed(O, static_cast<std::int16_t>(failure->code), failure->message);
+    }
+
     void OnJoined(const ObjectArray& s, std::int32_t actor);
 
     // ---- timers ----

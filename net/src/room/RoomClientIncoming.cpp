@@ -110,17 +110,9 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
             if (const auto m = Read<ops::RoomList>(frame)) OnRoomList(m->rooms);
             return;
         case Op::RoomCreated: Fire([](RoomCallbacks& t) { t.OnCreatedRoom(); }); return;
-        case Op::CreateFailed:
-            if (const auto m = Read<ops::CreateFailed>(frame)) Failed(m->kOp, static_cast<std::int16_t>(m->code), m->message);
-            return;
-        case Op::JoinFailed:
-            if (const auto m = Read<ops::JoinFailed>(frame)) Failed(m->kOp, static_cast<std::int16_t>(m->code), m->message);
-            return;
-        case Op::RandomJoinFailed:
-            if (const auto m = Read<ops::RandomJoinFailed>(frame)) {
-                Failed(m->kOp, static_cast<std::int16_t>(m->code), m->message);
-            }
-            return;
+        case Op::CreateFailed: return OnFailure(Read<ops::CreateFailed>(frame));
+        case Op::JoinFailed: return OnFailure(Read<ops::JoinFailed>(frame));
+        case Op::RandomJoinFailed: return OnFailure(Read<ops::RandomJoinFailed>(frame));
         case Op::Joined:
             if (const auto m = Read<ops::Joined>(frame)) OnJoined(m->room, m->localActor);
             return;

@@ -26,7 +26,67 @@ namespace net::room::ops {
 #define SF_ROOM_OP_NO_FIELDS                                              \
     std::tuple<> Fields() const noexcept { return {}; }
 
+/// An operation with no fields.
+template <Op O>
+struct Signal {
+    static constexpr Op kOp = O;
+    SF_ROOM_OP_NO_FIELDS
+};
+
+/// A room to create (CreateRoom), or to join and create when it does not exist (JoinOrCreateRoom).
+template <Op O>
+struct RoomCreation {
+    static constexpr Op kOp = O;
+    std::string name;
+    Dictionary options;
+    std::string secret;
+    Dictionary playerProps;
+    std::string nickname;
+    SF_ROOM_OP_FIELDS(name, options, secret, playerProps, nickname)
+};
+
+/// Property changes of the room or the local player; a null value deletes its key.
+template <Op O>
+struct PropertyChanges {
+    static constexpr Op kOp = O;
+    Dictionary changes;
+    SF_ROOM_OP_FIELDS(changes)
+};
+
+/// Channels asked to leave (ChatUnsubscribe), or left (ChatUnsubscribed).
+template <Op O>
+struct Channels {
+    static constexpr Op kOp = O;
+    TextArray channels;
+    SF_ROOM_OP_FIELDS(channels)
+};
+
+/// A create or join that failed, with a `ReturnCode`.
+template <Op O>
+struct JoinFailure {
+    static constexpr Op kOp = O;
+    std::int32_t code = 0;
+    std::string message;
+    SF_ROOM_OP_FIELDS(code, message)
+};
+
+/// A user who joined or left a channel.
+template <Op O>
+struct ChannelUser {
+    static constexpr Op kOp = O;
+    std::string channel, user;
+    SF_ROOM_OP_FIELDS(channel, user)
+};
+
 // ---- client to relay ----
+
+using JoinLobby = Signal<Op::JoinLobby>;
+using LeaveLobby = Signal<Op::LeaveLobby>;
+using CreateRoom = RoomCreation<Op::CreateRoom>;
+using JoinOrCreateRoom = RoomCreation<Op::JoinOrCreateRoom>;
+using SetRoomProperties = PropertyChanges<Op::SetRoomProperties>;
+using SetPlayerProperties = PropertyChanges<Op::SetPlayerProperties>;
+using ChatUnsubscribe = Channels<Op::ChatUnsubscribe>;
 
 /// `chatUserId` empty: a room client.
 struct Hello {
@@ -38,23 +98,6 @@ struct Ping {
     static constexpr Op kOp = Op::Ping;
     double clientTime = 0;
     SF_ROOM_OP_FIELDS(clientTime)
-};
-struct JoinLobby {
-    static constexpr Op kOp = Op::JoinLobby;
-    SF_ROOM_OP_NO_FIELDS
-};
-struct LeaveLobby {
-    static constexpr Op kOp = Op::LeaveLobby;
-    SF_ROOM_OP_NO_FIELDS
-};
-struct CreateRoom {
-    static constexpr Op kOp = Op::CreateRoom;
-    std::string name;
-    Dictionary options;
-    std::string secret;
-    Dictionary playerProps;
-    std::string nickname;
-    SF_ROOM_OP_FIELDS(name, options, secret, playerProps, nickname)
 };
 struct JoinRoom {
     static constexpr Op kOp = Op::JoinRoom;
@@ -71,30 +114,10 @@ struct JoinRandomRoom {
     std::string nickname;
     SF_ROOM_OP_FIELDS(expected, maxPlayers, playerProps, nickname)
 };
-struct JoinOrCreateRoom {
-    static constexpr Op kOp = Op::JoinOrCreateRoom;
-    std::string name;
-    Dictionary options;
-    std::string secret;
-    Dictionary playerProps;
-    std::string nickname;
-    SF_ROOM_OP_FIELDS(name, options, secret, playerProps, nickname)
-};
 struct LeaveRoom {
     static constexpr Op kOp = Op::LeaveRoom;
     bool becomeInactive = false;
     SF_ROOM_OP_FIELDS(becomeInactive)
-};
-/// A null value deletes its key.
-struct SetRoomProperties {
-    static constexpr Op kOp = Op::SetRoomProperties;
-    Dictionary changes;
-    SF_ROOM_OP_FIELDS(changes)
-};
-struct SetPlayerProperties {
-    static constexpr Op kOp = Op::SetPlayerProperties;
-    Dictionary changes;
-    SF_ROOM_OP_FIELDS(changes)
 };
 struct SetNickname {
     static constexpr Op kOp = Op::SetNickname;
@@ -183,11 +206,6 @@ struct ChatSubscribe {
     bool publishSubscribers = false;
     SF_ROOM_OP_FIELDS(channels, historyCount, publishSubscribers)
 };
-struct ChatUnsubscribe {
-    static constexpr Op kOp = Op::ChatUnsubscribe;
-    TextArray channels;
-    SF_ROOM_OP_FIELDS(channels)
-};
 /// `message` is a text or a dictionary; the relay checks which.
 struct ChatPublish {
     static constexpr Op kOp = Op::ChatPublish;
@@ -197,6 +215,16 @@ struct ChatPublish {
 };
 
 // ---- relay to client ----
+
+using LobbyJoined = Signal<Op::LobbyJoined>;
+using LobbyLeft = Signal<Op::LobbyLeft>;
+using RoomCreated = Signal<Op::RoomCreated>;
+using CreateFailed = JoinFailure<Op::CreateFailed>;
+using JoinFailed = JoinFailure<Op::JoinFailed>;
+using RandomJoinFailed = JoinFailure<Op::RandomJoinFailed>;
+using ChatUnsubscribed = Channels<Op::ChatUnsubscribed>;
+using ChatUserSubscribed = ChannelUser<Op::ChatUserSubscribed>;
+using ChatUserUnsubscribed = ChannelUser<Op::ChatUserUnsubscribed>;
 
 struct Welcome {
     static constexpr Op kOp = Op::Welcome;
@@ -224,41 +252,11 @@ struct Refusal {
     std::string reason;
     SF_ROOM_OP_FIELDS(op, reason)
 };
-struct LobbyJoined {
-    static constexpr Op kOp = Op::LobbyJoined;
-    SF_ROOM_OP_NO_FIELDS
-};
-struct LobbyLeft {
-    static constexpr Op kOp = Op::LobbyLeft;
-    SF_ROOM_OP_NO_FIELDS
-};
 /// Rows of [name, playerCount, maxPlayers, open, visible, removed, lobbyProperties].
 struct RoomList {
     static constexpr Op kOp = Op::RoomList;
     ObjectArray rooms;
     SF_ROOM_OP_FIELDS(rooms)
-};
-struct RoomCreated {
-    static constexpr Op kOp = Op::RoomCreated;
-    SF_ROOM_OP_NO_FIELDS
-};
-struct CreateFailed {
-    static constexpr Op kOp = Op::CreateFailed;
-    std::int32_t code = 0;
-    std::string message;
-    SF_ROOM_OP_FIELDS(code, message)
-};
-struct JoinFailed {
-    static constexpr Op kOp = Op::JoinFailed;
-    std::int32_t code = 0;
-    std::string message;
-    SF_ROOM_OP_FIELDS(code, message)
-};
-struct RandomJoinFailed {
-    static constexpr Op kOp = Op::RandomJoinFailed;
-    std::int32_t code = 0;
-    std::string message;
-    SF_ROOM_OP_FIELDS(code, message)
 };
 /// `room` is the snapshot row the relay describes a room with.
 struct Joined {
@@ -364,11 +362,6 @@ struct ChatSubscribed {
     ObjectArray results, subscribers;
     SF_ROOM_OP_FIELDS(channels, results, subscribers)
 };
-struct ChatUnsubscribed {
-    static constexpr Op kOp = Op::ChatUnsubscribed;
-    TextArray channels;
-    SF_ROOM_OP_FIELDS(channels)
-};
 /// One entry per message in `senders`, `messages` and `userIds`.
 struct ChatMessages {
     static constexpr Op kOp = Op::ChatMessages;
@@ -378,16 +371,6 @@ struct ChatMessages {
     bool history = false;
     TextArray userIds;
     SF_ROOM_OP_FIELDS(channel, senders, messages, history, userIds)
-};
-struct ChatUserSubscribed {
-    static constexpr Op kOp = Op::ChatUserSubscribed;
-    std::string channel, user;
-    SF_ROOM_OP_FIELDS(channel, user)
-};
-struct ChatUserUnsubscribed {
-    static constexpr Op kOp = Op::ChatUserUnsubscribed;
-    std::string channel, user;
-    SF_ROOM_OP_FIELDS(channel, user)
 };
 
 #undef SF_ROOM_OP_FIELDS
