@@ -21,7 +21,7 @@ void RoomClient::Impl::InstallWake() {
     if (!options.executor) return;
     std::weak_ptr<Impl> weak = weak_from_this();
     std::shared_ptr<base::Executor> executor = options.executor;
-    inbox->wake = [weak, executor]() {
+    connection.Reports()->wake = [weak, executor]() {
         executor->Post([weak]() {
             if (auto self = weak.lock()) self->ProcessIncoming();
         });
@@ -29,9 +29,9 @@ void RoomClient::Impl::InstallWake() {
 }
 
 void RoomClient::Impl::QueueBytes(base::Bytes bytes, bool stream) {
-    if (!transport) return;
+    if (!connection.IsOpen()) return;
     if (offline) {
-        transport->Send(std::move(bytes));
+        connection.Send(std::move(bytes));
         return;
     }
     if (stream && injection.lossPercent > 0 &&
@@ -48,8 +48,8 @@ void RoomClient::Impl::QueueBytes(base::Bytes bytes, bool stream) {
 }
 
 void RoomClient::Impl::SendDue(Time now) {
-    while (!outbox.empty() && outbox.front().due <= now && transport) {
-        transport->Send(std::move(outbox.front().bytes));
+    while (!outbox.empty() && outbox.front().due <= now && connection.IsOpen()) {
+        connection.Send(std::move(outbox.front().bytes));
         outbox.pop_front();
     }
 }
@@ -69,16 +69,14 @@ void RoomClient::Impl::ClearRoom() {
 }
 
 void RoomClient::Impl::Teardown() {
-    if (transport) transport->Close();
-    transport.reset();
-    ++generation;
+    connection.Close();
     outbox.clear();
     held.clear();
     ClearRoom();
     lobbyRooms.clear();
     roomList.clear();
     pending.reset();
-    connectDeadline.reset();
+    connection.ClearConnectDeadline();
     for (auto& [id, p] : probes) {
         if (p.transport) p.transport->Close();
     }
@@ -97,13 +95,7 @@ void RoomClient::Impl::Disconnected(DisconnectCause cause, std::string_view deta
     Fire([cause](RoomCallbacks& t) { t.OnDisconnected(cause); });
 }
 
-bool RoomClient::Impl::OpenTransport(std::shared_ptr<Transport> t) {
-    if (!t) return false;
-    ++generation;
-    transport = std::move(t);
-    transport->Open(std::make_shared<Listener>(inbox, generation));
-    return true;
-}
+bool RoomClient::Impl::OpenTransport(std::shared_ptr<Transport> t) { return connection.Open(std::move(t)); }
 
 void RoomClient::Impl::SendHello() {
     Queue(ops::Hello{settings.appId, settings.appVersion, region, settings.token, nickname, ""});
@@ -167,26 +159,17 @@ RoomClient::RoomClient(RoomClientOptions options) : impl_(std::make_shared<Impl>
 
 RoomClient::~RoomClient() {
     {
-        std::lock_guard lock(impl_->inbox->mutex);  // transports may still be pushing from their threads
-        impl_->inbox->wake = nullptr;
+        Inbox& inbox = *impl_->connection.Reports();
+        std::lock_guard lock(inbox.mutex);  // transports may still be pushing from their threads
+        inbox.wake = nullptr;
     }
     impl_->Teardown();
 }
 
-void RoomClient::AddCallbackTarget(const std::shared_ptr<RoomCallbacks>& target) {
-    auto& targets = impl_->targets;
-    std::erase_if(targets, [](const auto& w) { return w.expired(); });
-    for (const auto& w : targets) {
-        if (w.lock() == target) return;
-    }
-    targets.push_back(target);
-}
+void RoomClient::AddCallbackTarget(const std::shared_ptr<RoomCallbacks>& target) { impl_->callbacks.Add(target); }
 
 void RoomClient::RemoveCallbackTarget(const std::shared_ptr<RoomCallbacks>& target) {
-    std::erase_if(impl_->targets, [&target](const auto& w) {
-        auto t = w.lock();
-        return !t || t == target;
-    });
+    impl_->callbacks.Remove(target);
 }
 
 bool RoomClient::Connect(const RoomSettings& settings) {
@@ -221,7 +204,7 @@ bool RoomClient::Connect(const RoomSettings& settings) {
         return false;
     }
     d.state = ClientState::Connecting;
-    d.connectDeadline = d.Now() + d.options.operationTimeout;
+    d.connection.SetConnectDeadline(d.Now() + d.options.operationTimeout);
     return true;
 }
 
@@ -281,8 +264,9 @@ double RoomClient::ServerTime() { return impl_->ServerTime(); }
 
 void RoomClient::SetDelayInjection(DelayInjection injection) {
     impl_->injection = injection;
-    std::lock_guard lock(impl_->inbox->mutex);
-    impl_->inbox->injection = injection;
+    Inbox& inbox = *impl_->connection.Reports();
+    std::lock_guard lock(inbox.mutex);
+    inbox.injection = injection;
 }
 
 void RoomClient::FlushOutgoing() { impl_->SendDue(impl_->Now()); }
@@ -570,7 +554,7 @@ void RoomClient::SetStreamSource(std::function<std::optional<ObjectArray>(std::i
 bool RoomClient::SendStream(std::int32_t viewId, ObjectArray values) { return impl_->SendStream(viewId, std::move(values)); }
 
 void RoomClient::SubscribeGroups(const std::vector<std::uint8_t>& add, const std::vector<std::uint8_t>& remove) {
-    if (!impl_->transport || impl_->offline) return;
+    if (!impl_->connection.IsOpen() || impl_->offline) return;
     impl_->Queue(ops::SetInterestGroups{ByteArray(add), ByteArray(remove)});
 }
 

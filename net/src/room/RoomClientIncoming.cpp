@@ -5,20 +5,13 @@ namespace net::room {
 
 void RoomClient::Impl::ProcessIncoming() {
     const Time now = Now();
-    while (true) {
-        Incoming item;
-        {
-            std::lock_guard lock(inbox->mutex);
-            if (inbox->items.empty() || inbox->items.front().due > now) return;
-            item = std::move(inbox->items.front());
-            inbox->items.pop_front();
-        }
-        if (probes.contains(item.generation)) {
-            HandleProbe(std::move(item));
+    while (std::optional<Incoming> item = connection.Reports()->Take(now)) {
+        if (probes.contains(item->generation)) {
+            HandleProbe(std::move(*item));
             continue;
         }
-        if (item.generation != generation) continue;  // from a connection we already dropped
-        Handle(std::move(item));
+        if (item->generation != connection.Generation()) continue;  // from a connection we already dropped
+        Handle(std::move(*item));
     }
 }
 
@@ -26,7 +19,7 @@ void RoomClient::Impl::Handle(Incoming item) {
     switch (item.kind) {
         case Incoming::Kind::Opened:
             if (offline) return;
-            lastHeard = Now();
+            connection.Heard();
             Fire([](RoomCallbacks& t) { t.OnConnected(); });
             SendHello();
             return;
@@ -34,13 +27,10 @@ void RoomClient::Impl::Handle(Incoming item) {
             return Disconnected(item.cause, item.detail);
         case Incoming::Kind::Frame: break;
     }
-    lastHeard = Now();
+    connection.Heard();
     std::string error;
-    std::optional<Frame> frame = ReadFrame(item.bytes, options.limits, &error);
-    if (!frame) {
-        base::Log::Error(kLog, "dropped a bad frame from the relay: " + error);
-        return;
-    }
+    std::optional<Frame> frame = connection.ReadFrame(item.bytes, options.limits, error);
+    if (!frame) return;
     const auto op = static_cast<Op>(frame->op);
     const bool connectionLevel = op == Op::Pong || op == Op::Welcome || op == Op::Rejected || op == Op::Refusal;
     if (!connectionLevel && (Paused() || !held.empty())) {
@@ -66,9 +56,9 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
             userId = m->userId;
             serverOffset = m->serverTime - Seconds(Now());
             hasOffset = true;
-            connectDeadline.reset();
+            connection.ClearConnectDeadline();
             if (state == ClientState::Connecting) state = ClientState::ConnectedToMaster;
-            nextPing = Now();
+            connection.PingNow();
             base::Log::Info(kLog, "connected to the room service in region " + region);
             Fire([](RoomCallbacks& t) { t.OnConnectedToMaster(); });
             return;

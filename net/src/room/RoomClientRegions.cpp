@@ -9,7 +9,7 @@ void RoomClient::Impl::StartProbes() {
         if (!t) continue;
         const std::uint64_t id = nextProbe++;
         probes[id] = Probe{region, t, std::nullopt, false};
-        t->Open(std::make_shared<Listener>(inbox, id));
+        t->Open(std::make_shared<InboxListener>(connection.Reports(), id));
     }
     probeDeadline = Now() + options.regionProbeTimeout;
 }
@@ -64,23 +64,20 @@ void RoomClient::Impl::FinishProbes(Time now) {
     if (!OpenTransport(options.transports(region))) {
         return Disconnected(DisconnectCause::ConnectFailed, "no transport for region " + region);
     }
-    connectDeadline = Now() + options.operationTimeout;
+    connection.SetConnectDeadline(Now() + options.operationTimeout);
 }
 
 void RoomClient::Impl::RunTimers(Time now) {
     FinishProbes(now);
-    if (connectDeadline && now >= *connectDeadline && state == ClientState::Connecting && probes.empty()) {
+    if (connection.ConnectDeadlinePassed(now) && state == ClientState::Connecting && probes.empty()) {
         base::Log::Error(kLog, "no answer from the room service; giving up the connect");
         return Disconnected(DisconnectCause::ClientTimeout, "connect timed out");
     }
     if (offline || state == ClientState::Disconnected || state == ClientState::Connecting) return;
-    if (now - lastHeard > options.serverTimeout) {
+    if (connection.SilentLongerThan(now, options.serverTimeout)) {
         return Disconnected(DisconnectCause::ServerTimeout, "no frame from the relay");
     }
-    if (now >= nextPing) {
-        Queue(ops::Ping{Seconds(now)});
-        nextPing = now + options.pingInterval;
-    }
+    if (connection.PingDue(now, options.pingInterval)) Queue(ops::Ping{Seconds(now)});
     if (pending && now >= pending->deadline) {
         Failed(pending->failure, static_cast<std::int16_t>(ReturnCode::TimedOut), "no answer from the relay");
     }
