@@ -3,6 +3,8 @@
 #include <net/room/Ops.h>
 #include <net/room/Protocol.h>
 
+#include "room/Connection.h"
+
 #include <algorithm>
 #include <deque>
 #include <exception>
@@ -14,37 +16,8 @@ namespace {
 constexpr std::string_view kLog = "net.chat";
 using room::Op;
 using room::Value;
-using Time = std::chrono::nanoseconds;
-
-struct Incoming {
-    enum class Kind { Opened, Frame, Closed } kind = Kind::Frame;
-    std::uint64_t generation = 0;
-    base::Bytes bytes;
-    std::string detail;
-};
-
-struct Inbox {
-    std::mutex mutex;
-    std::deque<Incoming> items;
-    void Push(Incoming item) {
-        std::lock_guard lock(mutex);
-        items.push_back(std::move(item));
-    }
-};
-
-class Listener final : public room::TransportListener {
-public:
-    Listener(std::shared_ptr<Inbox> inbox, std::uint64_t generation) : inbox_(std::move(inbox)), generation_(generation) {}
-    void OnOpened() override { inbox_->Push({Incoming::Kind::Opened, generation_, {}, {}}); }
-    void OnFrame(base::Bytes frame) override { inbox_->Push({Incoming::Kind::Frame, generation_, std::move(frame), {}}); }
-    void OnClosed(room::DisconnectCause cause, std::string detail) override {
-        inbox_->Push({Incoming::Kind::Closed, generation_, {}, std::string(room::DisconnectCauseName(cause)) + " " + detail});
-    }
-
-private:
-    std::shared_ptr<Inbox> inbox_;
-    std::uint64_t generation_;
-};
+using room::Incoming;
+using room::Time;
 
 }  // namespace
 
@@ -71,28 +44,31 @@ std::map<std::string, std::string> ChatMessage::Entries() const {
 
 class ChatClient::Impl {
 public:
+    Impl(std::shared_ptr<ChatListener> l, ChatClientOptions o)
+        : listener(std::move(l)), options(Defaulted(std::move(o))), connection(options.clock, kLog) {
+        listeners.Add(listener);
+    }
+
+    static ChatClientOptions Defaulted(ChatClientOptions o) {
+        if (!o.clock) o.clock = std::make_shared<room::SteadyClock>();
+        return o;
+    }
+
     std::shared_ptr<ChatListener> listener;
     ChatClientOptions options;
-    std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
-    std::shared_ptr<room::Transport> transport;
-    std::uint64_t generation = 0;
+    room::Connection connection;
+    room::Fanout<ChatListener> listeners{kLog, "a chat listener threw: "};
     ChatState state = ChatState::Uninitialized;
     std::string appId, appVersion, region, userId, token;
-    Time deadline{}, nextPing{}, lastHeard{};
     bool disconnectReported = true;
     bool pendingDisconnectReport = false;
     std::map<std::string, std::vector<std::string>> subscribers;
 
-    [[nodiscard]] Time Now() const { return options.clock->Now(); }
+    [[nodiscard]] Time Now() const { return connection.Now(); }
 
     template <class F>
     void Tell(F&& f) {
-        if (!listener) return;
-        try {
-            f(*listener);
-        } catch (const std::exception& e) {
-            base::Log::Exception(kLog, std::string("a chat listener threw: ") + e.what());
-        }
+        listeners.Fire(std::forward<F>(f));
     }
 
     void SetState(ChatState s) {
@@ -103,25 +79,20 @@ public:
 
     template <class R>
     void Send(const R& op) {
-        if (transport) transport->Send(room::ops::Write(op));
+        connection.Send(op);
     }
 
     /// The record `frame` holds; a frame that does not fit is logged and dropped.
     template <class R>
     std::optional<R> Read(const room::Frame& frame) {
         std::string error;
-        std::optional<R> record = room::ops::Decode<R>(frame, &error);
-        if (!record) {
-            base::Log::Error(kLog, "dropped a bad frame from the relay: " + error);
-            Tell([&error](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Error, "bad frame: " + error); });
-        }
+        std::optional<R> record = connection.Read<R>(frame, error);
+        if (!record) Tell([&error](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Error, "bad frame: " + error); });
         return record;
     }
 
     void Drop(bool report) {
-        if (transport) transport->Close();
-        transport.reset();
-        ++generation;
+        connection.Close();
         subscribers.clear();
         SetState(ChatState::Disconnected);
         if (report && !disconnectReported) {
@@ -132,19 +103,19 @@ public:
 
     void Handle(Incoming item) {
         if (item.kind == Incoming::Kind::Opened) {
-            lastHeard = Now();
+            connection.Heard();
             Send(room::ops::Hello{appId, appVersion, region, token, userId, userId});
             return;
         }
         if (item.kind == Incoming::Kind::Closed) {
-            Tell([&item](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Warning, "connection closed: " + item.detail); });
+            const std::string detail = std::string(room::DisconnectCauseName(item.cause)) + " " + item.detail;
+            Tell([&detail](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Warning, "connection closed: " + detail); });
             return Drop(true);
         }
-        lastHeard = Now();
+        connection.Heard();
         std::string error;
-        std::optional<room::Frame> frame = room::ReadFrame(item.bytes, options.limits, &error);
+        std::optional<room::Frame> frame = connection.ReadFrame(item.bytes, options.limits, error);
         if (!frame) {
-            base::Log::Error(kLog, "dropped a bad frame from the relay: " + error);
             Tell([&error](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Error, "bad frame: " + error); });
             return;
         }
@@ -152,7 +123,8 @@ public:
             case Op::Welcome:
                 SetState(ChatState::Connected);
                 disconnectReported = false;
-                nextPing = Now();
+                connection.ClearConnectDeadline();
+                connection.PingNow();
                 Tell([](ChatListener& l) { l.OnConnected(); });
                 return;
             case Op::Rejected: {
@@ -244,15 +216,9 @@ public:
 };
 
 ChatClient::ChatClient(std::shared_ptr<ChatListener> listener, ChatClientOptions options)
-    : impl_(std::make_shared<Impl>()) {
-    impl_->listener = std::move(listener);
-    impl_->options = std::move(options);
-    if (!impl_->options.clock) impl_->options.clock = std::make_shared<room::SteadyClock>();
-}
+    : impl_(std::make_shared<Impl>(std::move(listener), std::move(options))) {}
 
-ChatClient::~ChatClient() {
-    if (impl_->transport) impl_->transport->Close();
-}
+ChatClient::~ChatClient() { impl_->connection.Close(); }
 
 bool ChatClient::Connect(const std::string& appId, const std::string& appVersion, const std::string& region,
                          const std::string& userId, const std::string& token) {
@@ -268,23 +234,20 @@ bool ChatClient::Connect(const std::string& appId, const std::string& appVersion
     d.region = region;
     d.userId = userId;
     d.token = token;
-    d.transport = d.options.transports(region);
-    if (!d.transport) return false;
-    ++d.generation;
+    std::shared_ptr<room::Transport> transport = d.options.transports(region);
+    if (!transport) return false;
     d.SetState(ChatState::Connecting);
     d.disconnectReported = false;
-    d.deadline = d.Now() + d.options.timeout;
-    d.transport->Open(std::make_shared<Listener>(d.inbox, d.generation));
+    d.connection.SetConnectDeadline(d.Now() + d.options.timeout);
+    d.connection.Open(std::move(transport));
     return true;
 }
 
 void ChatClient::Disconnect() {
     Impl& d = *impl_;
-    if (!d.transport) return;
+    if (!d.connection.IsOpen()) return;
     d.SetState(ChatState::Disconnecting);
-    d.transport->Close();
-    d.transport.reset();
-    ++d.generation;
+    d.connection.Close();
     d.pendingDisconnectReport = true;
 }
 
@@ -294,29 +257,22 @@ void ChatClient::Service() {
         d.pendingDisconnectReport = false;
         d.Drop(true);
     }
-    while (true) {
-        Incoming item;
-        {
-            std::lock_guard lock(d.inbox->mutex);
-            if (d.inbox->items.empty()) break;
-            item = std::move(d.inbox->items.front());
-            d.inbox->items.pop_front();
-        }
-        if (item.generation != d.generation) continue;
-        d.Handle(std::move(item));
+    // everything that arrived: the chat link has no injected delays
+    while (std::optional<Incoming> item = d.connection.Reports()->Take(Time::max())) {
+        if (item->generation != d.connection.Generation()) continue;
+        d.Handle(std::move(*item));
     }
     const Time now = d.Now();
-    if (d.state == ChatState::Connecting && now >= d.deadline) {
+    if (d.state == ChatState::Connecting && d.connection.ConnectDeadlinePassed(now)) {
         base::Log::Error(kLog, "no answer from the chat service; giving up the connect");
         d.disconnectReported = false;
         d.Drop(true);
     } else if (d.state == ChatState::Connected) {
-        if (now - d.lastHeard > d.options.timeout) {
+        if (d.connection.SilentLongerThan(now, d.options.timeout)) {
             base::Log::Error(kLog, "the chat service went silent");
             d.Drop(true);
-        } else if (now >= d.nextPing) {
+        } else if (d.connection.PingDue(now, d.options.pingInterval)) {
             d.Send(room::ops::Ping{std::chrono::duration<double>(now).count()});
-            d.nextPing = now + d.options.pingInterval;
         }
     }
 }
