@@ -33,7 +33,7 @@ void Relay::State::Broadcast(Room& room, const std::shared_ptr<const base::Bytes
 }
 
 std::string Relay::State::Who(const Peer& peer) const {
-    return peer.greeted ? "user " + peer.identity.userId : "peer " + std::to_string(peer.id);
+    return peer.greeted ? "user " + peer.identity.userId : "peer " + ToText(peer.id);
 }
 
 void Relay::State::Refuse(Peer& peer, std::uint16_t op, std::string_view reason) {
@@ -142,7 +142,7 @@ Relay::Relay(RelaySettings settings, std::shared_ptr<Authenticator> authenticato
 Relay::~Relay() = default;
 
 Relay::PeerId Relay::Attach(std::shared_ptr<PeerLink> link) {
-    const PeerId id = state_->nextPeer++;
+    const PeerId id{state_->nextPeer++};
     Peer& peer = state_->peers[id];
     peer.id = id;
     peer.link = std::move(link);

@@ -196,7 +196,7 @@ void Relay::State::Step() {
         else if (now - peer.lastSeen > settings.idleTimeout) stale.push_back(id);
     }
     for (PeerId id : stale) {
-        base::Log::Warning(kLog, "closing silent peer " + std::to_string(id));
+        base::Log::Warning(kLog, "closing silent peer " + ToText(id));
         DropPeer(id, true);
     }
     for (auto& [id, peer] : peers) PumpReplay(peer);

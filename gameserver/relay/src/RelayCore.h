@@ -26,6 +26,8 @@ using net::room::Target;
 
 inline constexpr std::string_view kLog = "relay";
 
+inline std::string ToText(Relay::PeerId id) { return std::to_string(static_cast<std::uint64_t>(id)); }
+
 inline bool SecretsEqual(std::string_view a, std::string_view b) {
     // constant time in the secret's content, so answers do not leak how much of it matched
     unsigned char diff = a.size() == b.size() ? 0 : 1;
@@ -64,7 +66,7 @@ struct Relay::State {
         std::size_t connections = 0;
     };
     std::map<std::string, ChatIdHolder, std::less<>> chatIds;
-    PeerId nextPeer = 1;
+    std::uint64_t nextPeer = 1;
     std::uint64_t nextSession = 1;
     std::uint64_t nextRoomName = 1;
     RelayStats stats;

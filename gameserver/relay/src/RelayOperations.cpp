@@ -10,7 +10,7 @@ void Relay::State::OnHello(Peer& peer, const ops::Hello& m) {
     const std::string& token = m.token;
     if (peer.greeted) return Refuse(peer, m.kOp, "already greeted");
     auto reject = [&](net::room::DisconnectCause cause, std::string_view why) {
-        base::Log::Error(kLog, "rejected peer " + std::to_string(peer.id) + ": " + std::string(why));
+        base::Log::Error(kLog, "rejected peer " + ToText(peer.id) + ": " + std::string(why));
         Send(peer, ops::Rejected{static_cast<std::uint8_t>(cause), std::string(why)});
         DropPeer(peer.id, true);
     };

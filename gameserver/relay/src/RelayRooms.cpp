@@ -173,7 +173,7 @@ void Relay::State::Leave(Peer& peer, bool becomeInactive, std::string_view reaso
                               (keep ? ", inactive" : "") + ")");
     if (keep) {
         it->second.inactive = true;
-        it->second.peer = 0;
+        it->second.peer = {};
         it->second.inactiveSince = clock->Now();
     } else {
         room->players.erase(it);

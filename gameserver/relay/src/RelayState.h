@@ -28,7 +28,7 @@ using Time = std::chrono::nanoseconds;
 using Actor = std::int32_t;
 
 struct Peer {
-    Relay::PeerId id = 0;
+    Relay::PeerId id{};
     std::shared_ptr<PeerLink> link;
     Time attachedAt{};
     Time lastSeen{};
@@ -63,7 +63,7 @@ struct Peer {
 
 struct Player {
     Actor actor = 0;
-    Relay::PeerId peer = 0;  // 0 while inactive
+    Relay::PeerId peer{};  // none while inactive
     Identity identity;
     std::string nickname;
     Properties properties;
