@@ -67,7 +67,7 @@ std::string Relay::State::RoomName(const Peer& peer) {
 
 ObjectArray Relay::State::PlayerRow(const Room& room, const Player& player, Actor viewer) const {
     const bool showUserId = room.publishUserIds || player.actor == viewer;
-    return ObjectArray{Value(player.actor), Value(player.nickname),
+    return ObjectArray{Value(Number(player.actor)), Value(player.nickname),
                        Value(showUserId ? player.identity.userId : std::string()),
                        net::room::ToDictionary(player.properties), Value(player.inactive)};
 }
@@ -91,7 +91,7 @@ ObjectArray Relay::State::RoomSnapshot(const Room& room, Actor viewer) const {
     for (const auto& [actor, player] : room.players) players.push_back(PlayerRow(room, player, viewer));
     return ObjectArray{Value(room.name), Value(room.maxPlayers), Value(room.open), Value(room.visible),
                        net::room::ToDictionary(room.properties), Value(std::move(players)),
-                       Value(room.master), Value(room.level), Value(room.publishUserIds),
+                       Value(Number(room.master)), Value(room.level), Value(room.publishUserIds),
                        Value(room.playerTtlMs)};
 }
 
@@ -124,11 +124,11 @@ std::shared_ptr<const base::Bytes> Relay::State::EventFrame(Actor sender, std::u
     return Encode(ops::EventRaised{sender, code, payload});
 }
 
-Actor Relay::State::Controller(const Room& room, std::int32_t viewId) const {
+Actor Relay::State::Controller(const Room& room, ViewId viewId) const {
     auto it = room.views.find(viewId);
-    if (it != room.views.end()) return it->second.owner != 0 ? it->second.owner : room.master;
+    if (it != room.views.end()) return it->second.owner != Actor{} ? it->second.owner : room.master;
     const Actor range = net::room::ViewRangeActor(viewId);
-    return range > 0 ? range : room.master;
+    return Number(range) > 0 ? range : room.master;
 }
 
 Relay::Relay(RelaySettings settings, std::shared_ptr<Authenticator> authenticator,

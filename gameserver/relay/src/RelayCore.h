@@ -26,7 +26,10 @@ using net::room::Target;
 
 inline constexpr std::string_view kLog = "relay";
 
+using net::room::Number;
+
 inline std::string ToText(Relay::PeerId id) { return std::to_string(static_cast<std::uint64_t>(id)); }
+inline std::string ToText(Actor actor) { return std::to_string(Number(actor)); }
 
 inline bool SecretsEqual(std::string_view a, std::string_view b) {
     // constant time in the secret's content, so answers do not leak how much of it matched
@@ -91,7 +94,7 @@ struct Relay::State {
     Peer* PeerOf(Room& room, Actor actor);
 
     /// Sends one encoded frame to every active member (in actor order), except `except`.
-    void Broadcast(Room& room, const std::shared_ptr<const base::Bytes>& bytes, Actor except = 0);
+    void Broadcast(Room& room, const std::shared_ptr<const base::Bytes>& bytes, Actor except = {});
 
     std::string Who(const Peer& peer) const;
 
@@ -124,7 +127,7 @@ struct Relay::State {
 
     static std::shared_ptr<const base::Bytes> EventFrame(Actor sender, std::uint8_t code, const Value& payload);
 
-    Actor Controller(const Room& room, std::int32_t viewId) const;
+    Actor Controller(const Room& room, ViewId viewId) const;
 
     // ---- rooms ----
 
@@ -151,7 +154,7 @@ struct Relay::State {
     /// Removes a leaver's player-owned objects, buffered calls and sender-cached events.
     void CleanUp(Room& room, Actor actor);
 
-    void RemoveView(Room& room, std::int32_t viewId, Actor sender);
+    void RemoveView(Room& room, ViewId viewId, Actor sender);
 
     /// The player leaves the room; kept as inactive when asked and the room keeps players.
     void Leave(Peer& peer, bool becomeInactive, std::string_view reason);

@@ -324,10 +324,10 @@ bool Relay::State::AddToCache(Room& room, CacheEntry entry) {
 void Relay::State::OnInstantiate(Peer& peer, const ops::Instantiate& m) {
     Room* room = nullptr;
     if (!RequireRoom(peer, m.kOp, room)) return;
-    const std::int32_t viewId = m.viewId;
+    const ViewId viewId = m.viewId;
     const bool roomObject = m.roomObject;
     if (roomObject && !IsMaster(*room, peer)) return Refuse(peer, m.kOp, "only the master may create room objects");
-    if (net::room::ViewRangeActor(viewId) != peer.actor || viewId % net::room::kViewIdsPerActor == 0) {
+    if (net::room::ViewRangeActor(viewId) != peer.actor || Number(viewId) % net::room::kViewIdsPerActor == 0) {
         return Refuse(peer, m.kOp, "view id outside the sender's range");
     }
     if (room->views.contains(viewId)) return Refuse(peer, m.kOp, "view id in use");
@@ -335,7 +335,7 @@ void Relay::State::OnInstantiate(Peer& peer, const ops::Instantiate& m) {
     if (path.empty()) return Refuse(peer, m.kOp, "no template path");
     View v;
     v.id = viewId;
-    v.owner = roomObject ? 0 : peer.actor;
+    v.owner = roomObject ? Actor{} : peer.actor;
     v.creator = peer.actor;
     v.path = path;
     v.position = m.position;
@@ -357,7 +357,7 @@ void Relay::State::OnInstantiate(Peer& peer, const ops::Instantiate& m) {
 void Relay::State::OnDestroy(Peer& peer, const ops::Destroy& m) {
     Room* room = nullptr;
     if (!RequireRoom(peer, m.kOp, room)) return;
-    const std::int32_t viewId = m.viewId;
+    const ViewId viewId = m.viewId;
     if (!room->views.contains(viewId)) return Refuse(peer, m.kOp, "no such view");
     if (Controller(*room, viewId) != peer.actor) return Refuse(peer, m.kOp, "only the view's owner may destroy it");
     RemoveView(*room, viewId, peer.actor);
@@ -403,7 +403,7 @@ void Relay::State::OnRpc(Peer& peer, const ops::Rpc& m) {
 void Relay::State::OnRemoveBufferedCalls(Peer& peer, const ops::RemoveBufferedCalls& m) {
     Room* room = nullptr;
     if (!RequireRoom(peer, m.kOp, room)) return;
-    const std::int32_t viewId = m.viewId;
+    const ViewId viewId = m.viewId;
     const std::string& method = m.method;
     if (Controller(*room, viewId) != peer.actor && !IsMaster(*room, peer)) {
         return Refuse(peer, m.kOp, "only the view's owner may remove its buffered calls");
@@ -449,7 +449,7 @@ void Relay::State::OnRaiseEvent(Peer& peer, const ops::RaiseEvent& m) {
 void Relay::State::OnStream(Peer& peer, const ops::Stream& m) {
     Room* room = nullptr;
     if (!RequireRoom(peer, m.kOp, room)) return;
-    const std::int32_t viewId = m.viewId;
+    const ViewId viewId = m.viewId;
     const std::uint8_t group = m.group;
     if (Controller(*room, viewId) != peer.actor) return Refuse(peer, m.kOp, "only the view's owner may stream it");
     const auto bytes = Encode(ops::StreamUpdate{peer.actor, viewId, m.values, m.sentTime});
@@ -470,14 +470,14 @@ void Relay::State::OnStream(Peer& peer, const ops::Stream& m) {
 void Relay::State::OnTransferOwnership(Peer& peer, const ops::TransferOwnership& m) {
     Room* room = nullptr;
     if (!RequireRoom(peer, m.kOp, room)) return;
-    const std::int32_t viewId = m.viewId;
+    const ViewId viewId = m.viewId;
     const Actor to = m.actor;
     auto it = room->views.find(viewId);
     if (it == room->views.end()) return Refuse(peer, m.kOp, "no such view");
     if (Controller(*room, viewId) != peer.actor && !IsMaster(*room, peer)) {
         return Refuse(peer, m.kOp, "only the view's owner or the master may transfer it");
     }
-    if (to != 0 && PeerOf(*room, to) == nullptr) return Refuse(peer, m.kOp, "no such player");
+    if (to != Actor{} && PeerOf(*room, to) == nullptr) return Refuse(peer, m.kOp, "no such player");
     const Actor previous = it->second.owner;
     it->second.owner = to;
     Broadcast(*room, Encode(ops::OwnershipChanged{viewId, to, previous}));

@@ -5,7 +5,7 @@
 namespace net::room {
 namespace {
 
-constexpr std::int32_t kLocalActor = 1;
+constexpr ActorNumber kLocalActor{1};
 
 double Seconds(const Clock& clock) { return std::chrono::duration<double>(clock.Now()).count(); }
 
@@ -37,10 +37,10 @@ void OfflineTransport::EnterRoom(const std::string& name, const Dictionary* opti
     inRoom_ = true;
     owners_.clear();
     if (created) Reply(ops::RoomCreated{});
-    ObjectArray me{Value(kLocalActor), Value(nickname_), Value("offline"), Value(std::move(props)), Value(false)};
+    ObjectArray me{Value(Number(kLocalActor)), Value(nickname_), Value("offline"), Value(std::move(props)), Value(false)};
     ObjectArray snapshot{Value(name.empty() ? std::string("offline room") : name), Value(maxPlayers), Value(open_),
                          Value(visible_), Value(std::move(roomProps)), Value(ObjectArray{Value(std::move(me))}),
-                         Value(kLocalActor), Value(""), Value(true), Value(0)};
+                         Value(Number(kLocalActor)), Value(""), Value(true), Value(0)};
     Reply(ops::Joined{std::move(snapshot), kLocalActor});
 }
 
@@ -113,7 +113,7 @@ void OfflineTransport::Send(base::Bytes bytes) {
             }
             return;
         case Op::Instantiate:
-            if (const auto m = Read<ops::Instantiate>(*frame)) owners_[m->viewId] = m->roomObject ? 0 : kLocalActor;
+            if (const auto m = Read<ops::Instantiate>(*frame)) owners_[m->viewId] = m->roomObject ? ActorNumber{} : kLocalActor;
             return;
         case Op::Destroy:
             if (const auto m = Read<ops::Destroy>(*frame)) owners_.erase(m->viewId);
@@ -142,7 +142,7 @@ void OfflineTransport::Send(base::Bytes bytes) {
             if (!m) return;
             auto it = owners_.find(m->viewId);
             if (it == owners_.end()) return Reply(ops::Refusal{static_cast<std::int32_t>(op), "no such view"});
-            const std::int32_t previous = it->second;
+            const ActorNumber previous = it->second;
             it->second = m->actor;
             return Reply(ops::OwnershipChanged{m->viewId, m->actor, previous});
         }

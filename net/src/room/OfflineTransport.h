@@ -44,7 +44,7 @@ private:
     bool open_ = true;
     bool visible_ = true;
     std::string nickname_;
-    std::map<std::int32_t, std::int32_t> owners_;  // view id to owner
+    std::map<ViewId, ActorNumber> owners_;
 };
 
 }  // namespace net::room

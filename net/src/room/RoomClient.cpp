@@ -411,7 +411,7 @@ std::optional<Player> RoomClient::FindPlayer(std::int32_t actor) const {
 
 bool RoomClient::CloseConnection(std::int32_t actor) {
     SF_FAIL_IF_V(!IsMasterClient(), false, "only the master client may kick; not sent");
-    impl_->Queue(ops::Kick{actor});
+    impl_->Queue(ops::Kick{ActorNumber{actor}});
     return true;
 }
 
@@ -467,7 +467,7 @@ bool RoomClient::Instantiate(const InstantiateData& view, bool roomObject) {
     d.views[view.viewId] = ViewInfo{view.viewId, roomObject ? 0 : d.localActor, d.localActor, view.group, true};
     std::optional<ObjectArray> data;
     if (const ObjectArray* values = view.data.As<ObjectArray>()) data = *values;
-    d.Queue(ops::Instantiate{view.viewId, view.path, view.position, view.rotation, view.group, std::move(data),
+    d.Queue(ops::Instantiate{ViewId{view.viewId}, view.path, view.position, view.rotation, view.group, std::move(data),
                              roomObject});
     return true;
 }
@@ -478,7 +478,7 @@ bool RoomClient::Destroy(std::int32_t viewId) {
     SF_FAIL_IF_V(!d.views.contains(viewId), false, "Destroy of an unknown view; ignored");
     SF_FAIL_IF_V(!d.OwnedHere(viewId), false, "only the view's controller destroys it; ignored");
     d.views.erase(viewId);
-    d.Queue(ops::Destroy{viewId});
+    d.Queue(ops::Destroy{ViewId{viewId}});
     return true;
 }
 
@@ -486,7 +486,7 @@ bool RoomClient::TransferOwnership(std::int32_t viewId, std::int32_t actor) {
     Impl& d = *impl_;
     if (!d.InRoom("TransferOwnership")) return false;
     d.pendingTransfers.push_back(viewId);
-    d.Queue(ops::TransferOwnership{viewId, actor});
+    d.Queue(ops::TransferOwnership{ViewId{viewId}, ActorNumber{actor}});
     return true;
 }
 
@@ -528,13 +528,13 @@ bool RoomClient::Rpc(std::int32_t viewId, const std::string& method, Target targ
         RemoteCall call{d.localActor, viewId, method, target, args, d.ServerTime()};
         d.Fire([&call](RoomCallbacks& t) { t.OnRemoteCall(call); });
     }
-    d.Queue(ops::Rpc{viewId, method, static_cast<std::uint8_t>(target), std::move(args), d.ServerTime()});
+    d.Queue(ops::Rpc{ViewId{viewId}, method, static_cast<std::uint8_t>(target), std::move(args), d.ServerTime()});
     return true;
 }
 
 bool RoomClient::RemoveBufferedCalls(std::int32_t viewId, const std::string& method) {
     if (!impl_->InRoom("RemoveBufferedCalls")) return false;
-    impl_->Queue(ops::RemoveBufferedCalls{viewId, method});
+    impl_->Queue(ops::RemoveBufferedCalls{ViewId{viewId}, method});
     return true;
 }
 

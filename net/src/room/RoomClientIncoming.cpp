@@ -104,7 +104,7 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
         case Op::JoinFailed: return OnFailure(Read<ops::JoinFailed>(frame));
         case Op::RandomJoinFailed: return OnFailure(Read<ops::RandomJoinFailed>(frame));
         case Op::Joined:
-            if (const auto m = Read<ops::Joined>(frame)) OnJoined(m->room, m->localActor);
+            if (const auto m = Read<ops::Joined>(frame)) OnJoined(m->room, Number(m->localActor));
             return;
         case Op::Left: {
             const auto m = Read<ops::Left>(frame);
@@ -134,7 +134,7 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
         case Op::PlayerLeft: {
             const auto m = Read<ops::PlayerLeft>(frame);
             if (!m) return;
-            const std::int32_t actor = m->actor;
+            const std::int32_t actor = Number(m->actor);
             Player p = PlayerOrStub(actor);
             if (m->inactive) {
                 players[actor].inactive = true;
@@ -150,7 +150,7 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
             const auto m = Read<ops::MasterSwitched>(frame);
             if (!m) return;
             const std::int32_t previous = master;
-            master = m->actor;
+            master = Number(m->actor);
             MarkRoles();
             const Player p = PlayerOrStub(master);
             base::Log::Info(kLog, "actor " + std::to_string(master) + " is the master client now");
@@ -174,7 +174,7 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
         case Op::PlayerPropertiesChanged: {
             const auto m = Read<ops::PlayerPropertiesChanged>(frame);
             if (!m) return;
-            const std::int32_t actor = m->actor;
+            const std::int32_t actor = Number(m->actor);
             const Properties changes = FromDictionary(m->changes);
             auto it = players.find(actor);
             if (it == players.end()) return;
@@ -201,9 +201,9 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
             const auto m = Read<ops::Instantiated>(frame);
             if (!m) return;
             InstantiateData d;
-            d.viewId = m->viewId;
-            d.owner = m->owner;
-            d.creator = m->creator;
+            d.viewId = Number(m->viewId);
+            d.owner = Number(m->owner);
+            d.creator = Number(m->creator);
             d.path = m->path;
             d.position = m->position;
             d.rotation = m->rotation;
@@ -216,7 +216,7 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
         case Op::Destroyed: {
             const auto m = Read<ops::Destroyed>(frame);
             if (!m) return;
-            const std::int32_t view = m->viewId;
+            const std::int32_t view = Number(m->viewId);
             views.erase(view);
             lastStreamTime.erase(view);
             Fire([view](RoomCallbacks& t) { t.OnDestroy(view); });
@@ -225,21 +225,21 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
         case Op::RpcCall: {
             const auto m = Read<ops::RpcCall>(frame);
             if (!m) return;
-            RemoteCall c{m->sender, m->viewId, m->method, static_cast<Target>(m->target), m->args, m->sentTime};
+            RemoteCall c{Number(m->sender), Number(m->viewId), m->method, static_cast<Target>(m->target), m->args, m->sentTime};
             Fire([&c](RoomCallbacks& t) { t.OnRemoteCall(c); });
             return;
         }
         case Op::EventRaised: {
             const auto m = Read<ops::EventRaised>(frame);
             if (!m) return;
-            EventData e{m->code, m->payload, m->sender};
+            EventData e{m->code, m->payload, Number(m->sender)};
             Fire([&e](RoomCallbacks& t) { t.OnEvent(e); });
             return;
         }
         case Op::StreamUpdate: {
             const auto m = Read<ops::StreamUpdate>(frame);
             if (!m) return;
-            StreamData s{m->sender, m->viewId, m->values, m->sentTime};
+            StreamData s{Number(m->sender), Number(m->viewId), m->values, m->sentTime};
             double& last = lastStreamTime[s.viewId];
             if (s.sentServerTime < last) return;  // an older state never replaces a newer one
             last = s.sentServerTime;
@@ -249,12 +249,12 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
         case Op::OwnershipChanged: {
             const auto m = Read<ops::OwnershipChanged>(frame);
             if (!m) return;
-            const std::int32_t view = m->viewId;
+            const std::int32_t view = Number(m->viewId);
             if (!pendingTransfers.empty() && pendingTransfers.front() == view) pendingTransfers.pop_front();
             auto it = views.find(view);
-            if (it != views.end()) it->second.owner = m->owner;
-            const std::int32_t before = m->previousOwner == 0 ? master : m->previousOwner;
-            const std::int32_t after = m->owner == 0 ? master : m->owner;
+            if (it != views.end()) it->second.owner = Number(m->owner);
+            const std::int32_t before = m->previousOwner == ActorNumber{} ? master : Number(m->previousOwner);
+            const std::int32_t after = m->owner == ActorNumber{} ? master : Number(m->owner);
             Fire([view, before, after](RoomCallbacks& t) { t.OnOwnershipTransferred(view, before, after); });
             return;
         }

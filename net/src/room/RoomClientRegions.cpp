@@ -109,7 +109,7 @@ bool RoomClient::Impl::SendStream(std::int32_t viewId, ObjectArray values) {
     if (it == views.end() || !it->second.synchronization || !Controls(it->second.owner)) return false;
     if (disabledGroups.contains(it->second.group)) return false;
     if (offline) return true;  // nobody to read it
-    Queue(ops::Stream{viewId, it->second.group, std::move(values), ServerTime()}, true);
+    Queue(ops::Stream{ViewId{viewId}, it->second.group, std::move(values), ServerTime()}, true);
     return true;
 }
 

@@ -90,6 +90,8 @@ void Fill(ByteArray& v, int seed) { v = {0, static_cast<std::uint8_t>(seed)}; }
 void Fill(TextArray& v, int seed) { v = {"a", std::to_string(seed)}; }
 void Fill(ObjectArray& v, int seed) { v = {Value(std::int16_t{2}), Value(std::to_string(seed))}; }
 void Fill(Dictionary& v, int seed) { v = {{"k" + std::to_string(seed), Value()}, {"b", Value(1.5f)}}; }
+void Fill(ActorNumber& v, int seed) { v = ActorNumber{7 + seed}; }
+void Fill(ViewId& v, int seed) { v = ViewId{7001 + seed}; }
 void Fill(Value& v, int seed) { v = Value(Dictionary{{"p", Value(std::int64_t{seed})}}); }
 template <class T>
 void Fill(std::optional<T>& v, int seed) {

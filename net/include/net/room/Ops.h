@@ -132,7 +132,7 @@ struct SetRoomFlags {
 };
 struct Kick {
     static constexpr Op kOp = Op::Kick;
-    std::int32_t actor = 0;
+    ActorNumber actor{};
     SF_ROOM_OP_FIELDS(actor)
 };
 struct LoadLevel {
@@ -142,7 +142,7 @@ struct LoadLevel {
 };
 struct Instantiate {
     static constexpr Op kOp = Op::Instantiate;
-    std::int32_t viewId = 0;
+    ViewId viewId{};
     std::string path;
     Vector3 position;
     Quaternion rotation;
@@ -153,13 +153,13 @@ struct Instantiate {
 };
 struct Destroy {
     static constexpr Op kOp = Op::Destroy;
-    std::int32_t viewId = 0;
+    ViewId viewId{};
     SF_ROOM_OP_FIELDS(viewId)
 };
 /// `target` is a `Target` as sent; the relay checks its range.
 struct Rpc {
     static constexpr Op kOp = Op::Rpc;
-    std::int32_t viewId = 0;
+    ViewId viewId{};
     std::string method;
     std::uint8_t target = 0;
     ObjectArray args;
@@ -168,7 +168,7 @@ struct Rpc {
 };
 struct RemoveBufferedCalls {
     static constexpr Op kOp = Op::RemoveBufferedCalls;
-    std::int32_t viewId = 0;
+    ViewId viewId{};
     std::string method;
     SF_ROOM_OP_FIELDS(viewId, method)
 };
@@ -183,7 +183,7 @@ struct RaiseEvent {
 };
 struct Stream {
     static constexpr Op kOp = Op::Stream;
-    std::int32_t viewId = 0;
+    ViewId viewId{};
     std::uint8_t group = 0;
     ObjectArray values;
     double sentTime = 0;
@@ -191,7 +191,8 @@ struct Stream {
 };
 struct TransferOwnership {
     static constexpr Op kOp = Op::TransferOwnership;
-    std::int32_t viewId = 0, actor = 0;
+    ViewId viewId{};
+    ActorNumber actor{};
     SF_ROOM_OP_FIELDS(viewId, actor)
 };
 struct SetInterestGroups {
@@ -262,7 +263,7 @@ struct RoomList {
 struct Joined {
     static constexpr Op kOp = Op::Joined;
     ObjectArray room;
-    std::int32_t localActor = 0;
+    ActorNumber localActor{};
     SF_ROOM_OP_FIELDS(room, localActor)
 };
 struct Left {
@@ -277,24 +278,24 @@ struct PlayerEntered {
 };
 struct PlayerLeft {
     static constexpr Op kOp = Op::PlayerLeft;
-    std::int32_t actor = 0;
+    ActorNumber actor{};
     bool inactive = false;
     SF_ROOM_OP_FIELDS(actor, inactive)
 };
 struct MasterSwitched {
     static constexpr Op kOp = Op::MasterSwitched;
-    std::int32_t actor = 0;
+    ActorNumber actor{};
     SF_ROOM_OP_FIELDS(actor)
 };
 struct RoomPropertiesChanged {
     static constexpr Op kOp = Op::RoomPropertiesChanged;
     Dictionary changes;
-    std::int32_t sender = 0;
+    ActorNumber sender{};
     SF_ROOM_OP_FIELDS(changes, sender)
 };
 struct PlayerPropertiesChanged {
     static constexpr Op kOp = Op::PlayerPropertiesChanged;
-    std::int32_t actor = 0;
+    ActorNumber actor{};
     Dictionary changes;
     std::string nickname;
     SF_ROOM_OP_FIELDS(actor, changes, nickname)
@@ -307,13 +308,14 @@ struct RoomFlagsChanged {
 struct LevelChanged {
     static constexpr Op kOp = Op::LevelChanged;
     std::string level;
-    std::int32_t sender = 0;
+    ActorNumber sender{};
     SF_ROOM_OP_FIELDS(level, sender)
 };
 /// `owner` 0: the room.
 struct Instantiated {
     static constexpr Op kOp = Op::Instantiated;
-    std::int32_t viewId = 0, owner = 0, creator = 0;
+    ViewId viewId{};
+    ActorNumber owner{}, creator{};
     std::string path;
     Vector3 position;
     Quaternion rotation;
@@ -323,12 +325,14 @@ struct Instantiated {
 };
 struct Destroyed {
     static constexpr Op kOp = Op::Destroyed;
-    std::int32_t viewId = 0, sender = 0;
+    ViewId viewId{};
+    ActorNumber sender{};
     SF_ROOM_OP_FIELDS(viewId, sender)
 };
 struct RpcCall {
     static constexpr Op kOp = Op::RpcCall;
-    std::int32_t sender = 0, viewId = 0;
+    ActorNumber sender{};
+    ViewId viewId{};
     std::string method;
     std::uint8_t target = 0;
     ObjectArray args;
@@ -337,14 +341,15 @@ struct RpcCall {
 };
 struct EventRaised {
     static constexpr Op kOp = Op::EventRaised;
-    std::int32_t sender = 0;
+    ActorNumber sender{};
     std::uint8_t code = 0;
     Value payload;
     SF_ROOM_OP_FIELDS(sender, code, payload)
 };
 struct StreamUpdate {
     static constexpr Op kOp = Op::StreamUpdate;
-    std::int32_t sender = 0, viewId = 0;
+    ActorNumber sender{};
+    ViewId viewId{};
     ObjectArray values;
     double sentTime = 0;
     SF_ROOM_OP_FIELDS(sender, viewId, values, sentTime)
@@ -352,7 +357,8 @@ struct StreamUpdate {
 /// Owners 0: the room.
 struct OwnershipChanged {
     static constexpr Op kOp = Op::OwnershipChanged;
-    std::int32_t viewId = 0, owner = 0, previousOwner = 0;
+    ViewId viewId{};
+    ActorNumber owner{}, previousOwner{};
     SF_ROOM_OP_FIELDS(viewId, owner, previousOwner)
 };
 /// Per channel, in the order asked: whether it was subscribed, and its subscribers (text[]).
@@ -416,6 +422,21 @@ template <> struct Field<ByteArray> : PlainField<ByteArray, 'Y'> {};
 template <> struct Field<TextArray> : PlainField<TextArray, 'S'> {};
 template <> struct Field<ObjectArray> : PlainField<ObjectArray, 'O'> {};
 template <> struct Field<Dictionary> : PlainField<Dictionary, 'D'> {};
+
+/// Ids that travel as int32.
+template <class Id>
+struct IdField {
+    static constexpr std::array<char, 1> kLetters{'i'};
+    static Value Write(Id v) { return Value(Number(v)); }
+    static bool Read(const Value& v, Id& out) {
+        const std::int32_t* p = v.As<std::int32_t>();
+        if (p == nullptr) return false;
+        out = Id{*p};
+        return true;
+    }
+};
+template <> struct Field<ActorNumber> : IdField<ActorNumber> {};
+template <> struct Field<ViewId> : IdField<ViewId> {};
 
 /// Any value, as it came.
 template <>
