@@ -98,7 +98,7 @@ void RoomClient::Impl::Disconnected(DisconnectCause cause, std::string_view deta
 bool RoomClient::Impl::OpenTransport(std::shared_ptr<Transport> t) { return connection.Open(std::move(t)); }
 
 void RoomClient::Impl::SendHello() {
-    Queue(ops::Hello{settings.appId, settings.appVersion, region, settings.token, nickname, ""});
+    Queue(HelloFor(region));
 }
 
 void RoomClient::Impl::BeginLevelLoad(const std::string& level) {

@@ -158,6 +158,11 @@ public:
 
     void SendHello();
 
+    /// The greeting of a room connection (no chat id) to `inRegion`.
+    [[nodiscard]] ops::Hello HelloFor(const std::string& inRegion) const {
+        return ops::Hello{settings.appId, settings.appVersion, inRegion, settings.token, nickname, ""};
+    }
+
     ClientState Settled() const { return state == ClientState::JoinedLobby ? state : ClientState::ConnectedToMaster; }
 
     void BeginLevelLoad(const std::string& level);

@@ -18,8 +18,7 @@ void RoomClient::Impl::HandleProbe(Incoming item) {
     Probe& probe = probes.at(item.generation);
     if (probe.done) return;
     if (item.kind == Incoming::Kind::Opened) {
-        probe.transport->Send(
-            ops::Write(ops::Hello{settings.appId, settings.appVersion, probe.region, settings.token, nickname, ""}));
+        probe.transport->Send(ops::Write(HelloFor(probe.region)));
         return;
     }
     if (item.kind == Incoming::Kind::Closed) {
