@@ -170,7 +170,7 @@ void RoomClientsStreams(benchmark::State& state) {
         hero.viewId = c->AllocateViewId();
         hero.path = "Players/Hero";
         c->Instantiate(hero, false);
-        c->SetStreamSource([&tick](std::int32_t) { return PlayerStream(tick); });
+        c->SetStreamSource([&tick](net::room::ViewId) { return PlayerStream(tick); });
     }
     for (int i = 0; i < 3; ++i) frame();
     std::uint64_t before = 0;
@@ -276,7 +276,7 @@ void RelayOverWebSocket(benchmark::State& state) {
         auto r = std::make_shared<Receiver>();
         r->delays = &delays;
         c->AddCallbackTarget(r);
-        c->SetStreamSource([&streaming, i](std::int32_t) -> std::optional<ObjectArray> {
+        c->SetStreamSource([&streaming, i](net::room::ViewId) -> std::optional<ObjectArray> {
             if (!streaming) return std::nullopt;
             ObjectArray values = PlayerStream(i);
             values.insert(values.begin(), Value(std::int64_t{Steady::now().time_since_epoch().count()}));

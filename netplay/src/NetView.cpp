@@ -4,19 +4,19 @@
 
 namespace netplay {
 
-std::int32_t NetView::Controller() const {
-    if (owner_ != 0) return owner_;
+ActorNumber NetView::Controller() const {
+    if (owner_ != ActorNumber{}) return owner_;
     const net::room::RoomClient* room = Network::Room();
-    if (room == nullptr || !room->InRoom()) return 0;
+    if (room == nullptr || !room->InRoom()) return ActorNumber{};
     for (const net::room::Player& p : room->Players()) {
         if (p.isMaster) return p.actorNumber;
     }
-    return 0;
+    return ActorNumber{};
 }
 
 bool NetView::OwnedHere() const {
     const net::room::RoomClient* room = Network::Room();
-    return viewId_ != 0 && room != nullptr && room->OwnedHere(viewId_);
+    return viewId_ != net::room::ViewId{} && room != nullptr && room->OwnedHere(viewId_);
 }
 
 const ObjectArray& NetView::InstantiationData() const {
@@ -27,17 +27,17 @@ const ObjectArray& NetView::InstantiationData() const {
 
 void NetView::SetGroup(std::uint8_t group) {
     group_ = group;
-    if (auto* room = Network::Room(); room != nullptr && viewId_ != 0) room->SetViewGroup(viewId_, group);
+    if (auto* room = Network::Room(); room != nullptr && viewId_ != net::room::ViewId{}) room->SetViewGroup(viewId_, group);
 }
 
 void NetView::SetSynchronization(bool on) {
     synchronization_ = on;
-    if (auto* room = Network::Room(); room != nullptr && viewId_ != 0) room->SetViewSynchronization(viewId_, on);
+    if (auto* room = Network::Room(); room != nullptr && viewId_ != net::room::ViewId{}) room->SetViewSynchronization(viewId_, on);
 }
 
-bool NetView::TransferOwnership(std::int32_t actor) {
+bool NetView::TransferOwnership(ActorNumber actor) {
     auto* room = Network::Room();
-    if (room == nullptr || viewId_ == 0) return false;
+    if (room == nullptr || viewId_ == net::room::ViewId{}) return false;
     return room->TransferOwnership(viewId_, actor);
 }
 
@@ -47,13 +47,13 @@ bool NetView::SendCall(const std::string& method, net::room::Target target, Obje
 
 bool NetView::RemoveBufferedCalls(const std::string& method) const {
     auto* room = Network::Room();
-    if (room == nullptr || viewId_ == 0) return false;
+    if (room == nullptr || viewId_ == net::room::ViewId{}) return false;
     return room->RemoveBufferedCalls(viewId_, method);
 }
 
 void NetView::OnCreate() {
     // a view of a scene that was activated before netplay watched it: number that scene now
-    if (viewId_ != 0 || instantiated_) return;
+    if (viewId_ != net::room::ViewId{} || instantiated_) return;
     const engine::Ref<engine::SceneObject> object = Owner();
     if (object) detail::State::Get().NumberScene(object->GetScene());
 }

@@ -118,7 +118,7 @@ public:
         State::Get().OnInstantiate(d);
         Fan([&d](RoomCallbacks& t) { t.OnInstantiate(d); });
     }
-    void OnDestroy(std::int32_t viewId) override {
+    void OnDestroy(ViewId viewId) override {
         State::Get().OnDestroy(viewId);
         Fan([viewId](RoomCallbacks& t) { t.OnDestroy(viewId); });
     }
@@ -126,11 +126,11 @@ public:
         State::Get().OnStream(s);
         Fan([&s](RoomCallbacks& t) { t.OnStream(s); });
     }
-    void OnOwnershipTransferred(std::int32_t viewId, std::int32_t previous, std::int32_t owner) override {
+    void OnOwnershipTransferred(ViewId viewId, ActorNumber previous, ActorNumber owner) override {
         State::Get().OnOwnershipTransferred(viewId, previous, owner);
         Fan([=](RoomCallbacks& t) { t.OnOwnershipTransferred(viewId, previous, owner); });
     }
-    void OnOwnershipTransferFailed(std::int32_t viewId, const std::string& reason) override {
+    void OnOwnershipTransferFailed(ViewId viewId, const std::string& reason) override {
         State::Get().OnOwnershipTransferFailed(viewId, reason);
         Fan([viewId, &reason](RoomCallbacks& t) { t.OnOwnershipTransferFailed(viewId, reason); });
     }
@@ -175,10 +175,10 @@ void State::LogOnce(const std::string& key, const std::string& line) {
 }
 
 bool State::Register(const Ref<NetView>& view) {
-    const std::int32_t id = view->ViewId();
+    const ViewId id = view->ViewId();
     auto it = views.find(id);
     if (it != views.end() && it->second && it->second.Get() != view.Get()) {
-        base::Log::Error(kLog, "view id " + std::to_string(id) + " is taken here; the new view stays unregistered");
+        base::Log::Error(kLog, "view id " + std::to_string(Number(id)) + " is taken here; the new view stays unregistered");
         return false;
     }
     views[id] = view;
@@ -194,7 +194,7 @@ void State::Unregister(NetView& view) {
     if (view.IsSceneView() && room) room->RemoveSceneView(view.ViewId());
 }
 
-Ref<NetView> State::Find(std::int32_t viewId) {
+Ref<NetView> State::Find(ViewId viewId) {
     auto it = views.find(viewId);
     if (it == views.end()) return {};
     if (!it->second) {
@@ -216,12 +216,12 @@ void State::NumberScene(const Ref<engine::Scene>& scene) {
         if (!root) continue;
         root->VisitTree(true, [&](const SceneObject& o) {
             for (const Ref<NetView>& v : o.GetAll<NetView>()) {
-                if (v->ViewId() != 0 || NetViewAccess::Instantiated(*v)) continue;
+                if (v->ViewId() != ViewId{} || NetViewAccess::Instantiated(*v)) continue;
                 if (next + 1 >= net::room::kViewIdsPerActor) {
                     base::Log::Error(kLog, "scene \"" + scene->Name() + "\" has more views than its id range; the rest stay local");
                     return false;
                 }
-                NetViewAccess::Setup(*v, ++next, 0, 0, 0, Value(), {}, false, true);
+                NetViewAccess::Setup(*v, ViewId{++next}, ActorNumber{}, ActorNumber{}, 0, Value(), {}, false, true);
                 if (Register(v) && InRoom()) room->AddSceneView(v->ViewId());
             }
             return true;
@@ -250,8 +250,8 @@ Ref<SceneObject> State::Create(const std::string& path, glm::vec3 position, glm:
     SF_FAIL_IF_V(!InRoom(), {}, "networked instantiation needs a room; nothing made");
     SF_FAIL_IF_V(roomObject && !room->IsMasterClient(), {}, "only the master client creates room objects; nothing made");
     SF_FAIL_IF_V(!data.IsNull() && !data.Is<ObjectArray>(), {}, "instantiation data must be an object array; nothing made");
-    const std::int32_t id = room->AllocateViewId();
-    SF_FAIL_IF_V(id == 0, {}, "no free view id; nothing made");
+    const ViewId id = room->AllocateViewId();
+    SF_FAIL_IF_V(id == ViewId{}, {}, "no free view id; nothing made");
     Ref<SceneObject> copy = pool ? pool->Instantiate(path, position, rotation) : Ref<SceneObject>();
     SF_FAIL_IF_V(!copy, {}, "no template \"" + path + "\" in the template pool; nothing made");
     Ref<NetView> view = copy->Get<NetView>();
@@ -260,11 +260,11 @@ Ref<SceneObject> State::Create(const std::string& path, glm::vec3 position, glm:
         pool->Destroy(copy);
         return {};
     }
-    const std::int32_t actor = room->LocalPlayer().actorNumber;
-    NetViewAccess::Setup(*view, id, roomObject ? 0 : actor, actor, group, data, path, true, false);
+    const ActorNumber actor = room->LocalPlayer().actorNumber;
+    NetViewAccess::Setup(*view, id, roomObject ? ActorNumber{} : actor, actor, group, data, path, true, false);
     net::room::InstantiateData d;
     d.viewId = id;
-    d.owner = roomObject ? 0 : actor;
+    d.owner = roomObject ? ActorNumber{} : actor;
     d.creator = actor;
     d.path = path;
     d.position = {position.x, position.y, position.z};
@@ -309,19 +309,19 @@ void State::OnLeftRoom() {
 
 void State::OnInstantiate(const net::room::InstantiateData& d) {
     if (Ref<NetView> existing = Find(d.viewId)) {
-        base::Log::Warning(kLog, "view " + std::to_string(d.viewId) + " exists here already; second creation ignored");
+        base::Log::Warning(kLog, "view " + std::to_string(Number(d.viewId)) + " exists here already; second creation ignored");
         return;
     }
     const glm::vec3 position{d.position.x, d.position.y, d.position.z};
     const glm::quat rotation(d.rotation.w, d.rotation.x, d.rotation.y, d.rotation.z);
     Ref<SceneObject> copy = pool ? pool->Instantiate(d.path, position, rotation) : Ref<SceneObject>();
     if (!copy) {
-        base::Log::Error(kLog, "cannot make view " + std::to_string(d.viewId) + ": no template \"" + d.path + "\"");
+        base::Log::Error(kLog, "cannot make view " + std::to_string(Number(d.viewId)) + ": no template \"" + d.path + "\"");
         return;
     }
     Ref<NetView> view = copy->Get<NetView>();
     if (!view) {
-        base::Log::Error(kLog, "cannot make view " + std::to_string(d.viewId) + ": template \"" + d.path + "\" has no NetView");
+        base::Log::Error(kLog, "cannot make view " + std::to_string(Number(d.viewId)) + ": template \"" + d.path + "\" has no NetView");
         pool->Destroy(copy);
         return;
     }
@@ -334,15 +334,15 @@ void State::OnInstantiate(const net::room::InstantiateData& d) {
     ForEachViewCallback(*view, [&view](ViewCallbacks& t) { t.OnNetworkInstantiate(*view); });
 }
 
-void State::OnDestroy(std::int32_t viewId) {
+void State::OnDestroy(ViewId viewId) {
     if (Ref<NetView> view = Find(viewId)) Release(view);
 }
 
 void State::OnRemoteCall(const net::room::RemoteCall& call) {
     const Ref<NetView> view = Find(call.viewId);
     if (!view) {
-        LogOnce("view " + std::to_string(call.viewId) + " " + call.method,
-                "a call of \"" + call.method + "\" for view " + std::to_string(call.viewId) + ", which is not here, was dropped");
+        LogOnce("view " + std::to_string(Number(call.viewId)) + " " + call.method,
+                "a call of \"" + call.method + "\" for view " + std::to_string(Number(call.viewId)) + ", which is not here, was dropped");
         return;
     }
     const Ref<SceneObject> object = view->Owner();
@@ -375,7 +375,7 @@ void State::OnRemoteCall(const net::room::RemoteCall& call) {
     }
 }
 
-std::optional<ObjectArray> State::WriteStream(std::int32_t viewId) {
+std::optional<ObjectArray> State::WriteStream(ViewId viewId) {
     const Ref<NetView> view = Find(viewId);
     if (!view) return std::nullopt;
     const Ref<SceneObject> object = view->Owner();
@@ -409,14 +409,14 @@ void State::OnStream(const net::room::StreamData& s) {
             return;
         }
         if (stream.Failed()) {
-            LogOnce("stream " + std::to_string(s.viewId),
-                    "a stream of view " + std::to_string(s.viewId) + " did not match its readers; the rest was skipped");
+            LogOnce("stream " + std::to_string(Number(s.viewId)),
+                    "a stream of view " + std::to_string(Number(s.viewId)) + " did not match its readers; the rest was skipped");
             return;
         }
     }
 }
 
-void State::OnOwnershipTransferred(std::int32_t viewId, std::int32_t previous, std::int32_t) {
+void State::OnOwnershipTransferred(ViewId viewId, ActorNumber previous, ActorNumber) {
     const Ref<NetView> view = Find(viewId);
     if (!view) return;
     if (room) {
@@ -425,7 +425,7 @@ void State::OnOwnershipTransferred(std::int32_t viewId, std::int32_t previous, s
     ForEachViewCallback(*view, [&view, previous](ViewCallbacks& t) { t.OnOwnershipTransferred(*view, previous); });
 }
 
-void State::OnOwnershipTransferFailed(std::int32_t viewId, const std::string& reason) {
+void State::OnOwnershipTransferFailed(ViewId viewId, const std::string& reason) {
     const Ref<NetView> view = Find(viewId);
     if (!view) return;
     ForEachViewCallback(*view, [&view, &reason](ViewCallbacks& t) { t.OnOwnershipTransferFailed(*view, reason); });
@@ -465,7 +465,7 @@ net::room::RoomClient& Network::Install(net::room::RoomClientOptions options) {
     s.room = std::make_unique<net::room::RoomClient>(std::move(options));
     s.bridge = std::make_shared<detail::Bridge>();
     s.room->AddCallbackTarget(s.bridge);
-    s.room->SetStreamSource([](std::int32_t viewId) { return State::Get().WriteStream(viewId); });
+    s.room->SetStreamSource([](ViewId viewId) { return State::Get().WriteStream(viewId); });
     return *s.room;
 }
 
@@ -490,7 +490,7 @@ Ref<SceneObject> Network::InstantiateRoomObject(const std::string& path, glm::ve
 bool Network::Destroy(const Ref<SceneObject>& object) {
     State& s = State::Get();
     const Ref<NetView> view = object ? object->Get<NetView>() : Ref<NetView>();
-    SF_FAIL_IF_V(!view || view->ViewId() == 0, false, "Destroy of an object without a networked view; ignored");
+    SF_FAIL_IF_V(!view || view->ViewId() == ViewId{}, false, "Destroy of an object without a networked view; ignored");
     SF_FAIL_IF_V(view->IsSceneView(), false, "a scene view is not destroyed over the network; ignored");
     SF_FAIL_IF_V(!s.InRoom(), false, "a networked destroy needs a room; ignored");
     if (!s.room->Destroy(view->ViewId())) return false;
@@ -502,7 +502,7 @@ void Network::DestroyLocal(const Ref<NetView>& view) {
     if (view) State::Get().Release(view);
 }
 
-Ref<NetView> Network::Find(std::int32_t viewId) { return State::Get().Find(viewId); }
+Ref<NetView> Network::Find(ViewId viewId) { return State::Get().Find(viewId); }
 
 Ref<NetView> Network::ViewOf(const Ref<SceneObject>& object) {
     return object ? object->FindInParents<NetView>(true) : Ref<NetView>();
@@ -520,7 +520,7 @@ std::vector<Ref<NetView>> Network::Views() {
 
 bool Network::Rpc(const NetView& view, const std::string& method, net::room::Target target, ObjectArray args) {
     State& s = State::Get();
-    SF_FAIL_IF_V(view.ViewId() == 0, false, "remote call \"" + method + "\" on a view that is not networked; not sent");
+    SF_FAIL_IF_V(view.ViewId() == ViewId{}, false, "remote call \"" + method + "\" on a view that is not networked; not sent");
     SF_FAIL_IF_V(!s.InRoom(), false, "remote call \"" + method + "\" needs a room; not sent");
     return s.room->Rpc(view.ViewId(), method, target, std::move(args));
 }

@@ -15,7 +15,7 @@ namespace netplay {
 
 /// netplay's own access to a view's fields.
 struct NetViewAccess {
-    static void Setup(NetView& v, std::int32_t viewId, std::int32_t owner, std::int32_t creator, std::uint8_t group,
+    static void Setup(NetView& v, ViewId viewId, ActorNumber owner, ActorNumber creator, std::uint8_t group,
                       Value data, std::string path, bool instantiated, bool sceneView) {
         v.viewId_ = viewId;
         v.owner_ = owner;
@@ -26,7 +26,7 @@ struct NetViewAccess {
         v.instantiated_ = instantiated;
         v.sceneView_ = sceneView;
     }
-    static void SetOwner(NetView& v, std::int32_t owner) { v.owner_ = owner; }
+    static void SetOwner(NetView& v, ActorNumber owner) { v.owner_ = owner; }
     static bool& Registered(NetView& v) { return v.registered_; }
     static bool Instantiated(const NetView& v) { return v.instantiated_; }
 };
@@ -49,7 +49,7 @@ struct State {
     std::shared_ptr<Bridge> bridge;
     std::shared_ptr<TemplatePool> pool;
     Network::LevelLoader loader;
-    std::map<std::int32_t, engine::Ref<NetView>> views;
+    std::map<ViewId, engine::Ref<NetView>> views;
     std::vector<engine::Ref<engine::Component>> targets;
     std::vector<engine::Ref<engine::Scene>> numbered;
     engine::Ref<engine::LoadOperation> levelLoad;
@@ -60,7 +60,7 @@ struct State {
 
     bool Register(const engine::Ref<NetView>& view);
     void Unregister(NetView& view);
-    [[nodiscard]] engine::Ref<NetView> Find(std::int32_t viewId);
+    [[nodiscard]] engine::Ref<NetView> Find(ViewId viewId);
     void NumberScene(const engine::Ref<engine::Scene>& scene);
     void Frame();
 
@@ -72,12 +72,12 @@ struct State {
     void OnJoinedRoom();
     void OnLeftRoom();
     void OnInstantiate(const net::room::InstantiateData& d);
-    void OnDestroy(std::int32_t viewId);
+    void OnDestroy(ViewId viewId);
     void OnRemoteCall(const net::room::RemoteCall& call);
     void OnStream(const net::room::StreamData& s);
-    std::optional<ObjectArray> WriteStream(std::int32_t viewId);
-    void OnOwnershipTransferred(std::int32_t viewId, std::int32_t previous, std::int32_t now);
-    void OnOwnershipTransferFailed(std::int32_t viewId, const std::string& reason);
+    std::optional<ObjectArray> WriteStream(ViewId viewId);
+    void OnOwnershipTransferred(ViewId viewId, ActorNumber previous, ActorNumber now);
+    void OnOwnershipTransferFailed(ViewId viewId, const std::string& reason);
     void OnLoadLevel(const std::string& level);
 };
 

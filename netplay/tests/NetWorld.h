@@ -33,6 +33,8 @@ using net::room::Target;
 using netplay::CallInfo;
 using netplay::NetView;
 using netplay::Network;
+using netplay::ActorNumber;
+using netplay::ViewId;
 
 /// A networked test component: records what reached it, in order, and mirrors `value` over its
 /// view's stream.
@@ -41,7 +43,7 @@ public:
     std::string note;
     std::vector<std::string> log;
     bool ownedAtCreate = false;
-    std::int32_t idAtCreate = -1;
+    ViewId idAtCreate{-1};
     bool started = false;
     std::int32_t value = 0;
     int writes = 0;
@@ -60,18 +62,18 @@ public:
         log.push_back("SetTriggers text[" + (names.empty() ? std::string() : names.front()) + "]");
     }
     void CrossFade(std::string state, float seconds, const CallInfo& info) {
-        log.push_back("CrossFade " + state + " " + std::to_string(seconds).substr(0, 3) + " from " + std::to_string(info.sender));
+        log.push_back("CrossFade " + state + " " + std::to_string(seconds).substr(0, 3) + " from " + std::to_string(Number(info.sender)));
     }
     void Step(std::int32_t n) { log.push_back("Step " + std::to_string(n)); }
     void Place(glm::vec3 p, glm::quat) { log.push_back("Place " + std::to_string(static_cast<int>(p.x))); }
 
     void OnNetworkInstantiate(NetView& view) override {
-        std::string line = "instantiated by " + std::to_string(view.Creator());
+        std::string line = "instantiated by " + std::to_string(Number(view.Creator()));
         for (const auto& v : view.InstantiationData()) line += " " + net::room::Describe(v);
         log.push_back(line);
     }
-    void OnOwnershipTransferred(NetView& view, std::int32_t previous) override {
-        log.push_back("control " + std::to_string(previous) + "->" + std::to_string(view.Controller()));
+    void OnOwnershipTransferred(NetView& view, ActorNumber previous) override {
+        log.push_back("control " + std::to_string(Number(previous)) + "->" + std::to_string(Number(view.Controller())));
     }
     void OnSerializeView(netplay::Stream& stream, bool writing) override {
         if (writing) {
@@ -90,7 +92,7 @@ protected:
     void OnCreate() override {
         const Ref<NetView> view = Get<NetView>();
         ownedAtCreate = view && view->OwnedHere();
-        idAtCreate = view ? view->ViewId() : -1;
+        idAtCreate = view ? view->ViewId() : ViewId{-1};
         log.push_back("created");
     }
     void OnStart() override { started = true; }
@@ -113,7 +115,7 @@ public:
     void OnEvent(const net::room::EventData& e) override {
         log.push_back("event " + std::to_string(e.code) + " " + net::room::Describe(e.payload));
     }
-    void OnMasterClientSwitched(const net::room::Player& p) override { log.push_back("master " + std::to_string(p.actorNumber)); }
+    void OnMasterClientSwitched(const net::room::Player& p) override { log.push_back("master " + std::to_string(Number(p.actorNumber))); }
 };
 
 inline void RegisterTestTypes() {
@@ -257,7 +259,7 @@ public:
     }
 
     /// The log of the Unit on the view with that id on client `index` (empty when absent).
-    std::vector<std::string> Log(std::size_t index, std::int32_t viewId) {
+    std::vector<std::string> Log(std::size_t index, ViewId viewId) {
         return On(index, [viewId] {
             const Ref<NetView> v = Network::Find(viewId);
             const Ref<Unit> u = v ? v->Get<Unit>() : Ref<Unit>();
@@ -265,7 +267,7 @@ public:
         });
     }
 
-    bool Has(std::size_t index, std::int32_t viewId) {
+    bool Has(std::size_t index, ViewId viewId) {
         return On(index, [viewId] { return static_cast<bool>(Network::Find(viewId)); });
     }
 

@@ -10,13 +10,13 @@ using netplay::Value;
 
 namespace {
 
-std::int32_t SpawnUnit(NetWorld& w, std::size_t index, net::room::ObjectArray data, bool roomObject = false) {
+ViewId SpawnUnit(NetWorld& w, std::size_t index, net::room::ObjectArray data, bool roomObject = false) {
     return w.On(index, [&data, roomObject] {
         const glm::vec3 at{3, 0, 4};
         const Ref<SceneObject> o = roomObject
                                        ? Network::InstantiateRoomObject("Templates/Unit", at, glm::quat(1, 0, 0, 0), 0, Value(data))
                                        : Network::Instantiate("Templates/Unit", at, glm::quat(1, 0, 0, 0), 0, Value(data));
-        return o ? o->Get<NetView>()->ViewId() : 0;
+        return o ? o->Get<NetView>()->ViewId() : ViewId{};
     });
 }
 
@@ -25,7 +25,7 @@ Ref<engine::LoadOperation>& HeldLoad() {
     return op;
 }
 
-bool AllHave(NetWorld& w, std::int32_t viewId, std::size_t count) {
+bool AllHave(NetWorld& w, ViewId viewId, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         if (!w.Has(i, viewId)) return false;
     }
@@ -37,7 +37,7 @@ bool AllHave(NetWorld& w, std::int32_t viewId, std::size_t count) {
 TEST(Netplay, ASpawnAppearsOnEveryClientWithItsDataAndOwner) {
     NetWorld w(3);
     w.Gather({0, 1, 2});
-    const std::int32_t id = w.On(1, [] {
+    const ViewId id = w.On(1, [] {
         const Ref<SceneObject> o = Network::Instantiate("Templates/Unit", {3, 0, 4}, glm::quat(1, 0, 0, 0), 0,
                                                         Value(net::room::ObjectArray{Value("user-1"), Value(7)}));
         EXPECT_TRUE(o) << "the spawn returns at once";
@@ -48,14 +48,14 @@ TEST(Netplay, ASpawnAppearsOnEveryClientWithItsDataAndOwner) {
         EXPECT_EQ(u->log, (Strings{"created", "instantiated by 2 text \"user-1\" int32 7"}));
         return o->Get<NetView>()->ViewId();
     });
-    ASSERT_EQ(net::room::ViewRangeActor(id), 2) << "the id comes from the creator's range";
+    ASSERT_EQ(net::room::ViewRangeActor(id), ActorNumber{2}) << "the id comes from the creator's range";
     ASSERT_TRUE(w.Until([&] { return AllHave(w, id, 3); }));
     w.Step();
     for (std::size_t i = 0; i < 3; ++i) {
         w.On(i, [id, i] {
             const Ref<NetView> v = Network::Find(id);
             ASSERT_TRUE(v);
-            EXPECT_EQ(v->OwnerActor(), 2);
+            EXPECT_EQ(v->OwnerActor(), ActorNumber{2});
             EXPECT_EQ(v->OwnedHere(), i == 1) << "client " << i;
             EXPECT_EQ(v->TemplatePath(), "Templates/Unit");
             ASSERT_EQ(v->InstantiationData().size(), 2u);
@@ -104,7 +104,7 @@ TEST(Netplay, AMissingTemplateOrViewGivesNothingAndAClearError) {
 TEST(Netplay, ACallByNameReachesEveryTargetClientWithTheOverloadOfItsArgumentTypes) {
     NetWorld w(3);
     w.Gather({0, 1, 2});
-    const std::int32_t id = SpawnUnit(w, 1, {});
+    const ViewId id = SpawnUnit(w, 1, {});
     ASSERT_TRUE(w.Until([&] { return AllHave(w, id, 3); }));
     w.On(1, [id] {
         const Ref<NetView> v = Network::Find(id);
@@ -138,7 +138,7 @@ TEST(Netplay, ACallByNameReachesEveryTargetClientWithTheOverloadOfItsArgumentTyp
 TEST(Netplay, ABufferedCallIsSeenByALateJoinerInOrderAfterItsObject) {
     NetWorld w(3);
     w.Gather({0, 1});
-    const std::int32_t id = SpawnUnit(w, 1, {Value("late")});
+    const ViewId id = SpawnUnit(w, 1, {Value("late")});
     w.On(1, [id] {
         const Ref<NetView> v = Network::Find(id);
         v->Rpc("Hit", Target::OthersBuffered, 1);
@@ -161,7 +161,7 @@ TEST(Netplay, ABufferedCallIsSeenByALateJoinerInOrderAfterItsObject) {
 TEST(Netplay, AStreamIsMirroredAtItsRateInObservedOrderAndStopsWhenSwitchedOff) {
     NetWorld w(2);
     w.Gather({0, 1});
-    const std::int32_t id = SpawnUnit(w, 0, {});
+    const ViewId id = SpawnUnit(w, 0, {});
     ASSERT_TRUE(w.Until([&] { return AllHave(w, id, 2); }));
     w.On(0, [id] {
         Network::Room()->SetSerializationRate(10);
@@ -205,13 +205,13 @@ TEST(Netplay, RoomObjectsAreCreatedByTheMasterAndFollowANewMaster) {
         base::LogCapture quiet;
         EXPECT_FALSE(Network::InstantiateRoomObject("Templates/Unit", {}, glm::quat(1, 0, 0, 0))) << "not the master";
     });
-    const std::int32_t bot = SpawnUnit(w, 0, {Value("bot")}, true);
-    const std::int32_t player = SpawnUnit(w, 0, {});
-    ASSERT_NE(bot, 0);
+    const ViewId bot = SpawnUnit(w, 0, {Value("bot")}, true);
+    const ViewId player = SpawnUnit(w, 0, {});
+    ASSERT_NE(bot, ViewId{});
     ASSERT_TRUE(w.Until([&] { return AllHave(w, bot, 3) && AllHave(w, player, 3); }));
     EXPECT_TRUE(w.On(0, [bot] { return Network::Find(bot)->OwnedHere(); }));
     EXPECT_FALSE(w.On(1, [bot] { return Network::Find(bot)->OwnedHere(); }));
-    EXPECT_EQ(w.On(2, [bot] { return Network::Find(bot)->Controller(); }), 1);
+    EXPECT_EQ(w.On(2, [bot] { return Network::Find(bot)->Controller(); }), ActorNumber{1});
 
     w.On(0, [] { Network::Room()->Disconnect(); });
     ASSERT_TRUE(w.Until([&] { return w.On(1, [] { return Network::Room()->IsMasterClient(); }); }));
@@ -226,14 +226,14 @@ TEST(Netplay, RoomObjectsAreCreatedByTheMasterAndFollowANewMaster) {
 TEST(Netplay, OwnershipTransferMovesControlAndTellsTheViewEverywhere) {
     NetWorld w(2);
     w.Gather({0, 1});
-    const std::int32_t id = SpawnUnit(w, 0, {});
+    const ViewId id = SpawnUnit(w, 0, {});
     ASSERT_TRUE(w.Until([&] { return AllHave(w, id, 2); }));
-    w.On(0, [id] { EXPECT_TRUE(Network::Find(id)->TransferOwnership(2)); });
+    w.On(0, [id] { EXPECT_TRUE(Network::Find(id)->TransferOwnership(ActorNumber{2})); });
     ASSERT_TRUE(w.Until([&] {
         return w.On(1, [id] { return Network::Find(id)->OwnedHere(); }) && w.Log(0, id).back() == "control 1->2";
     }));
     EXPECT_FALSE(w.On(0, [id] { return Network::Find(id)->OwnedHere(); }));
-    EXPECT_EQ(w.On(0, [id] { return Network::Find(id)->OwnerActor(); }), 2);
+    EXPECT_EQ(w.On(0, [id] { return Network::Find(id)->OwnerActor(); }), ActorNumber{2});
     EXPECT_EQ(w.Log(0, id).back(), "control 1->2");
     EXPECT_EQ(w.Log(1, id).back(), "control 1->2");
 }
@@ -245,27 +245,27 @@ TEST(Netplay, SceneViewsTakeIdsFromTheFileOrderAndAreControlledByTheMaster) {
     w.Step();
     for (std::size_t i = 0; i < 2; ++i) {
         w.On(i, [] {
-            const auto name = [](std::int32_t id) {
+            const auto name = [](ViewId id) {
                 const Ref<NetView> v = Network::Find(id);
                 return v ? v->Owner()->Name() : std::string("-");
             };
-            EXPECT_EQ(name(1), "Gate");
-            EXPECT_EQ(name(2), "Lever") << "children follow their parent";
-            EXPECT_EQ(name(3), "Chest") << "inactive objects are numbered too";
-            EXPECT_EQ(Network::Find(1)->Get<Unit>()->idAtCreate, 1) << "numbered before any creation hook";
-            EXPECT_TRUE(Network::Find(1)->IsSceneView());
+            EXPECT_EQ(name(ViewId{1}), "Gate");
+            EXPECT_EQ(name(ViewId{2}), "Lever") << "children follow their parent";
+            EXPECT_EQ(name(ViewId{3}), "Chest") << "inactive objects are numbered too";
+            EXPECT_EQ(Network::Find(ViewId{1})->Get<Unit>()->idAtCreate, ViewId{1}) << "numbered before any creation hook";
+            EXPECT_TRUE(Network::Find(ViewId{1})->IsSceneView());
         });
     }
     w.Gather({0, 1});
-    EXPECT_TRUE(w.On(0, [] { return Network::Find(2)->OwnedHere(); }));
-    EXPECT_FALSE(w.On(1, [] { return Network::Find(2)->OwnedHere(); }));
-    w.On(1, [] { Network::Find(2)->Rpc("InvokeNoInputEvent", Target::Others); });
-    w.On(0, [] { Network::Find(1)->Get<Unit>()->value = 5; });
-    ASSERT_TRUE(w.Until([&] { return w.On(1, [] { return Network::Find(1)->Get<Unit>()->value == 5; }); }))
+    EXPECT_TRUE(w.On(0, [] { return Network::Find(ViewId{2})->OwnedHere(); }));
+    EXPECT_FALSE(w.On(1, [] { return Network::Find(ViewId{2})->OwnedHere(); }));
+    w.On(1, [] { Network::Find(ViewId{2})->Rpc("InvokeNoInputEvent", Target::Others); });
+    w.On(0, [] { Network::Find(ViewId{1})->Get<Unit>()->value = 5; });
+    ASSERT_TRUE(w.Until([&] { return w.On(1, [] { return Network::Find(ViewId{1})->Get<Unit>()->value == 5; }); }))
         << "the master streams scene views";
     w.On(1, [] {
         base::LogCapture quiet;
-        EXPECT_FALSE(Network::Destroy(Network::Find(1)->Owner())) << "scene views stay";
+        EXPECT_FALSE(Network::Destroy(Network::Find(ViewId{1})->Owner())) << "scene views stay";
     });
 }
 
@@ -287,8 +287,8 @@ TEST(Netplay, DispatchWaitsDuringARoomLevelLoadAndIsDeliveredInOrderAfterIt) {
         return w.On(0, [] { return engine::Scenes::Active()->Name() == "Arena" && !Network::DispatchPaused(); });
     })) << "the master loads the level";
     ASSERT_TRUE(w.Until([&] { return w.On(1, [] { return Network::DispatchPaused(); }); })) << "the member pauses for the load";
-    const std::int32_t id = SpawnUnit(w, 0, {Value("after load")});
-    ASSERT_NE(id, 0);
+    const ViewId id = SpawnUnit(w, 0, {Value("after load")});
+    ASSERT_NE(id, ViewId{});
     w.On(0, [id] {
         Network::Find(id)->Rpc("Hit", Target::Others, 1);
         Network::Find(id)->Rpc("Hit", Target::Others, 2);
@@ -301,7 +301,7 @@ TEST(Netplay, DispatchWaitsDuringARoomLevelLoadAndIsDeliveredInOrderAfterIt) {
     w.On(1, [id] {
         EXPECT_EQ(engine::Scenes::Active()->Name(), "Arena");
         EXPECT_EQ(Network::Find(id)->Owner()->GetScene()->Name(), "Arena") << "made in the new scene";
-        EXPECT_EQ(Network::Find(1)->Owner()->Name(), "Gate");
+        EXPECT_EQ(Network::Find(ViewId{1})->Owner()->Name(), "Gate");
         EXPECT_FLOAT_EQ(Network::Room()->LevelLoadProgress(), 1.0f);
         HeldLoad().Reset();
     });
@@ -343,10 +343,10 @@ TEST(Netplay, OfflineModeLoopsCallsEventsAndInstantiationsBackInAOneMemberRoom) 
         Network::Room()->CreateRoom("TutorailLevel_1234", {});
     });
     ASSERT_TRUE(w.Until([&] { return w.On(0, [] { return Network::Room()->InRoom(); }); }));
-    const std::int32_t player = SpawnUnit(w, 0, {Value("me")});
-    const std::int32_t bot = SpawnUnit(w, 0, {Value("bot")}, true);
-    ASSERT_NE(player, 0);
-    ASSERT_NE(bot, 0);
+    const ViewId player = SpawnUnit(w, 0, {Value("me")});
+    const ViewId bot = SpawnUnit(w, 0, {Value("bot")}, true);
+    ASSERT_NE(player, ViewId{});
+    ASSERT_NE(bot, ViewId{});
     w.On(0, [player, bot] {
         EXPECT_TRUE(Network::Room()->IsMasterClient());
         EXPECT_TRUE(Network::Find(bot)->OwnedHere()) << "the local client is master";
@@ -380,7 +380,7 @@ TEST(Netplay, OfflineModeLoopsCallsEventsAndInstantiationsBackInAOneMemberRoom) 
     w.Step(2);
     w.On(0, [] {
         EXPECT_FALSE(Network::DispatchPaused());
-        EXPECT_TRUE(Network::Find(1)) << "the new scene's view";
+        EXPECT_TRUE(Network::Find(ViewId{1})) << "the new scene's view";
         Network::Room()->Disconnect();  // offline: only leaves the room
         EXPECT_TRUE(Network::Room()->OfflineMode());
     });

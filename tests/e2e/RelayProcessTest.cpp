@@ -114,7 +114,7 @@ TEST_F(RelayProcessTest, SignedInPlayersShareARoomInRelayOrderAndHandOverTheMast
     ASSERT_TRUE(Until([&] { return b->InRoom(); }));  // actors in join order: Alice 1, Bob 2, Carol 3
     ASSERT_TRUE(c->JoinRoom("e2e-room"));
     ASSERT_TRUE(Until([&] { return c->InRoom() && a->Players().size() == 3 && b->Players().size() == 3; }));
-    ASSERT_EQ(b->LocalPlayer().actorNumber, 2);
+    ASSERT_EQ(b->LocalPlayer().actorNumber, net::room::ActorNumber{2});
 
     ASSERT_TRUE(a->SetRoomProperties({{"RT", Value(std::int32_t{7})}}));
     ASSERT_TRUE(b->SetLocalPlayerProperties({{"UserId", Value(std::string("1111111111"))}}));  // a forged id
@@ -122,7 +122,7 @@ TEST_F(RelayProcessTest, SignedInPlayersShareARoomInRelayOrderAndHandOverTheMast
         return a.log->Has("room props RT=int32 7") && b.log->Has("room props RT=int32 7") &&
                c.log->Has("room props RT=int32 7") && c.log->HasPrefix("player props 2");
     })) << ::testing::PrintToString(c.log->Lines());
-    const std::optional<net::room::Player> bobSeen = c->FindPlayer(2);
+    const std::optional<net::room::Player> bobSeen = c->FindPlayer(net::room::ActorNumber{2});
     ASSERT_TRUE(bobSeen.has_value());
     const Value* bobId = bobSeen->properties.count("UserId") ? &bobSeen->properties.at("UserId") : nullptr;
     ASSERT_NE(bobId, nullptr);
@@ -133,7 +133,7 @@ TEST_F(RelayProcessTest, SignedInPlayersShareARoomInRelayOrderAndHandOverTheMast
     std::vector<RoomPeer*> peers{&a, &b, &c};
     for (std::size_t i = 0; i < peers.size(); ++i) {
         net::room::InstantiateData view;
-        view.viewId = static_cast<std::int32_t>((i + 1) * 1000 + 1);
+        view.viewId = net::room::ViewId{static_cast<std::int32_t>((i + 1) * 1000 + 1)};
         view.path = "Players/Hero";
         ASSERT_TRUE((*peers[i])->Instantiate(view, false));
     }
@@ -143,7 +143,7 @@ TEST_F(RelayProcessTest, SignedInPlayersShareARoomInRelayOrderAndHandOverTheMast
         for (std::size_t i = 0; i < peers.size(); ++i) {
             RoomPeer& p = *peers[i];
             ASSERT_TRUE(p->RaiseEvent(1, Value(std::int32_t{n}), net::room::Receivers::All, net::room::EventCache::None));
-            ASSERT_TRUE(p->Rpc(static_cast<std::int32_t>((i + 1) * 1000 + 1), "Ping", net::room::Target::AllViaServer,
+            ASSERT_TRUE(p->Rpc(net::room::ViewId{static_cast<std::int32_t>((i + 1) * 1000 + 1)}, "Ping", net::room::Target::AllViaServer,
                                ObjectArray{Value(std::int32_t{n})}));
         }
     }
@@ -157,14 +157,14 @@ TEST_F(RelayProcessTest, SignedInPlayersShareARoomInRelayOrderAndHandOverTheMast
 
     // The master leaves: the lowest remaining actor takes over, and with it the room's objects.
     net::room::InstantiateData roomObject;
-    roomObject.viewId = 1002;
+    roomObject.viewId = net::room::ViewId{1002};
     roomObject.path = "Enemies/Grunt";
     ASSERT_TRUE(a->Instantiate(roomObject, true));
     ASSERT_TRUE(Until([&] { return c.log->HasPrefix("instantiate 1002 "); }));
-    EXPECT_TRUE(a->OwnedHere(1002));
+    EXPECT_TRUE(a->OwnedHere(net::room::ViewId{1002}));
     a->Disconnect();
-    ASSERT_TRUE(Until([&] { return b->IsMasterClient() && c.log->Has("master 2") && b->OwnedHere(1002); }));
-    EXPECT_FALSE(c->OwnedHere(1002));
+    ASSERT_TRUE(Until([&] { return b->IsMasterClient() && c.log->Has("master 2") && b->OwnedHere(net::room::ViewId{1002}); }));
+    EXPECT_FALSE(c->OwnedHere(net::room::ViewId{1002}));
     EXPECT_TRUE(c.log->Has("player left 1"));
 
     // A stopping server closes its relay connections too, and exits cleanly.

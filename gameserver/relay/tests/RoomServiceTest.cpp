@@ -13,6 +13,7 @@ namespace relay::test {
 namespace {
 
 using namespace std::chrono_literals;
+using net::room::ActorNumber;
 using net::room::EventCache;
 using net::room::ObjectArray;
 using net::room::Properties;
@@ -20,6 +21,7 @@ using net::room::Receivers;
 using net::room::RoomOptions;
 using net::room::Target;
 using net::room::Value;
+using net::room::ViewId;
 namespace rc = net::room::ReturnCode;
 
 void CreateAndWait(RoomWorld& w, TestClient& c, const std::string& room, RoomOptions options = {},
@@ -33,7 +35,7 @@ void JoinAndWait(RoomWorld& w, TestClient& c, const std::string& room, const std
     ASSERT_TRUE(w.PumpUntil([&c] { return c->InRoom(); })) << c.user << " did not get into " << room;
 }
 
-net::room::InstantiateData ViewAt(std::int32_t id, std::string path) {
+net::room::InstantiateData ViewAt(ViewId id, std::string path) {
     net::room::InstantiateData d;
     d.viewId = id;
     d.path = std::move(path);
@@ -101,9 +103,9 @@ TEST(RoomService, PropertyChangesReachEveryMemberIncludingTheSetter) {
     JoinAndWait(w, b, "props");
 
     // set before the join, bound to the session's identity
-    ASSERT_TRUE(b->FindPlayer(1).has_value());
-    EXPECT_EQ(b->FindPlayer(1)->properties.at("UserId"), Value("a"));
-    EXPECT_EQ(b->FindPlayer(1)->properties.at("TeamId"), Value(std::int64_t{7}));
+    ASSERT_TRUE(b->FindPlayer(ActorNumber{1}).has_value());
+    EXPECT_EQ(b->FindPlayer(ActorNumber{1})->properties.at("UserId"), Value("a"));
+    EXPECT_EQ(b->FindPlayer(ActorNumber{1})->properties.at("TeamId"), Value(std::int64_t{7}));
 
     ASSERT_TRUE(a->SetRoomProperties({{"SYNC_TIME", Value(12.5)}, {"SYNC_TIMER_STARTED", Value(true)}}));
     ASSERT_TRUE(w.PumpUntil([&] { return b->CurrentRoom()->properties.contains("SYNC_TIME"); }));
@@ -127,11 +129,11 @@ TEST(RoomService, LateJoinerGetsObjectsBufferedCallsAndCachedEventsInSendOrder) 
     RoomWorld w;
     TestClient& a = w.Connected("a");
     CreateAndWait(w, a, "late");
-    ASSERT_TRUE(a->Instantiate(ViewAt(1001, "Players/Hero"), false));
-    ASSERT_TRUE(a->Rpc(1001, "NetworkSetActive", Target::OthersBuffered, {Value(net::room::IntArray{0, 1}), Value(true)}));
+    ASSERT_TRUE(a->Instantiate(ViewAt(ViewId{1001}, "Players/Hero"), false));
+    ASSERT_TRUE(a->Rpc(ViewId{1001}, "NetworkSetActive", Target::OthersBuffered, {Value(net::room::IntArray{0, 1}), Value(true)}));
     ASSERT_TRUE(a->RaiseEvent(1, Value(ObjectArray{Value(true), Value("a")}), Receivers::All, EventCache::Sender));
-    ASSERT_TRUE(a->Rpc(1001, "Hello", Target::Others, {}));  // not buffered: a late joiner never sees it
-    ASSERT_TRUE(a->Rpc(1001, "RPC_OpenParachute", Target::AllBuffered, {}));
+    ASSERT_TRUE(a->Rpc(ViewId{1001}, "Hello", Target::Others, {}));  // not buffered: a late joiner never sees it
+    ASSERT_TRUE(a->Rpc(ViewId{1001}, "RPC_OpenParachute", Target::AllBuffered, {}));
     ASSERT_TRUE(a->RaiseEvent(7, Value(ObjectArray{Value("map")}), Receivers::Others, EventCache::None));
     a->FlushOutgoing();
     w.Pump(2);
@@ -159,11 +161,11 @@ TEST(RoomService, RemoveBufferedCallsKeepsOnlyTheLatest) {
     RoomWorld w;
     TestClient& a = w.Connected("a");
     CreateAndWait(w, a, "throw");
-    ASSERT_TRUE(a->Instantiate(ViewAt(1001, "Players/Hero"), false));
+    ASSERT_TRUE(a->Instantiate(ViewAt(ViewId{1001}, "Players/Hero"), false));
     for (bool ready : {true, false, true}) {
-        ASSERT_TRUE(a->RemoveBufferedCalls(1001, "RPC_ThrowManager_Prepare"));
-        ASSERT_TRUE(a->Rpc(1001, "RPC_ThrowManager_Prepare", Target::OthersBuffered, {Value(ready)}));
-        ASSERT_TRUE(a->Rpc(1001, "RPC_ExitParachute", Target::OthersBuffered, {Value(ready ? 1 : 0)}));
+        ASSERT_TRUE(a->RemoveBufferedCalls(ViewId{1001}, "RPC_ThrowManager_Prepare"));
+        ASSERT_TRUE(a->Rpc(ViewId{1001}, "RPC_ThrowManager_Prepare", Target::OthersBuffered, {Value(ready)}));
+        ASSERT_TRUE(a->Rpc(ViewId{1001}, "RPC_ExitParachute", Target::OthersBuffered, {Value(ready ? 1 : 0)}));
     }
     a->FlushOutgoing();
     w.Pump(2);
@@ -186,28 +188,28 @@ TEST(RoomService, MasterHandOverMovesRoomObjectsAndReroutesMasterCalls) {
     CreateAndWait(w, a, "handover");
     JoinAndWait(w, b, "handover");
     JoinAndWait(w, c, "handover");
-    ASSERT_TRUE(a->Instantiate(ViewAt(1001, "Enemies/Grunt"), true));  // a room object
-    ASSERT_TRUE(a->Instantiate(ViewAt(1002, "Players/Hero"), false));  // a's own character
+    ASSERT_TRUE(a->Instantiate(ViewAt(ViewId{1001}, "Enemies/Grunt"), true));  // a room object
+    ASSERT_TRUE(a->Instantiate(ViewAt(ViewId{1002}, "Players/Hero"), false));  // a's own character
     a->FlushOutgoing();
-    ASSERT_TRUE(w.PumpUntil([&] { return c->View(1001).has_value() && b->View(1002).has_value(); }));
-    EXPECT_TRUE(a->OwnedHere(1001));
-    EXPECT_FALSE(b->OwnedHere(1001));
+    ASSERT_TRUE(w.PumpUntil([&] { return c->View(ViewId{1001}).has_value() && b->View(ViewId{1002}).has_value(); }));
+    EXPECT_TRUE(a->OwnedHere(ViewId{1001}));
+    EXPECT_FALSE(b->OwnedHere(ViewId{1001}));
 
     a->Disconnect();
     // c has not heard of the switch yet; its call to the master must reach the new one
-    ASSERT_TRUE(c->Rpc(1001, "NetworkDestroySelf", Target::MasterClient, {}));
+    ASSERT_TRUE(c->Rpc(ViewId{1001}, "NetworkDestroySelf", Target::MasterClient, {}));
     c->FlushOutgoing();
     ASSERT_TRUE(w.PumpUntil([&] { return b->IsMasterClient() && c.log->Has("master 2"); }));
     w.Pump(2);
-    EXPECT_TRUE(b->OwnedHere(1001));
-    EXPECT_FALSE(c->OwnedHere(1001));
+    EXPECT_TRUE(b->OwnedHere(ViewId{1001}));
+    EXPECT_FALSE(c->OwnedHere(ViewId{1001}));
     EXPECT_TRUE(b.log->Has("owner 1001 1->2"));
     EXPECT_TRUE(b.log->Has("call NetworkDestroySelf on 1001 from 3"));
     EXPECT_FALSE(c.log->Has("call NetworkDestroySelf on 1001 from 3"));
     // a's character left with a; the room object stays
     EXPECT_TRUE(b.log->Has("destroy 1002"));
     EXPECT_TRUE(c.log->Has("destroy 1002"));
-    EXPECT_TRUE(c->View(1001).has_value());
+    EXPECT_TRUE(c->View(ViewId{1001}).has_value());
     EXPECT_TRUE(a.log->Has("disconnected ClientLogic"));
 }
 
@@ -217,8 +219,8 @@ TEST(RoomService, LeaverObjectsBufferedCallsAndSenderEventsAreCleanedUp) {
     TestClient& b = w.Connected("b");
     CreateAndWait(w, a, "cleanup");
     JoinAndWait(w, b, "cleanup");
-    ASSERT_TRUE(b->Instantiate(ViewAt(2001, "Players/Hero"), false));
-    ASSERT_TRUE(b->Rpc(2001, "NetworkSetActive", Target::OthersBuffered, {Value(true)}));
+    ASSERT_TRUE(b->Instantiate(ViewAt(ViewId{2001}, "Players/Hero"), false));
+    ASSERT_TRUE(b->Rpc(ViewId{2001}, "NetworkSetActive", Target::OthersBuffered, {Value(true)}));
     ASSERT_TRUE(b->RaiseEvent(1, Value(ObjectArray{Value(true)}), Receivers::All, EventCache::Sender));
     ASSERT_TRUE(b->RaiseEvent(13, Value(ObjectArray{}), Receivers::All, EventCache::Global));  // refused: master only
     b->FlushOutgoing();
@@ -285,7 +287,7 @@ TEST(RoomService, ThreeClientsRaisingConcurrentlyShareOneRelayOrder) {
     for (TestClient* t : {&a, &b, &c}) {
         threads.emplace_back([t, &finished] {
             net::room::RoomClient& client = *t->client;
-            const std::int32_t view = client.LocalPlayer().actorNumber * 1000 + 1;
+            const ViewId view{Number(client.LocalPlayer().actorNumber) * 1000 + 1};
             for (int i = 0; i < kEach; ++i) {
                 client.RaiseEvent(20, Value(i), Receivers::All, EventCache::None);
                 client.Rpc(view, "AnimatorActionState", Target::AllViaServer, {Value(i)});
@@ -348,8 +350,8 @@ TEST(RoomService, KickIsForTheMasterAndRemovesThePlayer) {
     TestClient& b = w.Connected("b");
     CreateAndWait(w, a, "kick");
     JoinAndWait(w, b, "kick");
-    EXPECT_FALSE(b->CloseConnection(1));  // refused before sending
-    ASSERT_TRUE(a->CloseConnection(2));
+    EXPECT_FALSE(b->CloseConnection(ActorNumber{1}));  // refused before sending
+    ASSERT_TRUE(a->CloseConnection(ActorNumber{2}));
     ASSERT_TRUE(w.PumpUntil([&] { return !b->InRoom() && a.log->Has("player left 2"); }));
     EXPECT_TRUE(b.log->Has("left"));
     EXPECT_TRUE(b->IsConnected());
@@ -364,7 +366,7 @@ TEST(RoomService, AutoSceneSyncLoadsTheRoomLevelAndHoldsTrafficUntilLoaded) {
     w.Pump();
     EXPECT_TRUE(a.log->Has("load Arena"));
     a->SetLevelLoadProgress(1.0f);
-    ASSERT_TRUE(a->Instantiate(ViewAt(1001, "Players/Hero"), false));
+    ASSERT_TRUE(a->Instantiate(ViewAt(ViewId{1001}, "Players/Hero"), false));
     a->FlushOutgoing();
     w.Pump(2);
 
@@ -388,9 +390,9 @@ TEST(RoomService, StreamsReachOthersInTheirInterestGroupAtTheSerialisationRate) 
     CreateAndWait(w, a, "streams");
     JoinAndWait(w, b, "streams");
     JoinAndWait(w, c, "streams");
-    ASSERT_TRUE(a->Instantiate(ViewAt(1001, "Players/Hero"), false));
+    ASSERT_TRUE(a->Instantiate(ViewAt(ViewId{1001}, "Players/Hero"), false));
     int written = 0;
-    a->SetStreamSource([&written](std::int32_t) { return ObjectArray{Value(++written)}; });
+    a->SetStreamSource([&written](ViewId) { return ObjectArray{Value(++written)}; });
     a->SetSerializationRate(10);
     w.Pump(40);  // two seconds
     EXPECT_GE(written, 19);
@@ -401,13 +403,13 @@ TEST(RoomService, StreamsReachOthersInTheirInterestGroupAtTheSerialisationRate) 
 
     // group 3: only subscribers hear it; switching synchronisation off stops it
     c->SubscribeGroups({3});
-    a->SetViewGroup(1001, 3);
+    a->SetViewGroup(ViewId{1001}, 3);
     w.Pump(20);
     const std::size_t bAfterGroup = b.log->streams.size(), cAfterGroup = c.log->streams.size();
     w.Pump(20);
     EXPECT_LE(b.log->streams.size(), bAfterGroup + 1);
     EXPECT_GT(c.log->streams.size(), cAfterGroup + 5);
-    a->SetViewSynchronization(1001, false);
+    a->SetViewSynchronization(ViewId{1001}, false);
     w.Pump(2);
     const std::size_t cStopped = c.log->streams.size();
     w.Pump(20);
@@ -420,15 +422,15 @@ TEST(RoomService, TransferOwnershipIsReportedEverywhere) {
     TestClient& b = w.Connected("b");
     CreateAndWait(w, a, "own");
     JoinAndWait(w, b, "own");
-    ASSERT_TRUE(a->Instantiate(ViewAt(1001, "Lobby/Entry"), false));
+    ASSERT_TRUE(a->Instantiate(ViewAt(ViewId{1001}, "Lobby/Entry"), false));
     a->FlushOutgoing();
-    ASSERT_TRUE(w.PumpUntil([&] { return b->View(1001).has_value(); }));
-    ASSERT_TRUE(a->TransferOwnership(1001, 2));
-    ASSERT_TRUE(w.PumpUntil([&] { return b->OwnedHere(1001); }));
+    ASSERT_TRUE(w.PumpUntil([&] { return b->View(ViewId{1001}).has_value(); }));
+    ASSERT_TRUE(a->TransferOwnership(ViewId{1001}, ActorNumber{2}));
+    ASSERT_TRUE(w.PumpUntil([&] { return b->OwnedHere(ViewId{1001}); }));
     w.Pump();
     EXPECT_TRUE(a.log->Has("owner 1001 1->2"));
     EXPECT_TRUE(b.log->Has("owner 1001 1->2"));
-    EXPECT_FALSE(a->OwnedHere(1001));
+    EXPECT_FALSE(a->OwnedHere(ViewId{1001}));
 }
 
 TEST(RoomService, ServerTimeIsSharedSmoothedAndNeverGoesBack) {
@@ -456,16 +458,16 @@ TEST(RoomService, LeavingAsInactiveKeepsTheSeatAndObjectsForARejoin) {
     options.playerTtlMs = 10'000;
     CreateAndWait(w, a, "seats", options);
     JoinAndWait(w, b, "seats");
-    ASSERT_TRUE(b->Instantiate(ViewAt(2001, "Players/Hero"), false));
+    ASSERT_TRUE(b->Instantiate(ViewAt(ViewId{2001}, "Players/Hero"), false));
     b->FlushOutgoing();
     w.Pump(2);
     ASSERT_TRUE(b->LeaveRoom(true));
     ASSERT_TRUE(w.PumpUntil([&] { return a.log->Has("player left 2"); }));
-    ASSERT_TRUE(a->FindPlayer(2).has_value());
-    EXPECT_TRUE(a->FindPlayer(2)->inactive);
+    ASSERT_TRUE(a->FindPlayer(ActorNumber{2}).has_value());
+    EXPECT_TRUE(a->FindPlayer(ActorNumber{2})->inactive);
     EXPECT_FALSE(a.log->Has("destroy 2001"));  // kept while the seat is kept
     JoinAndWait(w, b, "seats");
-    EXPECT_EQ(b->LocalPlayer().actorNumber, 2);
+    EXPECT_EQ(b->LocalPlayer().actorNumber, ActorNumber{2});
     w.Pump(2);
     EXPECT_TRUE(b.log->Has("instantiate 2001 Players/Hero owner 2"));
 
@@ -473,7 +475,7 @@ TEST(RoomService, LeavingAsInactiveKeepsTheSeatAndObjectsForARejoin) {
     ASSERT_TRUE(b->LeaveRoom(true));
     w.Pump(220);  // 11 s
     EXPECT_TRUE(a.log->Has("destroy 2001"));
-    EXPECT_FALSE(a->FindPlayer(2).has_value());
+    EXPECT_FALSE(a->FindPlayer(ActorNumber{2}).has_value());
 }
 
 TEST(RoomService, ClosedRoomsRefuseJoinsAndHiddenRoomsLeaveTheLobby) {
@@ -506,10 +508,10 @@ TEST(RoomService, ClosedRoomsRefuseJoinsAndHiddenRoomsLeaveTheLobby) {
     ASSERT_TRUE(a->SetRoomVisible(false));
     ASSERT_TRUE(w.PumpUntil([&] { return l->RoomList().empty(); }));
     // the player list reads the same, in actor order, everywhere
-    std::vector<std::int32_t> atA, atB;
+    std::vector<ActorNumber> atA, atB;
     for (const auto& p : a->Players()) atA.push_back(p.actorNumber);
     for (const auto& p : b->Players()) atB.push_back(p.actorNumber);
-    EXPECT_EQ(atA, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(atA, (std::vector<ActorNumber>{ActorNumber{1}, ActorNumber{2}}));
     EXPECT_EQ(atA, atB);
 }
 
@@ -558,8 +560,8 @@ TEST(RoomService, PausedDispatchKeepsAJoinAndItsCacheInOrder) {
     TestClient& a = w.Connected("a");
     TestClient& b = w.Connected("b");
     CreateAndWait(w, a, "paused");
-    ASSERT_TRUE(a->Instantiate(ViewAt(1001, "Players/Hero"), false));
-    ASSERT_TRUE(a->Rpc(1001, "RPC_OpenParachute", Target::OthersBuffered, {}));
+    ASSERT_TRUE(a->Instantiate(ViewAt(ViewId{1001}, "Players/Hero"), false));
+    ASSERT_TRUE(a->Rpc(ViewId{1001}, "RPC_OpenParachute", Target::OthersBuffered, {}));
     a->FlushOutgoing();
     w.Pump(2);
     b->SetDispatchPaused(true);

@@ -363,7 +363,7 @@ TEST(WebSocketRelayThreads, ThreeClientsOnThreeIoThreadsShareOneRelayOrder) {
     for (TestClient* t : {&a, &b, &c}) {
         threads.emplace_back([t, &finished] {
             net::room::RoomClient& client = *t->client;
-            const std::int32_t view = client.LocalPlayer().actorNumber * 1000 + 1;
+            const net::room::ViewId view{Number(client.LocalPlayer().actorNumber) * 1000 + 1};
             for (int i = 0; i < kEach; ++i) {
                 client.RaiseEvent(20, Value(i), net::room::Receivers::All, net::room::EventCache::None);
                 client.Rpc(view, "AnimatorActionState", net::room::Target::AllViaServer, {Value(i)});

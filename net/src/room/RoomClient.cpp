@@ -57,8 +57,8 @@ void RoomClient::Impl::SendDue(Time now) {
 void RoomClient::Impl::ClearRoom() {
     room.reset();
     players.clear();
-    localActor = 0;
-    master = 0;
+    localActor = ActorNumber{};
+    master = ActorNumber{};
     views.clear();
     lastStreamTime.clear();
     // held frames stay: what follows a join or a leave in the queue must still be delivered
@@ -111,7 +111,7 @@ Player RoomClient::Impl::PlayerFromRow(const Value& row) const {
     Player p;
     const ObjectArray* f = row.As<ObjectArray>();
     if (f == nullptr || f->size() < 5) return p;
-    p.actorNumber = (*f)[0].Or<std::int32_t>(0);
+    p.actorNumber = ActorNumber{(*f)[0].Or<std::int32_t>(0)};
     p.nickname = (*f)[1].Or<std::string>({});
     p.userId = (*f)[2].Or<std::string>({});
     p.properties = ToProperties((*f)[3]);
@@ -126,7 +126,7 @@ void RoomClient::Impl::MarkRoles() {
     }
 }
 
-Player RoomClient::Impl::PlayerOrStub(std::int32_t actor) const {
+Player RoomClient::Impl::PlayerOrStub(ActorNumber actor) const {
     auto it = players.find(actor);
     if (it != players.end()) return it->second;
     Player p;
@@ -249,7 +249,7 @@ bool RoomClient::IsConnectedAndReady() const noexcept { return IsConnected(); }
 bool RoomClient::InLobby() const noexcept { return impl_->state == ClientState::JoinedLobby; }
 bool RoomClient::InRoom() const noexcept { return impl_->state == ClientState::Joined; }
 bool RoomClient::IsMasterClient() const noexcept {
-    return InRoom() && impl_->master != 0 && impl_->master == impl_->localActor;
+    return InRoom() && impl_->master != ActorNumber{} && impl_->master == impl_->localActor;
 }
 std::string RoomClient::CurrentRegion() const { return impl_->region; }
 std::string RoomClient::BestRegionSummary() const { return impl_->bestRegionSummary; }
@@ -388,7 +388,7 @@ const RoomState* RoomClient::CurrentRoom() const noexcept { return impl_->room ?
 
 Player RoomClient::LocalPlayer() const {
     const Impl& d = *impl_;
-    if (auto it = d.players.find(d.localActor); d.localActor != 0 && it != d.players.end()) return it->second;
+    if (auto it = d.players.find(d.localActor); d.localActor != ActorNumber{} && it != d.players.end()) return it->second;
     Player p;
     p.nickname = d.nickname;
     p.userId = d.userId;
@@ -403,15 +403,15 @@ std::vector<Player> RoomClient::Players() const {
     return out;  // the map keeps actor order
 }
 
-std::optional<Player> RoomClient::FindPlayer(std::int32_t actor) const {
+std::optional<Player> RoomClient::FindPlayer(ActorNumber actor) const {
     auto it = impl_->players.find(actor);
     if (it == impl_->players.end()) return std::nullopt;
     return it->second;
 }
 
-bool RoomClient::CloseConnection(std::int32_t actor) {
+bool RoomClient::CloseConnection(ActorNumber actor) {
     SF_FAIL_IF_V(!IsMasterClient(), false, "only the master client may kick; not sent");
-    impl_->Queue(ops::Kick{ActorNumber{actor}});
+    impl_->Queue(ops::Kick{actor});
     return true;
 }
 
@@ -442,84 +442,84 @@ float RoomClient::LevelLoadProgress() const noexcept { return impl_->loadProgres
 void RoomClient::SetDispatchPaused(bool paused) { impl_->manualPause = paused; }
 bool RoomClient::DispatchPaused() const noexcept { return impl_->Paused(); }
 
-std::int32_t RoomClient::AllocateViewId() {
+ViewId RoomClient::AllocateViewId() {
     Impl& d = *impl_;
-    if (d.state != ClientState::Joined || d.localActor <= 0) return 0;
+    if (d.state != ClientState::Joined || Number(d.localActor) <= 0) return ViewId{};
     for (int tries = 0; tries < kViewIdsPerActor - 1; ++tries) {
         const std::int32_t slot = d.nextViewSlot;
         d.nextViewSlot = d.nextViewSlot % (kViewIdsPerActor - 1) + 1;
-        const std::int32_t id = d.localActor * kViewIdsPerActor + slot;
+        const ViewId id{Number(d.localActor) * kViewIdsPerActor + slot};
         if (!d.views.contains(id)) return id;
     }
     base::Log::Error(kLog, "no free view id left for this player");
-    return 0;
+    return ViewId{};
 }
 
 bool RoomClient::Instantiate(const InstantiateData& view, bool roomObject) {
     Impl& d = *impl_;
     if (!d.InRoom("Instantiate")) return false;
     SF_FAIL_IF_V(roomObject && !IsMasterClient(), false, "only the master client creates room objects; nothing created");
-    SF_FAIL_IF_V(ViewRangeActor(view.viewId) != d.localActor || view.viewId % kViewIdsPerActor == 0, false,
+    SF_FAIL_IF_V(ViewRangeActor(view.viewId) != d.localActor || Number(view.viewId) % kViewIdsPerActor == 0, false,
                  "view id outside this player's range; nothing created");
     SF_FAIL_IF_V(d.views.contains(view.viewId), false, "view id in use; nothing created");
     SF_FAIL_IF_V(!view.data.IsNull() && !view.data.Is<ObjectArray>(), false,
                  "instantiation data is an object[] or null; nothing created");
-    d.views[view.viewId] = ViewInfo{view.viewId, roomObject ? 0 : d.localActor, d.localActor, view.group, true};
+    d.views[view.viewId] = ViewInfo{view.viewId, roomObject ? ActorNumber{} : d.localActor, d.localActor, view.group, true};
     std::optional<ObjectArray> data;
     if (const ObjectArray* values = view.data.As<ObjectArray>()) data = *values;
-    d.Queue(ops::Instantiate{ViewId{view.viewId}, view.path, view.position, view.rotation, view.group, std::move(data),
+    d.Queue(ops::Instantiate{view.viewId, view.path, view.position, view.rotation, view.group, std::move(data),
                              roomObject});
     return true;
 }
 
-bool RoomClient::Destroy(std::int32_t viewId) {
+bool RoomClient::Destroy(ViewId viewId) {
     Impl& d = *impl_;
     if (!d.InRoom("Destroy")) return false;
     SF_FAIL_IF_V(!d.views.contains(viewId), false, "Destroy of an unknown view; ignored");
     SF_FAIL_IF_V(!d.OwnedHere(viewId), false, "only the view's controller destroys it; ignored");
     d.views.erase(viewId);
-    d.Queue(ops::Destroy{ViewId{viewId}});
+    d.Queue(ops::Destroy{viewId});
     return true;
 }
 
-bool RoomClient::TransferOwnership(std::int32_t viewId, std::int32_t actor) {
+bool RoomClient::TransferOwnership(ViewId viewId, ActorNumber actor) {
     Impl& d = *impl_;
     if (!d.InRoom("TransferOwnership")) return false;
     d.pendingTransfers.push_back(viewId);
-    d.Queue(ops::TransferOwnership{ViewId{viewId}, ActorNumber{actor}});
+    d.Queue(ops::TransferOwnership{viewId, actor});
     return true;
 }
 
-std::optional<ViewInfo> RoomClient::View(std::int32_t viewId) const {
+std::optional<ViewInfo> RoomClient::View(ViewId viewId) const {
     auto it = impl_->views.find(viewId);
     if (it == impl_->views.end()) return std::nullopt;
     return it->second;
 }
 
-bool RoomClient::OwnedHere(std::int32_t viewId) const { return InRoom() && impl_->OwnedHere(viewId); }
+bool RoomClient::OwnedHere(ViewId viewId) const { return InRoom() && impl_->OwnedHere(viewId); }
 
-bool RoomClient::AddSceneView(std::int32_t viewId) {
+bool RoomClient::AddSceneView(ViewId viewId) {
     Impl& d = *impl_;
-    if (d.state != ClientState::Joined || viewId <= 0 || ViewRangeActor(viewId) != 0) return false;
-    d.views.try_emplace(viewId, ViewInfo{viewId, 0, 0, 0, true});
+    if (d.state != ClientState::Joined || Number(viewId) <= 0 || ViewRangeActor(viewId) != ActorNumber{}) return false;
+    d.views.try_emplace(viewId, ViewInfo{viewId, ActorNumber{}, ActorNumber{}, 0, true});
     return true;
 }
 
-void RoomClient::RemoveSceneView(std::int32_t viewId) {
-    if (ViewRangeActor(viewId) == 0) impl_->views.erase(viewId);
+void RoomClient::RemoveSceneView(ViewId viewId) {
+    if (ViewRangeActor(viewId) == ActorNumber{}) impl_->views.erase(viewId);
 }
 
-void RoomClient::SetViewSynchronization(std::int32_t viewId, bool on) {
+void RoomClient::SetViewSynchronization(ViewId viewId, bool on) {
     auto it = impl_->views.find(viewId);
     if (it != impl_->views.end()) it->second.synchronization = on;
 }
 
-void RoomClient::SetViewGroup(std::int32_t viewId, std::uint8_t group) {
+void RoomClient::SetViewGroup(ViewId viewId, std::uint8_t group) {
     auto it = impl_->views.find(viewId);
     if (it != impl_->views.end()) it->second.group = group;
 }
 
-bool RoomClient::Rpc(std::int32_t viewId, const std::string& method, Target target, ObjectArray args) {
+bool RoomClient::Rpc(ViewId viewId, const std::string& method, Target target, ObjectArray args) {
     Impl& d = *impl_;
     if (!d.InRoom("Rpc")) return false;
     SF_FAIL_IF_V(method.empty(), false, "Rpc without a method name; not sent");
@@ -528,13 +528,13 @@ bool RoomClient::Rpc(std::int32_t viewId, const std::string& method, Target targ
         RemoteCall call{d.localActor, viewId, method, target, args, d.ServerTime()};
         d.Fire([&call](RoomCallbacks& t) { t.OnRemoteCall(call); });
     }
-    d.Queue(ops::Rpc{ViewId{viewId}, method, static_cast<std::uint8_t>(target), std::move(args), d.ServerTime()});
+    d.Queue(ops::Rpc{viewId, method, static_cast<std::uint8_t>(target), std::move(args), d.ServerTime()});
     return true;
 }
 
-bool RoomClient::RemoveBufferedCalls(std::int32_t viewId, const std::string& method) {
+bool RoomClient::RemoveBufferedCalls(ViewId viewId, const std::string& method) {
     if (!impl_->InRoom("RemoveBufferedCalls")) return false;
-    impl_->Queue(ops::RemoveBufferedCalls{ViewId{viewId}, method});
+    impl_->Queue(ops::RemoveBufferedCalls{viewId, method});
     return true;
 }
 
@@ -547,11 +547,11 @@ bool RoomClient::RaiseEvent(std::uint8_t code, Value payload, Receivers receiver
     return true;
 }
 
-void RoomClient::SetStreamSource(std::function<std::optional<ObjectArray>(std::int32_t)> source) {
+void RoomClient::SetStreamSource(std::function<std::optional<ObjectArray>(ViewId)> source) {
     impl_->streamSource = std::move(source);
 }
 
-bool RoomClient::SendStream(std::int32_t viewId, ObjectArray values) { return impl_->SendStream(viewId, std::move(values)); }
+bool RoomClient::SendStream(ViewId viewId, ObjectArray values) { return impl_->SendStream(viewId, std::move(values)); }
 
 void RoomClient::SubscribeGroups(const std::vector<std::uint8_t>& add, const std::vector<std::uint8_t>& remove) {
     if (!impl_->connection.IsOpen() || impl_->offline) return;

@@ -97,14 +97,14 @@ public:
     };
     std::optional<Pending> pending;
     std::optional<Time> leaveDeadline;
-    std::deque<std::int32_t> pendingTransfers;
+    std::deque<ViewId> pendingTransfers;
 
     std::map<std::string, RoomInfo> lobbyRooms;
     std::vector<RoomInfo> roomList;
     std::optional<RoomState> room;
-    std::map<std::int32_t, Player> players;
-    std::int32_t localActor = 0;
-    std::int32_t master = 0;
+    std::map<ActorNumber, Player> players;
+    ActorNumber localActor{};
+    ActorNumber master{};
     Properties localProperties;
     std::string nickname;
 
@@ -113,10 +113,10 @@ public:
     float loadProgress = 1.0f;
     bool manualPause = false;
 
-    std::map<std::int32_t, ViewInfo> views;
+    std::map<ViewId, ViewInfo> views;
     std::int32_t nextViewSlot = 1;
-    std::map<std::int32_t, double> lastStreamTime;
-    std::function<std::optional<ObjectArray>(std::int32_t)> streamSource;
+    std::map<ViewId, double> lastStreamTime;
+    std::function<std::optional<ObjectArray>(ViewId)> streamSource;
     std::set<std::uint8_t> disabledGroups;
 
     bool hasRtt = false;
@@ -169,11 +169,11 @@ public:
 
     [[nodiscard]] bool Paused() const { return manualPause || loadingLevel; }
 
-    [[nodiscard]] bool Controls(std::int32_t owner) const {
-        return owner == 0 ? (master != 0 && master == localActor) : owner == localActor;
+    [[nodiscard]] bool Controls(ActorNumber owner) const {
+        return owner == ActorNumber{} ? (master != ActorNumber{} && master == localActor) : owner == localActor;
     }
 
-    [[nodiscard]] bool OwnedHere(std::int32_t viewId) const {
+    [[nodiscard]] bool OwnedHere(ViewId viewId) const {
         auto it = views.find(viewId);
         if (it != views.end()) return Controls(it->second.owner);
         return Controls(ViewRangeActor(viewId));
@@ -183,7 +183,7 @@ public:
 
     void MarkRoles();
 
-    Player PlayerOrStub(std::int32_t actor) const;
+    Player PlayerOrStub(ActorNumber actor) const;
 
     // ---- incoming ----
 
@@ -213,7 +213,7 @@ public:
         if (failure) Failed(O, static_cast<std::int16_t>(failure->code), failure->message);
     }
 
-    void OnJoined(const ObjectArray& s, std::int32_t actor);
+    void OnJoined(const ObjectArray& s, ActorNumber actor);
 
     // ---- timers ----
 
@@ -241,7 +241,7 @@ public:
 
     void WriteStreams(Time now);
 
-    bool SendStream(std::int32_t viewId, ObjectArray values);
+    bool SendStream(ViewId viewId, ObjectArray values);
 
     double ServerTime();
 

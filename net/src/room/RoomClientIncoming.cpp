@@ -79,7 +79,7 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
             const std::string& reason = m->reason;
             base::Log::Error(kLog, "the relay refused " + std::string(OpName(op)) + ": " + reason);
             if (op == Op::TransferOwnership && !pendingTransfers.empty()) {
-                const std::int32_t view = pendingTransfers.front();
+                const ViewId view = pendingTransfers.front();
                 pendingTransfers.pop_front();
                 Fire([view, &reason](RoomCallbacks& t) { t.OnOwnershipTransferFailed(view, reason); });
             }
@@ -104,7 +104,7 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
         case Op::JoinFailed: return OnFailure(Read<ops::JoinFailed>(frame));
         case Op::RandomJoinFailed: return OnFailure(Read<ops::RandomJoinFailed>(frame));
         case Op::Joined:
-            if (const auto m = Read<ops::Joined>(frame)) OnJoined(m->room, Number(m->localActor));
+            if (const auto m = Read<ops::Joined>(frame)) OnJoined(m->room, m->localActor);
             return;
         case Op::Left: {
             const auto m = Read<ops::Left>(frame);
@@ -134,7 +134,7 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
         case Op::PlayerLeft: {
             const auto m = Read<ops::PlayerLeft>(frame);
             if (!m) return;
-            const std::int32_t actor = Number(m->actor);
+            const ActorNumber actor = m->actor;
             Player p = PlayerOrStub(actor);
             if (m->inactive) {
                 players[actor].inactive = true;
@@ -149,16 +149,17 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
         case Op::MasterSwitched: {
             const auto m = Read<ops::MasterSwitched>(frame);
             if (!m) return;
-            const std::int32_t previous = master;
-            master = Number(m->actor);
+            const ActorNumber previous = master;
+            master = m->actor;
             MarkRoles();
             const Player p = PlayerOrStub(master);
-            base::Log::Info(kLog, "actor " + std::to_string(master) + " is the master client now");
+            base::Log::Info(kLog, "actor " + std::to_string(Number(master)) + " is the master client now");
             Fire([&p](RoomCallbacks& t) { t.OnMasterClientSwitched(p); });
             // room objects follow the master
             for (const auto& [id, v] : views) {
                 if (!v.IsRoomObject()) continue;
-                const std::int32_t view = id, now = master;
+                const ViewId view = id;
+                const ActorNumber now = master;
                 Fire([view, previous, now](RoomCallbacks& t) { t.OnOwnershipTransferred(view, previous, now); });
             }
             return;
@@ -174,7 +175,7 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
         case Op::PlayerPropertiesChanged: {
             const auto m = Read<ops::PlayerPropertiesChanged>(frame);
             if (!m) return;
-            const std::int32_t actor = Number(m->actor);
+            const ActorNumber actor = m->actor;
             const Properties changes = FromDictionary(m->changes);
             auto it = players.find(actor);
             if (it == players.end()) return;
@@ -201,9 +202,9 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
             const auto m = Read<ops::Instantiated>(frame);
             if (!m) return;
             InstantiateData d;
-            d.viewId = Number(m->viewId);
-            d.owner = Number(m->owner);
-            d.creator = Number(m->creator);
+            d.viewId = m->viewId;
+            d.owner = m->owner;
+            d.creator = m->creator;
             d.path = m->path;
             d.position = m->position;
             d.rotation = m->rotation;
@@ -216,7 +217,7 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
         case Op::Destroyed: {
             const auto m = Read<ops::Destroyed>(frame);
             if (!m) return;
-            const std::int32_t view = Number(m->viewId);
+            const ViewId view = m->viewId;
             views.erase(view);
             lastStreamTime.erase(view);
             Fire([view](RoomCallbacks& t) { t.OnDestroy(view); });
@@ -225,21 +226,21 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
         case Op::RpcCall: {
             const auto m = Read<ops::RpcCall>(frame);
             if (!m) return;
-            RemoteCall c{Number(m->sender), Number(m->viewId), m->method, static_cast<Target>(m->target), m->args, m->sentTime};
+            RemoteCall c{m->sender, m->viewId, m->method, static_cast<Target>(m->target), m->args, m->sentTime};
             Fire([&c](RoomCallbacks& t) { t.OnRemoteCall(c); });
             return;
         }
         case Op::EventRaised: {
             const auto m = Read<ops::EventRaised>(frame);
             if (!m) return;
-            EventData e{m->code, m->payload, Number(m->sender)};
+            EventData e{m->code, m->payload, m->sender};
             Fire([&e](RoomCallbacks& t) { t.OnEvent(e); });
             return;
         }
         case Op::StreamUpdate: {
             const auto m = Read<ops::StreamUpdate>(frame);
             if (!m) return;
-            StreamData s{Number(m->sender), Number(m->viewId), m->values, m->sentTime};
+            StreamData s{m->sender, m->viewId, m->values, m->sentTime};
             double& last = lastStreamTime[s.viewId];
             if (s.sentServerTime < last) return;  // an older state never replaces a newer one
             last = s.sentServerTime;
@@ -249,12 +250,12 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
         case Op::OwnershipChanged: {
             const auto m = Read<ops::OwnershipChanged>(frame);
             if (!m) return;
-            const std::int32_t view = Number(m->viewId);
+            const ViewId view = m->viewId;
             if (!pendingTransfers.empty() && pendingTransfers.front() == view) pendingTransfers.pop_front();
             auto it = views.find(view);
-            if (it != views.end()) it->second.owner = Number(m->owner);
-            const std::int32_t before = m->previousOwner == ActorNumber{} ? master : Number(m->previousOwner);
-            const std::int32_t after = m->owner == ActorNumber{} ? master : Number(m->owner);
+            if (it != views.end()) it->second.owner = m->owner;
+            const ActorNumber before = m->previousOwner == ActorNumber{} ? master : m->previousOwner;
+            const ActorNumber after = m->owner == ActorNumber{} ? master : m->owner;
             Fire([view, before, after](RoomCallbacks& t) { t.OnOwnershipTransferred(view, before, after); });
             return;
         }
@@ -318,7 +319,7 @@ void RoomClient::Impl::Failed(Op op, std::int16_t code, const std::string& messa
     }
 }
 
-void RoomClient::Impl::OnJoined(const ObjectArray& s, std::int32_t actor) {
+void RoomClient::Impl::OnJoined(const ObjectArray& s, ActorNumber actor) {
     if (state != ClientState::Joining || s.size() < 10) {
         // we gave up waiting (or never asked): do not stay in a room nobody here knows of
         base::Log::Warning(kLog, "left a room whose join arrived after its time-out");
@@ -336,10 +337,10 @@ void RoomClient::Impl::OnJoined(const ObjectArray& s, std::int32_t actor) {
     if (const ObjectArray* rows = s[5].As<ObjectArray>()) {
         for (const Value& row : *rows) {
             Player p = PlayerFromRow(row);
-            if (p.actorNumber > 0) players[p.actorNumber] = std::move(p);
+            if (Number(p.actorNumber) > 0) players[p.actorNumber] = std::move(p);
         }
     }
-    master = s[6].Or<std::int32_t>(0);
+    master = ActorNumber{s[6].Or<std::int32_t>(0)};
     r.level = s[7].Or<std::string>({});
     r.publishUserIds = s[8].Or<bool>(false);
     r.playerCount = static_cast<std::int32_t>(players.size());
@@ -349,7 +350,7 @@ void RoomClient::Impl::OnJoined(const ObjectArray& s, std::int32_t actor) {
     room = std::move(r);
     state = ClientState::Joined;
     nextViewSlot = 1;
-    base::Log::Info(kLog, "joined room " + room->name + " as actor " + std::to_string(actor));
+    base::Log::Info(kLog, "joined room " + room->name + " as actor " + std::to_string(Number(actor)));
     Fire([](RoomCallbacks& t) { t.OnJoinedRoom(); });
     if (autoSceneSync && room && !room->level.empty()) BeginLevelLoad(room->level);
 }

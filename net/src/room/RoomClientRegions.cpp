@@ -92,23 +92,23 @@ void RoomClient::Impl::WriteStreams(Time now) {
     if (state != ClientState::Joined || offline || now < nextSerialize) return;
     nextSerialize = now + std::chrono::nanoseconds(std::chrono::seconds(1)) / options.serializationRate;
     if (!streamSource) return;
-    std::vector<std::int32_t> mine;
+    std::vector<ViewId> mine;
     for (const auto& [id, v] : views) {
         if (v.synchronization && Controls(v.owner)) mine.push_back(id);
     }
-    for (std::int32_t id : mine) {
+    for (ViewId id : mine) {
         std::optional<ObjectArray> values = streamSource(id);
         if (values) SendStream(id, std::move(*values));
     }
 }
 
-bool RoomClient::Impl::SendStream(std::int32_t viewId, ObjectArray values) {
+bool RoomClient::Impl::SendStream(ViewId viewId, ObjectArray values) {
     if (state != ClientState::Joined) return false;
     auto it = views.find(viewId);
     if (it == views.end() || !it->second.synchronization || !Controls(it->second.owner)) return false;
     if (disabledGroups.contains(it->second.group)) return false;
     if (offline) return true;  // nobody to read it
-    Queue(ops::Stream{ViewId{viewId}, it->second.group, std::move(values), ServerTime()}, true);
+    Queue(ops::Stream{viewId, it->second.group, std::move(values), ServerTime()}, true);
     return true;
 }
 

@@ -45,7 +45,7 @@ TEST_F(Offline, AOneMemberRoomLoopsBackWhatWouldReachTheSender) {
     Frame();
     EXPECT_TRUE(client->InRoom());
     EXPECT_TRUE(client->IsMasterClient());
-    EXPECT_EQ(client->LocalPlayer().actorNumber, 1);
+    EXPECT_EQ(client->LocalPlayer().actorNumber, ActorNumber{1});
     EXPECT_EQ(Reported(*log), (std::vector<std::string>{"connected", "created", "joined"}));
     log->Clear();
 
@@ -61,7 +61,7 @@ TEST_F(Offline, AOneMemberRoomLoopsBackWhatWouldReachTheSender) {
     EXPECT_TRUE(client->OwnedHere(bot.viewId));
 
     ASSERT_TRUE(client->Rpc(hero.viewId, "All", Target::All, {}));
-    const std::string onHero = " on " + std::to_string(hero.viewId) + " from 1";
+    const std::string onHero = " on " + std::to_string(Number(hero.viewId)) + " from 1";
     EXPECT_EQ(Reported(*log), std::vector<std::string>{"call All" + onHero});  // inside the send
     ASSERT_TRUE(client->Rpc(hero.viewId, "Others", Target::Others, {}));
     ASSERT_TRUE(client->Rpc(hero.viewId, "OthersBuffered", Target::OthersBuffered, {}));
@@ -114,13 +114,13 @@ TEST_F(Offline, SwitchingOnNeedsADisconnectAndSwitchingOffRaisesNoDisconnect) {
 
 TEST_F(Offline, OperationsOutsideTheirStateAreRefusedAtOnce) {
     EXPECT_FALSE(client->CreateRoom("x", {}));  // not connected
-    EXPECT_FALSE(client->Rpc(1001, "X", Target::All, {}));
+    EXPECT_FALSE(client->Rpc(ViewId{1001}, "X", Target::All, {}));
     ASSERT_TRUE(client->SetOfflineMode(true));
     EXPECT_FALSE(client->RaiseEvent(1, Value(), Receivers::All, EventCache::None));  // not in a room
     ASSERT_TRUE(client->CreateRoom("x", {}));
     Frame();
     EXPECT_FALSE(client->RaiseEvent(200, Value(), Receivers::All, EventCache::None));
-    EXPECT_FALSE(client->Instantiate(InstantiateData{5001, 0, 0, "P", {}, {}, 0, Value()}, false));  // not our range
+    EXPECT_FALSE(client->Instantiate(InstantiateData{ViewId{5001}, ActorNumber{}, ActorNumber{}, "P", {}, {}, 0, Value()}, false));  // not our range
     EXPECT_FALSE(client->Connect({"app", "1.0", "eu", "t", "n"}));  // offline mode is on
 }
 

@@ -40,7 +40,7 @@ public:
     /// After a networked creation, on every client (the creator included), once the object is active.
     virtual void OnNetworkInstantiate(NetView& /*view*/) {}
     /// Control of the view moved (a transfer, or a room object following a new master).
-    virtual void OnOwnershipTransferred(NetView& /*view*/, std::int32_t /*previousController*/) {}
+    virtual void OnOwnershipTransferred(NetView& /*view*/, ActorNumber /*previousController*/) {}
     virtual void OnOwnershipTransferFailed(NetView& /*view*/, const std::string& /*reason*/) {}
 };
 
@@ -65,14 +65,14 @@ public:
         a.Field("synchronization", synchronization_);
     }
 
-    /// 0 while the view is not networked.
-    [[nodiscard]] std::int32_t ViewId() const noexcept { return viewId_; }
+    /// 0 while the view is not networked. (The type is spelled in full: the name is this function's here.)
+    [[nodiscard]] net::room::ViewId ViewId() const noexcept { return viewId_; }
     /// The owning actor; 0 for room objects and scene views.
-    [[nodiscard]] std::int32_t OwnerActor() const noexcept { return owner_; }
+    [[nodiscard]] ActorNumber OwnerActor() const noexcept { return owner_; }
     /// The actor that controls it now: the owner, or the master client for room objects.
-    [[nodiscard]] std::int32_t Controller() const;
-    [[nodiscard]] std::int32_t Creator() const noexcept { return creator_; }
-    [[nodiscard]] bool IsRoomObject() const noexcept { return owner_ == 0; }
+    [[nodiscard]] ActorNumber Controller() const;
+    [[nodiscard]] ActorNumber Creator() const noexcept { return creator_; }
+    [[nodiscard]] bool IsRoomObject() const noexcept { return owner_ == ActorNumber{}; }
     [[nodiscard]] bool IsSceneView() const noexcept { return sceneView_; }
     /// This client controls the view (and is in a room).
     [[nodiscard]] bool OwnedHere() const;
@@ -90,7 +90,7 @@ public:
     void SetSynchronization(bool on);
 
     /// Gives the view to `actor` (0: the room). Refused by the relay unless this client controls it.
-    bool TransferOwnership(std::int32_t actor);
+    bool TransferOwnership(ActorNumber actor);
 
     /// Sends a remote call by the receiving method's name; see `Network::Rpc`.
     template <class... A>
@@ -106,9 +106,9 @@ protected:
 
 private:
     friend struct NetViewAccess;
-    std::int32_t viewId_ = 0;
-    std::int32_t owner_ = 0;
-    std::int32_t creator_ = 0;
+    net::room::ViewId viewId_{};
+    ActorNumber owner_{};
+    ActorNumber creator_{};
     std::uint8_t group_ = 0;
     bool synchronization_ = true;
     bool sceneView_ = false;

@@ -63,7 +63,7 @@ public:
     static void DestroyLocal(const engine::Ref<NetView>& view);
 
     /// The live view with that id, or empty.
-    [[nodiscard]] static engine::Ref<NetView> Find(std::int32_t viewId);
+    [[nodiscard]] static engine::Ref<NetView> Find(ViewId viewId);
     /// The view on the object or its nearest parent.
     [[nodiscard]] static engine::Ref<NetView> ViewOf(const engine::Ref<engine::SceneObject>& object);
     [[nodiscard]] static engine::Ref<NetView> ViewOf(const engine::Component& component);

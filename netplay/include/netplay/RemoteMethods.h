@@ -21,8 +21,8 @@ namespace netplay {
 
 /// What a receiver may learn about the call it runs for (take it as a last `const CallInfo&`).
 struct CallInfo {
-    std::int32_t sender = 0;
-    std::int32_t viewId = 0;
+    ActorNumber sender{};
+    ViewId viewId{};
     std::string_view method;
     net::room::Target target = net::room::Target::All;
     /// The room clock when the call was sent.

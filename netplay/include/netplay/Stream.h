@@ -17,12 +17,12 @@ public:
     /// A stream to write.
     Stream() = default;
     /// A stream to read: values as sent, with the sender and the room clock at sending.
-    Stream(ObjectArray values, std::int32_t sender, double sentServerTime)
+    Stream(ObjectArray values, ActorNumber sender, double sentServerTime)
         : values_(std::move(values)), sender_(sender), sentServerTime_(sentServerTime), writing_(false) {}
 
     [[nodiscard]] bool IsWriting() const noexcept { return writing_; }
     [[nodiscard]] bool IsReading() const noexcept { return !writing_; }
-    [[nodiscard]] std::int32_t Sender() const noexcept { return sender_; }
+    [[nodiscard]] ActorNumber Sender() const noexcept { return sender_; }
     [[nodiscard]] double SentServerTime() const noexcept { return sentServerTime_; }
     [[nodiscard]] bool Failed() const noexcept { return failed_; }
     [[nodiscard]] std::size_t Count() const noexcept { return values_.size(); }
@@ -56,7 +56,7 @@ public:
 private:
     ObjectArray values_;
     std::size_t next_ = 0;
-    std::int32_t sender_ = 0;
+    ActorNumber sender_{};
     double sentServerTime_ = 0;
     bool writing_ = true;
     bool failed_ = false;

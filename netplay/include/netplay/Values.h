@@ -1,5 +1,6 @@
 #pragma once
 
+#include <net/room/Protocol.h>
 #include <net/room/Value.h>
 
 #include <glm/glm.hpp>
@@ -14,9 +15,11 @@
 
 namespace netplay {
 
+using net::room::ActorNumber;
 using net::room::ObjectArray;
 using net::room::Value;
 using net::room::ValueType;
+using net::room::ViewId;
 
 namespace detail {
 

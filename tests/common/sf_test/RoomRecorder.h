@@ -31,41 +31,42 @@ public:
         Add("random join failed " + std::to_string(code));
     }
     void OnLeftRoom() override { Add("left"); }
-    void OnPlayerEntered(const net::room::Player& p) override { Add("entered " + std::to_string(p.actorNumber)); }
-    void OnPlayerLeft(const net::room::Player& p) override { Add("player left " + std::to_string(p.actorNumber)); }
-    void OnMasterClientSwitched(const net::room::Player& p) override { Add("master " + std::to_string(p.actorNumber)); }
+    void OnPlayerEntered(const net::room::Player& p) override { Add("entered " + std::to_string(net::room::Number(p.actorNumber))); }
+    void OnPlayerLeft(const net::room::Player& p) override { Add("player left " + std::to_string(net::room::Number(p.actorNumber))); }
+    void OnMasterClientSwitched(const net::room::Player& p) override { Add("master " + std::to_string(net::room::Number(p.actorNumber))); }
     void OnRoomPropertiesUpdate(const net::room::Properties& changes) override {
         std::string line = "room props";
         for (const auto& [k, v] : changes) line += " " + k + "=" + net::room::Describe(v);
         Add(line);
     }
     void OnPlayerPropertiesUpdate(const net::room::Player& p, const net::room::Properties& changes) override {
-        std::string line = "player props " + std::to_string(p.actorNumber);
+        std::string line = "player props " + std::to_string(net::room::Number(p.actorNumber));
         for (const auto& [k, v] : changes) line += " " + k + "=" + net::room::Describe(v);
         Add(line);
     }
     void OnEvent(const net::room::EventData& e) override {
-        Add("event " + std::to_string(e.code) + " from " + std::to_string(e.sender) + " " + net::room::Describe(e.payload));
+        Add("event " + std::to_string(e.code) + " from " + std::to_string(net::room::Number(e.sender)) + " " + net::room::Describe(e.payload));
         std::lock_guard lock(mutex);
         events.push_back(e);
     }
     void OnRemoteCall(const net::room::RemoteCall& c) override {
-        std::string line = "call " + c.method + " on " + std::to_string(c.viewId) + " from " + std::to_string(c.sender);
+        std::string line = "call " + c.method + " on " + std::to_string(net::room::Number(c.viewId)) + " from " + std::to_string(net::room::Number(c.sender));
         for (const auto& a : c.args) line += " " + net::room::Describe(a);
         Add(line);
         std::lock_guard lock(mutex);
         calls.push_back(c);
     }
     void OnInstantiate(const net::room::InstantiateData& d) override {
-        Add("instantiate " + std::to_string(d.viewId) + " " + d.path + " owner " + std::to_string(d.owner));
+        Add("instantiate " + std::to_string(net::room::Number(d.viewId)) + " " + d.path + " owner " + std::to_string(net::room::Number(d.owner)));
     }
-    void OnDestroy(std::int32_t view) override { Add("destroy " + std::to_string(view)); }
+    void OnDestroy(net::room::ViewId view) override { Add("destroy " + std::to_string(net::room::Number(view))); }
     void OnStream(const net::room::StreamData& s) override {
         std::lock_guard lock(mutex);
         streams.push_back(s);
     }
-    void OnOwnershipTransferred(std::int32_t view, std::int32_t before, std::int32_t after) override {
-        Add("owner " + std::to_string(view) + " " + std::to_string(before) + "->" + std::to_string(after));
+    void OnOwnershipTransferred(net::room::ViewId view, net::room::ActorNumber before,
+                                net::room::ActorNumber after) override {
+        Add("owner " + std::to_string(net::room::Number(view)) + " " + std::to_string(net::room::Number(before)) + "->" + std::to_string(net::room::Number(after)));
     }
     void OnLoadLevel(const std::string& level) override { Add("load " + level); }
     void OnRefused(net::room::Op op, const std::string& reason) override {

@@ -45,7 +45,7 @@ struct RoomOptions {
 };
 
 struct Player {
-    std::int32_t actorNumber = 0;
+    ActorNumber actorNumber{};
     std::string nickname;
     /// Empty for others unless the room publishes user ids.
     std::string userId;
@@ -80,12 +80,12 @@ struct RoomState {
 struct EventData {
     std::uint8_t code = 0;
     Value payload;
-    std::int32_t sender = 0;
+    ActorNumber sender{};
 };
 
 struct RemoteCall {
-    std::int32_t sender = 0;
-    std::int32_t viewId = 0;
+    ActorNumber sender{};
+    ViewId viewId{};
     std::string method;
     Target target = Target::All;
     ObjectArray args;
@@ -93,9 +93,9 @@ struct RemoteCall {
 };
 
 struct InstantiateData {
-    std::int32_t viewId = 0;
-    std::int32_t owner = 0;  // 0: a room object, controlled by the master
-    std::int32_t creator = 0;
+    ViewId viewId{};
+    ActorNumber owner{};  // 0: a room object, controlled by the master
+    ActorNumber creator{};
     std::string path;
     Vector3 position;
     Quaternion rotation;
@@ -104,19 +104,19 @@ struct InstantiateData {
 };
 
 struct StreamData {
-    std::int32_t sender = 0;
-    std::int32_t viewId = 0;
+    ActorNumber sender{};
+    ViewId viewId{};
     ObjectArray values;
     double sentServerTime = 0;
 };
 
 struct ViewInfo {
-    std::int32_t viewId = 0;
-    std::int32_t owner = 0;  // 0: the room
-    std::int32_t creator = 0;
+    ViewId viewId{};
+    ActorNumber owner{};  // 0: the room
+    ActorNumber creator{};
     std::uint8_t group = 0;
     bool synchronization = true;
-    [[nodiscard]] bool IsRoomObject() const noexcept { return owner == 0; }
+    [[nodiscard]] bool IsRoomObject() const noexcept { return owner == ActorNumber{}; }
 };
 
 enum class ClientState { Disconnected, Connecting, ConnectedToMaster, JoinedLobby, Joining, Joined, Leaving };
@@ -148,11 +148,11 @@ public:
     /// Also called inside `Rpc` for the sender's own share of an All call.
     virtual void OnRemoteCall(const RemoteCall&) {}
     virtual void OnInstantiate(const InstantiateData&) {}
-    virtual void OnDestroy(std::int32_t /*viewId*/) {}
+    virtual void OnDestroy(ViewId) {}
     virtual void OnStream(const StreamData&) {}
     /// Control of a view moved (a transfer, or a room object following a new master).
-    virtual void OnOwnershipTransferred(std::int32_t /*viewId*/, std::int32_t /*previous*/, std::int32_t /*owner*/) {}
-    virtual void OnOwnershipTransferFailed(std::int32_t /*viewId*/, const std::string&) {}
+    virtual void OnOwnershipTransferred(ViewId, ActorNumber /*previous*/, ActorNumber /*owner*/) {}
+    virtual void OnOwnershipTransferFailed(ViewId, const std::string&) {}
     /// Load this level as the room's level; report progress with `SetLevelLoadProgress`.
     virtual void OnLoadLevel(const std::string&) {}
     /// The relay refused an operation of ours (already logged).
@@ -253,9 +253,9 @@ public:
     [[nodiscard]] Player LocalPlayer() const;
     /// Sorted by actor number, the same on every client.
     [[nodiscard]] std::vector<Player> Players() const;
-    [[nodiscard]] std::optional<Player> FindPlayer(std::int32_t actor) const;
+    [[nodiscard]] std::optional<Player> FindPlayer(ActorNumber actor) const;
     /// Kicks a member; master only.
-    bool CloseConnection(std::int32_t actor);
+    bool CloseConnection(ActorNumber actor);
 
     // scene synchronisation and dispatch
     void SetAutoSceneSync(bool on);
@@ -270,30 +270,30 @@ public:
     [[nodiscard]] bool DispatchPaused() const noexcept;
 
     // views
-    /// A free view id in this player's range; 0 when not in a room or the range is full.
-    [[nodiscard]] std::int32_t AllocateViewId();
+    /// A free view id in this player's range; ViewId{} when not in a room or the range is full.
+    [[nodiscard]] ViewId AllocateViewId();
     /// Creates a view on every other member. A room object may only be created by the master.
     bool Instantiate(const InstantiateData& view, bool roomObject);
-    bool Destroy(std::int32_t viewId);
-    bool TransferOwnership(std::int32_t viewId, std::int32_t actor);
-    [[nodiscard]] std::optional<ViewInfo> View(std::int32_t viewId) const;
+    bool Destroy(ViewId viewId);
+    bool TransferOwnership(ViewId viewId, ActorNumber actor);
+    [[nodiscard]] std::optional<ViewInfo> View(ViewId viewId) const;
     /// This client controls the view: it owns it, or it is a room object and this client is master.
-    [[nodiscard]] bool OwnedHere(std::int32_t viewId) const;
+    [[nodiscard]] bool OwnedHere(ViewId viewId) const;
     /// Makes a scene view (an id of the scene range, controlled by the master) known here, so it
     /// streams and takes switches like an instantiated view; forgotten again on leaving the room.
-    bool AddSceneView(std::int32_t viewId);
-    void RemoveSceneView(std::int32_t viewId);
-    void SetViewSynchronization(std::int32_t viewId, bool on);
-    void SetViewGroup(std::int32_t viewId, std::uint8_t group);
+    bool AddSceneView(ViewId viewId);
+    void RemoveSceneView(ViewId viewId);
+    void SetViewSynchronization(ViewId viewId, bool on);
+    void SetViewGroup(ViewId viewId, std::uint8_t group);
 
     // calls, events, streams
-    bool Rpc(std::int32_t viewId, const std::string& method, Target target, ObjectArray args);
-    bool RemoveBufferedCalls(std::int32_t viewId, const std::string& method);
+    bool Rpc(ViewId viewId, const std::string& method, Target target, ObjectArray args);
+    bool RemoveBufferedCalls(ViewId viewId, const std::string& method);
     bool RaiseEvent(std::uint8_t code, Value payload, Receivers receivers, EventCache cache, bool reliable = true);
     /// Asked at the serialisation rate for each view this client controls with synchronisation
     /// on; nothing means nothing to send this time.
-    void SetStreamSource(std::function<std::optional<ObjectArray>(std::int32_t viewId)> source);
-    bool SendStream(std::int32_t viewId, ObjectArray values);
+    void SetStreamSource(std::function<std::optional<ObjectArray>(ViewId viewId)> source);
+    bool SendStream(ViewId viewId, ObjectArray values);
     void SubscribeGroups(const std::vector<std::uint8_t>& add, const std::vector<std::uint8_t>& remove = {});
     void SetSendingToGroup(std::uint8_t group, bool enabled);
     void SetSendRate(int perSecond);
