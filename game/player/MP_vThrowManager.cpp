@@ -68,9 +68,10 @@ int MP_vThrowManager::TotalExplosive() const {
 
 void MP_vThrowManager::UpdateByItemManager() {
     const engine::Ref<kit::Item> item = CurrentItem();
-    if (!item) return;
-    if (const engine::Ref<engine::RigidBody> body = BodyOf(item->modelObject)) objectToThrow = body;
-    currentThrowCount = maxThrowCount = item->amount;
+    const engine::Ref<engine::RigidBody> body = item ? BodyOf(item->modelObject) : engine::Ref<engine::RigidBody>();
+    // Nothing to throw: the kit leaves (or never enters) aiming.
+    objectToThrow = body;
+    currentThrowCount = maxThrowCount = body ? item->amount : 0;
 }
 
 void MP_vThrowManager::ThrowManager_Prepare(bool prepare) {

@@ -56,7 +56,8 @@ private:
     [[nodiscard]] engine::Ref<kit::ItemManager> Items() const;
     /// How many explosives the owner holds.
     [[nodiscard]] int TotalExplosive() const;
-    /// The current item's template becomes the object to throw; the count its amount.
+    /// The current item's template becomes the object to throw and its amount the throw count
+    /// (none and 0 without a throwable item).
     void UpdateByItemManager();
     engine::Routine LaunchThrow(glm::vec3 start, glm::vec3 velocity, bool continueThrow);
 

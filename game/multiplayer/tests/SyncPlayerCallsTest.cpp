@@ -407,6 +407,16 @@ TEST(SyncPlayerCalls, ScriptedCallsApplyTheOwnersAndTheMastersShareAndForgedOnes
         for (std::size_t c = 0; c < CallRoom::kClients; ++c) EXPECT_TRUE(row.holds(c)) << "client " << c;
     }
 
+    // The scoreboard refreshed its totals and labels from the rows (players 0 and 2 are team 0).
+    world.On(kMaster, [&] {
+        const Ref<DeathMatchManager> board = DeathMatchManager::Instance;
+        EXPECT_EQ(board->teamKills, (std::array<std::int32_t, 2>{1, 1}));
+        EXPECT_EQ(board->teamKillText[0], "1");
+        const PlayerInfo& victim = board->playerInfo[kVictim];
+        EXPECT_EQ(victim.killText, "1");
+        EXPECT_EQ(victim.killDeathText, "0.50");
+    });
+
     // An instantiate that arrives before the handler it names exists waits for the handler.
     world.ClearLog(0);
     const std::int32_t late = hand + 1;
@@ -440,20 +450,20 @@ TEST(SyncPlayerCalls, ThrowsReplayFromTheSameStartAndAJoinerSeesOnlyTheLatestAim
     constexpr std::size_t kA = 1;
     constexpr std::size_t kC = 2;
     const auto throwerOf = [&](std::size_t p) { return room.Sync(p)->ThrowComponent(); };
-    for (const auto& [p, amount] : {std::pair<std::size_t, int>{kA, 3}, {kB, 1}}) {
-        world.On(p, [&, p, amount] {
+    for (const std::pair<std::size_t, int>& give : {std::pair<std::size_t, int>{kA, 3}, {kB, 1}}) {
+        world.On(give.first, [&] {
             kit::ItemReference grenades;
             grenades.id = kGrenade;
-            grenades.amount = amount;
-            ASSERT_TRUE(room.Sync(p)->Get<kit::ItemManager>()->AddItem(grenades));
+            grenades.amount = give.second;
+            ASSERT_TRUE(room.Sync(give.first)->Get<kit::ItemManager>()->AddItem(grenades));
         });
     }
     world.Step(2);
 
     // A aims, cancels and aims again; B aims and cancels. Each change replaces the buffered one.
-    for (const auto& [p, prepare] : std::vector<std::pair<std::size_t, bool>>{
+    for (const std::pair<std::size_t, bool>& aim : std::vector<std::pair<std::size_t, bool>>{
              {kA, true}, {kA, false}, {kB, true}, {kA, true}, {kB, false}}) {
-        world.On(p, [&, p, prepare] { throwerOf(p)->ThrowManager_Prepare(prepare); });
+        world.On(aim.first, [&] { throwerOf(aim.first)->ThrowManager_Prepare(aim.second); });
         world.Step(2);
     }
     EXPECT_TRUE(world.Until([&] { return world.On(kB, [&] { return throwerOf(kA)->isAiming; }); }));
@@ -489,6 +499,23 @@ TEST(SyncPlayerCalls, ThrowsReplayFromTheSameStartAndAJoinerSeesOnlyTheLatestAim
     world.Step(40);
     EXPECT_EQ(seen[kB].count, 1);
     EXPECT_TRUE(world.On(kB, [&] { return throwerOf(kA)->isAiming; }));
+
+    // A opens its parachute standing on the floor: its owner lands at once and leaves it on the
+    // ground, and B's copy replays both, ending on the ground as well.
+    int opens = 0;
+    std::vector<int> closes;
+    world.On(kB, [&] {
+        const Ref<MP_vParachuteController> p = room.Sync(kA)->ParachuteComponent();
+        p->openStarted.AddListener([&opens] { ++opens; });
+        p->closed.AddListener([&closes, p] { closes.push_back(p->exitState); });
+    });
+    world.On(kA, [&] { room.Sync(kA)->ParachuteComponent()->ForceOpenParachute(); });
+    EXPECT_TRUE(world.Until([&] { return opens == 1 && closes.size() == 1; }));
+    world.Step(10);
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(closes, std::vector<int>{1});
+    EXPECT_TRUE(world.On(kB, [&] { return room.Sync(kA)->Get<kit::CharacterController>()->animationsOff; }))
+        << "the copy stays the stream's puppet after the parachute";
 
     // C joins while its level is still setting up: A's buffered aim reaches C's copy before that
     // copy has found its throw component, and is retried once a second later; B's latest
