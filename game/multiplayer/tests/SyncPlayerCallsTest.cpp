@@ -507,7 +507,7 @@ TEST(SyncPlayerCalls, ThrowsReplayFromTheSameStartAndAJoinerSeesOnlyTheLatestAim
     world.On(kB, [&] {
         const Ref<MP_vParachuteController> p = room.Sync(kA)->ParachuteComponent();
         p->openStarted.AddListener([&opens] { ++opens; });
-        p->closed.AddListener([&closes, p] { closes.push_back(p->exitState); });
+        p->closed.AddListener([&closes, &room] { closes.push_back(room.Sync(kA)->ParachuteComponent()->exitState); });
     });
     world.On(kA, [&] { room.Sync(kA)->ParachuteComponent()->ForceOpenParachute(); });
     EXPECT_TRUE(world.Until([&] { return opens == 1 && closes.size() == 1; }));
