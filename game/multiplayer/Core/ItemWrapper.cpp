@@ -1,20 +1,13 @@
 #include <game/multiplayer/Core/ItemWrapper.h>
 
 #include <base/Json.h>
-
-#include <limits>
+#include <base/Log.h>
 
 namespace game {
 
 namespace {
 
-bool WholeNumber(const base::Json& j, std::int64_t low, std::int64_t high, int& out) {
-    if (!j.is_number_integer()) return false;
-    const std::int64_t v = j.get<std::int64_t>();
-    if (v < low || v > high) return false;
-    out = static_cast<int>(v);
-    return true;
-}
+constexpr const char* kContext = "ItemWrapper";
 
 }  // namespace
 
@@ -22,66 +15,49 @@ std::string ItemWrapper::ToJson() const {
     base::Json list = base::Json::array();
     for (const kit::ItemReference& item : items) {
         base::Json attributes = base::Json::array();
-        for (const kit::ItemAttribute& a : item.attributes) attributes.push_back({{"name", a.name}, {"value", a.value}});
+        for (const kit::ItemAttribute& attribute : item.attributes) {
+            attributes.push_back({{"name", attribute.name}, {"value", attribute.value}});
+        }
         list.push_back({{"id", item.id},
                         {"name", item.name},
                         {"amount", item.amount},
-                        {"attributes", std::move(attributes)},
-                        {"changeAttributes", !item.attributes.empty()},
+                        {"attributes", attributes},
+                        {"changeAttributes", true},
                         {"autoEquip", item.autoEquip},
                         {"addToEquipArea", item.addToEquipArea},
                         {"indexArea", item.equipAreaIndex}});
     }
-    return base::json::Dump(base::Json{{"items", std::move(list)}});
+    base::Json j = base::Json::object();
+    j["items"] = std::move(list);
+    return base::json::Dump(j);
 }
 
-std::optional<ItemWrapper> ItemWrapper::FromJson(std::string_view text, std::string* error) {
-    const auto fail = [error](std::string why) -> std::optional<ItemWrapper> {
-        if (error) *error = std::move(why);
+std::optional<ItemWrapper> ItemWrapper::FromJson(std::string_view text) {
+    const std::optional<base::Json> parsed = base::json::TryParse(text);
+    if (!parsed || !parsed->is_object()) {
+        base::Log::Error(kContext, "not an item list: " + std::string(text.substr(0, 200)));
         return std::nullopt;
-    };
-    const std::optional<base::Json> j = base::json::TryParse(text);
-    if (!j || !j->is_object()) return fail("not a JSON object");
-    const auto found = j->find("items");
-    if (found == j->end() || !found->is_array()) return fail("no \"items\" array");
-    constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
+    }
     ItemWrapper out;
-    for (std::size_t i = 0; i < found->size(); ++i) {
-        const base::Json& e = (*found)[i];
-        const std::string where = "items[" + std::to_string(i) + "]";
-        if (!e.is_object()) return fail(where + " is not an object");
+    for (const base::Json& entry : base::json::GetArray(*parsed, "items")) {
+        if (!entry.is_object()) {
+            base::Log::Error(kContext, "an item entry that is not an object; left out");
+            continue;
+        }
         kit::ItemReference item;
-        const auto id = e.find("id");
-        if (id == e.end() || !WholeNumber(*id, 0, kIntMax, item.id)) return fail(where + ".id is not a whole number of 0 or more");
-        if (const auto name = e.find("name"); name != e.end()) {
-            if (!name->is_string()) return fail(where + ".name is not a text");
-            item.name = name->get<std::string>();
+        item.id = base::json::GetInt(entry, "id", 0);
+        item.name = base::json::GetText(entry, "name");
+        item.amount = base::json::GetInt(entry, "amount", 1);
+        item.autoEquip = base::json::GetBool(entry, "autoEquip", false);
+        item.addToEquipArea = base::json::GetBool(entry, "addToEquipArea", true);
+        item.equipAreaIndex = base::json::GetInt(entry, "indexArea", 0);
+        for (const base::Json& attribute : base::json::GetArray(entry, "attributes")) {
+            if (!attribute.is_object()) continue;
+            item.attributes.push_back({base::json::GetText(attribute, "name"), base::json::GetInt(attribute, "value", 0)});
         }
-        if (const auto amount = e.find("amount"); amount != e.end() && !WholeNumber(*amount, 1, kIntMax, item.amount)) {
-            return fail(where + ".amount is not a whole number of 1 or more");
-        }
-        if (const auto attributes = e.find("attributes"); attributes != e.end() && !attributes->is_null()) {
-            if (!attributes->is_array()) return fail(where + ".attributes is not a list");
-            for (const base::Json& a : *attributes) {
-                kit::ItemAttribute attribute;
-                const auto name = a.is_object() ? a.find("name") : a.end();
-                const auto value = a.is_object() ? a.find("value") : a.end();
-                if (!a.is_object() || name == a.end() || !name->is_string() || value == a.end() ||
-                    !WholeNumber(*value, std::numeric_limits<int>::min(), kIntMax, attribute.value)) {
-                    return fail(where + ".attributes holds an entry that is not {name, value}");
-                }
-                attribute.name = name->get<std::string>();
-                item.attributes.push_back(std::move(attribute));
-            }
-        }
-        for (const char* flag : {"changeAttributes", "autoEquip", "addToEquipArea"}) {
-            const auto f = e.find(flag);
-            if (f != e.end() && !f->is_boolean()) return fail(where + "." + flag + " is not true or false");
-        }
-        item.autoEquip = base::json::GetBool(e, "autoEquip", false);
-        item.addToEquipArea = base::json::GetBool(e, "addToEquipArea", true);
-        if (const auto area = e.find("indexArea"); area != e.end() && !WholeNumber(*area, 0, kIntMax, item.equipAreaIndex)) {
-            return fail(where + ".indexArea is not a whole number of 0 or more");
+        if (item.amount < 1) {
+            base::Log::Error(kContext, "item " + std::to_string(item.id) + " with an amount below 1; left out");
+            continue;
         }
         out.items.push_back(std::move(item));
     }

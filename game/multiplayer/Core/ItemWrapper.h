@@ -9,9 +9,9 @@
 
 namespace game {
 
-/// Items of a drop box, a dropped stack or an item collection as they travel between clients:
-/// the engine JSON {"items": [{"id", "name", "amount", "attributes", "changeAttributes",
-/// "autoEquip", "addToEquipArea", "indexArea"}, ...]}. Plain value; any thread.
+/// A list of item references as it travels: in instantiation data and scene records. Its JSON
+/// is {"items": [{"id", "name", "amount", "attributes", "changeAttributes", "autoEquip",
+/// "addToEquipArea", "indexArea"}...]}.
 struct ItemWrapper {
     std::vector<kit::ItemReference> items;
 
@@ -19,9 +19,9 @@ struct ItemWrapper {
     explicit ItemWrapper(std::vector<kit::ItemReference> list) : items(std::move(list)) {}
 
     [[nodiscard]] std::string ToJson() const;
-    /// Strict: none (with `error` saying why) for text that is not such an object, an entry
-    /// without a whole-number "id" of 0 or more, an "amount" below 1 or a mistyped field.
-    [[nodiscard]] static std::optional<ItemWrapper> FromJson(std::string_view text, std::string* error = nullptr);
+    /// Empty, with a logged error, for text that is not such an object. Entries that are not
+    /// objects, or have an amount below 1, are left out with a logged error.
+    [[nodiscard]] static std::optional<ItemWrapper> FromJson(std::string_view text);
 };
 
 }  // namespace game

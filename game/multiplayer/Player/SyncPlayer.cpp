@@ -102,6 +102,18 @@ void SyncPlayer::RegisterRemoteMethods() {
     RemoteMethods::Register<SyncPlayer>("RPC_ThrowObject", &SyncPlayer::RPC_ThrowObject);
     RemoteMethods::Register<SyncPlayer>("RPC_OpenParachute", &SyncPlayer::RPC_OpenParachute);
     RemoteMethods::Register<SyncPlayer>("RPC_ExitParachute", &SyncPlayer::RPC_ExitParachute);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponShotWithPosition", &SyncPlayer::ShooterWeaponShotWithPosition);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponShot", &SyncPlayer::ShooterWeaponShot);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponEmptyClip", &SyncPlayer::ShooterWeaponEmptyClip);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponOnFinishReload", &SyncPlayer::ShooterWeaponOnFinishReload);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponOnFullPower", &SyncPlayer::ShooterWeaponOnFullPower);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponOnFinishAmmo", &SyncPlayer::ShooterWeaponOnFinishAmmo);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponReload", &SyncPlayer::ShooterWeaponReload);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponOnEnableAim", &SyncPlayer::ShooterWeaponOnEnableAim);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponOnDisableAim", &SyncPlayer::ShooterWeaponOnDisableAim);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponOnChangerPowerCharger", &SyncPlayer::ShooterWeaponOnChangerPowerCharger);
+    RemoteMethods::Register<SyncPlayer>("DestroyArrow", &SyncPlayer::DestroyArrow);
+    RemoteMethods::Register<SyncPlayer>("SetArrowPositionRotation", &SyncPlayer::SetArrowPositionRotation);
 }
 
 void SyncPlayer::OnCreate() {

@@ -151,10 +151,9 @@ void SyncPlayer::PlayerDropItem(std::string path, std::string position, std::str
     if (!IsMaster()) return;
     if (!FromController(info)) return;
     const std::string refused = "PlayerDropItem on " + Owner()->Name() + " refused: ";
-    std::string why;
-    const std::optional<ItemWrapper> items = ItemWrapper::FromJson(wrapper, &why);
+    const std::optional<ItemWrapper> items = ItemWrapper::FromJson(wrapper);
     if (!items) {
-        base::Log::Error(kContext, refused + "the item wrapper does not parse (" + why + ")");
+        base::Log::Error(kContext, refused + "the item wrapper does not parse");
         return;
     }
     if (items->items.empty()) {

@@ -7,7 +7,7 @@
 namespace game::test {
 namespace {
 
-TEST(ItemWrapper, TravelsAsTheEngineJsonAndRefusesMalformedItems) {
+TEST(ItemWrapper, TravelsAsTheEngineJsonAndLeavesOutMalformedItems) {
     kit::ItemReference grenade;
     grenade.id = 201;
     grenade.name = "Frag Grenade";
@@ -19,15 +19,14 @@ TEST(ItemWrapper, TravelsAsTheEngineJsonAndRefusesMalformedItems) {
     const std::string text = ItemWrapper({grenade}).ToJson();
     const base::Json j = *base::json::TryParse(text);
     ASSERT_EQ(j.size(), 1u);
-    const base::Json& item = j.at("items").at(0);
-    EXPECT_EQ(item, (base::Json{{"id", 201},
-                                {"name", "Frag Grenade"},
-                                {"amount", 2},
-                                {"attributes", base::Json::array({{{"name", "Damage"}, {"value", 80}}})},
-                                {"changeAttributes", true},
-                                {"autoEquip", true},
-                                {"addToEquipArea", false},
-                                {"indexArea", 1}}));
+    EXPECT_EQ(j.at("items").at(0), (base::Json{{"id", 201},
+                                               {"name", "Frag Grenade"},
+                                               {"amount", 2},
+                                               {"attributes", base::Json::array({{{"name", "Damage"}, {"value", 80}}})},
+                                               {"changeAttributes", true},
+                                               {"autoEquip", true},
+                                               {"addToEquipArea", false},
+                                               {"indexArea", 1}}));
     const std::optional<ItemWrapper> back = ItemWrapper::FromJson(text);
     ASSERT_TRUE(back);
     ASSERT_EQ(back->items.size(), 1u);
@@ -39,34 +38,23 @@ TEST(ItemWrapper, TravelsAsTheEngineJsonAndRefusesMalformedItems) {
     EXPECT_FALSE(back->items[0].addToEquipArea);
     EXPECT_EQ(back->items[0].equipAreaIndex, 1);
 
+    // Text that is not an object is refused; entries that are not objects or hold less than
+    // one item are left out, the rest kept.
     struct Case {
         const char* text;
-        bool parses;
+        int items;  // -1: refused
     };
     const Case cases[] = {
-        {R"({"items": []})", true},
-        {R"({"items": [{"id": 3}]})", true},
-        {R"({"items": [{"id": 3, "attributes": null}]})", true},
-        {"not json", false},
-        {"[]", false},
-        {"{}", false},
-        {R"({"items": 3})", false},
-        {R"({"items": [7]})", false},
-        {R"({"items": [{"name": "no id"}]})", false},
-        {R"({"items": [{"id": -1}]})", false},
-        {R"({"items": [{"id": 1.5}]})", false},
-        {R"({"items": [{"id": 4294967296}]})", false},
-        {R"({"items": [{"id": 1, "amount": 0}]})", false},
-        {R"({"items": [{"id": 1, "name": 5}]})", false},
-        {R"({"items": [{"id": 1, "attributes": [{"name": "A"}]}]})", false},
-        {R"({"items": [{"id": 1, "autoEquip": "yes"}]})", false},
-        {R"({"items": [{"id": 1, "indexArea": -2}]})", false},
+        {"not json", -1},
+        {"[]", -1},
+        {R"({"items": []})", 0},
+        {R"({"items": [{"id": 3}]})", 1},
+        {R"({"items": [7, {"id": 3}]})", 1},
+        {R"({"items": [{"id": 1, "amount": 0}, {"id": 2, "amount": 4}]})", 1},
     };
     for (const Case& c : cases) {
-        std::string why;
-        const std::optional<ItemWrapper> w = ItemWrapper::FromJson(c.text, &why);
-        EXPECT_EQ(w.has_value(), c.parses) << c.text;
-        EXPECT_EQ(why.empty(), c.parses) << c.text << ": " << why;
+        const std::optional<ItemWrapper> w = ItemWrapper::FromJson(c.text);
+        EXPECT_EQ(w ? static_cast<int>(w->items.size()) : -1, c.items) << c.text;
     }
     EXPECT_EQ(ItemWrapper::FromJson(R"({"items": [{"id": 3}]})")->items[0].amount, 1) << "one when not given";
 }
