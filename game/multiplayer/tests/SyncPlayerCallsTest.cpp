@@ -507,7 +507,8 @@ TEST(SyncPlayerCalls, ThrowsReplayFromTheSameStartAndAJoinerSeesOnlyTheLatestAim
     world.On(kB, [&] {
         const Ref<MP_vParachuteController> p = room.Sync(kA)->ParachuteComponent();
         p->openStarted.AddListener([&opens] { ++opens; });
-        p->closed.AddListener([&closes, &room] { closes.push_back(room.Sync(kA)->ParachuteComponent()->exitState); });
+        std::size_t owner = kA;  // a plain copy: the nested listener needs it captured on both compilers
+        p->closed.AddListener([&closes, &room, owner] { closes.push_back(room.Sync(owner)->ParachuteComponent()->exitState); });
     });
     world.On(kA, [&] { room.Sync(kA)->ParachuteComponent()->ForceOpenParachute(); });
     EXPECT_TRUE(world.Until([&] { return opens == 1 && closes.size() == 1; }));
