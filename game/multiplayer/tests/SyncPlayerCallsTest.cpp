@@ -16,6 +16,7 @@
 #include <engine/content/Builtin.h>
 #include <engine/physics/Collider.h>
 #include <engine/physics/RigidBody.h>
+#include <engine/platform/InputSystem.h>
 #include <netplay/TemplatePool.h>
 
 #include <array>
@@ -480,20 +481,15 @@ TEST(SyncPlayerCalls, ThrowsReplayFromTheSameStartAndAJoinerSeesOnlyTheLatestAim
             });
         });
     }
-    glm::vec3 start{0.0f};
-    glm::vec3 velocity{0.0f};
-    world.On(kA, [&] {
-        const Ref<MP_vThrowManager> thrower = throwerOf(kA);
-        start = thrower->StartPoint();
-        velocity = thrower->StartVelocity();
-        thrower->ThrowObject(start, velocity);  // what the kit runs on the owner's release
-    });
+    // A's player presses and releases the throw button: the kit's release throws.
+    world.On(kA, [] { engine::Input::Current().SetMouseButton(0, true); });
+    world.Step(2);
+    EXPECT_TRUE(world.On(kA, [&] { return throwerOf(kA)->readyToThrow; }));
+    world.On(kA, [] { engine::Input::Current().SetMouseButton(0, false); });
     EXPECT_TRUE(world.Until([&] { return seen[kA].count == 1 && seen[kB].count == 1; }));
-    EXPECT_GT(glm::length(velocity), 1.0f);
-    for (const std::size_t c : {kA, kB}) {
-        EXPECT_LT(glm::distance(seen[c].position, start), 1e-4f) << c;
-        EXPECT_LT(glm::distance(seen[c].velocity, velocity), 1e-4f) << c;
-    }
+    EXPECT_GT(glm::length(seen[kA].velocity), 1.0f);
+    EXPECT_LT(glm::distance(seen[kB].position, seen[kA].position), 1e-4f);
+    EXPECT_LT(glm::distance(seen[kB].velocity, seen[kA].velocity), 1e-4f);
     EXPECT_EQ(world.On(kA, [&] { return room.Sync(kA)->Get<kit::ItemManager>()->GetItem(kGrenade)->amount; }), 2);
     // With throws left, both aim again after the throw, without another call.
     world.Step(40);
