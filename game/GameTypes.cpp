@@ -62,9 +62,17 @@
 #include <game/server/DevTestObject.h>
 #include <game/multiplayer/Objects/CallNetworkEvents.h>
 #include <game/multiplayer/Objects/NetworkBreakObject.h>
+#include <game/multiplayer/Objects/MP_vSimpleTrigger.h>
+#include <game/multiplayer/Objects/SyncHealthController.h>
+#include <game/multiplayer/Objects/SyncItemCollection.h>
 #include <game/multiplayer/Objects/AudioOnProximity.h>
 #include <game/multiplayer/Objects/ProximityAudioSource.h>
 #include <game/multiplayer/Objects/Boundry.h>
+#include <game/multiplayer/Core/SceneDatabaseAsset.h>
+#include <game/multiplayer/Objects/SceneTransition.h>
+#include <game/multiplayer/Objects/Shooter/ArrowView.h>
+#include <game/multiplayer/Objects/Shooter/MP_Projectile.h>
+#include <game/multiplayer/Objects/Shooter/MP_ShooterWeapon.h>
 
 #include <engine/content/ComponentRegistry.h>
 
@@ -101,9 +109,21 @@ void RegisterGameTypes() {
         CallNetworkEvents::RegisterRemoteMethods();
         ComponentRegistry::Register<NetworkBreakObject>("NetworkBreakObject");
         NetworkBreakObject::RegisterRemoteMethods();
+        ComponentRegistry::Register<SceneTransition>("SceneTransition");
+        SceneTransition::RegisterRemoteMethods();
+        ComponentRegistry::RegisterAsset<SceneDatabaseAsset>("SceneDatabase");
+        ComponentRegistry::Register<MP_vSimpleTrigger>("MP_vSimpleTrigger");
+        MP_vSimpleTrigger::RegisterRemoteMethods();
+        ComponentRegistry::Register<SyncHealthController>("SyncHealthController");
+        SyncHealthController::RegisterRemoteMethods();
+        ComponentRegistry::Register<SyncItemCollection>("SyncItemCollection");
+        SyncItemCollection::RegisterRemoteMethods();
         ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");
         ComponentRegistry::Register<ProximityAudioSource>("ProximityAudioSource");
         ComponentRegistry::Register<Boundry>("Boundry");
+        ComponentRegistry::Register<MP_ShooterWeapon>("MP_ShooterWeapon");
+        ComponentRegistry::Register<MP_Projectile>("MP_Projectile");
+        ComponentRegistry::Register<ArrowView>("ArrowView");
         ComponentRegistry::Register<NetworkCulling>("NetworkCulling");
         ComponentRegistry::Register<EnableIfMine>("EnableIfMine");
         ComponentRegistry::Register<PlayerNameBar>("PlayerNameBar");

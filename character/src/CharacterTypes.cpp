@@ -12,6 +12,7 @@
 #include <character/ItemManager.h>
 #include <character/ThirdPersonInput.h>
 #include <character/ShooterWeapon.h>
+#include <character/SimpleTrigger.h>
 #include <character/Projectile.h>
 #include <character/ShooterManager.h>
 #include <character/MeleeWeapon.h>
@@ -261,6 +262,7 @@ void RegisterCharacterTypes() {
         ComponentRegistry::Register<GenericAction>("GenericAction");
         ComponentRegistry::Register<TriggerGenericAction>("TriggerGenericAction");
         ComponentRegistry::Register<ItemCollection>("ItemCollection");
+        ComponentRegistry::Register<SimpleTrigger>("SimpleTrigger");
         ComponentRegistry::Register<AnimatorEventReceiver>("AnimatorEventReceiver");
         ComponentRegistry::Register<DamageReceiver>("DamageReceiver");
         ComponentRegistry::Register<Ragdoll>("Ragdoll");

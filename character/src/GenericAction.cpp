@@ -111,7 +111,7 @@ void ItemCollection::OnCreate() {
     if (const engine::Ref<TriggerGenericAction> trigger = Get<TriggerGenericAction>()) {
         doListener_ = trigger->onDoAction.AddListener(
             [self = engine::Ref<ItemCollection>(this)](const engine::Ref<engine::SceneObject>& collector) {
-                if (self) self->CollectItems(collector);
+                if (self && self->collectOnAction) self->CollectItems(collector);
             });
     }
 }

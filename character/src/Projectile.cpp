@@ -76,13 +76,20 @@ void Projectile::OnHit(const engine::Ref<engine::SceneObject>& object, glm::vec3
     const detail::HitTarget target = detail::FindHitTarget(object);
     const int value = detail::RoundDamage(minDamage, maxDamage, damageByDistance, minDamageDistance, maxDamageDistance,
                                           glm::length(point - startPosition));
-    const Damage delivered = detail::DeliverHit(target, object, value, sender, point, damageType, headshotDamageType);
+    const engine::Ref<engine::SceneObject> receiver = target.receiver ? target.receiver->Owner() : object;
+    const Damage delivered = detail::DeliverHitWith(target, object, value, sender, point,
+                                                    target.head ? headshotDamageType : damageType, [&](Damage& d) {
+                                                        if (!target.health) return;
+                                                        d.receiver = receiver;
+                                                        damageStarting.Raise(d);
+                                                    });
     hit.Raise(delivered);
     engine::Destroy(Owner());
 }
 
 void Projectile::OnDestroyed() {
     hit.RemoveAllListeners();
+    damageStarting.RemoveAllListeners();
     sender = {};
 }
 

@@ -65,6 +65,7 @@ void ShooterWeapon::OnDestroyed() {
     fullPower.RemoveAllListeners();
     powerChargeChanged.RemoveAllListeners();
     damageDealt.RemoveAllListeners();
+    projectileCreated.RemoveAllListeners();
     muzzle = {};
     projectile = {};
     scopeTarget = {};
@@ -141,6 +142,8 @@ void ShooterWeapon::FireRound(glm::vec3 origin, glm::vec3 direction, const engin
         flight->hit.AddListener([self](const Damage& damage) {
             if (self && damage.receiver) self->damageDealt.Raise(damage);
         });
+        projectileCreated.Raise(round);
+        if (!flight) return;  // a listener may have removed it
         flight->Launch(origin, direction, projectileSpeed, origin + direction * range);
         return;
     }

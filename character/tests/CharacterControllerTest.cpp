@@ -1,6 +1,7 @@
 #include <character/CharacterController.h>
 #include <character/GenericAction.h>
 #include <character/ItemManager.h>
+#include <character/SimpleTrigger.h>
 #include <character/ThirdPersonInput.h>
 
 #include "KitTestSupport.h"
@@ -12,6 +13,7 @@
 #include <engine/physics/Collider.h>
 #include <engine/physics/Physics.h>
 #include <engine/platform/InputSystem.h>
+#include <engine/core/TagsAndLayers.h>
 
 #include <gtest/gtest.h>
 
@@ -399,4 +401,55 @@ TEST(CharacterController, StrafingFacesTheCameraAndCustomActionsHoldLocomotion) 
     level.Run(0.3);
     EXPECT_NE(body->Position(), held);
     EXPECT_EQ(body->animator->GetInt("ActionState"), 0);
+}
+
+TEST(SimpleTrigger, ReportsACharacterWalkingThroughOnlyByItsLayersOrTagsAndAsAdmitted) {
+    struct Case {
+        const char* name;
+        std::uint32_t layers;
+        std::vector<std::string> tags;
+        bool admit;
+        int expected;  // enter and exit events each
+    };
+    const Case cases[] = {
+        {"the capsule's layer", 1u << 2, {}, true, 1},
+        {"the character's tag (on the root, above the capsule)", 0, {"Player"}, true, 1},
+        {"another layer and tag", 1u << 5, {"Enemy"}, true, 0},
+        {"detected but not admitted", 1u << 2, {"Player"}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level level;
+        engine::Tags::Current().Define("Player");
+        engine::Tags::Current().Define("Enemy");
+        const Ref<kit::CharacterController> body = Character("Walker", {-15, 0, -10}, true);
+        body->Owner()->SetTag("Player");
+        const Ref<SceneObject> gate = SceneObject::Create("Gate");
+        gate->SetActive(false);
+        gate->GetTransform().SetPosition({-15, 0, -6});
+        const Ref<engine::BoxCollider> box = gate->AddComponent<engine::BoxCollider>();
+        box->SetSize({4, 2, 1});
+        box->SetCenter({0, 1, 0});
+        box->SetTrigger(true);
+        const Ref<kit::SimpleTrigger> trigger = gate->AddComponent<kit::SimpleTrigger>();
+        trigger->layersToDetect.bits = c.layers;
+        trigger->tagsToDetect = c.tags;
+        const bool admit = c.admit;
+        trigger->admitContact = [admit](const engine::Collider&) { return admit; };
+        gate->SetActive(true);
+        std::vector<std::string> seen;
+        trigger->onTriggerEnter.AddListener([&seen](Ref<engine::Collider> o) { seen.push_back("enter " + o->Owner()->Name()); });
+        trigger->onTriggerExit.AddListener([&seen](Ref<engine::Collider> o) { seen.push_back("exit " + o->Owner()->Name()); });
+
+        level.Run(0.3);
+        EXPECT_TRUE(seen.empty());
+        level.input.SetAxis("Vertical", 0.3f);  // walking at 2 m/s through the 1 m gate
+        level.Run(4.0);
+        level.input.SetAxis("Vertical", 0.0f);
+        level.Run(0.1);
+        EXPECT_GT(body->Position().z, -4.0f) << "walked through";
+        std::vector<std::string> expected;
+        if (c.expected > 0) expected = {"enter CharacterCapsule", "exit CharacterCapsule"};
+        EXPECT_EQ(seen, expected);
+    }
 }

@@ -100,6 +100,9 @@ public:
     /// The first one is what nearby lists show.
     std::vector<ItemReference> items;
     engine::Ref<ItemList> itemList;
+    /// Hands the items over on the trigger's do step; off when a companion decides who gets
+    /// them (a networked pick-up is given out once for the whole room).
+    bool collectOnAction = true;
 
     /// Gives every item to the collector's item manager (immediately) and empties the pile.
     /// Nothing when the collector has no item manager.

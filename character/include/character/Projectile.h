@@ -60,6 +60,9 @@ public:
     /// With the record delivered (value 0 and no receiver when it hit something without health)
     /// and the point hit; raised once, before the projectile is destroyed.
     engine::Event<const Damage&> hit;
+    /// The record about to be delivered to something with health (its receiver set); listeners
+    /// may change it.
+    engine::Event<Damage&> damageStarting;
 
     /// Places it at `origin` and sends it off along the unit `direction` at `speed`.
     void Launch(glm::vec3 origin, glm::vec3 direction, float speed, glm::vec3 aimPosition);

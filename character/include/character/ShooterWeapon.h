@@ -160,6 +160,8 @@ public:
     engine::Event<float> powerChargeChanged;
     /// Each round that hit something with health, with the record as delivered.
     engine::Event<const Damage&> damageDealt;
+    /// Each projectile round a shot made, set up and about to be launched.
+    engine::Event<const engine::Ref<engine::SceneObject>&> projectileCreated;
 
     // ---- operations ------------------------------------------------------------------------
     /// Fires at `aimPoint` for `sender` (the character; its own colliders are passed through).

@@ -23,6 +23,7 @@ class ItemAmountWindow;
 class GenericAction;
 class TriggerGenericAction;
 class ItemCollection;
+class SimpleTrigger;
 class AnimatorEventReceiver;
 class WeaponHolder;
 class WeaponHolderManager;

@@ -5,6 +5,7 @@
 
 #include <base/Json.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ class PlayerControllerParent : public engine::Component {
 public:
     std::string userId;
     engine::Ref<MyPlayerDamageManager> damageManager;
+    /// Two player objects with the same id are team mates.
+    std::int64_t playerTeamId = 0;
 
 protected:
     ~PlayerControllerParent() override = default;

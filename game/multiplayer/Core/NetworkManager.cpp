@@ -417,6 +417,9 @@ void NetworkManager::OnJoinedRoom() {
         }
         return;
     }
+    // A room entered around the core (the match road joins through the room client itself)
+    // names the session all the same, so its scenes' rooms are named after it.
+    if (current != nullptr && GetGlobalRoomName(current->name) != GetGlobalRoomName(_roomName)) _roomName = current->name;
     BeginSession(current != nullptr ? current->name : _roomName);
     if (autoSpawnPlayer && !playerPrefab.empty()) {
         const engine::Ref<engine::SceneObject> point = GetTeamSpawnPoint(std::to_string(GameManager::MyTeamId));

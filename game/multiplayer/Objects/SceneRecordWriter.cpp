@@ -44,4 +44,15 @@ bool SceneRecordWriter::Write(const engine::Ref<engine::SceneObject>& holder, co
     return true;
 }
 
+bool SceneRecordWriter::Publish(const ObjectAction& record) {
+    const engine::Ref<ChatBox> box = SessionChatBox();
+    if (!box) return false;
+    base::Log::Info(kContext, "recording " + std::string(record.action == ObjectActionEnum::Create   ? "Create"
+                                                         : record.action == ObjectActionEnum::Delete ? "Delete"
+                                                                                                     : record.methodToCall) +
+                                  " of " + record.name + " in " + record.sceneName);
+    box->BroadcastData(NetworkManager::networkManager->GetChatDataChannel(), kObjectActionKey, record);
+    return true;
+}
+
 }  // namespace game

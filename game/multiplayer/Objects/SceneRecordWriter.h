@@ -8,6 +8,8 @@
 
 namespace game {
 
+struct ObjectAction;
+
 /// Writes an Update record for a networked scene object to the session's scene database, so
 /// later visitors of the scene replay it. Main loop only.
 struct SceneRecordWriter {
@@ -19,6 +21,8 @@ struct SceneRecordWriter {
     /// holder's position rounded to 5 places; false when no chat box is there to send it.
     static bool Write(const engine::Ref<engine::SceneObject>& holder, const std::string& method,
                       std::vector<std::string> args);
+    /// Sends `record` as it is; false when no chat box is there to send it.
+    static bool Publish(const ObjectAction& record);
 };
 
 }  // namespace game

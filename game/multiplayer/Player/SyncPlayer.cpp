@@ -94,6 +94,18 @@ void SyncPlayer::RegisterRemoteMethods() {
     RemoteMethods::Register<SyncPlayer>("SetActiveRagdoll", &SyncPlayer::SetActiveRagdoll);
     RemoteMethods::Register<SyncPlayer>("NetworkSetActive", &SyncPlayer::NetworkSetActive);
     RemoteMethods::Register<SyncPlayer>("Item_NetworkDestroy", &SyncPlayer::Item_NetworkDestroy);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponShotWithPosition", &SyncPlayer::ShooterWeaponShotWithPosition);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponShot", &SyncPlayer::ShooterWeaponShot);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponEmptyClip", &SyncPlayer::ShooterWeaponEmptyClip);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponOnFinishReload", &SyncPlayer::ShooterWeaponOnFinishReload);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponOnFullPower", &SyncPlayer::ShooterWeaponOnFullPower);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponOnFinishAmmo", &SyncPlayer::ShooterWeaponOnFinishAmmo);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponReload", &SyncPlayer::ShooterWeaponReload);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponOnEnableAim", &SyncPlayer::ShooterWeaponOnEnableAim);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponOnDisableAim", &SyncPlayer::ShooterWeaponOnDisableAim);
+    RemoteMethods::Register<SyncPlayer>("ShooterWeaponOnChangerPowerCharger", &SyncPlayer::ShooterWeaponOnChangerPowerCharger);
+    RemoteMethods::Register<SyncPlayer>("DestroyArrow", &SyncPlayer::DestroyArrow);
+    RemoteMethods::Register<SyncPlayer>("SetArrowPositionRotation", &SyncPlayer::SetArrowPositionRotation);
 }
 
 void SyncPlayer::OnCreate() {

@@ -25,6 +25,8 @@ class Archive;
 
 namespace game {
 
+class MP_ShooterWeapon;
+
 /// The networked part of a player character, observed by the character's view. On the owner it
 /// prepares the character for local control and writes its state stream; on every other client
 /// it makes the copy a passive puppet (no input, no items, immortal, tagged and layered as an
@@ -95,6 +97,25 @@ public:
                           const netplay::CallInfo& info);
     void Item_NetworkDestroy(const net::room::IntArray& path, const net::room::IntArray& indices,
                              const netplay::CallInfo& info);
+    /// Weapon events, by the child path from the root of the character's hierarchy to a weapon
+    /// with a `MP_ShooterWeapon` (nothing when it resolves to nothing or to another object).
+    void ShooterWeaponShotWithPosition(const net::room::IntArray& path, glm::vec3 aimPosition,
+                                       const netplay::CallInfo& info);
+    void ShooterWeaponShot(const net::room::IntArray& path, const netplay::CallInfo& info);
+    void ShooterWeaponEmptyClip(const net::room::IntArray& path, const netplay::CallInfo& info);
+    void ShooterWeaponOnFinishReload(const net::room::IntArray& path, const netplay::CallInfo& info);
+    void ShooterWeaponOnFullPower(const net::room::IntArray& path, const netplay::CallInfo& info);
+    void ShooterWeaponOnFinishAmmo(const net::room::IntArray& path, const netplay::CallInfo& info);
+    void ShooterWeaponReload(const net::room::IntArray& path, const netplay::CallInfo& info);
+    void ShooterWeaponOnEnableAim(const net::room::IntArray& path, const netplay::CallInfo& info);
+    void ShooterWeaponOnDisableAim(const net::room::IntArray& path, const netplay::CallInfo& info);
+    void ShooterWeaponOnChangerPowerCharger(const net::room::IntArray& path, float amount, const netplay::CallInfo& info);
+    /// Removes the pick-up of the arrow with that id (the object of its item collection).
+    void DestroyArrow(std::int32_t arrowId, const netplay::CallInfo& info);
+    /// The arrow with that id is held by the object at `path` (from this character; none when it
+    /// resolves to nothing) and placed at the world pose given as the engine's JSON.
+    void SetArrowPositionRotation(std::int32_t arrowId, const net::room::IntArray& path, std::string position,
+                                  std::string rotation, const netplay::CallInfo& info);
 
 protected:
     void OnCreate() override;
@@ -115,6 +136,9 @@ private:
     engine::Routine WaitForLand();
     engine::Routine RetryItemDestroy(net::room::IntArray path, net::room::IntArray indices, netplay::CallInfo info,
                                      std::string method);
+    /// The weapon companion at `path` from the root, for a call from the owner; empty otherwise.
+    [[nodiscard]] engine::Ref<MP_ShooterWeapon> WeaponAt(const net::room::IntArray& path,
+                                                               const netplay::CallInfo& info) const;
 
     engine::Ref<netplay::NetView> view_;
     engine::Ref<engine::Animator> animator_;

@@ -87,6 +87,10 @@ public:
             logs_[i] = std::make_unique<base::LogCapture>();
             net::room::RoomClientOptions room;
             room.transports = transports ? transports : hub.Factory();
+            room.transports = [this, i, inner = room.transports](const std::string& region) {
+                std::shared_ptr<net::room::Transport> made = inner(region);
+                return made && wrapTransport ? wrapTransport(i, std::move(made)) : made;
+            };
             // Over real sockets the room client keeps real time, so its time-outs stay fair.
             if (!realTime_) room.clock = clock;
             room.regions = {"eu", "us"};
@@ -141,6 +145,7 @@ public:
         for (int i = 0; i < frames; ++i) {
             clients.Step(kFrame);
             hub.Step();
+            if (afterStep) afterStep();
             // Over real sockets the clients' game time must not run ahead of the wall clock:
             // their bounds (a room create's 15 s) are game time, the relay's answers real time.
             if (realTime_) {
@@ -216,6 +221,10 @@ public:
         });
     }
 
+    /// Runs after every frame of `Step`: the timers of a relay the clients reach over sockets.
+    std::function<void()> afterStep;
+    /// Wraps each room transport client `i` makes from then on (a counter of its traffic).
+    std::function<std::shared_ptr<net::room::Transport>(std::size_t i, std::shared_ptr<net::room::Transport>)> wrapTransport;
     engine::LockstepClients clients;
     std::shared_ptr<TimeSourceClock> clock;
     relay::LoopbackHub hub;

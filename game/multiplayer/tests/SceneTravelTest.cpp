@@ -307,3 +307,38 @@ TEST(DeathBroadcast, ReachesSenderAndOthersAsOneLineFor15Seconds) {
     EXPECT_TRUE(s.Lines(0).empty());
     EXPECT_TRUE(s.Lines(1).empty());
 }
+
+// The match road enters its room through the room client, around the session core: the core
+// still names the match's level rooms after it, not after nothing or an earlier session.
+TEST(SceneTravel, AMatchEnteredThroughTheRoomManagerNamesItsLevelRoomsAfterTheMatch) {
+    struct Case {
+        const char* name;
+        const char* earlierRoom;  // a room the core entered and left before the match, or none
+    };
+    for (const Case c : {Case{"the first room of the app", nullptr}, Case{"after another session", "first_2"}}) {
+        SCOPED_TRACE(c.name);
+        RoomWorld world(2, {}, WriteLevel);
+        Session s(world);
+        if (c.earlierRoom != nullptr) {
+            const std::string earlier = c.earlierRoom;
+            world.On(0, [&] { Core().CreateRoom(earlier); });
+            ASSERT_TRUE(world.Until([&] { return s.InRoom(0, earlier); }));
+            world.On(1, [&] { Core().JoinRoom(earlier); });
+            ASSERT_TRUE(world.Until([&] { return s.InRoom(1, earlier); }));
+            for (std::size_t i : {0u, 1u}) {
+                world.On(i, [] { Core().LeaveRoom(); });
+                ASSERT_TRUE(world.Until([&] { return world.On(i, [] { return !Core().IsInRoom(); }); })) << i;
+            }
+        }
+        ASSERT_TRUE(world.EnterOneGameRoom(2, "m7"));
+        for (std::size_t i : {0u, 1u}) {
+            world.On(i, [] {
+                Core().playerPrefab = "Templates/Player";
+                Core().NetworkLoadLevel("Level", "Door1", false);
+            });
+            ASSERT_TRUE(world.Until([&] { return s.InRoom(i, "m7_Level") && world.ActiveScene(i) == "Level"; })) << i;
+        }
+        world.On(0, [] { EXPECT_EQ(RoomWorld::Room().Players().size(), 2u); });
+        for (std::size_t i : {0u, 1u}) world.On(i, [] { game::GameManager::RoomPwd.reset(); });
+    }
+}

@@ -1,0 +1,86 @@
+#include <game/multiplayer/Objects/SyncHealthController.h>
+
+#include <game/multiplayer/Player/SerializedDamage.h>
+
+#include <base/Log.h>
+#include <engine/content/Archive.h>
+#include <netplay/Network.h>
+
+namespace game {
+
+namespace {
+
+constexpr const char* kContext = "SyncHealthController";
+
+}  // namespace
+
+void SyncHealthController::Serialize(engine::Archive& a) {
+    a.Field("hc", hc);
+}
+
+void SyncHealthController::RegisterRemoteMethods() {
+    netplay::RemoteMethods::Register<SyncHealthController>("NetworkOnReceiveDamage",
+                                                           &SyncHealthController::NetworkOnReceiveDamage);
+}
+
+void SyncHealthController::OnCreate() {
+    if (!hc) hc = Get<kit::HealthController>();
+    if (!hc) {
+        base::Log::Error(kContext, std::string(Owner()->Name()) + " has no health component; its hits are not shared");
+        return;
+    }
+    damageListener_ = hc->damageReceived.AddListener([self = engine::Ref<SyncHealthController>(this)](const kit::Damage& d) {
+        if (self) self->SendDamageOverNetwork(d);
+    });
+}
+
+void SyncHealthController::OnDestroyed() {
+    if (hc) hc->damageReceived.RemoveListener(damageListener_);
+}
+
+void SyncHealthController::SendDamageOverNetwork(const kit::Damage& damage) {
+    if (waitingResponse) {
+        waitingResponse = false;
+        return;
+    }
+    const net::room::RoomClient* room = netplay::Network::Room();
+    if (room == nullptr || !room->InRoom()) return;
+    const engine::Ref<netplay::NetView> view = netplay::Network::ViewOf(*this);
+    if (!view) {
+        base::Log::Error(kContext, std::string(Owner()->Name()) + " has no network view; its hit is not sent");
+        return;
+    }
+    if (!view->Rpc("NetworkOnReceiveDamage", net::room::Target::OthersBuffered, SerializedDamage(damage).ToJson())) {
+        base::Log::Warning(kContext, "the hit on " + std::string(Owner()->Name()) + " could not be sent");
+    }
+}
+
+void SyncHealthController::NetworkOnReceiveDamage(std::string damage, const netplay::CallInfo& info) {
+    if (!hc) return;
+    const std::optional<SerializedDamage> hit = SerializedDamage::FromJson(damage);
+    if (!hit) return;
+    if (hit->damageValue < 0) {
+        base::Log::Error(kContext, "a negative hit on " + std::string(Owner()->Name()) + " from actor " +
+                                       std::to_string(info.sender) + "; refused");
+        return;
+    }
+    // Anyone may hit a shared object, but not in the name of something another player controls
+    // (an attacker that is gone, as for a late joiner's buffered hits, leaves the hit nameless).
+    if (hit->senderViewId != SerializedDamage::kNoView) {
+        const engine::Ref<netplay::NetView> attacker = netplay::Network::Find(hit->senderViewId);
+        if (attacker && attacker->Controller() != info.sender) {
+            base::Log::Error(kContext, "a hit on " + std::string(Owner()->Name()) + " from actor " +
+                                           std::to_string(info.sender) + " names an attacker it does not control; refused");
+            return;
+        }
+    }
+    kit::Damage d = hit->TovDamage();
+    d.receiver = Owner();
+    waitingResponse = true;
+    hc->TakeDamage(d);
+    // A hit that took nothing (the object dead or immortal, the hit reduced to 0) raises no
+    // damage event; the flag must not swallow the next local hit.
+    waitingResponse = false;
+}
+
+}  // namespace game
