@@ -48,7 +48,7 @@ engine::Routine MP_AI::WaitForRoom() {
     if (!view || !view->OwnedHere()) SetComponentsEnabled(false);
 }
 
-void MP_AI::OnOwnershipTransferred(netplay::NetView& view, std::int32_t /*previousController*/) {
+void MP_AI::OnOwnershipTransferred(netplay::NetView& view, netplay::ActorNumber /*previousController*/) {
     SetComponentsEnabled(view.OwnedHere());
 }
 
@@ -63,7 +63,7 @@ void MP_AI::SetComponentsEnabled(bool enabled) {
 void MP_AI::AI_SetTrigger(std::string name, const netplay::CallInfo& info) {
     const engine::Ref<netplay::NetView> view = View();
     if (!view || info.sender != view->Controller()) {
-        base::Log::Error(kContext, "AI_SetTrigger on " + Owner()->Name() + " from actor " + std::to_string(info.sender) +
+        base::Log::Error(kContext, "AI_SetTrigger on " + Owner()->Name() + " from actor " + std::to_string(Number(info.sender)) +
                                        ", who does not control it, was refused");
         return;
     }

@@ -35,7 +35,7 @@ public:
     std::vector<engine::Ref<engine::Component>> components;
 
     /// Control of the view moved: the listed behaviours follow whether it is controlled here.
-    void OnOwnershipTransferred(netplay::NetView& view, std::int32_t previousController) override;
+    void OnOwnershipTransferred(netplay::NetView& view, netplay::ActorNumber previousController) override;
     /// A refused transfer changes nothing: control stayed where it was.
     void OnOwnershipTransferFailed(netplay::NetView& view, const std::string& reason) override;
 

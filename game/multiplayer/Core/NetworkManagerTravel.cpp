@@ -306,7 +306,7 @@ bool NetworkManager::SenderControlsObject(const ObjectAction& record, const std:
     if (room == nullptr || !room->InRoom() || ActiveSceneName() != record.sceneName) return true;  // nothing to check against
     // The chat id's nickname is the sender's own choice; only the user the relay stamped counts.
     if (senderUserId.empty()) return false;
-    std::optional<std::int32_t> actor;
+    std::optional<net::room::ActorNumber> actor;
     for (const net::room::Player& p : room->Players()) {
         if (!p.inactive && p.userId == senderUserId) actor = p.actorNumber;
     }

@@ -100,7 +100,7 @@ void CallNetworkEvents::InvokeGameObjectEvent(const engine::Ref<engine::SceneObj
     if (number == 0 || !target) return;
     const engine::Ref<netplay::NetView> view = target->Get<netplay::NetView>();
     if (!view) return;
-    Send("GameObjectInvoke", netplay::Arguments(view->ViewId(), number));
+    Send("GameObjectInvoke", netplay::Arguments(Number(view->ViewId()), number));
 }
 
 void CallNetworkEvents::InvokeSingleEvent(float value, std::int32_t number) {
@@ -142,7 +142,7 @@ void CallNetworkEvents::InvokeNoInputEvent(std::int32_t number, const netplay::C
 }
 
 void CallNetworkEvents::GameObjectInvoke(std::int32_t viewId, std::int32_t number, const netplay::CallInfo& /*info*/) {
-    const engine::Ref<netplay::NetView> view = netplay::Network::Find(viewId);
+    const engine::Ref<netplay::NetView> view = netplay::Network::Find(netplay::ViewId{viewId});
     if (Records()) {
         (void)SceneRecordWriter::Write(holder ? holder : Owner(), "SceneUpdateGameObjectInvokeEvent",
                                        {IntText(viewId), IntText(number)});
@@ -184,7 +184,7 @@ void CallNetworkEvents::SceneUpdateGameObjectInvokeEvent(std::vector<std::string
         base::Log::Error(kContext, "a recorded object event without a view id and a number 1..4; ignored");
         return;
     }
-    const engine::Ref<netplay::NetView> view = netplay::Network::Find(*viewId);
+    const engine::Ref<netplay::NetView> view = netplay::Network::Find(netplay::ViewId{*viewId});
     if (view) RaiseGameObject(*number, view->Owner());
 }
 

@@ -255,7 +255,7 @@ void GenericSync::OnFrame() {
 bool GenericSync::FromController(const netplay::CallInfo& info) const {
     if (view_ && info.sender == view_->Controller()) return true;
     base::Log::Error(kContext, std::string(info.method) + " on " + Owner()->Name() + " from actor " +
-                                   std::to_string(info.sender) + ", who does not control it, was refused");
+                                   std::to_string(Number(info.sender)) + ", who does not control it, was refused");
     return false;
 }
 

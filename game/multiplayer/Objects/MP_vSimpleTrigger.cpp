@@ -62,35 +62,35 @@ void MP_vSimpleTrigger::Send(const char* method, engine::Collider& other) const 
         base::Log::Error(kContext, std::string(Owner()->Name()) + " has no network view; " + method + " is not sent");
         return;
     }
-    if (!own->Rpc(method, net::room::Target::Others, entering->ViewId())) {
+    if (!own->Rpc(method, net::room::Target::Others, Number(entering->ViewId()))) {
         base::Log::Warning(kContext, std::string(method) + " of " + std::string(Owner()->Name()) + " could not be sent");
     }
 }
 
-engine::Ref<engine::Collider> MP_vSimpleTrigger::ColliderOfCall(std::int32_t viewId, const netplay::CallInfo& info) const {
+engine::Ref<engine::Collider> MP_vSimpleTrigger::ColliderOfCall(netplay::ViewId viewId, const netplay::CallInfo& info) const {
     if (!trigger) return {};
     const engine::Ref<netplay::NetView> view = netplay::Network::Find(viewId);
     if (!view) {
-        base::Log::Warning(kContext, "a contact of view " + std::to_string(viewId) + ", which is not here; ignored");
+        base::Log::Warning(kContext, "a contact of view " + std::to_string(Number(viewId)) + ", which is not here; ignored");
         return {};
     }
     // Only the entering object's controller announces its contacts.
     if (view->Controller() != info.sender) {
-        base::Log::Error(kContext, std::string(info.method) + " of view " + std::to_string(viewId) + " from actor " +
-                                       std::to_string(info.sender) + ", which does not control it; refused");
+        base::Log::Error(kContext, std::string(info.method) + " of view " + std::to_string(Number(viewId)) + " from actor " +
+                                       std::to_string(Number(info.sender)) + ", which does not control it; refused");
         return {};
     }
     const engine::Ref<engine::Collider> collider = view->Owner()->FindInChildren<engine::Collider>(true);
-    if (!collider) base::Log::Warning(kContext, "view " + std::to_string(viewId) + " has no collider; contact ignored");
+    if (!collider) base::Log::Warning(kContext, "view " + std::to_string(Number(viewId)) + " has no collider; contact ignored");
     return collider;
 }
 
 void MP_vSimpleTrigger::SyncTriggerEnter(std::int32_t viewId, const netplay::CallInfo& info) {
-    if (const engine::Ref<engine::Collider> collider = ColliderOfCall(viewId, info)) trigger->onTriggerEnter.Raise(collider);
+    if (const engine::Ref<engine::Collider> collider = ColliderOfCall(netplay::ViewId{viewId}, info)) trigger->onTriggerEnter.Raise(collider);
 }
 
 void MP_vSimpleTrigger::SyncTriggerExit(std::int32_t viewId, const netplay::CallInfo& info) {
-    if (const engine::Ref<engine::Collider> collider = ColliderOfCall(viewId, info)) trigger->onTriggerExit.Raise(collider);
+    if (const engine::Ref<engine::Collider> collider = ColliderOfCall(netplay::ViewId{viewId}, info)) trigger->onTriggerExit.Raise(collider);
 }
 
 }  // namespace game

@@ -41,7 +41,7 @@ protected:
 
 private:
     void Send(const char* method, engine::Collider& other) const;
-    [[nodiscard]] engine::Ref<engine::Collider> ColliderOfCall(std::int32_t viewId, const netplay::CallInfo& info) const;
+    [[nodiscard]] engine::Ref<engine::Collider> ColliderOfCall(netplay::ViewId viewId, const netplay::CallInfo& info) const;
 };
 
 }  // namespace game

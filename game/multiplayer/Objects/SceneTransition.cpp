@@ -189,8 +189,8 @@ void SceneTransition::Travel() {
             return;
         }
         const net::room::RoomClient* room = netplay::Network::Room();
-        const netplay::CallInfo self{room != nullptr ? room->LocalPlayer().actorNumber : 0, view->ViewId(), "SendToScene",
-                                     net::room::Target::All, 0};
+        const netplay::ActorNumber me = room != nullptr ? room->LocalPlayer().actorNumber : netplay::ActorNumber{};
+        const netplay::CallInfo self{me, view->ViewId(), "SendToScene", net::room::Target::All, 0};
         SendToScene(SpawnAtPoint, self);
         return;
     }
@@ -199,7 +199,7 @@ void SceneTransition::Travel() {
 }
 
 void SceneTransition::SendToScene(const std::string& entrancePoint, const netplay::CallInfo& info) {
-    const std::string from = "\"SendToScene\" from player " + std::to_string(info.sender) + " on " + std::string(Owner()->Name());
+    const std::string from = "\"SendToScene\" from player " + std::to_string(Number(info.sender)) + " on " + std::string(Owner()->Name());
     // Only a volume that sends everybody together sends it, once; anything else is forged or stale.
     if (!sendAllTogether) {
         base::Log::Error(kContext, from + ", which does not send everybody together here; ignored");

@@ -61,16 +61,16 @@ void SyncHealthController::NetworkOnReceiveDamage(std::string damage, const netp
     if (!hit) return;
     if (hit->damageValue < 0) {
         base::Log::Error(kContext, "a negative hit on " + std::string(Owner()->Name()) + " from actor " +
-                                       std::to_string(info.sender) + "; refused");
+                                       std::to_string(Number(info.sender)) + "; refused");
         return;
     }
     // Anyone may hit a shared object, but not in the name of something another player controls
     // (an attacker that is gone, as for a late joiner's buffered hits, leaves the hit nameless).
     if (hit->senderViewId != SerializedDamage::kNoView) {
-        const engine::Ref<netplay::NetView> attacker = netplay::Network::Find(hit->senderViewId);
+        const engine::Ref<netplay::NetView> attacker = netplay::Network::Find(netplay::ViewId{hit->senderViewId});
         if (attacker && attacker->Controller() != info.sender) {
             base::Log::Error(kContext, "a hit on " + std::string(Owner()->Name()) + " from actor " +
-                                           std::to_string(info.sender) + " names an attacker it does not control; refused");
+                                           std::to_string(Number(info.sender)) + " names an attacker it does not control; refused");
             return;
         }
     }

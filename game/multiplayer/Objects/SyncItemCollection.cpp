@@ -26,9 +26,9 @@ std::string ActiveSceneName() {
     return scene ? scene->Name() : std::string();
 }
 
-std::int32_t ViewIdOf(const engine::Ref<engine::SceneObject>& object) {
+netplay::ViewId ViewIdOf(const engine::Ref<engine::SceneObject>& object) {
     const engine::Ref<netplay::NetView> view = object ? netplay::Network::ViewOf(object) : nullptr;
-    return view ? view->ViewId() : 0;
+    return view ? view->ViewId() : netplay::ViewId{};
 }
 
 }  // namespace
@@ -181,12 +181,14 @@ void SyncItemCollection::Collect() {
 void SyncItemCollection::Collect(engine::Ref<engine::SceneObject> target) {
     if (collected) return;
     collected = true;
-    const std::int32_t targetView = ViewIdOf(target);
-    if (action_ && !action_->playAnimation.empty() && targetView != 0) {
-        Send("NetworkPlayerPlayAnimation", net::room::Target::Others, netplay::Arguments(targetView));
+    const netplay::ViewId targetView = ViewIdOf(target);
+    if (action_ && !action_->playAnimation.empty() && targetView != netplay::ViewId{}) {
+        Send("NetworkPlayerPlayAnimation", net::room::Target::Others, netplay::Arguments(Number(targetView)));
     }
     const engine::Ref<netplay::NetView> view = View();
-    if (view && view->ViewId() != 0) Send("NetworkCollect", net::room::Target::OthersBuffered, netplay::Arguments(targetView));
+    if (view && view->ViewId() != netplay::ViewId{}) {
+        Send("NetworkCollect", net::room::Target::OthersBuffered, netplay::Arguments(Number(targetView)));
+    }
     if (Judges()) {
         winner_ = targetView;
         HandItems(target);
@@ -247,22 +249,22 @@ void SyncItemCollection::HandItems(const engine::Ref<engine::SceneObject>& targe
 
 void SyncItemCollection::Judge() {
     if (!Judges() || !InRoom()) return;
-    Send("NetworkCollectGranted", net::room::Target::Others, netplay::Arguments(winner_));
+    Send("NetworkCollectGranted", net::room::Target::Others, netplay::Arguments(Number(winner_)));
 }
 
 // ---- receivers ----
 
 void SyncItemCollection::NetworkCollect(std::int32_t viewId, const netplay::CallInfo& info) {
-    const engine::Ref<netplay::NetView> collector = netplay::Network::Find(viewId);
+    const engine::Ref<netplay::NetView> collector = netplay::Network::Find(netplay::ViewId{viewId});
     // A member collects for itself only; a collector that is gone leaves no target.
     if (collector && collector->Controller() != info.sender) {
         base::Log::Error(kContext, "NetworkCollect of " + std::string(Owner()->Name()) + " from actor " +
-                                       std::to_string(info.sender) + " names a character it does not control; refused");
+                                       std::to_string(Number(info.sender)) + " names a character it does not control; refused");
         return;
     }
     if (!collected) {
         collected = true;
-        if (Judges()) winner_ = collector ? viewId : 0;
+        if (Judges()) winner_ = collector ? netplay::ViewId{viewId} : netplay::ViewId{};
         StartRoutine(E_OnPressAction(collector ? collector->Owner() : engine::Ref<engine::SceneObject>(), false));
     }
     // Every collector hears from the master who got the items (a late one: that it lost).
@@ -272,7 +274,7 @@ void SyncItemCollection::NetworkCollect(std::int32_t viewId, const netplay::Call
 void SyncItemCollection::NetworkCollect(const netplay::CallInfo& /*info*/) {
     if (collected) return;
     collected = true;
-    if (Judges()) winner_ = 0;
+    if (Judges()) winner_ = netplay::ViewId{};
     StartRoutine(E_OnPressAction({}, false));
 }
 
@@ -280,13 +282,13 @@ void SyncItemCollection::NetworkCollectGranted(std::int32_t viewId, const netpla
     const engine::Ref<netplay::NetView> view = View();
     if (!view || info.sender != view->Controller()) {
         base::Log::Error(kContext, "a collection answer for " + std::string(Owner()->Name()) + " from actor " +
-                                       std::to_string(info.sender) + ", which is not the master; refused");
+                                       std::to_string(Number(info.sender)) + ", which is not the master; refused");
         return;
     }
     if (!pendingCollector_) return;
     const engine::Ref<engine::SceneObject> collector = pendingCollector_;
     pendingCollector_ = {};
-    if (ViewIdOf(collector) == viewId) {
+    if (ViewIdOf(collector) == netplay::ViewId{viewId}) {
         HandItems(collector);
     } else {
         base::Log::Info(kContext, std::string(Owner()->Name()) + " was collected by another player first");
@@ -299,11 +301,11 @@ void SyncItemCollection::NetworkCollectGranted(std::int32_t viewId, const netpla
 }
 
 void SyncItemCollection::NetworkPlayerPlayAnimation(std::int32_t viewId, const netplay::CallInfo& info) {
-    const engine::Ref<netplay::NetView> view = netplay::Network::Find(viewId);
+    const engine::Ref<netplay::NetView> view = netplay::Network::Find(netplay::ViewId{viewId});
     if (!view || !action_ || action_->playAnimation.empty()) return;
     if (view->Controller() != info.sender) {
         base::Log::Error(kContext, "an animation for view " + std::to_string(viewId) + " from actor " +
-                                       std::to_string(info.sender) + ", which does not control it; refused");
+                                       std::to_string(Number(info.sender)) + ", which does not control it; refused");
         return;
     }
     const engine::Ref<engine::Animator> animator = view->Owner()->FindInChildren<engine::Animator>(true);
@@ -316,7 +318,7 @@ void SyncItemCollection::NetworkDestroySelf(const netplay::CallInfo& info) {
     // Only a pick-up that was collected goes; a bare request removes nothing.
     if (!syncCreateDestroy || !collected) {
         base::Log::Error(kContext, "a removal of " + std::string(Owner()->Name()) + " from actor " +
-                                       std::to_string(info.sender) + " before it was collected; refused");
+                                       std::to_string(Number(info.sender)) + " before it was collected; refused");
         return;
     }
     RemoveThroughRoom();
@@ -328,7 +330,7 @@ void SyncItemCollection::NetworkSceneCollected(const netplay::CallInfo& info) {
     const bool fromHere = room != nullptr && info.sender == room->LocalPlayer().actorNumber;
     if (!fromHere && (!view || info.sender != view->Controller())) {
         base::Log::Error(kContext, "NetworkSceneCollected of " + std::string(Owner()->Name()) + " from actor " +
-                                       std::to_string(info.sender) + ", which does not control it; refused");
+                                       std::to_string(Number(info.sender)) + ", which does not control it; refused");
         return;
     }
     if (collected) return;

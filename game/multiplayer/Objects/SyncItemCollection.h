@@ -97,7 +97,7 @@ private:
     engine::Ref<kit::TriggerGenericAction> action_;
     engine::ListenerId doListener_{};
     /// The master's: the view that got the items, once collected (0: none).
-    std::int32_t winner_ = 0;
+    netplay::ViewId winner_{};
     /// A collector here waiting for the master's answer, and whether the pick-up was to go.
     engine::Ref<engine::SceneObject> pendingCollector_;
     bool pendingDestroyAfter_ = false;

@@ -10,7 +10,7 @@ namespace {
 
 engine::Ref<engine::SceneObject> ObjectOfView(std::int32_t id) {
     if (id == SerializedDamage::kNoView) return {};
-    const engine::Ref<netplay::NetView> view = netplay::Network::Find(id);
+    const engine::Ref<netplay::NetView> view = netplay::Network::Find(netplay::ViewId{id});
     return view ? view->Owner() : engine::Ref<engine::SceneObject>();
 }
 
@@ -29,11 +29,11 @@ SerializedDamage::SerializedDamage(const kit::Damage& damage)
 
 std::int32_t SerializedDamage::GetViewId(const engine::Ref<engine::SceneObject>& object) {
     if (!object) return kNoView;
-    if (const auto own = object->Get<netplay::NetView>()) return own->ViewId();
+    if (const auto own = object->Get<netplay::NetView>()) return Number(own->ViewId());
     engine::Ref<engine::SceneObject> root = object;
     while (const engine::Ref<engine::SceneObject> parent = root->GetTransform().Parent()) root = parent;
     const auto view = root->Get<netplay::NetView>();
-    return view ? view->ViewId() : kNoView;
+    return view ? Number(view->ViewId()) : kNoView;
 }
 
 kit::Damage SerializedDamage::TovDamage() const {

@@ -248,7 +248,7 @@ void SyncPlayer::EnableSendingAnimations(bool on) {
 
 std::int32_t SyncPlayer::GetArrowId() {
     ++arrowCount_;
-    return (view_ ? view_->ViewId() : 0) + arrowCount_;
+    return (view_ ? Number(view_->ViewId()) : 0) + arrowCount_;
 }
 
 bool SyncPlayer::Parachuting() const { return parachute_ && parachute_->canMove; }
@@ -393,7 +393,7 @@ void SyncPlayer::OnFrame() {
 bool SyncPlayer::FromOwner(const netplay::CallInfo& info) const {
     if (view_ && info.sender == view_->Controller()) return true;
     base::Log::Error(kContext, std::string(info.method) + " on " + Owner()->Name() + " from actor " +
-                                   std::to_string(info.sender) + ", who does not control it, was refused");
+                                   std::to_string(Number(info.sender)) + ", who does not control it, was refused");
     return false;
 }
 
@@ -453,7 +453,7 @@ void SyncPlayer::ReceiveDamage(std::string damage, float ownerHealth, const netp
     }
     const double rounded = std::nearbyint(std::clamp(static_cast<double>(ownerHealth), -1e9, 1e9));
     tpc_->ChangeHealth(static_cast<int>(rounded));
-    if (view_ && view_->ViewId() != hit->receiverViewId) {
+    if (view_ && view_->ViewId() != netplay::ViewId{hit->receiverViewId}) {
         kit::Damage d = hit->TovDamage();
         tpc_->TakeDamage(d);
     }
@@ -466,9 +466,9 @@ void SyncPlayer::SendDamage(std::string damage, const netplay::CallInfo& info) {
     // The hit must name its caller's own character as the attacker: a member cannot hurt
     // another in someone else's name, nor without one.
     const engine::Ref<netplay::NetView> attacker =
-        hit->senderViewId == SerializedDamage::kNoView ? nullptr : netplay::Network::Find(hit->senderViewId);
+        hit->senderViewId == SerializedDamage::kNoView ? nullptr : netplay::Network::Find(netplay::ViewId{hit->senderViewId});
     if (!attacker || attacker->Controller() != info.sender) {
-        base::Log::Error(kContext, "SendDamage on " + Owner()->Name() + " from actor " + std::to_string(info.sender) +
+        base::Log::Error(kContext, "SendDamage on " + Owner()->Name() + " from actor " + std::to_string(Number(info.sender)) +
                                        " names an attacker it does not control; refused");
         return;
     }

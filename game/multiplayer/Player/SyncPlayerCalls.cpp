@@ -71,7 +71,7 @@ bool SyncPlayer::FromController(const netplay::CallInfo& info) const {
     const engine::Ref<netplay::NetView> view = view_ ? view_ : netplay::Network::ViewOf(*this);
     if (view && info.sender == view->Controller()) return true;
     base::Log::Error(kContext, std::string(info.method) + " on " + Owner()->Name() + " from actor " +
-                                   std::to_string(info.sender) + ", who does not control it, was refused");
+                                   std::to_string(Number(info.sender)) + ", who does not control it, was refused");
     return false;
 }
 
@@ -221,9 +221,9 @@ void SyncPlayer::MasterClientInstantiate(std::string path, std::string position,
 void SyncPlayer::UpdateDeathKill(std::int32_t killer, std::int32_t dead, const netplay::CallInfo& info) {
     if (!FromController(info)) return;
     // A player reports its own death only: nobody hands kills and deaths to others.
-    if (dead != info.sender) {
+    if (netplay::ActorNumber{dead} != info.sender) {
         base::Log::Error(kContext, "UpdateDeathKill on " + Owner()->Name() + " from actor " +
-                                       std::to_string(info.sender) + " names another player's death; refused");
+                                       std::to_string(Number(info.sender)) + " names another player's death; refused");
         return;
     }
     const engine::Ref<DeathMatchManager> board = DeathMatchManager::Instance;

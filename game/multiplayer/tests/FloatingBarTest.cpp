@@ -240,7 +240,7 @@ TEST(FloatingBar, OverTheRoomOnlyOtherPlayersSeeTheBarAndItFollowsTheOwnersLoss)
     });
     world.SettleRegionSearch();
     ASSERT_TRUE(world.EnterOneGameRoom(kClients, "bar-room"));
-    std::array<std::int32_t, kClients> views{};
+    std::array<netplay::ViewId, kClients> views{};
     for (std::size_t i = 0; i < kClients; ++i) {
         world.On(i, [&, i] {
             const Ref<SceneObject> level = SceneObject::Create("Level");
@@ -289,7 +289,7 @@ TEST(FloatingBar, OverTheRoomOnlyOtherPlayersSeeTheBarAndItFollowsTheOwnersLoss)
         kit::Damage hit(30);
         view->Get<kit::CharacterController>()->TakeDamage(hit);
         SerializedDamage wire(hit);
-        wire.receiverViewId = views[0];
+        wire.receiverViewId = Number(views[0]);
         EXPECT_TRUE(view->SendCall("ReceiveDamage", net::room::Target::Others,
                                    netplay::Arguments(wire.ToJson(), view->Get<kit::CharacterController>()->currentHealth)));
     });

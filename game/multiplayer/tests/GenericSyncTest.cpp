@@ -105,7 +105,7 @@ public:
         world.On(0, [&] {
             const Ref<SceneObject> crate = netplay::Network::Instantiate(kCratePath, glm::vec3(0, 0, 0), glm::quat(1, 0, 0, 0));
             EXPECT_TRUE(crate);
-            view = crate ? crate->Get<netplay::NetView>()->ViewId() : 0;
+            view = crate ? crate->Get<netplay::NetView>()->ViewId() : netplay::ViewId{};
             if (crate) OwnerSettings(*crate->Get<GenericSync>());
         });
         for (std::size_t i = 0; i < joined; ++i) {
@@ -133,7 +133,7 @@ public:
     }
 
     RoomWorld world;
-    std::int32_t view = 0;
+    netplay::ViewId view{};
 };
 
 TEST(GenericSync, CopiesFollowTheOwnersStreamWithItsSwitchesRatesAndParameters) {
@@ -216,7 +216,7 @@ TEST(GenericSync, TriggersReachCopiesAndForgedCallsChangeNothing) {
     // relay that let them through would hand them refuse them too.
     for (std::size_t c : {0u, 1u}) world.On(c, [&] { room.Anim()->Runtime().Play("Closed", 0); });
     const glm::vec3 before0 = room.PositionOn(0), before1 = room.PositionOn(1);
-    const std::int32_t forger = world.On(2, [] { return RoomWorld::Room().LocalPlayer().actorNumber; });
+    const netplay::ActorNumber forger = world.On(2, [] { return RoomWorld::Room().LocalPlayer().actorNumber; });
     const std::vector<std::pair<std::string, netplay::ObjectArray>> forged = {
         {"GenericSync_SetPosRot", netplay::Arguments(glm::vec3(40, 0, 0), glm::quat(1, 0, 0, 0))},
         {"GenericSync_SetTrigger", netplay::Arguments(std::string("Open"))}};

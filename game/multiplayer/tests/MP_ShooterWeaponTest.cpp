@@ -134,7 +134,7 @@ public:
                 const Ref<SceneObject> player = netplay::Network::Instantiate(
                     kPlayerPath, glm::vec3(-15.0f + 4.0f * static_cast<float>(i), 0.1f, -15.0f), glm::quat(1, 0, 0, 0));
                 EXPECT_TRUE(player) << i;
-                views[i] = player ? player->Get<netplay::NetView>()->ViewId() : 0;
+                views[i] = player ? player->Get<netplay::NetView>()->ViewId() : netplay::ViewId{};
             });
         }
         EXPECT_TRUE(world.Until([&] {
@@ -224,12 +224,12 @@ public:
         }
     }
     /// The actor controlling player `p`'s view.
-    [[nodiscard]] std::int32_t ActorOf(std::size_t p) {
+    [[nodiscard]] netplay::ActorNumber ActorOf(std::size_t p) {
         return world.On(0, [&] { return netplay::Network::Find(views[p])->OwnerActor(); });
     }
 
     RoomWorld world;
-    std::array<std::int32_t, kClients> views{};
+    std::array<netplay::ViewId, kClients> views{};
     /// [client][player][pistol 0, bow 1]
     std::array<std::array<std::array<Seen, 2>, kClients>, kClients> seen{};
     std::array<std::array<std::array<engine::ListenerId, 2>, kClients>, kClients> finishAmmo{};
@@ -451,11 +451,11 @@ TEST(MP_ShooterWeapon, ReceiversActOnTheWeaponAtThePathForTheOwnerOnly) {
         {"another member's empty clip past the relay", kHostile, "ShooterWeaponEmptyClip", netplay::Arguments(pistol),
          Via::Receivers, true, 0, 0},
         {"another member's arrow placement past the relay", kHostile, "SetArrowPositionRotation",
-         netplay::Arguments(room.views[kOwner] + 1, chest, std::string(R"({"x":0,"y":9,"z":0})"),
+         netplay::Arguments(Number(room.views[kOwner]) + 1, chest, std::string(R"({"x":0,"y":9,"z":0})"),
                             std::string(R"({"x":0,"y":0,"z":0,"w":1})")),
          Via::Receivers, true, 0, 0},
         {"another member's arrow removal past the relay", kHostile, "DestroyArrow",
-         netplay::Arguments(room.views[kOwner] + 1), Via::Receivers, true, 0, 0},
+         netplay::Arguments(Number(room.views[kOwner]) + 1), Via::Receivers, true, 0, 0},
     };
     std::array<int, ArmedRoom::kClients> shotsBefore{};
     for (const Row& row : rows) {
@@ -613,7 +613,7 @@ TEST(ArrowView, AnArrowInTheLocalPlayerShowsAtTheSamePlaceOnEveryCopy) {
             });
         }
     };
-    const std::int32_t first = room.views[kShooter] + 1;
+    const std::int32_t first = Number(room.views[kShooter]) + 1;
     shootEverywhere();
     for (std::size_t c = 0; c < ArmedRoom::kClients; ++c) {
         EXPECT_TRUE(world.On(c, [&] { return static_cast<bool>(ArrowView::Find(first)); })) << c;

@@ -113,7 +113,7 @@ public:
                 ground->AddComponent<engine::BoxCollider>()->SetSize({200.0f, 1.0f, 200.0f});
                 const Ref<SceneObject> player = netplay::Network::Instantiate(kPlayerPath, kSpots[i], glm::quat(1, 0, 0, 0));
                 EXPECT_TRUE(player) << i;
-                views[i] = player ? player->Get<netplay::NetView>()->ViewId() : 0;
+                views[i] = player ? player->Get<netplay::NetView>()->ViewId() : netplay::ViewId{};
             });
         }
         EXPECT_TRUE(world.Until([&] {
@@ -142,7 +142,7 @@ public:
     }
 
     RoomWorld world;
-    std::array<std::int32_t, kClients> views{};
+    std::array<netplay::ViewId, kClients> views{};
 };
 
 /// Runs the sending rotation `steps` times with the given groups in use.

@@ -130,14 +130,14 @@ public:
     /// The master creates an AI soldier as a room object; every client in the room waits for
     /// its copy to have started and passed the room check.
     /// With `thinking` off its brain stays off on the master too until the test switches it on.
-    std::int32_t SpawnAI(glm::vec3 at, std::size_t inRoom = 0, bool thinking = true) {
+    netplay::ViewId SpawnAI(glm::vec3 at, std::size_t inRoom = 0, bool thinking = true) {
         if (inRoom == 0) inRoom = count;
-        const std::int32_t id = world.On(0, [&] {
+        const netplay::ViewId id = world.On(0, [&] {
             const Ref<SceneObject> o = MyRealtimeManager::instance->NetworkInstantiatePersistantPrefab(
                 kAIPath, at, glm::quat(1, 0, 0, 0), 0, {});
             EXPECT_TRUE(o);
             if (o && !thinking) o->Get<MP_AI>()->SetComponentsEnabled(false);
-            return o ? o->Get<netplay::NetView>()->ViewId() : 0;
+            return o ? o->Get<netplay::NetView>()->ViewId() : netplay::ViewId{};
         });
         EXPECT_TRUE(world.Until([&] {
             for (std::size_t c = 0; c < inRoom; ++c) {
@@ -148,38 +148,38 @@ public:
         return id;
     }
 
-    [[nodiscard]] static Ref<MP_AI> Mp(std::int32_t view) {
+    [[nodiscard]] static Ref<MP_AI> Mp(netplay::ViewId view) {
         const Ref<netplay::NetView> v = netplay::Network::Find(view);
         return v ? v->Get<MP_AI>() : nullptr;
     }
-    [[nodiscard]] static Ref<kit::AIShooterController> Brain(std::int32_t view) {
+    [[nodiscard]] static Ref<kit::AIShooterController> Brain(netplay::ViewId view) {
         const Ref<netplay::NetView> v = netplay::Network::Find(view);
         return v ? v->Get<kit::AIShooterController>() : nullptr;
     }
-    [[nodiscard]] static Ref<MP_vAIShooterManager> Guns(std::int32_t view) {
+    [[nodiscard]] static Ref<MP_vAIShooterManager> Guns(netplay::ViewId view) {
         const Ref<netplay::NetView> v = netplay::Network::Find(view);
         return v ? v->Get<MP_vAIShooterManager>() : nullptr;
     }
-    [[nodiscard]] static Ref<kit::ShooterWeapon> Gun(std::int32_t view) {
+    [[nodiscard]] static Ref<kit::ShooterWeapon> Gun(netplay::ViewId view) {
         const Ref<MP_vAIShooterManager> guns = Guns(view);
         return guns ? guns->CurrentWeapon() : nullptr;
     }
     /// Whether AI `view`'s listed behaviours run on client `c`.
-    bool Thinking(std::size_t c, std::int32_t view) {
+    bool Thinking(std::size_t c, netplay::ViewId view) {
         return world.On(c, [&] {
             const Ref<netplay::NetView> v = netplay::Network::Find(view);
             return v && v->Get<kit::AIShooterController>()->IsEnabled() &&
                    v->Get<kit::BehaviourGraphController>()->IsEnabled();
         });
     }
-    bool Stopped(std::size_t c, std::int32_t view) {
+    bool Stopped(std::size_t c, netplay::ViewId view) {
         return world.On(c, [&] {
             const Ref<netplay::NetView> v = netplay::Network::Find(view);
             return v && !v->Get<kit::AIShooterController>()->IsEnabled() &&
                    !v->Get<kit::BehaviourGraphController>()->IsEnabled();
         });
     }
-    std::int32_t ActorOf(std::size_t c) {
+    netplay::ActorNumber ActorOf(std::size_t c) {
         return world.On(c, [] { return RoomWorld::Room().LocalPlayer().actorNumber; });
     }
     /// The calling client's enemy.
@@ -201,13 +201,13 @@ TEST(NetworkedAI, OnlyTheControllerThinksAndTheThinkingMovesWithControlOfTheView
     RegisterGameTypes();
     AIRoom room(3, true);
     RoomWorld& world = room.world;
-    const std::int32_t first = room.SpawnAI({-15.0f, 0.1f, -10.0f});
-    const std::int32_t second = room.SpawnAI({-17.0f, 0.1f, -10.0f});
-    ASSERT_NE(first, 0);
-    ASSERT_NE(second, 0);
+    const netplay::ViewId first = room.SpawnAI({-15.0f, 0.1f, -10.0f});
+    const netplay::ViewId second = room.SpawnAI({-17.0f, 0.1f, -10.0f});
+    ASSERT_NE(first, netplay::ViewId{});
+    ASSERT_NE(second, netplay::ViewId{});
 
     // Who thinks: for each AI, the clients whose listed behaviours run.
-    const auto thinkers = [&](std::int32_t view) {
+    const auto thinkers = [&](netplay::ViewId view) {
         std::set<std::size_t> on;
         for (std::size_t c = 0; c < room.count; ++c) {
             if (room.Thinking(c, view)) {
@@ -228,7 +228,7 @@ TEST(NetworkedAI, OnlyTheControllerThinksAndTheThinkingMovesWithControlOfTheView
     EXPECT_TRUE(world.On(0, [&] { return AIRoom::Brain(first)->HasTarget(); }));
     for (std::size_t c : {1u, 2u}) {
         world.On(c, [&] {
-            for (const std::int32_t view : {first, second}) {
+            for (const netplay::ViewId view : {first, second}) {
                 EXPECT_FALSE(AIRoom::Brain(view)->HasTarget()) << c;
                 EXPECT_FALSE(AIRoom::Guns(view)->IsReloading()) << c;
                 EXPECT_EQ(AIRoom::Brain(view)->Get<kit::BehaviourGraphController>()->CurrentStateName(), "FindTarget") << c;
@@ -237,7 +237,7 @@ TEST(NetworkedAI, OnlyTheControllerThinksAndTheThinkingMovesWithControlOfTheView
     }
 
     // An explicit transfer of the first AI to client 2: it thinks there only; the second stays.
-    const std::int32_t actor2 = room.ActorOf(2);
+    const netplay::ActorNumber actor2 = room.ActorOf(2);
     world.On(0, [&] { EXPECT_TRUE(netplay::Network::Find(first)->TransferOwnership(actor2)); });
     ASSERT_TRUE(world.Until([&] { return room.Thinking(2, first) && room.Stopped(0, first); }));
     EXPECT_EQ(thinkers(first), (std::set<std::size_t>{2}));
@@ -260,7 +260,7 @@ TEST(NetworkedAI, OnlyTheControllerThinksAndTheThinkingMovesWithControlOfTheView
 /// The remote calls one client receives on one view, in arrival order.
 class CallLog final : public engine::Component, public net::room::RoomCallbacks {
 public:
-    std::int32_t view = 0;
+    netplay::ViewId view{};
     std::vector<net::room::RemoteCall> calls;
 
     void Serialize(engine::Archive&) {}
@@ -289,8 +289,8 @@ TEST(NetworkedAI, TheOwnersShotsReloadsAndAimReplayOnTheCopiesWhoseClipNeverDrif
     RegisterGameTypes();
     AIRoom room(3, true);
     RoomWorld& world = room.world;
-    const std::int32_t id = room.SpawnAI({-15.0f, 0.1f, -10.0f}, 0, false);
-    ASSERT_NE(id, 0);
+    const netplay::ViewId id = room.SpawnAI({-15.0f, 0.1f, -10.0f}, 0, false);
+    ASSERT_NE(id, netplay::ViewId{});
     constexpr std::size_t kOwner = 0, kCopy = 1, kHostile = 2;
 
     std::array<GunEvents, 3> seen;
@@ -415,8 +415,8 @@ TEST(NetworkedAI, ForgedAICallsChangeNothingAndALateJoinersCopyStaysStill) {
     constexpr std::size_t kOwner = 0, kCopy = 1, kHostile = 2, kLate = 3;
     AIRoom room(4, true, 3);
     RoomWorld& world = room.world;
-    const std::int32_t id = room.SpawnAI({-15.0f, 0.1f, -10.0f}, 3, false);  // the script does the shooting
-    ASSERT_NE(id, 0);
+    const netplay::ViewId id = room.SpawnAI({-15.0f, 0.1f, -10.0f}, 3, false);  // the script does the shooting
+    ASSERT_NE(id, netplay::ViewId{});
     const net::room::IntArray gunPath = world.On(kCopy, [&] {
         const std::vector<int>& tree = AIRoom::Gun(id)->Get<AI_MP_ShooterWeapon>()->childTree;
         return net::room::IntArray(tree.begin(), tree.end());
@@ -497,7 +497,7 @@ TEST(NetworkedAI, ForgedAICallsChangeNothingAndALateJoinersCopyStaysStill) {
         {"the owner's aim", kOwner, Via::Relay, "vAIShooterManager_ShooterWeaponOnEnableAim", netplay::Arguments(gunPath),
          nullptr, [](Shown& s) { ++s.aims; }},
     };
-    const std::int32_t hostileActor = room.ActorOf(kHostile);
+    const netplay::ActorNumber hostileActor = room.ActorOf(kHostile);
     for (const Row& row : script) {
         SCOPED_TRACE(row.what);
         world.Step(10);

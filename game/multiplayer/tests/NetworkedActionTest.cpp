@@ -95,7 +95,7 @@ public:
             const Ref<SceneObject> player =
                 netplay::Network::Instantiate(kPlayerPath, glm::vec3(-15.0f, 0.1f, -15.0f), glm::quat(1, 0, 0, 0));
             EXPECT_TRUE(player);
-            view = player ? player->Get<netplay::NetView>()->ViewId() : 0;
+            view = player ? player->Get<netplay::NetView>()->ViewId() : netplay::ViewId{};
         });
         EXPECT_TRUE(world.Until([&] {
             for (std::size_t c = 0; c < kClients; ++c) {
@@ -121,7 +121,7 @@ public:
     }
 
     RoomWorld world;
-    std::int32_t view = 0;
+    netplay::ViewId view{};
 };
 
 /// A trigger object on the calling client only (the owner's world).
@@ -219,7 +219,7 @@ TEST(NetworkedGenericAction, TheOwnersActionIsMirroredOnceAndForgedCallsChangeNo
 TEST(NetworkedSimpleInput, TheOwnersPressFiresOnceOnEveryClientThroughTheCall) {
     ActionRoom room;
     RoomWorld& world = room.world;
-    std::int32_t button = 0;
+    netplay::ViewId button{};
     world.On(1, [&] {
         const Ref<SceneObject> o = netplay::Network::Instantiate(kButtonPath, glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
         ASSERT_TRUE(o);

@@ -57,7 +57,7 @@ public:
 private:
     static std::string Who(const Ref<engine::Collider>& c) {
         const Ref<netplay::NetView> view = c ? netplay::Network::ViewOf(c->Owner()) : nullptr;
-        return view ? std::to_string(view->ViewId()) : std::string("?");
+        return view ? std::to_string(Number(view->ViewId())) : std::string("?");
     }
 };
 
@@ -182,14 +182,14 @@ struct Yard {
         ASSERT_TRUE(world.Until([&] { return world.On(i, [] { return !Core().IsInRoom(); }); })) << i;
     }
     /// Client `i`'s own character's view id.
-    std::int32_t Me(std::size_t i) {
+    netplay::ViewId Me(std::size_t i) {
         return world.On(i, [] { return Core().GetYourPlayer()->Get<netplay::NetView>()->ViewId(); });
     }
     /// Waits until client `i` has the copy of every character in `views`.
-    void SeesAll(std::size_t i, const std::vector<std::int32_t>& views) {
+    void SeesAll(std::size_t i, const std::vector<netplay::ViewId>& views) {
         ASSERT_TRUE(world.Until([&] {
             return world.On(i, [&] {
-                for (std::int32_t v : views) {
+                for (netplay::ViewId v : views) {
                     const Ref<netplay::NetView> view = netplay::Network::Find(v);
                     if (!view || !view->Get<SyncPlayer>() || !view->Get<SyncPlayer>()->Started()) return false;
                 }
@@ -237,7 +237,7 @@ struct Yard {
 TEST(MP_vSimpleTrigger, TheEnteringCharactersOwnerSharesItsContactsOnceOnEveryClient) {
     Yard y(3);
     for (std::size_t i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(y.Travel(i));
-    const std::vector<std::int32_t> players{y.Me(0), y.Me(1), y.Me(2)};
+    const std::vector<netplay::ViewId> players{y.Me(0), y.Me(1), y.Me(2)};
     for (std::size_t i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(y.SeesAll(i, players));
     // A contact reached every client's quiet gate (no bound listeners) only locally.
     std::vector<int> quiet(3, 0);
@@ -252,7 +252,7 @@ TEST(MP_vSimpleTrigger, TheEnteringCharactersOwnerSharesItsContactsOnceOnEveryCl
     y.Place(1, {0, 0, 12});
     y.world.Step(20);
     y.Place(1, {0, 0, 18});
-    const std::string me = std::to_string(players[1]);
+    const std::string me = std::to_string(Number(players[1]));
     const std::vector<std::string> once{"enter " + me, "exit " + me};
     for (std::size_t i = 0; i < 3; ++i) {
         ASSERT_TRUE(y.world.Until([&] { return y.Probe(i, "Gate").contacts.size() >= 2; })) << i;
@@ -270,7 +270,7 @@ TEST(MP_vSimpleTrigger, TheEnteringCharactersOwnerSharesItsContactsOnceOnEveryCl
     // A hostile 0 announces 2's character entering the gate, and its own with a view of nothing.
     y.world.On(0, [&] {
         const auto gate = Find("Gate")->Get<netplay::NetView>();
-        EXPECT_TRUE(gate->Rpc("SyncTriggerEnter", Target::Others, players[2]));
+        EXPECT_TRUE(gate->Rpc("SyncTriggerEnter", Target::Others, Number(players[2])));
         EXPECT_TRUE(gate->Rpc("SyncTriggerExit", Target::Others, std::int32_t{987654}));
     });
     ASSERT_TRUE(y.world.Until([&] { return y.world.Logged(1, "which does not control it; refused"); }));
@@ -310,12 +310,12 @@ TEST(SyncHealthController, AHitOnASharedObjectAppliesOnceEverywhereWithoutAnEcho
     EXPECT_EQ(hits(2), 2u);
 
     // A hostile 2 sends a hit in 1's name, a healing hit and text that is no hit: nothing changes.
-    const std::int32_t victimView = y.Me(1);
+    const netplay::ViewId victimView = y.Me(1);
     y.world.On(2, [&] {
         const auto barrel = Find("Barrel")->Get<netplay::NetView>();
         SerializedDamage framed;
         framed.damageValue = 40;
-        framed.senderViewId = victimView;
+        framed.senderViewId = Number(victimView);
         SerializedDamage healing;
         healing.damageValue = -500;
         EXPECT_TRUE(barrel->Rpc("NetworkOnReceiveDamage", Target::Others, framed.ToJson()));
@@ -352,8 +352,8 @@ TEST(SyncItemCollection, CollectedOnceForTheRoomLateJoinersAndLaterVisitorsAndTh
     ASSERT_NO_FATAL_FAILURE(y.JoinData(1));
     ASSERT_NO_FATAL_FAILURE(y.Travel(0));
     ASSERT_NO_FATAL_FAILURE(y.Travel(1));
-    const std::int32_t a = y.Me(0);
-    const std::int32_t b = y.Me(1);
+    const netplay::ViewId a = y.Me(0);
+    const netplay::ViewId b = y.Me(1);
     ASSERT_NO_FATAL_FAILURE(y.SeesAll(0, {a, b}));
     ASSERT_NO_FATAL_FAILURE(y.SeesAll(1, {a, b}));
 
@@ -468,7 +468,7 @@ TEST(SyncItemCollection, CollectedOnceForTheRoomLateJoinersAndLaterVisitorsAndTh
     ASSERT_TRUE(y.world.Until([&] { return y.world.Logged(0, "before it was collected; refused"); }));
     // 2 (not the master) collects it with a forged collector first: refused; then as itself.
     y.world.On(2, [&] {
-        EXPECT_TRUE(pickup()->Get<netplay::NetView>()->Rpc("NetworkCollect", Target::OthersBuffered, b));
+        EXPECT_TRUE(pickup()->Get<netplay::NetView>()->Rpc("NetworkCollect", Target::OthersBuffered, Number(b)));
     });
     ASSERT_TRUE(y.world.Until([&] { return y.world.Logged(0, "names a character it does not control; refused"); }));
     EXPECT_FALSE(y.world.On(0, [&] { return pickup()->Get<SyncItemCollection>()->collected; }));
@@ -487,22 +487,22 @@ TEST(SyncItemCollection, CollectedOnceForTheRoomLateJoinersAndLaterVisitorsAndTh
 
     // The pick-up's animation plays on the named character's copies only when its controller
     // asks: 2 names 1's character, then its own.
-    const std::int32_t c = y.Me(2);
+    const netplay::ViewId c = y.Me(2);
     ASSERT_NO_FATAL_FAILURE(y.SeesAll(0, {b, c}));
-    const auto hitState = [&](std::int32_t character) {
+    const auto hitState = [&](netplay::ViewId character) {
         return y.world.On(0, [&] {
             return netplay::Network::Find(character)->Owner()->FindInChildren<engine::Animator>(true)->CurrentState(1).name;
         });
     };
-    y.world.On(2, [&] { EXPECT_TRUE(Find("SparePile")->Get<netplay::NetView>()->Rpc("NetworkPlayerPlayAnimation", Target::Others, b)); });
-    ASSERT_TRUE(y.world.Until([&] { return y.world.Logged(0, "an animation for view " + std::to_string(b)); }));
+    y.world.On(2, [&] { EXPECT_TRUE(Find("SparePile")->Get<netplay::NetView>()->Rpc("NetworkPlayerPlayAnimation", Target::Others, Number(b))); });
+    ASSERT_TRUE(y.world.Until([&] { return y.world.Logged(0, "an animation for view " + std::to_string(Number(b))); }));
     EXPECT_NE(hitState(b), "Hit");
-    y.world.On(2, [&] { EXPECT_TRUE(Find("SparePile")->Get<netplay::NetView>()->Rpc("NetworkPlayerPlayAnimation", Target::Others, c)); });
+    y.world.On(2, [&] { EXPECT_TRUE(Find("SparePile")->Get<netplay::NetView>()->Rpc("NetworkPlayerPlayAnimation", Target::Others, Number(c))); });
     ASSERT_TRUE(y.world.Until([&] { return hitState(c) == "Hit"; }));
 
     // A hostile 2 marks the spare pile, which nobody collected, collected for the room: the relay
     // refuses it, and handed straight to the receivers it changes nothing either.
-    const std::int32_t hostile = y.world.On(2, [] { return RoomWorld::Room().LocalPlayer().actorNumber; });
+    const netplay::ActorNumber hostile = y.world.On(2, [] { return RoomWorld::Room().LocalPlayer().actorNumber; });
     y.world.On(2, [] { EXPECT_TRUE(Find("SparePile")->Get<netplay::NetView>()->Rpc("NetworkSceneCollected", Target::Others)); });
     y.world.Step(10);
     for (std::size_t i : {0u, 1u}) {

@@ -255,7 +255,7 @@ TEST(CallNetworkEvents, RaisedEverywhereRecordedOnceByTheMasterAndBufferedOnlyWh
         engine::MessageTree(signalObject, "SceneUpdateNoInputInvokeEvent", std::any(std::vector<std::string>{"4"}));
         engine::MessageTree(signalObject, "SceneUpdateNoInputInvokeEvent", std::any(std::vector<std::string>{"6"}));
         engine::MessageTree(signalObject, "SceneUpdateGameObjectInvokeEvent",
-                            std::any(std::vector<std::string>{std::to_string(Find("Crate")->Get<netplay::NetView>()->ViewId()), "3"}));
+                            std::any(std::vector<std::string>{std::to_string(Number(Find("Crate")->Get<netplay::NetView>()->ViewId())), "3"}));
         engine::MessageTree(signalObject, "SceneUpdateFloatInvokeEvent", std::any(std::vector<std::string>{"2.5", "1"}));
         engine::MessageTree(signalObject, "SceneUpdateFloatInvokeEvent", std::any(std::vector<std::string>{"x", "1"}));
     });

@@ -93,14 +93,14 @@ struct RespawnRoom {
         return out;
     }
     /// The characters owned by `actor` on the calling client.
-    static std::vector<Ref<SyncPlayer>> OwnedBy(std::int32_t actor) {
+    static std::vector<Ref<SyncPlayer>> OwnedBy(netplay::ActorNumber actor) {
         std::vector<Ref<SyncPlayer>> out;
         for (const auto& s : Started()) {
             if (s->Get<netplay::NetView>()->OwnerActor() == actor) out.push_back(s);
         }
         return out;
     }
-    std::int32_t Actor(std::size_t i) {
+    netplay::ActorNumber Actor(std::size_t i) {
         return world.On(i, [] { return RoomWorld::Room().LocalPlayer().actorNumber; });
     }
 
@@ -116,7 +116,7 @@ Ref<PlayerRespawn> TheRespawn() { return engine::FindObjectOfType<PlayerRespawn>
 TEST(PlayerRespawn, DeathIsAnnouncedThenTheCharacterComesBackAtTheNearestPointWithItsHealth) {
     RespawnRoom room(2);
     ASSERT_FALSE(::testing::Test::HasFailure()) << "the room is set up";
-    const std::int32_t a0 = room.Actor(0), a1 = room.Actor(1);
+    const netplay::ActorNumber a0 = room.Actor(0), a1 = room.Actor(1);
     room.world.On(0, [] {
         (void)Point("Far", "RespawnPoint", {10, 0, 10});
         (void)Point("Near", "RespawnPoint", {-10, 0, -14});
@@ -146,7 +146,7 @@ TEST(PlayerRespawn, DeathIsAnnouncedThenTheCharacterComesBackAtTheNearestPointWi
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(room.session.Lines(i), std::vector<std::string>{"user0 has been killed by user1 by using Rifle."}) << i;
     }
-    const std::int32_t deadView = room.world.On(0, [&] { return RespawnRoom::OwnedBy(a0).front()->Get<netplay::NetView>()->ViewId(); });
+    const netplay::ViewId deadView = room.world.On(0, [&] { return RespawnRoom::OwnedBy(a0).front()->Get<netplay::NetView>()->ViewId(); });
     while (now() < died + 4.5) room.world.Step();
     EXPECT_TRUE(room.world.On(1, [&] { return static_cast<bool>(netplay::Network::Find(deadView)); })) << "still waiting";
 
@@ -185,7 +185,7 @@ TEST(PlayerRespawn, DeathIsAnnouncedThenTheCharacterComesBackAtTheNearestPointWi
 TEST(PlayerRespawn, WithNoPointToPickTheCharacterComesBackAtASpawnPoint) {
     RespawnRoom room(1);
     ASSERT_FALSE(::testing::Test::HasFailure()) << "the room is set up";
-    const std::int32_t a0 = room.Actor(0);
+    const netplay::ActorNumber a0 = room.Actor(0);
     struct Case {
         RespawnType type;
         bool respawnPoints;
@@ -224,7 +224,7 @@ TEST(PlayerRespawn, WithNoPointToPickTheCharacterComesBackAtASpawnPoint) {
 TEST(PlayerRespawn, DeathTextNamesTheDamagerAndClosestTiesGoToTheFirstPoint) {
     RespawnRoom room(1);
     ASSERT_FALSE(::testing::Test::HasFailure()) << "the room is set up";
-    const std::int32_t a0 = room.Actor(0);
+    const netplay::ActorNumber a0 = room.Actor(0);
     room.world.On(0, [&] {
         const Ref<PlayerRespawn> r = AddRespawn();
         const Ref<netplay::NetView> view = RespawnRoom::OwnedBy(a0).front()->Get<netplay::NetView>();
@@ -259,7 +259,7 @@ TEST(SaveLogic, PlayerDataKeepsItemIdsAndAmountsAcrossTheFile) {
     RespawnRoom room(1);
     Ref<SceneObject> fresh;
     ASSERT_FALSE(::testing::Test::HasFailure()) << "the room is set up";
-    const std::int32_t a0 = room.Actor(0);
+    const netplay::ActorNumber a0 = room.Actor(0);
     room.world.On(0, [&] {
         const Ref<SyncPlayer> sync = RespawnRoom::OwnedBy(a0).front();
         const Ref<kit::CharacterController> c = sync->Get<kit::CharacterController>();

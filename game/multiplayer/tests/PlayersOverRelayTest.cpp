@@ -114,7 +114,7 @@ struct RelayPlayers {
                 const Ref<SceneObject> player = netplay::Network::Instantiate(
                     kPlayerPath, glm::vec3(-15.0f + 3.0f * static_cast<float>(i), 0.1f, -15.0f), glm::quat(1, 0, 0, 0));
                 EXPECT_TRUE(player) << i;
-                views[i] = player ? player->Get<netplay::NetView>()->ViewId() : 0;
+                views[i] = player ? player->Get<netplay::NetView>()->ViewId() : netplay::ViewId{};
             });
         }
         // Every client has every character started and standing on the floor.
@@ -145,7 +145,7 @@ struct RelayPlayers {
         return world.On(client, [&] { return Sync(p)->Owner()->GetTransform().Position(); });
     }
     /// The started characters owned by `actor` on the calling client.
-    static std::vector<Ref<SyncPlayer>> OwnedBy(std::int32_t actor) {
+    static std::vector<Ref<SyncPlayer>> OwnedBy(netplay::ActorNumber actor) {
         std::vector<Ref<SyncPlayer>> out;
         for (const auto& s : engine::FindObjectsOfType<SyncPlayer>()) {
             if (s->Started() && !s->Owner()->IsPendingDestroy() && s->Get<netplay::NetView>()->OwnerActor() == actor) {
@@ -154,14 +154,14 @@ struct RelayPlayers {
         }
         return out;
     }
-    std::int32_t Actor(std::size_t i) {
+    netplay::ActorNumber Actor(std::size_t i) {
         return world.On(i, [] { return RoomWorld::Room().LocalPlayer().actorNumber; });
     }
 
     SocketRelay relay;
     RoomWorld world;
     Session session;
-    std::vector<std::int32_t> views;
+    std::vector<netplay::ViewId> views;
 };
 
 }  // namespace
@@ -229,7 +229,7 @@ TEST(PlayersOverRelay, DeathCountDownNetworkDestroyAndRespawnAtTheNearestPointOv
     RelayPlayers room(2);
     ASSERT_FALSE(::testing::Test::HasFailure()) << "the room is set up";
     RoomWorld& world = room.world;
-    const std::int32_t a0 = room.Actor(0), a1 = room.Actor(1);
+    const netplay::ActorNumber a0 = room.Actor(0), a1 = room.Actor(1);
     world.On(0, [] {
         for (const auto& [name, at] : {std::pair{"Far", glm::vec3(10, 0, 10)}, std::pair{"Near", glm::vec3(-10, 0, -14)}}) {
             const Ref<SceneObject> point = SceneObject::Create(name);
@@ -244,7 +244,7 @@ TEST(PlayersOverRelay, DeathCountDownNetworkDestroyAndRespawnAtTheNearestPointOv
     world.On(1, [] { (void)SceneObject::Create("Respawn")->AddComponent<PlayerRespawn>(); });
 
     // 0 dies by 1's hand with a raised maximum health.
-    const std::int32_t deadView = room.views[0];
+    const netplay::ViewId deadView = room.views[0];
     world.On(0, [&] {
         const Ref<kit::CharacterController> c = RelayPlayers::OwnedBy(a0).front()->Get<kit::CharacterController>();
         c->maxHealth = 150;

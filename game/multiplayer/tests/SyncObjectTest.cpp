@@ -123,7 +123,7 @@ public:
         world.On(0, [&] {
             const Ref<SceneObject> hero = netplay::Network::Instantiate(kHeroPath, glm::vec3(0), glm::quat(1, 0, 0, 0));
             EXPECT_TRUE(hero);
-            view = hero ? hero->Get<netplay::NetView>()->ViewId() : 0;
+            view = hero ? hero->Get<netplay::NetView>()->ViewId() : netplay::ViewId{};
         });
         for (std::size_t i = 0; i < joined; ++i) {
             EXPECT_TRUE(world.Until([&] { return world.On(i, [&] { return static_cast<bool>(Root()); }); })) << i;
@@ -163,7 +163,7 @@ public:
     }
 
     RoomWorld world;
-    std::int32_t view = 0;
+    netplay::ViewId view{};
 };
 
 TEST(SyncObject, EquippingUnderAHolderReachesEveryCopyAndALaterJoiner) {

@@ -130,7 +130,7 @@ public:
                 const Ref<SceneObject> player = netplay::Network::Instantiate(
                     kPlayerPath, glm::vec3(-15.0f + 3.0f * static_cast<float>(i), 0.1f, -15.0f), glm::quat(1, 0, 0, 0));
                 EXPECT_TRUE(player) << i;
-                views[i] = player ? player->Get<netplay::NetView>()->ViewId() : 0;
+                views[i] = player ? player->Get<netplay::NetView>()->ViewId() : netplay::ViewId{};
                 actors[i] = Room().LocalPlayer().actorNumber;
             });
         }
@@ -157,8 +157,8 @@ public:
     static net::room::RoomClient& Room() { return RoomWorld::Room(); }
 
     RoomWorld world;
-    std::array<std::int32_t, kClients> views{};
-    std::array<std::int32_t, kClients> actors{};
+    std::array<netplay::ViewId, kClients> views{};
+    std::array<netplay::ActorNumber, kClients> actors{};
 };
 
 int ViewsOf(const char* path) {
@@ -186,7 +186,7 @@ TEST(SyncPlayerCalls, ScriptedCallsApplyTheOwnersAndTheMastersShareAndForgedOnes
             const Ref<DeathMatchManager> board = SceneObject::Create("Scoreboard")->AddComponent<DeathMatchManager>();
             for (std::size_t p = 0; p < CallRoom::kClients; ++p) {
                 PlayerInfo row;
-                row.actId = room.actors[p];
+                row.actId = Number(room.actors[p]);
                 row.teamId = static_cast<std::int64_t>(p % 2);
                 board->playerInfo.push_back(row);
             }
@@ -205,7 +205,7 @@ TEST(SyncPlayerCalls, ScriptedCallsApplyTheOwnersAndTheMastersShareAndForgedOnes
     const auto score = [&](std::size_t c, std::size_t p) {
         return world.On(c, [&] {
             for (const PlayerInfo& row : DeathMatchManager::Instance->playerInfo) {
-                if (row.actId == room.actors[p]) return std::pair<int, int>(row.totalKill, row.totalDeath);
+                if (row.actId == Number(room.actors[p])) return std::pair<int, int>(row.totalKill, row.totalDeath);
             }
             return std::pair<int, int>(-1, -1);
         });
@@ -238,7 +238,7 @@ TEST(SyncPlayerCalls, ScriptedCallsApplyTheOwnersAndTheMastersShareAndForgedOnes
     world.On(kVictim, [&] {
         for (const auto& view : netplay::Network::Views()) {
             if (view->TemplatePath() != kStackPath) continue;
-            EXPECT_EQ(view->OwnerActor(), 0) << "a room object";
+            EXPECT_EQ(view->OwnerActor(), netplay::ActorNumber{}) << "a room object";
             ASSERT_EQ(view->InstantiationData().size(), 1u);
             const std::optional<ItemWrapper> dropped = ItemWrapper::FromJson(*view->InstantiationData()[0].As<std::string>());
             ASSERT_TRUE(dropped);
@@ -318,21 +318,21 @@ TEST(SyncPlayerCalls, ScriptedCallsApplyTheOwnersAndTheMastersShareAndForgedOnes
          Outcome::Applied, {}, [&](std::size_t c) { return views(c, kStackPath) == 2; }},
         // Scores.
         {"the same actor twice: one kill and one death", kVictim, kVictim, "UpdateDeathKill",
-         netplay::Arguments(room.actors[kVictim], room.actors[kVictim]), Target::Others, Via::Relay, Outcome::Applied, {},
+         netplay::Arguments(Number(room.actors[kVictim]), Number(room.actors[kVictim])), Target::Others, Via::Relay, Outcome::Applied, {},
          [&](std::size_t c) { return others(c, score(c, kVictim) == std::pair(1, 1)); }},
         {"killed by player 0", kVictim, kVictim, "UpdateDeathKill",
-         netplay::Arguments(room.actors[0], room.actors[kVictim]), Target::Others, Via::Relay, Outcome::Applied, {},
+         netplay::Arguments(Number(room.actors[0]), Number(room.actors[kVictim])), Target::Others, Via::Relay, Outcome::Applied, {},
          [&](std::size_t c) {
              return others(c, score(c, 0) == std::pair(1, 0) && score(c, kVictim) == std::pair(1, 2));
          }},
         {"another member's death-kill", kHostile, kVictim, "UpdateDeathKill",
-         netplay::Arguments(room.actors[kHostile], room.actors[kVictim]), Target::Others, Via::Relay,
+         netplay::Arguments(Number(room.actors[kHostile]), Number(room.actors[kVictim])), Target::Others, Via::Relay,
          Outcome::RelayRefuses, {}, [&](std::size_t c) { return others(c, score(c, kHostile) == std::pair(0, 0)); }},
         {"another member's death-kill past the relay", kHostile, kVictim, "UpdateDeathKill",
-         netplay::Arguments(room.actors[kHostile], room.actors[kVictim]), Target::Others, Via::Receivers,
+         netplay::Arguments(Number(room.actors[kHostile]), Number(room.actors[kVictim])), Target::Others, Via::Receivers,
          Outcome::ReceiversRefuse, {}, [&](std::size_t c) { return others(c, score(c, kHostile) == std::pair(0, 0)); }},
         {"a player hands a death to another", kHostile, kHostile, "UpdateDeathKill",
-         netplay::Arguments(room.actors[kHostile], room.actors[0]), Target::Others, Via::Relay, Outcome::ReceiversRefuse,
+         netplay::Arguments(Number(room.actors[kHostile]), Number(room.actors[0])), Target::Others, Via::Relay, Outcome::ReceiversRefuse,
          {}, [&](std::size_t c) { return c == kHostile || (score(c, kHostile) == std::pair(0, 0) && score(c, 0).second == 0); }},
         // The parachute.
         {"the owner opens its parachute", kVictim, kVictim, "RPC_OpenParachute", {}, Target::Others, Via::Relay,

@@ -72,7 +72,7 @@ public:
                 const Ref<SceneObject> player = netplay::Network::Instantiate(
                     kPlayerPath, glm::vec3(-15.0f + 3.0f * static_cast<float>(i), 0.1f, -15.0f), glm::quat(1, 0, 0, 0));
                 EXPECT_TRUE(player) << i;
-                views[i] = player ? player->Get<netplay::NetView>()->ViewId() : 0;
+                views[i] = player ? player->Get<netplay::NetView>()->ViewId() : netplay::ViewId{};
             });
         }
         // Every client has every character started and standing on the floor.
@@ -109,7 +109,7 @@ public:
     }
 
     RoomWorld world;
-    std::array<std::int32_t, kClients> views{};
+    std::array<netplay::ViewId, kClients> views{};
 };
 
 TEST(SyncPlayer, OwnersControlTheirCharacterAndCopiesFollowTheStreamGlidingOrSnapping) {
@@ -249,14 +249,14 @@ TEST(SyncPlayer, OwnersControlTheirCharacterAndCopiesFollowTheStreamGlidingOrSna
     // Arrow ids count up from the view id; hits name their ends by view, the world by 9999999.
     world.On(0, [&] {
         const Ref<SyncPlayer> sync = room.Sync(0);
-        EXPECT_EQ(sync->GetArrowId(), room.views[0] + 1);
-        EXPECT_EQ(sync->GetArrowId(), room.views[0] + 2);
+        EXPECT_EQ(sync->GetArrowId(), Number(room.views[0]) + 1);
+        EXPECT_EQ(sync->GetArrowId(), Number(room.views[0]) + 2);
         kit::Damage hit(25);
         hit.receiver = sync->Owner()->GetTransform().FindChild("Hips/Spine/Chest/Neck/Head");
         hit.damageType = "projectile";
         const SerializedDamage wire(hit);
         EXPECT_EQ(wire.senderViewId, SerializedDamage::kNoView);
-        EXPECT_EQ(wire.receiverViewId, room.views[0]) << "a body part is named by its character's view";
+        EXPECT_EQ(wire.receiverViewId, Number(room.views[0])) << "a body part is named by its character's view";
         const std::optional<SerializedDamage> back = SerializedDamage::FromJson(wire.ToJson());
         ASSERT_TRUE(back);
         const kit::Damage rebuilt = back->TovDamage();
@@ -278,8 +278,8 @@ TEST(SyncPlayer, ReceiversApplyTheOwnersCallsAndIgnoreAnotherMembersForgedOnes) 
     const auto hit = [&](std::size_t attacker, int value) {
         SerializedDamage d;
         d.damageValue = value;
-        d.senderViewId = attacker == 9 ? SerializedDamage::kNoView : room.views[attacker];
-        d.receiverViewId = room.views[kVictim];
+        d.senderViewId = attacker == 9 ? SerializedDamage::kNoView : Number(room.views[attacker]);
+        d.receiverViewId = Number(room.views[kVictim]);
         return d.ToJson();
     };
     const glm::vec3 placed(-10.0f, 0.1f, -10.0f);

@@ -69,7 +69,7 @@ engine::Ref<MP_BaseShooterWeapon> MP_vAIShooterManager::WeaponFor(const net::roo
     const engine::Ref<netplay::NetView> view = View();
     if (!view || info.sender != view->Controller()) {
         base::Log::Error(kContext, std::string(info.method) + " on " + std::string(Name()) + " from actor " +
-                                       std::to_string(info.sender) + ", who does not control it, was refused");
+                                       std::to_string(Number(info.sender)) + ", who does not control it, was refused");
         return {};
     }
     const engine::Ref<engine::SceneObject> target =

@@ -61,7 +61,7 @@ bool MP_vGenericAction::OwnedHere() const {
 bool MP_vGenericAction::FromOwner(const netplay::CallInfo& info) const {
     if (View() && info.sender == View()->Controller()) return true;
     base::Log::Error(kContext, std::string(info.method) + " on " + Owner()->Name() + " from actor " +
-                                   std::to_string(info.sender) + ", who does not control it, was refused");
+                                   std::to_string(Number(info.sender)) + ", who does not control it, was refused");
     return false;
 }
 

@@ -55,7 +55,7 @@ void MP_vSimpleInput::OnFrame() {
 void MP_vSimpleInput::NetworkOnPressInput(const netplay::CallInfo& info) {
     if (!View() || info.sender != View()->Controller()) {
         base::Log::Error(kContext, "NetworkOnPressInput on " + Owner()->Name() + " from actor " +
-                                       std::to_string(info.sender) + ", who does not control it, was refused");
+                                       std::to_string(Number(info.sender)) + ", who does not control it, was refused");
         return;
     }
     onPressInput.Raise();
