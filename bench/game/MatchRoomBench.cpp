@@ -195,7 +195,7 @@ void TenPlayersInOneRoom(benchmark::State& state) {
         state.SkipWithError("the clients did not all reach the room");
         return;
     }
-    std::vector<std::int32_t> views(kClients);
+    std::vector<netplay::ViewId> views(kClients);
     for (std::size_t i = 0; i < kClients; ++i) {
         views[i] = world.On(i, [i] {
             const Ref<SceneObject> level = SceneObject::Create("Level");
@@ -203,7 +203,7 @@ void TenPlayersInOneRoom(benchmark::State& state) {
             const glm::vec3 at(-15.0f + 3.0f * static_cast<float>(i), 0.1f, -12.0f);
             const Ref<SceneObject> player = netplay::Network::Instantiate(kPlayerPath, at, glm::quat(1, 0, 0, 0));
             const Ref<SceneObject> crate = netplay::Network::Instantiate(kCratePath, at + glm::vec3(1, 0.5f, 0), glm::quat(1, 0, 0, 0));
-            if (!player || !crate) return std::int32_t{0};
+            if (!player || !crate) return netplay::ViewId{};
             player->AddComponent<Walker>()->crate = crate;
             return player->Get<netplay::NetView>()->ViewId();
         });
@@ -211,7 +211,7 @@ void TenPlayersInOneRoom(benchmark::State& state) {
     const auto everyoneSeesEveryone = [&] {
         for (std::size_t c = 0; c < kClients; ++c) {
             const bool all = world.On(c, [&] {
-                for (const std::int32_t id : views) {
+                for (const netplay::ViewId id : views) {
                     const Ref<netplay::NetView> view = netplay::Network::Find(id);
                     if (!view || !view->Get<game::SyncPlayer>()->Started()) return false;
                 }
@@ -221,7 +221,7 @@ void TenPlayersInOneRoom(benchmark::State& state) {
         }
         return true;
     };
-    if (std::count(views.begin(), views.end(), 0) > 0 || !world.Until(everyoneSeesEveryone)) {
+    if (std::count(views.begin(), views.end(), netplay::ViewId{}) > 0 || !world.Until(everyoneSeesEveryone)) {
         state.SkipWithError("not every client has every character");
         return;
     }

@@ -67,7 +67,8 @@ void MP_vSimpleTrigger::Send(const char* method, engine::Collider& other) const 
     }
 }
 
-engine::Ref<engine::Collider> MP_vSimpleTrigger::ColliderOfCall(netplay::ViewId viewId, const netplay::CallInfo& info) const {
+engine::Ref<engine::Collider> MP_vSimpleTrigger::ColliderOfCall(netplay::ViewId viewId,
+                                                                const netplay::CallInfo& info) const {
     if (!trigger) return {};
     const engine::Ref<netplay::NetView> view = netplay::Network::Find(viewId);
     if (!view) {
@@ -76,8 +77,9 @@ engine::Ref<engine::Collider> MP_vSimpleTrigger::ColliderOfCall(netplay::ViewId 
     }
     // Only the entering object's controller announces its contacts.
     if (view->Controller() != info.sender) {
-        base::Log::Error(kContext, std::string(info.method) + " of view " + std::to_string(Number(viewId)) + " from actor " +
-                                       std::to_string(Number(info.sender)) + ", which does not control it; refused");
+        base::Log::Error(kContext, std::string(info.method) + " of view " + std::to_string(Number(viewId)) +
+                                       " from actor " + std::to_string(Number(info.sender)) +
+                                       ", which does not control it; refused");
         return {};
     }
     const engine::Ref<engine::Collider> collider = view->Owner()->FindInChildren<engine::Collider>(true);
@@ -86,11 +88,13 @@ engine::Ref<engine::Collider> MP_vSimpleTrigger::ColliderOfCall(netplay::ViewId 
 }
 
 void MP_vSimpleTrigger::SyncTriggerEnter(std::int32_t viewId, const netplay::CallInfo& info) {
-    if (const engine::Ref<engine::Collider> collider = ColliderOfCall(netplay::ViewId{viewId}, info)) trigger->onTriggerEnter.Raise(collider);
+    const engine::Ref<engine::Collider> collider = ColliderOfCall(netplay::ViewId{viewId}, info);
+    if (collider) trigger->onTriggerEnter.Raise(collider);
 }
 
 void MP_vSimpleTrigger::SyncTriggerExit(std::int32_t viewId, const netplay::CallInfo& info) {
-    if (const engine::Ref<engine::Collider> collider = ColliderOfCall(netplay::ViewId{viewId}, info)) trigger->onTriggerExit.Raise(collider);
+    const engine::Ref<engine::Collider> collider = ColliderOfCall(netplay::ViewId{viewId}, info);
+    if (collider) trigger->onTriggerExit.Raise(collider);
 }
 
 }  // namespace game

@@ -199,7 +199,8 @@ void SceneTransition::Travel() {
 }
 
 void SceneTransition::SendToScene(const std::string& entrancePoint, const netplay::CallInfo& info) {
-    const std::string from = "\"SendToScene\" from player " + std::to_string(Number(info.sender)) + " on " + std::string(Owner()->Name());
+    const std::string from =
+        "\"SendToScene\" from player " + std::to_string(Number(info.sender)) + " on " + std::string(Owner()->Name());
     // Only a volume that sends everybody together sends it, once; anything else is forged or stale.
     if (!sendAllTogether) {
         base::Log::Error(kContext, from + ", which does not send everybody together here; ignored");
