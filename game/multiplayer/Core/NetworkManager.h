@@ -199,6 +199,13 @@ private:
     engine::Routine ReplayAfterLoad(std::string level);
     void CreateItem(const ObjectAction& item);
     bool SenderControlsObject(const ObjectAction& record, const std::string& senderUserId) const;
+    /// A view of the record's template stands here with its name at its place.
+    bool CreatedObjectStandsHere(const ObjectAction& record) const;
+    /// Keeps a Create whose object has not reached this client's room yet; false when full.
+    bool HoldCreate(const ObjectAction& record, const std::string& sender, const std::string& senderUserId);
+    /// Checks the held Creates whose object appeared, and drops those that waited too long or
+    /// can no longer be checked here. Once a frame.
+    void CheckHeldCreates();
 
     std::string _connectStatus;
     bool _connecting = false;
@@ -230,6 +237,15 @@ private:
     bool _listeningToSceneLoads = false;
     engine::Ref<engine::SceneObject> _localPlayer;
     SceneRecords _modifySceneDatabase;
+    /// Creates from the data channel that came before their object reached this client's room
+    /// (the channel and the room are separate ways), in arrival order.
+    struct HeldCreate {
+        ObjectAction record;
+        std::string sender;
+        std::string senderUserId;
+        double since = 0;
+    };
+    std::vector<HeldCreate> _heldCreates;
     bool _lockModifySceneDatabase = false;
     std::string _replayScene;
 };
