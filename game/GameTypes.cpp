@@ -68,6 +68,7 @@
 #include <game/multiplayer/Objects/AudioOnProximity.h>
 #include <game/multiplayer/Objects/ProximityAudioSource.h>
 #include <game/multiplayer/Objects/Boundry.h>
+#include <game/multiplayer/Core/NetworkManager.h>
 #include <game/multiplayer/Core/SceneDatabaseAsset.h>
 #include <game/multiplayer/Objects/SceneTransition.h>
 #include <game/multiplayer/Objects/Shooter/ArrowView.h>
@@ -112,6 +113,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<SceneTransition>("SceneTransition");
         SceneTransition::RegisterRemoteMethods();
         ComponentRegistry::RegisterAsset<SceneDatabaseAsset>("SceneDatabase");
+        ComponentRegistry::Register<NetworkManager>("NetworkManager");
         ComponentRegistry::Register<MP_vSimpleTrigger>("MP_vSimpleTrigger");
         MP_vSimpleTrigger::RegisterRemoteMethods();
         ComponentRegistry::Register<SyncHealthController>("SyncHealthController");

@@ -3,6 +3,7 @@
 #include <game/multiplayer/Core/ChatBox.h>
 #include <game/multiplayer/Core/CoreEvents.h>
 #include <game/multiplayer/Core/SceneDatabase.h>
+#include <game/multiplayer/Core/SceneDatabaseAsset.h>
 #include <game/multiplayer/Core/SerializableDictionary.h>
 
 #include <engine/core/Component.h>
@@ -56,6 +57,10 @@ public:
     glm::vec3 spawnAtLoc{0.0f};
     glm::quat spawnAtRot{1.0f, 0.0f, 0.0f, 0.0f};
     SceneDatabase database;
+    /// The session's travel destinations as content (a "SceneDatabase" asset, "res:path"):
+    /// read into `database.storedScenesData` when the core is created, so scene transitions
+    /// without an asset of their own travel by it. Unset: `database` stays as code fills it.
+    engine::Ref<SceneDatabaseAsset> sceneDatabase;
     /// A travel that has not loaded its level by then is given up (game seconds).
     double travelTimeoutSeconds = 30.0;
 
@@ -89,6 +94,11 @@ public:
     void SetInDataChannel(bool value) noexcept { _inDataChannel = value; }
     [[nodiscard]] bool IsInRoom() const noexcept { return _inRoom; }
     [[nodiscard]] const std::string& RoomName() const noexcept { return _roomName; }
+
+    void Serialize(engine::Archive& a);
+    /// Makes `asset` the session's travel destinations: its scenes, less those without a name
+    /// or named twice (each logged), replace `database.storedScenesData`. Empty: nothing changes.
+    void SetSceneDatabase(engine::Ref<SceneDatabaseAsset> asset);
 
     void ConnectToMasterServer();
     void Connect();
@@ -183,6 +193,9 @@ protected:
     void OnCreate() override;
     void OnFrame() override;
     void OnDestroyed() override;
+
+public:
+    // Public: content may place the core (for its scene database), and the registry makes it.
     ~NetworkManager() override = default;
 
 private:
