@@ -27,6 +27,8 @@
 #include <game/multiplayer/Objects/SyncObject.h>
 #include <game/multiplayer/Player/SyncPlayer.h>
 #include <game/multiplayer/Player/Basic/MP_vGenericAction.h>
+#include <game/player/MP_vParachuteController.h>
+#include <game/player/MP_vThrowManager.h>
 #include <game/multiplayer/Player/Basic/MP_vSimpleInput.h>
 #include <game/multiplayer/Player/EnableIfMine.h>
 #include <game/multiplayer/Player/NetworkCulling.h>
@@ -69,6 +71,9 @@
 #include <game/multiplayer/Objects/ProximityAudioSource.h>
 #include <game/multiplayer/Objects/Boundry.h>
 #include <game/multiplayer/Core/NetworkManager.h>
+#include <game/multiplayer/AI/MP_AI.h>
+#include <game/multiplayer/AI/AI_MP_ShooterWeapon.h>
+#include <game/match/GameScene/AI/MP_vAIShooterManager.h>
 #include <game/multiplayer/Core/SceneDatabaseAsset.h>
 #include <game/multiplayer/Objects/SceneTransition.h>
 #include <game/multiplayer/Objects/Shooter/ArrowView.h>
@@ -99,6 +104,8 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<SyncPlayer>("SyncPlayer");
         ComponentRegistry::Register<PlayerRespawn>("PlayerRespawn");
         SyncPlayer::RegisterRemoteMethods();
+        ComponentRegistry::Register<MP_vThrowManager>("MP_vThrowManager");
+        ComponentRegistry::Register<MP_vParachuteController>("MP_vParachuteController");
         ComponentRegistry::Register<MP_vGenericAction>("MP_vGenericAction");
         MP_vGenericAction::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_vSimpleInput>("MP_vSimpleInput");
@@ -123,6 +130,11 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");
         ComponentRegistry::Register<ProximityAudioSource>("ProximityAudioSource");
         ComponentRegistry::Register<Boundry>("Boundry");
+        ComponentRegistry::Register<MP_AI>("MP_AI");
+        MP_AI::RegisterRemoteMethods();
+        ComponentRegistry::Register<AI_MP_ShooterWeapon>("AI_MP_ShooterWeapon");
+        ComponentRegistry::Register<MP_vAIShooterManager>("MP_vAIShooterManager");
+        MP_vAIShooterManager::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_ShooterWeapon>("MP_ShooterWeapon");
         ComponentRegistry::Register<MP_Projectile>("MP_Projectile");
         ComponentRegistry::Register<ArrowView>("ArrowView");

@@ -143,6 +143,15 @@ public:
         return found;
     }
 
+    /// How many lines client `index` logged that hold `fragment`.
+    int LogCount(std::size_t index, std::string_view fragment) {
+        int n = 0;
+        clients.RunOn(index, [&](engine::Client&) {
+            for (const base::LogLine& line : logs_[index]->Lines()) n += line.text.find(fragment) != std::string::npos;
+        });
+        return n;
+    }
+
     void Step(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
             clients.Step(kFrame);
