@@ -65,7 +65,8 @@ public:
         a.Field("synchronization", synchronization_);
     }
 
-    /// 0 while the view is not networked. (The type is spelled in full: the name is this function's here.)
+    /// 0 while the view is not networked. Inside this class `ViewId` names this function, so the
+    /// type is spelled `net::room::ViewId` here.
     [[nodiscard]] net::room::ViewId ViewId() const noexcept { return viewId_; }
     /// The owning actor; 0 for room objects and scene views.
     [[nodiscard]] ActorNumber OwnerActor() const noexcept { return owner_; }
