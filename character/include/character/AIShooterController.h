@@ -14,8 +14,8 @@ class AIShooterManager;
 /// wait between bursts a random length within the shooting time bounds). When its own aim
 /// step starts aiming, the current gun raises `aimEnabled`; when it stops (no target in sight,
 /// death, another gun taken, the controller switched off), the gun it aimed raises
-/// `aimDisabled`. Writes of `isAiming` from
-/// outside (a copy's stream) raise nothing. Main loop only.
+/// `aimDisabled`. Writes of `isAiming` from outside (a copy's stream) raise nothing. Main loop
+/// only.
 class AIShooterController : public AICombatController {
 public:
     /// Content fields (see RegisterCharacterTypes).
