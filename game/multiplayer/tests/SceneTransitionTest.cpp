@@ -296,7 +296,9 @@ TEST(SceneTransition, TheLocalPlayerWalkingInTravelsAtOnceOrOnTheButtonAloneOrWi
             }
         }
         if (c.together) {
-            world.On(0, [] { EXPECT_EQ(RoomWorld::Room().Players().size(), Hall::kClients); });
+            // Each client is in the vault's room; client 0 learns of the last arrival a few frames later.
+            EXPECT_TRUE(world.Until([&] { return world.On(0, [] { return RoomWorld::Room().Players().size() == Hall::kClients; }); }))
+                << "every player in the vault's room";
         }
     }
 }
