@@ -486,7 +486,7 @@ void AlignedClients(benchmark::State& state) {
     using Steady = std::chrono::steady_clock;
     const int rooms = static_cast<int>(state.range(0));
     constexpr int kPerRoom = 10;
-    constexpr int kMaxGroups = 5;
+    constexpr int kMaxGroups = 10;
     constexpr auto kTick = 50ms;
     constexpr auto kWindow = 3s;
     constexpr auto kSetupBound = 30s;
@@ -713,6 +713,7 @@ BENCHMARK(RelayOverWebSocket)
     ->Args({10, 0, 1})
     ->Args({10, 500, 1})
     ->Args({10, 1000, 1})
+    ->Args({10, 4000, 1})
     ->Args({100, 0, 1})
     ->Args({100, 500, 1})
     ->Args({10, 0, 0})
