@@ -585,7 +585,7 @@ void AlignedClients(benchmark::State& state) {
     std::function<void(Group&, std::int64_t)> arm = [&](Group& g, std::int64_t tick) {
         g.timer->expires_at(start + tick * kTick);
         g.timer->async_wait([&g, &arm, &streaming, tick](const boost::system::error_code& error) {
-            if (error) return;
+            if (error || !g.timer) return;  // a tick that expired just before the group stopped
             if (streaming.load(std::memory_order_relaxed)) {
                 for (std::size_t i = 0; i < g.clients.size(); ++i) {
                     if (g.views[i] == 0) continue;
