@@ -26,6 +26,20 @@ void AIShooterController::OnCreate() {
     if (!shooterManager || shooterManager->Owner() != Owner()) shooterManager = Get<AIShooterManager>();
 }
 
+void AIShooterController::OnDeactivate() {
+    AICombatController::OnDeactivate();
+    AimWith({});  // a switched-off AI aims no more; `isAiming` is left to whoever writes it now
+}
+
+void AIShooterController::UpdateAI() {
+    AICombatController::UpdateAI();
+    // The aim step does not run for the dead: their aim ends here.
+    if (controller && controller->IsDead()) {
+        isAiming = false;
+        AimWith({});
+    }
+}
+
 void AIShooterController::UpdateAimBehaviour() {
     isAiming = false;
     if (HasTarget() && target_.value.inLineOfSight) {
@@ -34,9 +48,18 @@ void AIShooterController::UpdateAimBehaviour() {
         FaceTowards(aimPosition);
         RotateAimArm(false);
         RotateAimHand(false);
-        return;
+    } else {
+        AICombatController::UpdateAimBehaviour();
     }
-    AICombatController::UpdateAimBehaviour();
+    AimWith(isAiming && shooterManager ? shooterManager->CurrentWeapon() : engine::Ref<ShooterWeapon>());
+}
+
+void AIShooterController::AimWith(const engine::Ref<ShooterWeapon>& gun) {
+    if (aimedGun_.value == gun) return;
+    const engine::Ref<ShooterWeapon> previous = aimedGun_.value;
+    aimedGun_.value = gun;
+    if (previous) previous->aimDisabled.Raise();
+    if (gun) gun->aimEnabled.Raise();
 }
 
 void AIShooterController::RotateAimArm(bool /*isUsingLeftHand*/) {}

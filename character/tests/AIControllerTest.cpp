@@ -114,6 +114,41 @@ TEST(AIShooterController, TurnsToAnAttackerItCouldNotSee) {
     EXPECT_TRUE(ai->isAiming);
 }
 
+// The gun raises its aim events as the AI's own aim starts and stops: a foe comes into sight,
+// then the foe dies, the AI does or it is switched off.
+TEST(AIShooterController, RaisesTheGunsAimEventsWhenItStartsAndStopsAiming) {
+    enum class End { FoeDies, AIDies, AISwitchedOff };
+    struct Case {
+        const char* what;
+        End end;
+    };
+    for (const Case& c : {Case{"the foe dies", End::FoeDies}, Case{"the AI dies", End::AIDies},
+                          Case{"the AI is switched off", End::AISwitchedOff}}) {
+        SCOPED_TRACE(c.what);
+        kittest::AILevel level;
+        const Ref<kit::AIShooterController> ai = level.Soldier("Guard", {-15, 0, -15}, 0, 0.0f, false);
+        const Ref<kit::AIShooterController> foe = level.Soldier("Foe", {-13, 0, -6}, 1, 180.0f, false);
+        const Ref<kit::ShooterWeapon> gun = ai->shooterManager->CurrentWeapon();
+        ASSERT_TRUE(gun);
+        std::vector<std::string> events;
+        (void)gun->aimEnabled.AddListener([&] { events.push_back("on"); });
+        (void)gun->aimDisabled.AddListener([&] { events.push_back("off"); });
+        level.Run(0.1);
+        EXPECT_TRUE(events.empty()) << "no aim without a target";
+        ai->FindTarget(true);
+        ASSERT_TRUE(level.RunUntil(3.0, [&] { return ai->isAiming; }));
+        level.Run(0.5);
+        EXPECT_EQ(events, std::vector<std::string>{"on"}) << "once per aim, not per frame";
+        kit::Damage fatal(1000);
+        if (c.end == End::FoeDies) foe->controller->TakeDamage(fatal);
+        if (c.end == End::AIDies) ai->controller->TakeDamage(fatal);
+        if (c.end == End::AISwitchedOff) ai->SetEnabled(false);
+        level.Run(0.5);
+        EXPECT_EQ(ai->isAiming, c.end == End::AISwitchedOff) << "a switched-off AI leaves its aim flag to others";
+        EXPECT_EQ(events, (std::vector<std::string>{"on", "off"}));
+    }
+}
+
 // Mineral points: the nearest one in sight, kept until it is gone; searches every 0.75 s.
 TEST(AIShooterController, SeeksTheNearestMineralPointItCanSeeAndKeepsIt) {
     for (const bool checkForObstacles : {true, false}) {

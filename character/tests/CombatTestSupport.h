@@ -41,8 +41,8 @@ struct CombatLevel {
 
     void Run(double seconds) { Frames(client, static_cast<int>(std::lround(seconds * 60))); }
 
-    /// A copy of the kit's humanoid template standing at `at`, with hit colliders on its head
-    /// (a sphere) and chest and hips (boxes) on `kBodyPartLayer`.
+    /// A copy of the kit's humanoid template standing at `at`; the template's hit colliders on
+    /// its head (a sphere), chest and hips (boxes) and limbs lie on `kBodyPartLayer`.
     engine::Ref<kit::CharacterController> Character(const std::string& name, glm::vec3 at) {
         const engine::Ref<engine::SceneObject> original =
             engine::Builtin::Load<engine::SceneObject>("Templates/Character/HumanoidCharacter");
@@ -55,12 +55,14 @@ struct CombatLevel {
         const auto part = [&](std::string_view path) {
             const engine::Ref<engine::SceneObject> bone = copy->GetTransform().FindChild(path);
             EXPECT_TRUE(bone) << path;
-            bone->SetLayer(kBodyPartLayer);
-            return bone;
+            if (bone) {
+                EXPECT_EQ(bone->Layer(), kBodyPartLayer) << path;
+            }
+            return bone ? bone : copy;
         };
-        part("Hips/Spine/Chest/Neck/Head")->AddComponent<engine::SphereCollider>()->SetRadius(0.12f);
-        part("Hips/Spine/Chest")->AddComponent<engine::BoxCollider>()->SetSize({0.4f, 0.35f, 0.25f});
-        part("Hips")->AddComponent<engine::BoxCollider>()->SetSize({0.35f, 0.3f, 0.25f});
+        EXPECT_TRUE(part("Hips/Spine/Chest/Neck/Head")->Get<engine::SphereCollider>());
+        EXPECT_TRUE(part("Hips/Spine/Chest")->Get<engine::BoxCollider>());
+        EXPECT_TRUE(part("Hips")->Get<engine::BoxCollider>());
         return body;
     }
 

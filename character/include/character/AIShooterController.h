@@ -1,6 +1,7 @@
 #pragma once
 
 #include <character/AICombatController.h>
+#include <character/ShooterWeapon.h>
 
 #include <engine/content/Archive.h>
 
@@ -10,7 +11,11 @@ class AIShooterManager;
 
 /// The AI of a character that fights with guns: an `AICombatController` that, with its target
 /// in sight, faces it and fires bursts through its `AIShooterManager` (each burst and each
-/// wait between bursts a random length within the shooting time bounds). Main loop only.
+/// wait between bursts a random length within the shooting time bounds). When its own aim
+/// step starts aiming, the current gun raises `aimEnabled`; when it stops (no target in sight,
+/// death, another gun taken, the controller switched off), the gun it aimed raises
+/// `aimDisabled`. Writes of `isAiming` from outside (a copy's stream) raise nothing. Main loop
+/// only.
 class AIShooterController : public AICombatController {
 public:
     /// Content fields (see RegisterCharacterTypes).
@@ -40,12 +45,18 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnDeactivate() override;
+    void UpdateAI() override;
     void UpdateAimBehaviour() override;
     /// Points the aiming arm and hand; the headless kit keeps only the weights.
     virtual void RotateAimArm(bool isUsingLeftHand);
     virtual void RotateAimHand(bool isUsingLeftHand);
 
 private:
+    /// Raises the aim events for a change of the gun aimed with (none: not aiming).
+    void AimWith(const engine::Ref<ShooterWeapon>& gun);
+
+    detail::FreshOnCopy<engine::Ref<ShooterWeapon>> aimedGun_;
     detail::FreshOnCopy<bool> inBurst_;
     detail::FreshOnCopy<double> burstChangeTime_;
 };

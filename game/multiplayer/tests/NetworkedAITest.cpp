@@ -398,15 +398,24 @@ TEST(NetworkedAI, TheOwnersShotsReloadsAndAimReplayOnTheCopiesWhoseClipNeverDrif
     world.Step(20);
     EXPECT_EQ(seen[kCopy].shots, before + 1);
 
-    // Aiming on and off shows once on every copy, and never twice on the owner.
-    world.On(kOwner, [&] { AIRoom::Gun(id)->aimEnabled.Raise(); });
-    EXPECT_TRUE(world.Until([&] { return seen[kCopy].aimOn == 1 && seen[kHostile].aimOn == 1; }));
-    world.On(kOwner, [&] { AIRoom::Gun(id)->aimDisabled.Raise(); });
+    // The owner's AI aimed once while it fired and stopped aiming when it stopped thinking: each
+    // shows once on every copy, and never twice on the owner.
     EXPECT_TRUE(world.Until([&] { return seen[kCopy].aimOff == 1 && seen[kHostile].aimOff == 1; }));
     world.Step(20);
-    EXPECT_EQ(seen[kOwner].aimOn, 1);
-    EXPECT_EQ(seen[kOwner].aimOff, 1);
-    EXPECT_EQ(seen[kCopy].aimOn, 1);
+    for (std::size_t c : {kOwner, kCopy, kHostile}) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(seen[c].aimOn, 1);
+        EXPECT_EQ(seen[c].aimOff, 1);
+    }
+    // Aiming on and off from anywhere else on the owner shows once more on every copy.
+    world.On(kOwner, [&] { AIRoom::Gun(id)->aimEnabled.Raise(); });
+    EXPECT_TRUE(world.Until([&] { return seen[kCopy].aimOn == 2 && seen[kHostile].aimOn == 2; }));
+    world.On(kOwner, [&] { AIRoom::Gun(id)->aimDisabled.Raise(); });
+    EXPECT_TRUE(world.Until([&] { return seen[kCopy].aimOff == 2 && seen[kHostile].aimOff == 2; }));
+    world.Step(20);
+    EXPECT_EQ(seen[kOwner].aimOn, 2);
+    EXPECT_EQ(seen[kOwner].aimOff, 2);
+    EXPECT_EQ(seen[kCopy].aimOn, 2);
 }
 
 TEST(NetworkedAI, ForgedAICallsChangeNothingAndALateJoinersCopyStaysStill) {
