@@ -68,6 +68,9 @@
 #include <game/multiplayer/Objects/AudioOnProximity.h>
 #include <game/multiplayer/Objects/ProximityAudioSource.h>
 #include <game/multiplayer/Objects/Boundry.h>
+#include <game/multiplayer/AI/MP_AI.h>
+#include <game/multiplayer/AI/AI_MP_ShooterWeapon.h>
+#include <game/match/GameScene/AI/MP_vAIShooterManager.h>
 #include <game/multiplayer/Core/SceneDatabaseAsset.h>
 #include <game/multiplayer/Objects/SceneTransition.h>
 #include <game/multiplayer/Objects/Shooter/ArrowView.h>
@@ -121,6 +124,11 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");
         ComponentRegistry::Register<ProximityAudioSource>("ProximityAudioSource");
         ComponentRegistry::Register<Boundry>("Boundry");
+        ComponentRegistry::Register<MP_AI>("MP_AI");
+        MP_AI::RegisterRemoteMethods();
+        ComponentRegistry::Register<AI_MP_ShooterWeapon>("AI_MP_ShooterWeapon");
+        ComponentRegistry::Register<MP_vAIShooterManager>("MP_vAIShooterManager");
+        MP_vAIShooterManager::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_ShooterWeapon>("MP_ShooterWeapon");
         ComponentRegistry::Register<MP_Projectile>("MP_Projectile");
         ComponentRegistry::Register<ArrowView>("ArrowView");

@@ -71,7 +71,9 @@ public:
             };
             // Over real sockets the room client keeps real time, so its time-outs stay fair.
             if (!realTime_) room.clock = clock;
-            room.regions = {"eu", "us"};
+            // Over real sockets every region reaches the one relay, whose rooms are kept per
+            // region: two regions would split the clients whenever their measured round trips differ.
+            room.regions = realTime_ ? std::vector<std::string>{"eu"} : std::vector<std::string>{"eu", "us"};
             room.loadBestRegion = [this, i] { return storedSummary[i]; };
             room.storeBestRegion = [this, i](const std::string& s) { storedSummary[i] = s; };
             netplay::Network::Install(room);

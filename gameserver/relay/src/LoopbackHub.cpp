@@ -69,7 +69,7 @@ private:
     std::shared_ptr<LoopbackHub::Shared> hub_;
     std::shared_ptr<net::room::TransportListener> listener_;
     std::shared_ptr<LoopbackLink> link_;
-    Relay::PeerId peer_ = 0;
+    Relay::PeerId peer_{};
     bool closed_ = false;
 };
 

@@ -4,10 +4,6 @@
 
 namespace relay {
 
-std::shared_ptr<const base::Bytes> Relay::State::Encode(Op op, ObjectArray fields) {
-    return std::make_shared<const base::Bytes>(net::room::WriteFrame(op, std::move(fields)));
-}
-
 void Relay::State::SendBytes(Peer& peer, const std::shared_ptr<const base::Bytes>& bytes) {
     if (peer.replaying) {
         // live frames come after the replay they may refer to
@@ -37,7 +33,7 @@ void Relay::State::Broadcast(Room& room, const std::shared_ptr<const base::Bytes
 }
 
 std::string Relay::State::Who(const Peer& peer) const {
-    return peer.greeted ? "user " + peer.identity.userId : "peer " + std::to_string(peer.id);
+    return peer.greeted ? "user " + peer.identity.userId : "peer " + ToText(peer.id);
 }
 
 void Relay::State::Refuse(Peer& peer, std::uint16_t op, std::string_view reason) {
@@ -61,7 +57,7 @@ void Relay::State::Refuse(Peer& peer, std::uint16_t op, std::string_view reason)
     } else {
         ++peer.refusalLogsSkipped;
     }
-    Send(peer, Op::Refusal, {Value(static_cast<std::int32_t>(op)), Value(std::string(reason))});
+    Send(peer, ops::Refusal{static_cast<std::int32_t>(op), std::string(reason)});
 }
 
 std::string Relay::State::RoomName(const Peer& peer) {
@@ -69,11 +65,11 @@ std::string Relay::State::RoomName(const Peer& peer) {
     return it != rooms.end() ? it->second->name : std::string();
 }
 
-Value Relay::State::PlayerRow(const Room& room, const Player& player, Actor viewer) const {
+ObjectArray Relay::State::PlayerRow(const Room& room, const Player& player, Actor viewer) const {
     const bool showUserId = room.publishUserIds || player.actor == viewer;
-    return Value(ObjectArray{Value(player.actor), Value(player.nickname),
-                             Value(showUserId ? player.identity.userId : std::string()),
-                             net::room::ToDictionary(player.properties), Value(player.inactive)});
+    return ObjectArray{Value(Number(player.actor)), Value(player.nickname),
+                       Value(showUserId ? player.identity.userId : std::string()),
+                       net::room::ToDictionary(player.properties), Value(player.inactive)};
 }
 
 Value Relay::State::LobbyProperties(const Room& room) const {
@@ -90,20 +86,20 @@ Value Relay::State::RoomRow(const Room& room, bool removed) const {
                              Value(removed || !room.visible), LobbyProperties(room)});
 }
 
-Value Relay::State::RoomSnapshot(const Room& room, Actor viewer) const {
+ObjectArray Relay::State::RoomSnapshot(const Room& room, Actor viewer) const {
     ObjectArray players;
     for (const auto& [actor, player] : room.players) players.push_back(PlayerRow(room, player, viewer));
-    return Value(ObjectArray{Value(room.name), Value(room.maxPlayers), Value(room.open), Value(room.visible),
-                             net::room::ToDictionary(room.properties), Value(std::move(players)),
-                             Value(room.master), Value(room.level), Value(room.publishUserIds),
-                             Value(room.playerTtlMs)});
+    return ObjectArray{Value(room.name), Value(room.maxPlayers), Value(room.open), Value(room.visible),
+                       net::room::ToDictionary(room.properties), Value(std::move(players)),
+                       Value(Number(room.master)), Value(room.level), Value(room.publishUserIds),
+                       Value(room.playerTtlMs)};
 }
 
 void Relay::State::NotifyLobby(const Room& room, bool removed) {
     std::shared_ptr<const base::Bytes> bytes;
     for (auto& [id, peer] : peers) {
         if (!peer.inLobby || peer.scope != room.scope) continue;
-        if (!bytes) bytes = Encode(Op::RoomList, {Value(ObjectArray{RoomRow(room, removed)})});
+        if (!bytes) bytes = Encode(ops::RoomList{ObjectArray{RoomRow(room, removed)}});
         SendBytes(peer, bytes);
     }
 }
@@ -113,28 +109,26 @@ void Relay::State::SendFullList(Peer& peer) {
     for (const auto& [key, room] : rooms) {
         if (room->scope == peer.scope && room->visible) rows.push_back(RoomRow(*room, false));
     }
-    Send(peer, Op::RoomList, {Value(std::move(rows))});
+    Send(peer, ops::RoomList{std::move(rows)});
 }
 
 std::shared_ptr<const base::Bytes> Relay::State::InstantiatedFrame(const View& v) {
-    return Encode(Op::Instantiated, {Value(v.id), Value(v.owner), Value(v.creator), Value(v.path),
-                                     Value(v.position), Value(v.rotation), Value(v.group), v.data});
+    return Encode(ops::Instantiated{v.id, v.owner, v.creator, v.path, v.position, v.rotation, v.group, v.data});
 }
 
 std::shared_ptr<const base::Bytes> Relay::State::CallFrame(const CacheEntry& e) {
-    return Encode(Op::RpcCall, {Value(e.sender), Value(e.viewId), Value(e.method), Value(e.target),
-                                Value(e.args), Value(e.sentTime)});
+    return Encode(ops::RpcCall{e.sender, e.viewId, e.method, e.target, e.args, e.sentTime});
 }
 
 std::shared_ptr<const base::Bytes> Relay::State::EventFrame(Actor sender, std::uint8_t code, const Value& payload) {
-    return Encode(Op::EventRaised, {Value(sender), Value(code), payload});
+    return Encode(ops::EventRaised{sender, code, payload});
 }
 
-Actor Relay::State::Controller(const Room& room, std::int32_t viewId) const {
+Actor Relay::State::Controller(const Room& room, ViewId viewId) const {
     auto it = room.views.find(viewId);
-    if (it != room.views.end()) return it->second.owner != 0 ? it->second.owner : room.master;
+    if (it != room.views.end()) return it->second.owner != Actor{} ? it->second.owner : room.master;
     const Actor range = net::room::ViewRangeActor(viewId);
-    return range > 0 ? range : room.master;
+    return Number(range) > 0 ? range : room.master;
 }
 
 Relay::Relay(RelaySettings settings, std::shared_ptr<Authenticator> authenticator,
@@ -148,7 +142,7 @@ Relay::Relay(RelaySettings settings, std::shared_ptr<Authenticator> authenticato
 Relay::~Relay() = default;
 
 Relay::PeerId Relay::Attach(std::shared_ptr<PeerLink> link) {
-    const PeerId id = state_->nextPeer++;
+    const PeerId id{state_->nextPeer++};
     Peer& peer = state_->peers[id];
     peer.id = id;
     peer.link = std::move(link);

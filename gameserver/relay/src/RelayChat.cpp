@@ -22,11 +22,11 @@ Room* Relay::State::DataChannelRoom(const Peer& peer, std::string_view name, boo
     return nullptr;
 }
 
-void Relay::State::OnChatSubscribe(Peer& peer, const Frame& f) {
-    const auto& names = *f.fields[0].As<net::room::TextArray>();
-    const std::int32_t historyCount = *f.fields[1].As<std::int32_t>();
-    const bool publish = *f.fields[2].As<bool>();
-    if (names.size() > 32) return Refuse(peer, f.op, "too many channels at once");
+void Relay::State::OnChatSubscribe(Peer& peer, const ops::ChatSubscribe& m) {
+    const auto& names = m.channels;
+    const std::int32_t historyCount = m.historyCount;
+    const bool publish = m.publishSubscribers;
+    if (names.size() > 32) return Refuse(peer, m.kOp, "too many channels at once");
     ObjectArray results, subscriberLists;
     std::vector<Channel*> joined(names.size(), nullptr);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -34,14 +34,14 @@ void Relay::State::OnChatSubscribe(Peer& peer, const Frame& f) {
         bool ok = !name.empty() && name.size() <= 128;
         if (ok && peer.channels.size() >= settings.maxChannelsPerPeer && !peer.channels.contains(peer.scope + '\n' + name)) {
             ok = false;
-            Refuse(peer, f.op, "subscribed to too many channels");
+            Refuse(peer, m.kOp, "subscribed to too many channels");
         }
         bool roomExists = false;
         Room* room = ok ? DataChannelRoom(peer, name, roomExists) : nullptr;
         if (ok && room == nullptr && roomExists) {
             // a room's data channel is for that room's members only
             ok = false;
-            Refuse(peer, f.op, "not a member of the room of channel " + name);
+            Refuse(peer, m.kOp, "not a member of the room of channel " + name);
         }
         net::room::TextArray users;
         if (ok) {
@@ -60,7 +60,7 @@ void Relay::State::OnChatSubscribe(Peer& peer, const Frame& f) {
             const bool fresh = c.subscribers.emplace(peer.id, user).second;
             peer.channels.insert(key);
             if (fresh && c.publishSubscribers) {
-                const auto bytes = Encode(Op::ChatUserSubscribed, {Value(name), Value(user)});
+                const auto bytes = Encode(ops::ChatUserSubscribed{name, user});
                 for (auto& [pid, u] : c.subscribers) {
                     if (pid != peer.id) SendBytes(peers.at(pid), bytes);
                 }
@@ -71,7 +71,7 @@ void Relay::State::OnChatSubscribe(Peer& peer, const Frame& f) {
         results.push_back(Value(ok));
         subscriberLists.push_back(Value(std::move(users)));
     }
-    Send(peer, Op::ChatSubscribed, {f.fields[0], Value(std::move(results)), Value(std::move(subscriberLists))});
+    Send(peer, ops::ChatSubscribed{m.channels, std::move(results), std::move(subscriberLists)});
     for (Channel* c : joined) {
         if (c == nullptr || c->history.empty() || historyCount == 0) continue;
         const std::size_t count = historyCount < 0 ? c->history.size()
@@ -83,8 +83,7 @@ void Relay::State::OnChatSubscribe(Peer& peer, const Frame& f) {
             messages.push_back(c->history[k].message);
             users.push_back(c->history[k].userId);
         }
-        Send(peer, Op::ChatMessages, {Value(c->name), Value(std::move(senders)), Value(std::move(messages)), Value(true),
-                                      Value(std::move(users))});
+        Send(peer, ops::ChatMessages{c->name, std::move(senders), std::move(messages), true, std::move(users)});
     }
 }
 
@@ -98,39 +97,38 @@ void Relay::State::Unsubscribe(Peer& peer, const std::string& key) {
     const std::string user = sub->second;
     c.subscribers.erase(sub);
     if (c.publishSubscribers) {
-        const auto bytes = Encode(Op::ChatUserUnsubscribed, {Value(c.name), Value(user)});
+        const auto bytes = Encode(ops::ChatUserUnsubscribed{c.name, user});
         for (auto& [pid, u] : c.subscribers) SendBytes(peers.at(pid), bytes);
     }
     if (c.subscribers.empty() && c.roomSession == 0) channels.erase(it);
 }
 
-void Relay::State::OnChatUnsubscribe(Peer& peer, const Frame& f) {
-    const auto& names = *f.fields[0].As<net::room::TextArray>();
+void Relay::State::OnChatUnsubscribe(Peer& peer, const ops::ChatUnsubscribe& m) {
+    const auto& names = m.channels;
     for (const std::string& name : names) Unsubscribe(peer, peer.scope + '\n' + name);
-    Send(peer, Op::ChatUnsubscribed, {f.fields[0]});
+    Send(peer, ops::ChatUnsubscribed{m.channels});
 }
 
-void Relay::State::OnChatPublish(Peer& peer, const Frame& f) {
-    const std::string& name = *f.fields[0].As<std::string>();
-    const Value& message = f.fields[1];
+void Relay::State::OnChatPublish(Peer& peer, const ops::ChatPublish& m) {
+    const std::string& name = m.channel;
+    const Value& message = m.message;
     auto it = channels.find(peer.scope + '\n' + name);
     if (it == channels.end() || !it->second.subscribers.contains(peer.id)) {
-        return Refuse(peer, f.op, "not subscribed to channel " + name);
+        return Refuse(peer, m.kOp, "not subscribed to channel " + name);
     }
     bool ok = message.Is<std::string>();
     if (const Dictionary* d = message.As<Dictionary>()) {
         ok = std::all_of(d->begin(), d->end(), [](const auto& e) { return e.second.template Is<std::string>(); });
     }
-    if (!ok) return Refuse(peer, f.op, "a chat message is text or a dictionary of texts");
+    if (!ok) return Refuse(peer, m.kOp, "a chat message is text or a dictionary of texts");
     Channel& c = it->second;
     const std::string user = ChatUser(peer);
     // Receivers learn who published from the relay alone: the signed-in user, whatever the
     // message or the chat id claims.
     c.history.push_back({user, message, peer.identity.userId});
     while (c.history.size() > settings.chatHistory) c.history.pop_front();
-    const auto bytes = Encode(Op::ChatMessages, {Value(name), Value(net::room::TextArray{user}),
-                                                 Value(ObjectArray{message}), Value(false),
-                                                 Value(net::room::TextArray{peer.identity.userId})});
+    const auto bytes = Encode(ops::ChatMessages{name, net::room::TextArray{user}, ObjectArray{message}, false,
+                                                net::room::TextArray{peer.identity.userId}});
     for (auto& [pid, u] : c.subscribers) SendBytes(peers.at(pid), bytes);
 }
 
@@ -138,54 +136,38 @@ void Relay::State::Dispatch(Peer& peer, const Frame& f) {
     const auto op = static_cast<Op>(f.op);
     if (!peer.greeted && op != Op::Hello) return Refuse(peer, f.op, "say hello first");
     switch (op) {
-        case Op::Hello: return OnHello(peer, f);
-        case Op::Ping: return Send(peer, Op::Pong, {f.fields[0], Value(ServerTime())});
+        case Op::Hello: return Handle(peer, f, &State::OnHello);
+        case Op::Ping: return Handle(peer, f, &State::OnPing);
         case Op::JoinLobby:
             if (!peer.roomKey.empty()) return Refuse(peer, f.op, "in a room");
             peer.inLobby = true;
-            Send(peer, Op::LobbyJoined, {});
+            Send(peer, ops::LobbyJoined{});
             return SendFullList(peer);
         case Op::LeaveLobby:
             peer.inLobby = false;
-            return Send(peer, Op::LobbyLeft, {});
-        case Op::CreateRoom:
-            return Create(peer, {*f.fields[0].As<std::string>(), f.fields[1].As<Dictionary>(),
-                                 *f.fields[2].As<std::string>(), f.fields[3].As<Dictionary>(),
-                                 *f.fields[4].As<std::string>()});
-        case Op::JoinRoom:
-            return Join(peer, *f.fields[0].As<std::string>(), *f.fields[1].As<std::string>(),
-                        *f.fields[2].As<Dictionary>(), *f.fields[3].As<std::string>(), Op::JoinFailed);
-        case Op::JoinRandomRoom: return OnJoinRandom(peer, f);
-        case Op::JoinOrCreateRoom: {
-            const std::string& name = *f.fields[0].As<std::string>();
-            if (!name.empty() && rooms.contains(RoomKey(peer.scope, name))) {
-                return Join(peer, name, *f.fields[2].As<std::string>(), *f.fields[3].As<Dictionary>(),
-                            *f.fields[4].As<std::string>(), Op::JoinFailed);
-            }
-            return Create(peer, {name, f.fields[1].As<Dictionary>(), *f.fields[2].As<std::string>(),
-                                 f.fields[3].As<Dictionary>(), *f.fields[4].As<std::string>()});
-        }
-        case Op::LeaveRoom:
-            if (peer.roomKey.empty()) return Refuse(peer, f.op, "not in a room");
-            Leave(peer, *f.fields[0].As<bool>(), "left");
-            return Send(peer, Op::Left, {Value("left")});
-        case Op::SetRoomProperties: return OnSetRoomProperties(peer, f);
-        case Op::SetPlayerProperties: return OnSetPlayerProperties(peer, f);
-        case Op::SetNickname: return OnSetNickname(peer, f);
-        case Op::SetRoomFlags: return OnSetRoomFlags(peer, f);
-        case Op::Kick: return OnKick(peer, f);
-        case Op::LoadLevel: return OnLoadLevel(peer, f);
-        case Op::Instantiate: return OnInstantiate(peer, f);
-        case Op::Destroy: return OnDestroy(peer, f);
-        case Op::Rpc: return OnRpc(peer, f);
-        case Op::RemoveBufferedCalls: return OnRemoveBufferedCalls(peer, f);
-        case Op::RaiseEvent: return OnRaiseEvent(peer, f);
-        case Op::Stream: return OnStream(peer, f);
-        case Op::TransferOwnership: return OnTransferOwnership(peer, f);
-        case Op::SetInterestGroups: return OnSetInterestGroups(peer, f);
-        case Op::ChatSubscribe: return OnChatSubscribe(peer, f);
-        case Op::ChatUnsubscribe: return OnChatUnsubscribe(peer, f);
-        case Op::ChatPublish: return OnChatPublish(peer, f);
+            return Send(peer, ops::LobbyLeft{});
+        case Op::CreateRoom: return Handle(peer, f, &State::OnCreateRoom);
+        case Op::JoinRoom: return Handle(peer, f, &State::OnJoinRoom);
+        case Op::JoinRandomRoom: return Handle(peer, f, &State::OnJoinRandom);
+        case Op::JoinOrCreateRoom: return Handle(peer, f, &State::OnJoinOrCreateRoom);
+        case Op::LeaveRoom: return Handle(peer, f, &State::OnLeaveRoom);
+        case Op::SetRoomProperties: return Handle(peer, f, &State::OnSetRoomProperties);
+        case Op::SetPlayerProperties: return Handle(peer, f, &State::OnSetPlayerProperties);
+        case Op::SetNickname: return Handle(peer, f, &State::OnSetNickname);
+        case Op::SetRoomFlags: return Handle(peer, f, &State::OnSetRoomFlags);
+        case Op::Kick: return Handle(peer, f, &State::OnKick);
+        case Op::LoadLevel: return Handle(peer, f, &State::OnLoadLevel);
+        case Op::Instantiate: return Handle(peer, f, &State::OnInstantiate);
+        case Op::Destroy: return Handle(peer, f, &State::OnDestroy);
+        case Op::Rpc: return Handle(peer, f, &State::OnRpc);
+        case Op::RemoveBufferedCalls: return Handle(peer, f, &State::OnRemoveBufferedCalls);
+        case Op::RaiseEvent: return Handle(peer, f, &State::OnRaiseEvent);
+        case Op::Stream: return Handle(peer, f, &State::OnStream);
+        case Op::TransferOwnership: return Handle(peer, f, &State::OnTransferOwnership);
+        case Op::SetInterestGroups: return Handle(peer, f, &State::OnSetInterestGroups);
+        case Op::ChatSubscribe: return Handle(peer, f, &State::OnChatSubscribe);
+        case Op::ChatUnsubscribe: return Handle(peer, f, &State::OnChatUnsubscribe);
+        case Op::ChatPublish: return Handle(peer, f, &State::OnChatPublish);
         default: return Refuse(peer, f.op, "not an operation clients send");
     }
 }
@@ -214,7 +196,7 @@ void Relay::State::Step() {
         else if (now - peer.lastSeen > settings.idleTimeout) stale.push_back(id);
     }
     for (PeerId id : stale) {
-        base::Log::Warning(kLog, "closing silent peer " + std::to_string(id));
+        base::Log::Warning(kLog, "closing silent peer " + ToText(id));
         DropPeer(id, true);
     }
     for (auto& [id, peer] : peers) PumpReplay(peer);
@@ -235,7 +217,7 @@ void Relay::State::Step() {
         for (Actor actor : expired) {
             room->players.erase(actor);
             if (room->cleanupOnLeave) CleanUp(*room, actor);
-            Broadcast(*room, Encode(Op::PlayerLeft, {Value(actor), Value(false)}));
+            Broadcast(*room, Encode(ops::PlayerLeft{actor, false}));
         }
         // inactive players keep the room until their own time to live ends
         if (room->players.empty() && room->emptySince &&

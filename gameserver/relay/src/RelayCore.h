@@ -7,6 +7,8 @@
 
 #include "RelayState.h"
 
+#include <net/room/Ops.h>
+
 #include <base/Log.h>
 
 #include <algorithm>
@@ -18,10 +20,16 @@ namespace relay {
 namespace rc = net::room::ReturnCode;
 using net::room::EventCache;
 using net::room::Frame;
+namespace ops = net::room::ops;
 using net::room::Receivers;
 using net::room::Target;
 
 inline constexpr std::string_view kLog = "relay";
+
+using net::room::Number;
+
+inline std::string ToText(Relay::PeerId id) { return std::to_string(static_cast<std::uint64_t>(id)); }
+inline std::string ToText(Actor actor) { return std::to_string(Number(actor)); }
 
 inline bool SecretsEqual(std::string_view a, std::string_view b) {
     // constant time in the secret's content, so answers do not leak how much of it matched
@@ -61,29 +69,37 @@ struct Relay::State {
         std::size_t connections = 0;
     };
     std::map<std::string, ChatIdHolder, std::less<>> chatIds;
-    PeerId nextPeer = 1;
+    std::uint64_t nextPeer = 1;
     std::uint64_t nextSession = 1;
     std::uint64_t nextRoomName = 1;
     RelayStats stats;
 
     // ---- sending ----
 
-    static std::shared_ptr<const base::Bytes> Encode(Op op, ObjectArray fields);
+    /// One encoding of `op`, shared by every receiver.
+    template <class R>
+    static std::shared_ptr<const base::Bytes> Encode(const R& op) {
+        return std::make_shared<const base::Bytes>(ops::Write(op));
+    }
 
     void SendBytes(Peer& peer, const std::shared_ptr<const base::Bytes>& bytes);
 
-    void Send(Peer& peer, Op op, ObjectArray fields) { SendBytes(peer, Encode(op, std::move(fields))); }
+    template <class R>
+    void Send(Peer& peer, const R& op) {
+        SendBytes(peer, Encode(op));
+    }
 
     Peer* PeerOf(const Player& player);
 
     Peer* PeerOf(Room& room, Actor actor);
 
     /// Sends one encoded frame to every active member (in actor order), except `except`.
-    void Broadcast(Room& room, const std::shared_ptr<const base::Bytes>& bytes, Actor except = 0);
+    void Broadcast(Room& room, const std::shared_ptr<const base::Bytes>& bytes, Actor except = {});
 
     std::string Who(const Peer& peer) const;
 
     void Refuse(Peer& peer, std::uint16_t op, std::string_view reason);
+    void Refuse(Peer& peer, Op op, std::string_view reason) { Refuse(peer, static_cast<std::uint16_t>(op), reason); }
 
     std::string RoomName(const Peer& peer);
 
@@ -91,13 +107,13 @@ struct Relay::State {
 
     // ---- descriptions ----
 
-    Value PlayerRow(const Room& room, const Player& player, Actor viewer) const;
+    ObjectArray PlayerRow(const Room& room, const Player& player, Actor viewer) const;
 
     Value LobbyProperties(const Room& room) const;
 
     Value RoomRow(const Room& room, bool removed) const;
 
-    Value RoomSnapshot(const Room& room, Actor viewer) const;
+    ObjectArray RoomSnapshot(const Room& room, Actor viewer) const;
 
     void NotifyLobby(const Room& room, bool removed);
 
@@ -111,7 +127,7 @@ struct Relay::State {
 
     static std::shared_ptr<const base::Bytes> EventFrame(Actor sender, std::uint8_t code, const Value& payload);
 
-    Actor Controller(const Room& room, std::int32_t viewId) const;
+    Actor Controller(const Room& room, ViewId viewId) const;
 
     // ---- rooms ----
 
@@ -138,7 +154,7 @@ struct Relay::State {
     /// Removes a leaver's player-owned objects, buffered calls and sender-cached events.
     void CleanUp(Room& room, Actor actor);
 
-    void RemoveView(Room& room, std::int32_t viewId, Actor sender);
+    void RemoveView(Room& room, ViewId viewId, Actor sender);
 
     /// The player leaves the room; kept as inactive when asked and the room keeps players.
     void Leave(Peer& peer, bool becomeInactive, std::string_view reason);
@@ -149,7 +165,26 @@ struct Relay::State {
 
     // ---- operations ----
 
-    void OnHello(Peer& peer, const Frame& f);
+    /// Decodes the operation `handler` takes and runs it; a frame that does not fit is refused.
+    template <class R>
+    void Handle(Peer& peer, const Frame& f, void (State::*handler)(Peer&, const R&)) {
+        std::string error;
+        const std::optional<R> op = ops::Decode<R>(f, &error);
+        if (!op) return Refuse(peer, f.op, "malformed frame: " + error);
+        (this->*handler)(peer, *op);
+    }
+
+    void OnHello(Peer& peer, const ops::Hello& m);
+
+    void OnPing(Peer& peer, const ops::Ping& m);
+
+    void OnCreateRoom(Peer& peer, const ops::CreateRoom& m);
+
+    void OnJoinRoom(Peer& peer, const ops::JoinRoom& m);
+
+    void OnJoinOrCreateRoom(Peer& peer, const ops::JoinOrCreateRoom& m);
+
+    void OnLeaveRoom(Peer& peer, const ops::LeaveRoom& m);
 
     struct CreateArgs {
         std::string name;
@@ -162,28 +197,28 @@ struct Relay::State {
     void Create(Peer& peer, const CreateArgs& a);
 
     void Join(Peer& peer, const std::string& name, const std::string& secret, const Dictionary& props,
-              std::string_view nickname, Op failOp);
+              std::string_view nickname);
 
-    void OnJoinRandom(Peer& peer, const Frame& f);
+    void OnJoinRandom(Peer& peer, const ops::JoinRandomRoom& m);
 
-    bool RequireRoom(Peer& peer, const Frame& f, Room*& room);
+    bool RequireRoom(Peer& peer, Op op, Room*& room);
 
     bool IsMaster(const Room& room, const Peer& peer) const { return room.master == peer.actor; }
 
     /// Whether applying `changes` keeps the key count within bounds.
     bool FitsAfter(const Properties& current, const Dictionary& changes) const;
 
-    void OnSetRoomProperties(Peer& peer, const Frame& f);
+    void OnSetRoomProperties(Peer& peer, const ops::SetRoomProperties& m);
 
-    void OnSetPlayerProperties(Peer& peer, const Frame& f);
+    void OnSetPlayerProperties(Peer& peer, const ops::SetPlayerProperties& m);
 
-    void OnSetNickname(Peer& peer, const Frame& f);
+    void OnSetNickname(Peer& peer, const ops::SetNickname& m);
 
-    void OnSetRoomFlags(Peer& peer, const Frame& f);
+    void OnSetRoomFlags(Peer& peer, const ops::SetRoomFlags& m);
 
-    void OnKick(Peer& peer, const Frame& f);
+    void OnKick(Peer& peer, const ops::Kick& m);
 
-    void OnLoadLevel(Peer& peer, const Frame& f);
+    void OnLoadLevel(Peer& peer, const ops::LoadLevel& m);
 
     std::map<std::uint64_t, CacheEntry>::iterator EraseCached(Room& room, std::map<std::uint64_t, CacheEntry>::iterator it);
 
@@ -196,21 +231,21 @@ struct Relay::State {
 
     bool AddToCache(Room& room, CacheEntry entry);
 
-    void OnInstantiate(Peer& peer, const Frame& f);
+    void OnInstantiate(Peer& peer, const ops::Instantiate& m);
 
-    void OnDestroy(Peer& peer, const Frame& f);
+    void OnDestroy(Peer& peer, const ops::Destroy& m);
 
-    void OnRpc(Peer& peer, const Frame& f);
+    void OnRpc(Peer& peer, const ops::Rpc& m);
 
-    void OnRemoveBufferedCalls(Peer& peer, const Frame& f);
+    void OnRemoveBufferedCalls(Peer& peer, const ops::RemoveBufferedCalls& m);
 
-    void OnRaiseEvent(Peer& peer, const Frame& f);
+    void OnRaiseEvent(Peer& peer, const ops::RaiseEvent& m);
 
-    void OnStream(Peer& peer, const Frame& f);
+    void OnStream(Peer& peer, const ops::Stream& m);
 
-    void OnTransferOwnership(Peer& peer, const Frame& f);
+    void OnTransferOwnership(Peer& peer, const ops::TransferOwnership& m);
 
-    void OnSetInterestGroups(Peer& peer, const Frame& f);
+    void OnSetInterestGroups(Peer& peer, const ops::SetInterestGroups& m);
 
     // ---- chat ----
 
@@ -221,13 +256,13 @@ struct Relay::State {
     /// tells whether a room of that name lives at all.
     Room* DataChannelRoom(const Peer& peer, std::string_view name, bool& exists);
 
-    void OnChatSubscribe(Peer& peer, const Frame& f);
+    void OnChatSubscribe(Peer& peer, const ops::ChatSubscribe& m);
 
     void Unsubscribe(Peer& peer, const std::string& key);
 
-    void OnChatUnsubscribe(Peer& peer, const Frame& f);
+    void OnChatUnsubscribe(Peer& peer, const ops::ChatUnsubscribe& m);
 
-    void OnChatPublish(Peer& peer, const Frame& f);
+    void OnChatPublish(Peer& peer, const ops::ChatPublish& m);
 
     void Dispatch(Peer& peer, const Frame& f);
 

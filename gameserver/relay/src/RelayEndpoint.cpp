@@ -45,7 +45,7 @@ private:
 };
 
 struct Connection {
-    Relay::PeerId id = 0;
+    Relay::PeerId id{};
 };
 
 }  // namespace
@@ -82,7 +82,7 @@ void RelayEndpoint::Mount(net::HttpListener& listener, std::string path) {
             auto s = weak.lock();
             if (!s) return;
             std::lock_guard lock(s->mutex);
-            if (s->stopped || connection->id == 0) return;
+            if (s->stopped || connection->id == Relay::PeerId{}) return;
             if (!binary) message.insert(message.begin(), '\xc1');  // never valid MessagePack: refused as malformed
             s->relay.Receive(connection->id, base::AsBytes(message));
         };
@@ -91,11 +91,11 @@ void RelayEndpoint::Mount(net::HttpListener& listener, std::string path) {
             if (!s) return;
             std::lock_guard lock(s->mutex);
             if (s->stopped) return;
-            if (connection->id != 0) {
+            if (connection->id != Relay::PeerId{}) {
                 s->relay.Detach(connection->id);
                 s->sockets.erase(connection->id);
             }
-            connection->id = 0;
+            connection->id = {};
         };
         // the sockets take turns over the threads; the relay's strand stays on the first
         const std::size_t turn = shared->nextThread.fetch_add(1, std::memory_order_relaxed);

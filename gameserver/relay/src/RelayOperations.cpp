@@ -3,21 +3,21 @@
 
 namespace relay {
 
-void Relay::State::OnHello(Peer& peer, const Frame& f) {
-    const std::string& appId = *f.fields[0].As<std::string>();
-    const std::string& version = *f.fields[1].As<std::string>();
-    const std::string& region = *f.fields[2].As<std::string>();
-    const std::string& token = *f.fields[3].As<std::string>();
-    if (peer.greeted) return Refuse(peer, f.op, "already greeted");
+void Relay::State::OnHello(Peer& peer, const ops::Hello& m) {
+    const std::string& appId = m.appId;
+    const std::string& version = m.appVersion;
+    const std::string& region = m.region;
+    const std::string& token = m.token;
+    if (peer.greeted) return Refuse(peer, m.kOp, "already greeted");
     auto reject = [&](net::room::DisconnectCause cause, std::string_view why) {
-        base::Log::Error(kLog, "rejected peer " + std::to_string(peer.id) + ": " + std::string(why));
-        Send(peer, Op::Rejected, {Value(static_cast<std::uint8_t>(cause)), Value(std::string(why))});
+        base::Log::Error(kLog, "rejected peer " + ToText(peer.id) + ": " + std::string(why));
+        Send(peer, ops::Rejected{static_cast<std::uint8_t>(cause), std::string(why)});
         DropPeer(peer.id, true);
     };
     if (appId.empty() || version.empty()) return reject(net::room::DisconnectCause::AuthRejected, "no app id or version");
     std::optional<Identity> who = auth ? auth->Authenticate(token) : std::nullopt;
     if (!who || who->userId.empty()) return reject(net::room::DisconnectCause::AuthRejected, "unknown session");
-    const std::string& chatId = *f.fields[5].As<std::string>();
+    const std::string& chatId = m.chatUserId;
     if (!chatId.empty()) {
         // nobody publishes in another player's name
         auto held = chatIds.find(chatId);
@@ -32,29 +32,29 @@ void Relay::State::OnHello(Peer& peer, const Frame& f) {
     peer.identity = *who;
     peer.region = region;
     peer.scope = appId + '\n' + version + '\n' + region;
-    peer.nickname = *f.fields[4].As<std::string>();
-    peer.chatUserId = *f.fields[5].As<std::string>();
-    Send(peer, Op::Welcome, {Value(peer.identity.userId), Value(ServerTime()), Value(region)});
+    peer.nickname = m.nickname;
+    peer.chatUserId = m.chatUserId;
+    Send(peer, ops::Welcome{peer.identity.userId, ServerTime(), region});
 }
 
 void Relay::State::Create(Peer& peer, const CreateArgs& a) {
     if (!peer.roomKey.empty()) {
-        Send(peer, Op::CreateFailed, {Value(rc::Busy), Value("already in a room")});
+        Send(peer, ops::CreateFailed{rc::Busy, "already in a room"});
         return;
     }
     std::string name = a.name;
     if (name.empty()) name = "room-" + std::to_string(nextRoomName++);
     if (name.size() > 128) {
-        Send(peer, Op::CreateFailed, {Value(rc::InvalidRequest), Value("room name too long")});
+        Send(peer, ops::CreateFailed{rc::InvalidRequest, "room name too long"});
         return;
     }
     const std::string key = RoomKey(peer.scope, name);
     if (rooms.contains(key)) {
-        Send(peer, Op::CreateFailed, {Value(rc::RoomAlreadyExists), Value("a room of that name exists")});
+        Send(peer, ops::CreateFailed{rc::RoomAlreadyExists, "a room of that name exists"});
         return;
     }
     if (auth && auth->CheckMatchMembership(peer.identity, name) == Authenticator::Membership::NotMember) {
-        Send(peer, Op::CreateFailed, {Value(rc::NotInMatch), Value("not a member of this match")});
+        Send(peer, ops::CreateFailed{rc::NotInMatch, "not a member of this match"});
         return;
     }
     const Dictionary& o = *a.options;
@@ -89,19 +89,19 @@ void Relay::State::Create(Peer& peer, const CreateArgs& a) {
     rooms.emplace(key, std::move(room));
     base::Log::Info(kLog, "user " + peer.identity.userId + " created room " + name +
                               (r.secret.empty() ? "" : " (with a join secret)"));
-    Send(peer, Op::RoomCreated, {});
+    Send(peer, ops::RoomCreated{});
     Enter(peer, r, *a.playerProps, a.nickname);
 }
 
 void Relay::State::Join(Peer& peer, const std::string& name, const std::string& secret, const Dictionary& props,
-              std::string_view nickname, Op failOp) {
+              std::string_view nickname) {
     if (!peer.roomKey.empty()) {
-        Send(peer, failOp, {Value(rc::Busy), Value("already in a room")});
+        Send(peer, ops::JoinFailed{rc::Busy, "already in a room"});
         return;
     }
     auto it = rooms.find(RoomKey(peer.scope, name));
     if (it == rooms.end()) {
-        Send(peer, failOp, {Value(rc::RoomDoesNotExist), Value("game does not exist")});
+        Send(peer, ops::JoinFailed{rc::RoomDoesNotExist, "game does not exist"});
         return;
     }
     const std::int32_t code = Admit(peer, *it->second, secret, true);
@@ -111,20 +111,43 @@ void Relay::State::Join(Peer& peer, const std::string& name, const std::string& 
             base::Log::Error(kLog, "refused join of room " + name + " by user " + peer.identity.userId + ": " +
                                        (code == rc::BadJoinSecret ? "wrong join secret" : "not in the match"));
         }
-        Send(peer, failOp, {Value(code), Value(code == rc::RoomFull     ? "room full"
-                                               : code == rc::RoomClosed ? "room closed"
-                                               : code == rc::BadJoinSecret ? "wrong join secret"
-                                                                           : "not a member of this match")});
+        Send(peer, ops::JoinFailed{code, code == rc::RoomFull          ? "room full"
+                                         : code == rc::RoomClosed    ? "room closed"
+                                         : code == rc::BadJoinSecret ? "wrong join secret"
+                                                                     : "not a member of this match"});
         return;
     }
     Enter(peer, *it->second, props, nickname);
 }
 
-void Relay::State::OnJoinRandom(Peer& peer, const Frame& f) {
-    const Dictionary& expected = *f.fields[0].As<Dictionary>();
-    const std::int32_t maxPlayers = *f.fields[1].As<std::int32_t>();
+void Relay::State::OnPing(Peer& peer, const ops::Ping& m) { Send(peer, ops::Pong{m.clientTime, ServerTime()}); }
+
+void Relay::State::OnCreateRoom(Peer& peer, const ops::CreateRoom& m) {
+    Create(peer, {m.name, &m.options, m.secret, &m.playerProps, m.nickname});
+}
+
+void Relay::State::OnJoinRoom(Peer& peer, const ops::JoinRoom& m) {
+    Join(peer, m.name, m.secret, m.playerProps, m.nickname);
+}
+
+void Relay::State::OnJoinOrCreateRoom(Peer& peer, const ops::JoinOrCreateRoom& m) {
+    if (!m.name.empty() && rooms.contains(RoomKey(peer.scope, m.name))) {
+        return Join(peer, m.name, m.secret, m.playerProps, m.nickname);
+    }
+    Create(peer, {m.name, &m.options, m.secret, &m.playerProps, m.nickname});
+}
+
+void Relay::State::OnLeaveRoom(Peer& peer, const ops::LeaveRoom& m) {
+    if (peer.roomKey.empty()) return Refuse(peer, m.kOp, "not in a room");
+    Leave(peer, m.becomeInactive, "left");
+    Send(peer, ops::Left{"left"});
+}
+
+void Relay::State::OnJoinRandom(Peer& peer, const ops::JoinRandomRoom& m) {
+    const Dictionary& expected = m.expected;
+    const std::int32_t maxPlayers = m.maxPlayers;
     if (!peer.roomKey.empty()) {
-        Send(peer, Op::RandomJoinFailed, {Value(rc::Busy), Value("already in a room")});
+        Send(peer, ops::RandomJoinFailed{rc::Busy, "already in a room"});
         return;
     }
     Room* best = nullptr;
@@ -140,16 +163,16 @@ void Relay::State::OnJoinRandom(Peer& peer, const Frame& f) {
         if (best == nullptr || room->createdOrder < best->createdOrder) best = room.get();
     }
     if (best == nullptr) {
-        Send(peer, Op::RandomJoinFailed, {Value(rc::NoMatchingRoom), Value("no matching room")});
+        Send(peer, ops::RandomJoinFailed{rc::NoMatchingRoom, "no matching room"});
         return;
     }
-    Enter(peer, *best, *f.fields[2].As<Dictionary>(), *f.fields[3].As<std::string>());
+    Enter(peer, *best, m.playerProps, m.nickname);
 }
 
-bool Relay::State::RequireRoom(Peer& peer, const Frame& f, Room*& room) {
+bool Relay::State::RequireRoom(Peer& peer, Op op, Room*& room) {
     room = RoomOf(peer);
     if (room == nullptr) {
-        Refuse(peer, f.op, "not in a room");
+        Refuse(peer, op, "not in a room");
         return false;
     }
     return true;
@@ -161,18 +184,18 @@ bool Relay::State::FitsAfter(const Properties& current, const Dictionary& change
     return current.size() + added <= settings.maxPropertiesKept;
 }
 
-void Relay::State::OnSetRoomProperties(Peer& peer, const Frame& f) {
+void Relay::State::OnSetRoomProperties(Peer& peer, const ops::SetRoomProperties& m) {
     Room* room = nullptr;
-    if (!RequireRoom(peer, f, room)) return;
-    const Dictionary& changes = *f.fields[0].As<Dictionary>();
-    if (changes.size() > settings.maxPropertiesPerSet) return Refuse(peer, f.op, "too many properties");
+    if (!RequireRoom(peer, m.kOp, room)) return;
+    const Dictionary& changes = m.changes;
+    if (changes.size() > settings.maxPropertiesPerSet) return Refuse(peer, m.kOp, "too many properties");
     for (const auto& [k, v] : changes) {
         if (!IsMaster(*room, peer) && settings.masterOnlyRoomKeys.contains(k)) {
-            return Refuse(peer, f.op, "only the master may set " + k);
+            return Refuse(peer, m.kOp, "only the master may set " + k);
         }
-        if (!IsMaster(*room, peer) && v.IsNull()) return Refuse(peer, f.op, "only the master may remove properties");
+        if (!IsMaster(*room, peer) && v.IsNull()) return Refuse(peer, m.kOp, "only the master may remove properties");
     }
-    if (!FitsAfter(room->properties, changes)) return Refuse(peer, f.op, "the room holds too many properties");
+    if (!FitsAfter(room->properties, changes)) return Refuse(peer, m.kOp, "the room holds too many properties");
     bool lobbyChange = false;
     for (const auto& [k, v] : changes) {
         if (v.IsNull()) {
@@ -182,67 +205,67 @@ void Relay::State::OnSetRoomProperties(Peer& peer, const Frame& f) {
         }
         lobbyChange = lobbyChange || room->lobbyKeys.contains(k);
     }
-    Broadcast(*room, Encode(Op::RoomPropertiesChanged, {f.fields[0], Value(peer.actor)}));
+    Broadcast(*room, Encode(ops::RoomPropertiesChanged{m.changes, peer.actor}));
     if (lobbyChange) NotifyLobby(*room, false);
 }
 
-void Relay::State::OnSetPlayerProperties(Peer& peer, const Frame& f) {
+void Relay::State::OnSetPlayerProperties(Peer& peer, const ops::SetPlayerProperties& m) {
     Room* room = nullptr;
-    if (!RequireRoom(peer, f, room)) return;
-    const Dictionary& changes = *f.fields[0].As<Dictionary>();
-    if (changes.size() > settings.maxPropertiesPerSet) return Refuse(peer, f.op, "too many properties");
+    if (!RequireRoom(peer, m.kOp, room)) return;
+    const Dictionary& changes = m.changes;
+    if (changes.size() > settings.maxPropertiesPerSet) return Refuse(peer, m.kOp, "too many properties");
     Player& player = room->players.at(peer.actor);
-    if (!FitsAfter(player.properties, changes)) return Refuse(peer, f.op, "the player holds too many properties");
+    if (!FitsAfter(player.properties, changes)) return Refuse(peer, m.kOp, "the player holds too many properties");
     ApplyPlayerProperties(peer, player.properties, changes);
     Dictionary applied;
     for (const auto& [k, v] : changes) {
         auto it = player.properties.find(k);
         applied.emplace_back(k, it != player.properties.end() ? it->second : Value());
     }
-    Broadcast(*room, Encode(Op::PlayerPropertiesChanged, {Value(peer.actor), Value(std::move(applied)), Value(player.nickname)}));
+    Broadcast(*room, Encode(ops::PlayerPropertiesChanged{peer.actor, std::move(applied), player.nickname}));
 }
 
-void Relay::State::OnSetNickname(Peer& peer, const Frame& f) {
-    const std::string& nickname = *f.fields[0].As<std::string>();
-    if (nickname.empty() || nickname.size() > 64) return Refuse(peer, f.op, "nickname empty or too long");
+void Relay::State::OnSetNickname(Peer& peer, const ops::SetNickname& m) {
+    const std::string& nickname = m.nickname;
+    if (nickname.empty() || nickname.size() > 64) return Refuse(peer, m.kOp, "nickname empty or too long");
     peer.nickname = nickname;
     Room* room = RoomOf(peer);
     if (room == nullptr) return;
     room->players.at(peer.actor).nickname = nickname;
-    Broadcast(*room, Encode(Op::PlayerPropertiesChanged, {Value(peer.actor), Value(Dictionary{}), Value(nickname)}));
+    Broadcast(*room, Encode(ops::PlayerPropertiesChanged{peer.actor, {}, nickname}));
 }
 
-void Relay::State::OnSetRoomFlags(Peer& peer, const Frame& f) {
+void Relay::State::OnSetRoomFlags(Peer& peer, const ops::SetRoomFlags& m) {
     Room* room = nullptr;
-    if (!RequireRoom(peer, f, room)) return;
+    if (!RequireRoom(peer, m.kOp, room)) return;
     // a member who closed a match room would lock every rejoin out
-    if (!IsMaster(*room, peer)) return Refuse(peer, f.op, "only the master may change the room's flags");
-    if (const bool* open = f.fields[0].As<bool>()) room->open = *open;
-    if (const bool* visible = f.fields[1].As<bool>()) {
-        if (room->visible && !*visible) NotifyLobby(*room, true);
-        room->visible = *visible;
+    if (!IsMaster(*room, peer)) return Refuse(peer, m.kOp, "only the master may change the room's flags");
+    if (m.open) room->open = *m.open;
+    if (m.visible) {
+        if (room->visible && !*m.visible) NotifyLobby(*room, true);
+        room->visible = *m.visible;
     }
-    Broadcast(*room, Encode(Op::RoomFlagsChanged, {Value(room->open), Value(room->visible)}));
+    Broadcast(*room, Encode(ops::RoomFlagsChanged{room->open, room->visible}));
     NotifyLobby(*room, false);
 }
 
-void Relay::State::OnKick(Peer& peer, const Frame& f) {
+void Relay::State::OnKick(Peer& peer, const ops::Kick& m) {
     Room* room = nullptr;
-    if (!RequireRoom(peer, f, room)) return;
-    if (!IsMaster(*room, peer)) return Refuse(peer, f.op, "only the master may kick");
-    const Actor target = *f.fields[0].As<std::int32_t>();
+    if (!RequireRoom(peer, m.kOp, room)) return;
+    if (!IsMaster(*room, peer)) return Refuse(peer, m.kOp, "only the master may kick");
+    const Actor target = m.actor;
     Peer* victim = PeerOf(*room, target);
-    if (victim == nullptr || target == peer.actor) return Refuse(peer, f.op, "no such player to kick");
-    Send(*victim, Op::Left, {Value("kicked")});
+    if (victim == nullptr || target == peer.actor) return Refuse(peer, m.kOp, "no such player to kick");
+    Send(*victim, ops::Left{"kicked"});
     Leave(*victim, false, "kicked");
 }
 
-void Relay::State::OnLoadLevel(Peer& peer, const Frame& f) {
+void Relay::State::OnLoadLevel(Peer& peer, const ops::LoadLevel& m) {
     Room* room = nullptr;
-    if (!RequireRoom(peer, f, room)) return;
-    if (!IsMaster(*room, peer)) return Refuse(peer, f.op, "only the master may load the room's level");
-    room->level = *f.fields[0].As<std::string>();
-    Broadcast(*room, Encode(Op::LevelChanged, {Value(room->level), Value(peer.actor)}), peer.actor);
+    if (!RequireRoom(peer, m.kOp, room)) return;
+    if (!IsMaster(*room, peer)) return Refuse(peer, m.kOp, "only the master may load the room's level");
+    room->level = m.level;
+    Broadcast(*room, Encode(ops::LevelChanged{room->level, peer.actor}), peer.actor);
 }
 
 std::map<std::uint64_t, CacheEntry>::iterator Relay::State::EraseCached(Room& room, std::map<std::uint64_t, CacheEntry>::iterator it) {
@@ -298,68 +321,68 @@ bool Relay::State::AddToCache(Room& room, CacheEntry entry) {
     return true;
 }
 
-void Relay::State::OnInstantiate(Peer& peer, const Frame& f) {
+void Relay::State::OnInstantiate(Peer& peer, const ops::Instantiate& m) {
     Room* room = nullptr;
-    if (!RequireRoom(peer, f, room)) return;
-    const std::int32_t viewId = *f.fields[0].As<std::int32_t>();
-    const bool roomObject = *f.fields[6].As<bool>();
-    if (roomObject && !IsMaster(*room, peer)) return Refuse(peer, f.op, "only the master may create room objects");
-    if (net::room::ViewRangeActor(viewId) != peer.actor || viewId % net::room::kViewIdsPerActor == 0) {
-        return Refuse(peer, f.op, "view id outside the sender's range");
+    if (!RequireRoom(peer, m.kOp, room)) return;
+    const ViewId viewId = m.viewId;
+    const bool roomObject = m.roomObject;
+    if (roomObject && !IsMaster(*room, peer)) return Refuse(peer, m.kOp, "only the master may create room objects");
+    if (net::room::ViewRangeActor(viewId) != peer.actor || Number(viewId) % net::room::kViewIdsPerActor == 0) {
+        return Refuse(peer, m.kOp, "view id outside the sender's range");
     }
-    if (room->views.contains(viewId)) return Refuse(peer, f.op, "view id in use");
-    const std::string& path = *f.fields[1].As<std::string>();
-    if (path.empty()) return Refuse(peer, f.op, "no template path");
+    if (room->views.contains(viewId)) return Refuse(peer, m.kOp, "view id in use");
+    const std::string& path = m.path;
+    if (path.empty()) return Refuse(peer, m.kOp, "no template path");
     View v;
     v.id = viewId;
-    v.owner = roomObject ? 0 : peer.actor;
+    v.owner = roomObject ? Actor{} : peer.actor;
     v.creator = peer.actor;
     v.path = path;
-    v.position = *f.fields[2].As<Vector3>();
-    v.rotation = *f.fields[3].As<Quaternion>();
-    v.group = *f.fields[4].As<std::uint8_t>();
-    v.data = f.fields[5];
+    v.position = m.position;
+    v.rotation = m.rotation;
+    v.group = m.group;
+    v.data = m.data;
     const auto bytes = InstantiatedFrame(v);
     CacheEntry e;
     e.kind = CacheEntry::Kind::Instantiate;
     e.sender = peer.actor;
     e.viewId = viewId;
     e.bytes = bytes->size();
-    if (!CacheFits(*room, e, {})) return Refuse(peer, f.op, "room cache full");
+    if (!CacheFits(*room, e, {})) return Refuse(peer, m.kOp, "room cache full");
     room->views.emplace(viewId, v);
     AddToCache(*room, std::move(e));
     Broadcast(*room, bytes, peer.actor);
 }
 
-void Relay::State::OnDestroy(Peer& peer, const Frame& f) {
+void Relay::State::OnDestroy(Peer& peer, const ops::Destroy& m) {
     Room* room = nullptr;
-    if (!RequireRoom(peer, f, room)) return;
-    const std::int32_t viewId = *f.fields[0].As<std::int32_t>();
-    if (!room->views.contains(viewId)) return Refuse(peer, f.op, "no such view");
-    if (Controller(*room, viewId) != peer.actor) return Refuse(peer, f.op, "only the view's owner may destroy it");
+    if (!RequireRoom(peer, m.kOp, room)) return;
+    const ViewId viewId = m.viewId;
+    if (!room->views.contains(viewId)) return Refuse(peer, m.kOp, "no such view");
+    if (Controller(*room, viewId) != peer.actor) return Refuse(peer, m.kOp, "only the view's owner may destroy it");
     RemoveView(*room, viewId, peer.actor);
 }
 
-void Relay::State::OnRpc(Peer& peer, const Frame& f) {
+void Relay::State::OnRpc(Peer& peer, const ops::Rpc& m) {
     Room* room = nullptr;
-    if (!RequireRoom(peer, f, room)) return;
+    if (!RequireRoom(peer, m.kOp, room)) return;
     CacheEntry e;
     e.kind = CacheEntry::Kind::Call;
     e.sender = peer.actor;
-    e.viewId = *f.fields[0].As<std::int32_t>();
-    e.method = *f.fields[1].As<std::string>();
-    e.target = *f.fields[2].As<std::uint8_t>();
-    e.args = *f.fields[3].As<ObjectArray>();
-    e.sentTime = *f.fields[4].As<double>();
-    if (e.method.empty() || e.method.size() > 128) return Refuse(peer, f.op, "bad method name");
-    if (e.target >= net::room::kTargetCount) return Refuse(peer, f.op, "unknown target");
+    e.viewId = m.viewId;
+    e.method = m.method;
+    e.target = m.target;
+    e.args = m.args;
+    e.sentTime = m.sentTime;
+    if (e.method.empty() || e.method.size() > 128) return Refuse(peer, m.kOp, "bad method name");
+    if (e.target >= net::room::kTargetCount) return Refuse(peer, m.kOp, "unknown target");
     if (Controller(*room, e.viewId) != peer.actor && !settings.callsFromAnyMember.contains(e.method)) {
-        return Refuse(peer, f.op, "only the view's owner may call " + e.method);
+        return Refuse(peer, m.kOp, "only the view's owner may call " + e.method);
     }
     const auto target = static_cast<Target>(e.target);
     const auto bytes = CallFrame(e);
     e.bytes = bytes->size();
-    if (net::room::IsBuffered(target) && !AddToCache(*room, e)) return Refuse(peer, f.op, "room cache full");
+    if (net::room::IsBuffered(target) && !AddToCache(*room, e)) return Refuse(peer, m.kOp, "room cache full");
     switch (target) {
         case Target::All:
         case Target::AllBuffered:
@@ -377,13 +400,13 @@ void Relay::State::OnRpc(Peer& peer, const Frame& f) {
     }
 }
 
-void Relay::State::OnRemoveBufferedCalls(Peer& peer, const Frame& f) {
+void Relay::State::OnRemoveBufferedCalls(Peer& peer, const ops::RemoveBufferedCalls& m) {
     Room* room = nullptr;
-    if (!RequireRoom(peer, f, room)) return;
-    const std::int32_t viewId = *f.fields[0].As<std::int32_t>();
-    const std::string& method = *f.fields[1].As<std::string>();
+    if (!RequireRoom(peer, m.kOp, room)) return;
+    const ViewId viewId = m.viewId;
+    const std::string& method = m.method;
     if (Controller(*room, viewId) != peer.actor && !IsMaster(*room, peer)) {
-        return Refuse(peer, f.op, "only the view's owner may remove its buffered calls");
+        return Refuse(peer, m.kOp, "only the view's owner may remove its buffered calls");
     }
     for (auto it = room->cache.begin(); it != room->cache.end();) {
         const bool match = it->second.kind == CacheEntry::Kind::Call && it->second.viewId == viewId &&
@@ -392,27 +415,27 @@ void Relay::State::OnRemoveBufferedCalls(Peer& peer, const Frame& f) {
     }
 }
 
-void Relay::State::OnRaiseEvent(Peer& peer, const Frame& f) {
+void Relay::State::OnRaiseEvent(Peer& peer, const ops::RaiseEvent& m) {
     Room* room = nullptr;
-    if (!RequireRoom(peer, f, room)) return;
-    const std::uint8_t code = *f.fields[0].As<std::uint8_t>();
-    const std::uint8_t receivers = *f.fields[2].As<std::uint8_t>();
-    const std::uint8_t cache = *f.fields[3].As<std::uint8_t>();
-    if (code >= 200) return Refuse(peer, f.op, "event codes from 200 are the service's own");
-    if (receivers > 2 || cache > 2) return Refuse(peer, f.op, "unknown receivers or cache option");
+    if (!RequireRoom(peer, m.kOp, room)) return;
+    const std::uint8_t code = m.code;
+    const std::uint8_t receivers = m.receivers;
+    const std::uint8_t cache = m.cache;
+    if (code >= 200) return Refuse(peer, m.kOp, "event codes from 200 are the service's own");
+    if (receivers > 2 || cache > 2) return Refuse(peer, m.kOp, "unknown receivers or cache option");
     if (settings.masterOnlyEvents.contains(code) && !IsMaster(*room, peer)) {
-        return Refuse(peer, f.op, "only the master may raise event " + std::to_string(code));
+        return Refuse(peer, m.kOp, "only the master may raise event " + std::to_string(code));
     }
-    const auto bytes = EventFrame(peer.actor, code, f.fields[1]);
+    const auto bytes = EventFrame(peer.actor, code, m.payload);
     if (cache != 0) {
         CacheEntry e;
         e.kind = CacheEntry::Kind::Event;
         e.sender = peer.actor;
         e.code = code;
-        e.payload = f.fields[1];
+        e.payload = m.payload;
         e.cache = static_cast<EventCache>(cache);
         e.bytes = bytes->size();
-        if (!AddToCache(*room, std::move(e))) return Refuse(peer, f.op, "room cache full");
+        if (!AddToCache(*room, std::move(e))) return Refuse(peer, m.kOp, "room cache full");
     }
     switch (static_cast<Receivers>(receivers)) {
         case Receivers::All: Broadcast(*room, bytes); break;
@@ -423,13 +446,13 @@ void Relay::State::OnRaiseEvent(Peer& peer, const Frame& f) {
     }
 }
 
-void Relay::State::OnStream(Peer& peer, const Frame& f) {
+void Relay::State::OnStream(Peer& peer, const ops::Stream& m) {
     Room* room = nullptr;
-    if (!RequireRoom(peer, f, room)) return;
-    const std::int32_t viewId = *f.fields[0].As<std::int32_t>();
-    const std::uint8_t group = *f.fields[1].As<std::uint8_t>();
-    if (Controller(*room, viewId) != peer.actor) return Refuse(peer, f.op, "only the view's owner may stream it");
-    const auto bytes = Encode(Op::StreamUpdate, {Value(peer.actor), Value(viewId), f.fields[2], f.fields[3]});
+    if (!RequireRoom(peer, m.kOp, room)) return;
+    const ViewId viewId = m.viewId;
+    const std::uint8_t group = m.group;
+    if (Controller(*room, viewId) != peer.actor) return Refuse(peer, m.kOp, "only the view's owner may stream it");
+    const auto bytes = Encode(ops::StreamUpdate{peer.actor, viewId, m.values, m.sentTime});
     for (auto& [actor, player] : room->players) {
         if (actor == peer.actor) continue;
         Peer* receiver = PeerOf(player);
@@ -444,25 +467,25 @@ void Relay::State::OnStream(Peer& peer, const Frame& f) {
     }
 }
 
-void Relay::State::OnTransferOwnership(Peer& peer, const Frame& f) {
+void Relay::State::OnTransferOwnership(Peer& peer, const ops::TransferOwnership& m) {
     Room* room = nullptr;
-    if (!RequireRoom(peer, f, room)) return;
-    const std::int32_t viewId = *f.fields[0].As<std::int32_t>();
-    const Actor to = *f.fields[1].As<std::int32_t>();
+    if (!RequireRoom(peer, m.kOp, room)) return;
+    const ViewId viewId = m.viewId;
+    const Actor to = m.actor;
     auto it = room->views.find(viewId);
-    if (it == room->views.end()) return Refuse(peer, f.op, "no such view");
+    if (it == room->views.end()) return Refuse(peer, m.kOp, "no such view");
     if (Controller(*room, viewId) != peer.actor && !IsMaster(*room, peer)) {
-        return Refuse(peer, f.op, "only the view's owner or the master may transfer it");
+        return Refuse(peer, m.kOp, "only the view's owner or the master may transfer it");
     }
-    if (to != 0 && PeerOf(*room, to) == nullptr) return Refuse(peer, f.op, "no such player");
+    if (to != Actor{} && PeerOf(*room, to) == nullptr) return Refuse(peer, m.kOp, "no such player");
     const Actor previous = it->second.owner;
     it->second.owner = to;
-    Broadcast(*room, Encode(Op::OwnershipChanged, {Value(viewId), Value(to), Value(previous)}));
+    Broadcast(*room, Encode(ops::OwnershipChanged{viewId, to, previous}));
 }
 
-void Relay::State::OnSetInterestGroups(Peer& peer, const Frame& f) {
-    for (std::uint8_t g : *f.fields[0].As<net::room::ByteArray>()) peer.groups.insert(g);
-    for (std::uint8_t g : *f.fields[1].As<net::room::ByteArray>()) peer.groups.erase(g);
+void Relay::State::OnSetInterestGroups(Peer& peer, const ops::SetInterestGroups& m) {
+    for (std::uint8_t g : m.add) peer.groups.insert(g);
+    for (std::uint8_t g : m.remove) peer.groups.erase(g);
 }
 
 }  // namespace relay

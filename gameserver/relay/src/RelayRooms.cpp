@@ -51,7 +51,7 @@ void Relay::State::Enter(Peer& peer, Room& room, const Dictionary& playerProps, 
     const bool rejoin = seat != nullptr;
     if (!rejoin) {
         Player player;
-        player.actor = room.nextActor++;
+        player.actor = Actor{room.nextActor++};
         player.identity = peer.identity;
         seat = &room.players.emplace(player.actor, std::move(player)).first->second;
     }
@@ -63,15 +63,15 @@ void Relay::State::Enter(Peer& peer, Room& room, const Dictionary& playerProps, 
     peer.actor = seat->actor;
     peer.groups.clear();
     room.emptySince.reset();
-    if (room.master == 0 || PeerOf(room, room.master) == nullptr) {
+    if (room.master == Actor{} || PeerOf(room, room.master) == nullptr) {
         const Actor before = room.master;
         room.master = LowestActive(room);
-        if (before != 0 && before != room.master) Broadcast(room, Encode(Op::MasterSwitched, {Value(room.master)}), seat->actor);
+        if (before != Actor{} && before != room.master) Broadcast(room, Encode(ops::MasterSwitched{room.master}), seat->actor);
     }
     base::Log::Info(kLog, "user " + peer.identity.userId + (rejoin ? " rejoined" : " joined") + " room " +
-                              room.name + " as actor " + std::to_string(seat->actor));
+                              room.name + " as actor " + ToText(seat->actor));
 
-    Send(peer, Op::Joined, {RoomSnapshot(room, seat->actor), Value(seat->actor)});
+    Send(peer, ops::Joined{RoomSnapshot(room, seat->actor), seat->actor});
     // a late joiner gets the cache as one ordered log (objects, buffered calls and cached
     // events), paced by its link so a large cache does not overflow its send queue
     if (!room.cache.empty()) {
@@ -84,7 +84,7 @@ void Relay::State::Enter(Peer& peer, Room& room, const Dictionary& playerProps, 
     for (auto& [actor, player] : room.players) {
         if (actor == self) continue;
         if (Peer* p = PeerOf(player)) {
-            Send(*p, Op::PlayerEntered, {PlayerRow(room, *seat, actor)});
+            Send(*p, ops::PlayerEntered{PlayerRow(room, *seat, actor)});
         }
     }
     NotifyLobby(room, false);
@@ -132,15 +132,15 @@ Actor Relay::State::LowestActive(const Room& room) {
     for (const auto& [actor, p] : room.players) {
         if (!p.inactive) return actor;
     }
-    return 0;
+    return {};
 }
 
 void Relay::State::CleanUp(Room& room, Actor actor) {
-    std::vector<std::int32_t> gone;
+    std::vector<ViewId> gone;
     for (const auto& [id, view] : room.views) {
         if (view.owner == actor) gone.push_back(id);
     }
-    for (std::int32_t id : gone) RemoveView(room, id, actor);
+    for (ViewId id : gone) RemoveView(room, id, actor);
     for (auto it = room.cache.begin(); it != room.cache.end();) {
         const bool senderEntry = it->second.sender == actor &&
                                  (it->second.kind == CacheEntry::Kind::Call ||
@@ -149,20 +149,20 @@ void Relay::State::CleanUp(Room& room, Actor actor) {
     }
 }
 
-void Relay::State::RemoveView(Room& room, std::int32_t viewId, Actor sender) {
+void Relay::State::RemoveView(Room& room, ViewId viewId, Actor sender) {
     room.views.erase(viewId);
     for (auto it = room.cache.begin(); it != room.cache.end();) {
         const bool ofView = it->second.viewId == viewId && it->second.kind != CacheEntry::Kind::Event;
         it = ofView ? EraseCached(room, it) : std::next(it);
     }
-    Broadcast(room, Encode(Op::Destroyed, {Value(viewId), Value(sender)}), sender);
+    Broadcast(room, Encode(ops::Destroyed{viewId, sender}), sender);
 }
 
 void Relay::State::Leave(Peer& peer, bool becomeInactive, std::string_view reason) {
     Room* room = RoomOf(peer);
     peer.roomKey.clear();
     const Actor actor = peer.actor;
-    peer.actor = 0;
+    peer.actor = {};
     peer.waitingStreams.clear();
     if (peer.replaying) EndReplay(peer);
     if (room == nullptr) return;
@@ -173,13 +173,13 @@ void Relay::State::Leave(Peer& peer, bool becomeInactive, std::string_view reaso
                               (keep ? ", inactive" : "") + ")");
     if (keep) {
         it->second.inactive = true;
-        it->second.peer = 0;
+        it->second.peer = {};
         it->second.inactiveSince = clock->Now();
     } else {
         room->players.erase(it);
         if (room->cleanupOnLeave) CleanUp(*room, actor);
     }
-    Broadcast(*room, Encode(Op::PlayerLeft, {Value(actor), Value(keep)}));
+    Broadcast(*room, Encode(ops::PlayerLeft{actor, keep}));
     AfterDeparture(*room, actor);
 }
 
@@ -188,9 +188,9 @@ void Relay::State::AfterDeparture(Room& room, Actor leaver) {
         const Actor next = LowestActive(room);
         if (next != room.master) {
             room.master = next;
-            if (next != 0) {
-                base::Log::Info(kLog, "room " + room.name + ": actor " + std::to_string(next) + " is master now");
-                Broadcast(room, Encode(Op::MasterSwitched, {Value(next)}));
+            if (next != Actor{}) {
+                base::Log::Info(kLog, "room " + room.name + ": actor " + ToText(next) + " is master now");
+                Broadcast(room, Encode(ops::MasterSwitched{next}));
             }
         }
     }

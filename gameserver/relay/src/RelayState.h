@@ -25,10 +25,11 @@ using net::room::Quaternion;
 using net::room::Value;
 using net::room::Vector3;
 using Time = std::chrono::nanoseconds;
-using Actor = std::int32_t;
+using Actor = net::room::ActorNumber;
+using net::room::ViewId;
 
 struct Peer {
-    Relay::PeerId id = 0;
+    Relay::PeerId id{};
     std::shared_ptr<PeerLink> link;
     Time attachedAt{};
     Time lastSeen{};
@@ -40,10 +41,10 @@ struct Peer {
     std::string chatUserId;  // set on chat connections
     bool inLobby = false;
     std::string roomKey;  // empty when not in a room
-    Actor actor = 0;
+    Actor actor{};
     std::set<std::uint8_t> groups;
     // latest waiting stream per view, kept while the link is backed up
-    std::map<std::int32_t, std::shared_ptr<const base::Bytes>> waitingStreams;
+    std::map<ViewId, std::shared_ptr<const base::Bytes>> waitingStreams;
     std::set<std::string> channels;
     // frame budget: tokens left and when they were last refilled
     double frameTokens = 0;
@@ -62,8 +63,8 @@ struct Peer {
 };
 
 struct Player {
-    Actor actor = 0;
-    Relay::PeerId peer = 0;  // 0 while inactive
+    Actor actor{};
+    Relay::PeerId peer{};  // none while inactive
     Identity identity;
     std::string nickname;
     Properties properties;
@@ -72,21 +73,21 @@ struct Player {
 };
 
 struct View {
-    std::int32_t id = 0;
-    Actor owner = 0;  // 0: the room, controlled by the master
-    Actor creator = 0;
+    ViewId id{};
+    Actor owner{};  // none: the room, controlled by the master
+    Actor creator{};
     std::string path;
     Vector3 position;
     Quaternion rotation;
     std::uint8_t group = 0;
-    Value data;
+    std::optional<ObjectArray> data;
     std::uint64_t cacheSeq = 0;
 };
 
 struct CacheEntry {
     enum class Kind { Instantiate, Call, Event } kind = Kind::Call;
-    Actor sender = 0;
-    std::int32_t viewId = 0;
+    Actor sender{};
+    ViewId viewId{};
     std::string method;
     std::uint8_t target = 0;
     ObjectArray args;
@@ -114,9 +115,9 @@ struct Room {
     Properties properties;
     std::string level;
     std::map<Actor, Player> players;
-    Actor nextActor = 1;
-    Actor master = 0;
-    std::map<std::int32_t, View> views;
+    std::int32_t nextActor = 1;
+    Actor master{};
+    std::map<ViewId, View> views;
     std::map<std::uint64_t, CacheEntry> cache;  // one ordered log
     std::size_t cacheBytes = 0;
     std::map<Actor, std::size_t> cacheBytesBySender;

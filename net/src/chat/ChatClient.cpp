@@ -1,6 +1,9 @@
 #include <net/chat/ChatClient.h>
 
+#include <net/room/Ops.h>
 #include <net/room/Protocol.h>
+
+#include "room/Connection.h"
 
 #include <algorithm>
 #include <deque>
@@ -13,37 +16,8 @@ namespace {
 constexpr std::string_view kLog = "net.chat";
 using room::Op;
 using room::Value;
-using Time = std::chrono::nanoseconds;
-
-struct Incoming {
-    enum class Kind { Opened, Frame, Closed } kind = Kind::Frame;
-    std::uint64_t generation = 0;
-    base::Bytes bytes;
-    std::string detail;
-};
-
-struct Inbox {
-    std::mutex mutex;
-    std::deque<Incoming> items;
-    void Push(Incoming item) {
-        std::lock_guard lock(mutex);
-        items.push_back(std::move(item));
-    }
-};
-
-class Listener final : public room::TransportListener {
-public:
-    Listener(std::shared_ptr<Inbox> inbox, std::uint64_t generation) : inbox_(std::move(inbox)), generation_(generation) {}
-    void OnOpened() override { inbox_->Push({Incoming::Kind::Opened, generation_, {}, {}}); }
-    void OnFrame(base::Bytes frame) override { inbox_->Push({Incoming::Kind::Frame, generation_, std::move(frame), {}}); }
-    void OnClosed(room::DisconnectCause cause, std::string detail) override {
-        inbox_->Push({Incoming::Kind::Closed, generation_, {}, std::string(room::DisconnectCauseName(cause)) + " " + detail});
-    }
-
-private:
-    std::shared_ptr<Inbox> inbox_;
-    std::uint64_t generation_;
-};
+using room::Incoming;
+using room::Time;
 
 }  // namespace
 
@@ -70,28 +44,31 @@ std::map<std::string, std::string> ChatMessage::Entries() const {
 
 class ChatClient::Impl {
 public:
+    Impl(std::shared_ptr<ChatListener> l, ChatClientOptions o)
+        : listener(std::move(l)), options(Defaulted(std::move(o))), connection(options.clock, kLog) {
+        listeners.Add(listener);
+    }
+
+    static ChatClientOptions Defaulted(ChatClientOptions o) {
+        if (!o.clock) o.clock = std::make_shared<room::SteadyClock>();
+        return o;
+    }
+
     std::shared_ptr<ChatListener> listener;
     ChatClientOptions options;
-    std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
-    std::shared_ptr<room::Transport> transport;
-    std::uint64_t generation = 0;
+    room::Connection connection;
+    room::Fanout<ChatListener> listeners{kLog, "a chat listener threw: "};
     ChatState state = ChatState::Uninitialized;
     std::string appId, appVersion, region, userId, token;
-    Time deadline{}, nextPing{}, lastHeard{};
     bool disconnectReported = true;
     bool pendingDisconnectReport = false;
     std::map<std::string, std::vector<std::string>> subscribers;
 
-    [[nodiscard]] Time Now() const { return options.clock->Now(); }
+    [[nodiscard]] Time Now() const { return connection.Now(); }
 
     template <class F>
     void Tell(F&& f) {
-        if (!listener) return;
-        try {
-            f(*listener);
-        } catch (const std::exception& e) {
-            base::Log::Exception(kLog, std::string("a chat listener threw: ") + e.what());
-        }
+        listeners.Fire(std::forward<F>(f));
     }
 
     void SetState(ChatState s) {
@@ -100,14 +77,22 @@ public:
         Tell([s](ChatListener& l) { l.OnChatStateChange(s); });
     }
 
-    void Send(Op op, room::ObjectArray fields) {
-        if (transport) transport->Send(room::WriteFrame(op, std::move(fields)));
+    template <class R>
+    void Send(const R& op) {
+        connection.Send(op);
+    }
+
+    /// The record `frame` holds; a frame that does not fit is logged and dropped.
+    template <class R>
+    std::optional<R> Read(const room::Frame& frame) {
+        std::string error;
+        std::optional<R> record = connection.Read<R>(frame, error);
+        if (!record) Tell([&error](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Error, "bad frame: " + error); });
+        return record;
     }
 
     void Drop(bool report) {
-        if (transport) transport->Close();
-        transport.reset();
-        ++generation;
+        connection.Close();
         subscribers.clear();
         SetState(ChatState::Disconnected);
         if (report && !disconnectReported) {
@@ -118,32 +103,34 @@ public:
 
     void Handle(Incoming item) {
         if (item.kind == Incoming::Kind::Opened) {
-            lastHeard = Now();
-            Send(Op::Hello, {Value(appId), Value(appVersion), Value(region), Value(token), Value(userId), Value(userId)});
+            connection.Heard();
+            Send(room::ops::Hello{appId, appVersion, region, token, userId, userId});
             return;
         }
         if (item.kind == Incoming::Kind::Closed) {
-            Tell([&item](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Warning, "connection closed: " + item.detail); });
+            const std::string detail = std::string(room::DisconnectCauseName(item.cause)) + " " + item.detail;
+            Tell([&detail](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Warning, "connection closed: " + detail); });
             return Drop(true);
         }
-        lastHeard = Now();
+        connection.Heard();
         std::string error;
-        std::optional<room::Frame> frame = room::ReadFrame(item.bytes, options.limits, &error);
+        std::optional<room::Frame> frame = connection.ReadFrame(item.bytes, options.limits, error);
         if (!frame) {
-            base::Log::Error(kLog, "dropped a bad frame from the relay: " + error);
             Tell([&error](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Error, "bad frame: " + error); });
             return;
         }
-        const room::ObjectArray& f = frame->fields;
         switch (static_cast<Op>(frame->op)) {
             case Op::Welcome:
                 SetState(ChatState::Connected);
                 disconnectReported = false;
-                nextPing = Now();
+                connection.ClearConnectDeadline();
+                connection.PingNow();
                 Tell([](ChatListener& l) { l.OnConnected(); });
                 return;
             case Op::Rejected: {
-                const std::string why = *f[1].As<std::string>();
+                const auto m = Read<room::ops::Rejected>(*frame);
+                if (!m) return;
+                const std::string& why = m->message;
                 base::Log::Error(kLog, "the relay rejected the chat connection: " + why);
                 Tell([&why](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Error, "rejected: " + why); });
                 disconnectReported = false;
@@ -151,16 +138,19 @@ public:
             }
             case Op::Pong: return;
             case Op::Refusal: {
-                const std::string why = std::string(room::OpName(static_cast<Op>(*f[0].As<std::int32_t>()))) + ": " +
-                                        *f[1].As<std::string>();
+                const auto m = Read<room::ops::Refusal>(*frame);
+                if (!m) return;
+                const std::string why = std::string(room::OpName(static_cast<Op>(m->op))) + ": " + m->reason;
                 base::Log::Error(kLog, "the relay refused " + why);
                 Tell([&why](ChatListener& l) { l.OnDebugReturn(base::LogLevel::Error, "refused " + why); });
                 return;
             }
             case Op::ChatSubscribed: {
-                const auto& channels = *f[0].As<room::TextArray>();
-                const auto& results = *f[1].As<room::ObjectArray>();
-                const auto& lists = *f[2].As<room::ObjectArray>();
+                const auto m = Read<room::ops::ChatSubscribed>(*frame);
+                if (!m) return;
+                const auto& channels = m->channels;
+                const auto& results = m->results;
+                const auto& lists = m->subscribers;
                 std::vector<bool> ok;
                 for (std::size_t i = 0; i < channels.size(); ++i) {
                     const bool accepted = i < results.size() && results[i].Or<bool>(false);
@@ -174,22 +164,23 @@ public:
                 return;
             }
             case Op::ChatUnsubscribed: {
-                const auto& channels = *f[0].As<room::TextArray>();
-                for (const auto& c : channels) subscribers.erase(c);
-                std::vector<std::string> names(channels.begin(), channels.end());
+                const auto m = Read<room::ops::ChatUnsubscribed>(*frame);
+                if (!m) return;
+                for (const auto& c : m->channels) subscribers.erase(c);
+                std::vector<std::string> names(m->channels.begin(), m->channels.end());
                 Tell([&names](ChatListener& l) { l.OnUnsubscribed(names); });
                 return;
             }
             case Op::ChatMessages: {
-                const std::string& channel = *f[0].As<std::string>();
-                const auto& senders = *f[1].As<room::TextArray>();
-                const auto& contents = *f[2].As<room::ObjectArray>();
-                const bool history = *f[3].As<bool>();
-                const auto& users = *f[4].As<room::TextArray>();
-                std::vector<std::string> from(senders.begin(), senders.end());
+                const auto m = Read<room::ops::ChatMessages>(*frame);
+                if (!m) return;
+                const std::string& channel = m->channel;
+                const auto& contents = m->messages;
+                const auto& users = m->userIds;
+                std::vector<std::string> from(m->senders.begin(), m->senders.end());
                 std::vector<ChatMessage> messages;
                 for (std::size_t i = 0; i < contents.size(); ++i) {
-                    messages.push_back({contents[i], history, i < users.size() ? users[i] : std::string()});
+                    messages.push_back({contents[i], m->history, i < users.size() ? users[i] : std::string()});
                 }
                 if (from.size() != messages.size() || users.size() != messages.size()) {
                     base::Log::Error(kLog, "dropped messages whose senders do not match them");
@@ -199,16 +190,20 @@ public:
                 return;
             }
             case Op::ChatUserSubscribed: {
-                const std::string& channel = *f[0].As<std::string>();
-                const std::string& user = *f[1].As<std::string>();
+                const auto m = Read<room::ops::ChatUserSubscribed>(*frame);
+                if (!m) return;
+                const std::string& channel = m->channel;
+                const std::string& user = m->user;
                 auto& list = subscribers[channel];
                 if (std::find(list.begin(), list.end(), user) == list.end()) list.push_back(user);
                 Tell([&](ChatListener& l) { l.OnUserSubscribed(channel, user); });
                 return;
             }
             case Op::ChatUserUnsubscribed: {
-                const std::string& channel = *f[0].As<std::string>();
-                const std::string& user = *f[1].As<std::string>();
+                const auto m = Read<room::ops::ChatUserUnsubscribed>(*frame);
+                if (!m) return;
+                const std::string& channel = m->channel;
+                const std::string& user = m->user;
                 auto& list = subscribers[channel];
                 std::erase(list, user);
                 Tell([&](ChatListener& l) { l.OnUserUnsubscribed(channel, user); });
@@ -221,15 +216,9 @@ public:
 };
 
 ChatClient::ChatClient(std::shared_ptr<ChatListener> listener, ChatClientOptions options)
-    : impl_(std::make_shared<Impl>()) {
-    impl_->listener = std::move(listener);
-    impl_->options = std::move(options);
-    if (!impl_->options.clock) impl_->options.clock = std::make_shared<room::SteadyClock>();
-}
+    : impl_(std::make_shared<Impl>(std::move(listener), std::move(options))) {}
 
-ChatClient::~ChatClient() {
-    if (impl_->transport) impl_->transport->Close();
-}
+ChatClient::~ChatClient() { impl_->connection.Close(); }
 
 bool ChatClient::Connect(const std::string& appId, const std::string& appVersion, const std::string& region,
                          const std::string& userId, const std::string& token) {
@@ -245,23 +234,20 @@ bool ChatClient::Connect(const std::string& appId, const std::string& appVersion
     d.region = region;
     d.userId = userId;
     d.token = token;
-    d.transport = d.options.transports(region);
-    if (!d.transport) return false;
-    ++d.generation;
+    std::shared_ptr<room::Transport> transport = d.options.transports(region);
+    if (!transport) return false;
     d.SetState(ChatState::Connecting);
     d.disconnectReported = false;
-    d.deadline = d.Now() + d.options.timeout;
-    d.transport->Open(std::make_shared<Listener>(d.inbox, d.generation));
+    d.connection.SetConnectDeadline(d.Now() + d.options.timeout);
+    d.connection.Open(std::move(transport));
     return true;
 }
 
 void ChatClient::Disconnect() {
     Impl& d = *impl_;
-    if (!d.transport) return;
+    if (!d.connection.IsOpen()) return;
     d.SetState(ChatState::Disconnecting);
-    d.transport->Close();
-    d.transport.reset();
-    ++d.generation;
+    d.connection.Close();
     d.pendingDisconnectReport = true;
 }
 
@@ -271,29 +257,22 @@ void ChatClient::Service() {
         d.pendingDisconnectReport = false;
         d.Drop(true);
     }
-    while (true) {
-        Incoming item;
-        {
-            std::lock_guard lock(d.inbox->mutex);
-            if (d.inbox->items.empty()) break;
-            item = std::move(d.inbox->items.front());
-            d.inbox->items.pop_front();
-        }
-        if (item.generation != d.generation) continue;
-        d.Handle(std::move(item));
+    // everything that arrived: the chat link has no injected delays
+    while (std::optional<Incoming> item = d.connection.Reports()->Take(Time::max())) {
+        if (item->generation != d.connection.Generation()) continue;
+        d.Handle(std::move(*item));
     }
     const Time now = d.Now();
-    if (d.state == ChatState::Connecting && now >= d.deadline) {
+    if (d.state == ChatState::Connecting && d.connection.ConnectDeadlinePassed(now)) {
         base::Log::Error(kLog, "no answer from the chat service; giving up the connect");
         d.disconnectReported = false;
         d.Drop(true);
     } else if (d.state == ChatState::Connected) {
-        if (now - d.lastHeard > d.options.timeout) {
+        if (d.connection.SilentLongerThan(now, d.options.timeout)) {
             base::Log::Error(kLog, "the chat service went silent");
             d.Drop(true);
-        } else if (now >= d.nextPing) {
-            d.Send(Op::Ping, {Value(std::chrono::duration<double>(now).count())});
-            d.nextPing = now + d.options.pingInterval;
+        } else if (d.connection.PingDue(now, d.options.pingInterval)) {
+            d.Send(room::ops::Ping{std::chrono::duration<double>(now).count()});
         }
     }
 }
@@ -301,20 +280,20 @@ void ChatClient::Service() {
 bool ChatClient::Subscribe(const std::vector<std::string>& channels, int /*lastMessageId*/, int historyCount,
                            bool publishSubscribers) {
     if (!IsConnected() || channels.empty()) return false;
-    impl_->Send(Op::ChatSubscribe, {Value(room::TextArray(channels.begin(), channels.end())),
-                                    Value(static_cast<std::int32_t>(historyCount)), Value(publishSubscribers)});
+    impl_->Send(room::ops::ChatSubscribe{room::TextArray(channels.begin(), channels.end()),
+                                         static_cast<std::int32_t>(historyCount), publishSubscribers});
     return true;
 }
 
 bool ChatClient::Unsubscribe(const std::vector<std::string>& channels) {
     if (!IsConnected() || channels.empty()) return false;
-    impl_->Send(Op::ChatUnsubscribe, {Value(room::TextArray(channels.begin(), channels.end()))});
+    impl_->Send(room::ops::ChatUnsubscribe{room::TextArray(channels.begin(), channels.end())});
     return true;
 }
 
 bool ChatClient::Publish(const std::string& channel, const std::string& text) {
     if (!IsConnected()) return false;
-    impl_->Send(Op::ChatPublish, {Value(channel), Value(text)});
+    impl_->Send(room::ops::ChatPublish{channel, Value(text)});
     return true;
 }
 
@@ -322,7 +301,7 @@ bool ChatClient::Publish(const std::string& channel, const std::map<std::string,
     if (!IsConnected()) return false;
     room::Dictionary d;
     for (const auto& [k, v] : entries) d.emplace_back(k, Value(v));
-    impl_->Send(Op::ChatPublish, {Value(channel), Value(std::move(d))});
+    impl_->Send(room::ops::ChatPublish{channel, Value(std::move(d))});
     return true;
 }
 

@@ -5,7 +5,7 @@
 namespace net::room {
 namespace {
 
-constexpr std::int32_t kLocalActor = 1;
+constexpr ActorNumber kLocalActor{1};
 
 double Seconds(const Clock& clock) { return std::chrono::duration<double>(clock.Now()).count(); }
 
@@ -17,10 +17,6 @@ void OfflineTransport::Open(std::shared_ptr<TransportListener> listener) {
 }
 
 void OfflineTransport::Close() { listener_.reset(); }
-
-void OfflineTransport::Reply(Op op, ObjectArray fields) {
-    if (listener_) listener_->OnFrame(WriteFrame(op, std::move(fields)));
-}
 
 void OfflineTransport::EnterRoom(const std::string& name, const Dictionary* options, const Dictionary& playerProps,
                                  bool created) {
@@ -40,12 +36,12 @@ void OfflineTransport::EnterRoom(const std::string& name, const Dictionary* opti
     }
     inRoom_ = true;
     owners_.clear();
-    if (created) Reply(Op::RoomCreated, {});
-    ObjectArray me{Value(kLocalActor), Value(nickname_), Value("offline"), Value(std::move(props)), Value(false)};
+    if (created) Reply(ops::RoomCreated{});
+    ObjectArray me{Value(Number(kLocalActor)), Value(nickname_), Value("offline"), Value(std::move(props)), Value(false)};
     ObjectArray snapshot{Value(name.empty() ? std::string("offline room") : name), Value(maxPlayers), Value(open_),
                          Value(visible_), Value(std::move(roomProps)), Value(ObjectArray{Value(std::move(me))}),
-                         Value(kLocalActor), Value(""), Value(true), Value(0)};
-    Reply(Op::Joined, {Value(std::move(snapshot)), Value(kLocalActor)});
+                         Value(Number(kLocalActor)), Value(""), Value(true), Value(0)};
+    Reply(ops::Joined{std::move(snapshot), kLocalActor});
 }
 
 void OfflineTransport::Send(base::Bytes bytes) {
@@ -55,72 +51,106 @@ void OfflineTransport::Send(base::Bytes bytes) {
         base::Log::Error("net.room", "offline room: dropped a bad frame: " + error);
         return;
     }
-    const ObjectArray& f = frame->fields;
-    switch (static_cast<Op>(frame->op)) {
+    const auto op = static_cast<Op>(frame->op);
+    switch (op) {
         case Op::Hello:
-            nickname_ = *f[4].As<std::string>();
-            return Reply(Op::Welcome, {Value("offline"), Value(Seconds(*clock_)), Value("offline")});
-        case Op::Ping: return Reply(Op::Pong, {f[0], Value(Seconds(*clock_))});
+            if (const auto m = Read<ops::Hello>(*frame)) {
+                nickname_ = m->nickname;
+                Reply(ops::Welcome{"offline", Seconds(*clock_), "offline"});
+            }
+            return;
+        case Op::Ping:
+            if (const auto m = Read<ops::Ping>(*frame)) Reply(ops::Pong{m->clientTime, Seconds(*clock_)});
+            return;
         case Op::JoinLobby:
-            Reply(Op::LobbyJoined, {});
-            return Reply(Op::RoomList, {Value(ObjectArray{})});
-        case Op::LeaveLobby: return Reply(Op::LobbyLeft, {});
+            Reply(ops::LobbyJoined{});
+            return Reply(ops::RoomList{});
+        case Op::LeaveLobby: return Reply(ops::LobbyLeft{});
         case Op::CreateRoom:
-        case Op::JoinOrCreateRoom:
-            if (inRoom_) return Reply(Op::CreateFailed, {Value(ReturnCode::Busy), Value("already in a room")});
-            nickname_ = f[4].Or<std::string>(nickname_);
-            return EnterRoom(*f[0].As<std::string>(), f[1].As<Dictionary>(), *f[3].As<Dictionary>(), true);
+        case Op::JoinOrCreateRoom: {
+            if (inRoom_) return Reply(ops::CreateFailed{ReturnCode::Busy, "already in a room"});
+            auto create = [this](const auto& m) {
+                if (!m) return;
+                nickname_ = m->nickname;
+                EnterRoom(m->name, &m->options, m->playerProps, true);
+            };
+            return op == Op::CreateRoom ? create(Read<ops::CreateRoom>(*frame))
+                                        : create(Read<ops::JoinOrCreateRoom>(*frame));
+        }
         case Op::JoinRoom:
             // with no server, joining a room makes it, as creating would
-            if (inRoom_) return Reply(Op::JoinFailed, {Value(ReturnCode::Busy), Value("already in a room")});
-            return EnterRoom(*f[0].As<std::string>(), nullptr, *f[2].As<Dictionary>(), false);
+            if (inRoom_) return Reply(ops::JoinFailed{ReturnCode::Busy, "already in a room"});
+            if (const auto m = Read<ops::JoinRoom>(*frame)) EnterRoom(m->name, nullptr, m->playerProps, false);
+            return;
         case Op::JoinRandomRoom:
-            if (inRoom_) return Reply(Op::RandomJoinFailed, {Value(ReturnCode::Busy), Value("already in a room")});
-            return EnterRoom({}, nullptr, *f[2].As<Dictionary>(), false);
+            if (inRoom_) return Reply(ops::RandomJoinFailed{ReturnCode::Busy, "already in a room"});
+            if (const auto m = Read<ops::JoinRandomRoom>(*frame)) EnterRoom({}, nullptr, m->playerProps, false);
+            return;
         case Op::LeaveRoom:
             inRoom_ = false;
-            return Reply(Op::Left, {Value("left")});
-        case Op::SetRoomProperties: return Reply(Op::RoomPropertiesChanged, {f[0], Value(kLocalActor)});
-        case Op::SetPlayerProperties: return Reply(Op::PlayerPropertiesChanged, {Value(kLocalActor), f[0], Value(nickname_)});
+            return Reply(ops::Left{"left"});
+        case Op::SetRoomProperties:
+            if (const auto m = Read<ops::SetRoomProperties>(*frame)) {
+                Reply(ops::RoomPropertiesChanged{m->changes, kLocalActor});
+            }
+            return;
+        case Op::SetPlayerProperties:
+            if (const auto m = Read<ops::SetPlayerProperties>(*frame)) {
+                Reply(ops::PlayerPropertiesChanged{kLocalActor, m->changes, nickname_});
+            }
+            return;
         case Op::SetNickname:
-            nickname_ = *f[0].As<std::string>();
-            if (inRoom_) Reply(Op::PlayerPropertiesChanged, {Value(kLocalActor), Value(Dictionary{}), Value(nickname_)});
+            if (const auto m = Read<ops::SetNickname>(*frame)) {
+                nickname_ = m->nickname;
+                if (inRoom_) Reply(ops::PlayerPropertiesChanged{kLocalActor, {}, nickname_});
+            }
             return;
         case Op::SetRoomFlags:
-            if (const bool* o = f[0].As<bool>()) open_ = *o;
-            if (const bool* v = f[1].As<bool>()) visible_ = *v;
-            return Reply(Op::RoomFlagsChanged, {Value(open_), Value(visible_)});
-        case Op::Instantiate:
-            owners_[*f[0].As<std::int32_t>()] = *f[6].As<bool>() ? 0 : kLocalActor;
+            if (const auto m = Read<ops::SetRoomFlags>(*frame)) {
+                if (m->open) open_ = *m->open;
+                if (m->visible) visible_ = *m->visible;
+                Reply(ops::RoomFlagsChanged{open_, visible_});
+            }
             return;
-        case Op::Destroy: owners_.erase(*f[0].As<std::int32_t>()); return;
+        case Op::Instantiate:
+            if (const auto m = Read<ops::Instantiate>(*frame)) owners_[m->viewId] = m->roomObject ? ActorNumber{} : kLocalActor;
+            return;
+        case Op::Destroy:
+            if (const auto m = Read<ops::Destroy>(*frame)) owners_.erase(m->viewId);
+            return;
         case Op::Rpc: {
-            const auto target = static_cast<Target>(*f[2].As<std::uint8_t>());
+            const auto m = Read<ops::Rpc>(*frame);
+            if (!m) return;
+            const auto target = static_cast<Target>(m->target);
             // All ran in the sender already and Others reaches nobody; the rest come back
             if (target == Target::MasterClient || target == Target::AllViaServer ||
                 target == Target::AllBufferedViaServer) {
-                Reply(Op::RpcCall, {Value(kLocalActor), f[0], f[1], f[2], f[3], f[4]});
+                Reply(ops::RpcCall{kLocalActor, m->viewId, m->method, m->target, m->args, m->sentTime});
             }
             return;
         }
         case Op::RaiseEvent: {
-            const auto receivers = static_cast<Receivers>(*f[2].As<std::uint8_t>());
-            if (receivers != Receivers::Others) Reply(Op::EventRaised, {Value(kLocalActor), f[0], f[1]});
+            const auto m = Read<ops::RaiseEvent>(*frame);
+            if (!m) return;
+            if (static_cast<Receivers>(m->receivers) != Receivers::Others) {
+                Reply(ops::EventRaised{kLocalActor, m->code, m->payload});
+            }
             return;
         }
         case Op::TransferOwnership: {
-            const std::int32_t view = *f[0].As<std::int32_t>();
-            auto it = owners_.find(view);
-            if (it == owners_.end()) return Reply(Op::Refusal, {Value(static_cast<std::int32_t>(frame->op)), Value("no such view")});
-            const std::int32_t previous = it->second;
-            it->second = *f[1].As<std::int32_t>();
-            return Reply(Op::OwnershipChanged, {f[0], f[1], Value(previous)});
+            const auto m = Read<ops::TransferOwnership>(*frame);
+            if (!m) return;
+            auto it = owners_.find(m->viewId);
+            if (it == owners_.end()) return Reply(ops::Refusal{static_cast<std::int32_t>(op), "no such view"});
+            const ActorNumber previous = it->second;
+            it->second = m->actor;
+            return Reply(ops::OwnershipChanged{m->viewId, m->actor, previous});
         }
         case Op::Kick:
         case Op::ChatSubscribe:
         case Op::ChatUnsubscribe:
         case Op::ChatPublish:
-            return Reply(Op::Refusal, {Value(static_cast<std::int32_t>(frame->op)), Value("not available offline")});
+            return Reply(ops::Refusal{static_cast<std::int32_t>(op), "not available offline"});
         default:
             return;  // level loads, streams, groups and buffered-call removal need no answer with one member
     }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <net/room/Clock.h>
+#include <net/room/Ops.h>
 #include <net/room/Transport.h>
+
+#include <base/Log.h>
 
 #include <map>
 #include <memory>
@@ -21,7 +24,18 @@ public:
     void Close() override;
 
 private:
-    void Reply(Op op, ObjectArray fields);
+    template <class R>
+    void Reply(const R& answer) {
+        if (listener_) listener_->OnFrame(ops::Write(answer));
+    }
+    /// The record `frame` holds; a frame that does not fit is logged and dropped.
+    template <class R>
+    static std::optional<R> Read(const Frame& frame) {
+        std::string error;
+        std::optional<R> record = ops::Decode<R>(frame, &error);
+        if (!record) base::Log::Error("net.room", "offline room: dropped a bad frame: " + error);
+        return record;
+    }
     void EnterRoom(const std::string& name, const Dictionary* options, const Dictionary& playerProps, bool created);
 
     std::shared_ptr<const Clock> clock_;
@@ -30,7 +44,7 @@ private:
     bool open_ = true;
     bool visible_ = true;
     std::string nickname_;
-    std::map<std::int32_t, std::int32_t> owners_;  // view id to owner
+    std::map<ViewId, ActorNumber> owners_;
 };
 
 }  // namespace net::room

@@ -1,5 +1,7 @@
 #include <net/room/Protocol.h>
 
+#include <net/room/Ops.h>
+
 #include <array>
 #include <utility>
 
@@ -8,70 +10,76 @@ namespace {
 
 /// Field types by letter: b bool, y byte, i int32, d double, s text, v Vector3, q Quaternion,
 /// Y byte[], S text[], O object[], D dictionary, * any; a '?' before a letter also allows null.
+/// Each operation's letters come from its record's fields (Ops.h).
 struct Schema {
     Op op;
     std::string_view name;
     std::string_view fields;
 };
 
+template <class R>
+constexpr Schema Row(std::string_view name) {
+    return Schema{R::kOp, name, ops::kSchema<R>};
+}
+
 constexpr std::array kSchemas{
-    Schema{Op::Hello, "Hello", "ssssss"},
-    Schema{Op::Ping, "Ping", "d"},
-    Schema{Op::JoinLobby, "JoinLobby", ""},
-    Schema{Op::LeaveLobby, "LeaveLobby", ""},
-    Schema{Op::CreateRoom, "CreateRoom", "sDsDs"},
-    Schema{Op::JoinRoom, "JoinRoom", "ssDs"},
-    Schema{Op::JoinRandomRoom, "JoinRandomRoom", "DiDs"},
-    Schema{Op::JoinOrCreateRoom, "JoinOrCreateRoom", "sDsDs"},
-    Schema{Op::LeaveRoom, "LeaveRoom", "b"},
-    Schema{Op::SetRoomProperties, "SetRoomProperties", "D"},
-    Schema{Op::SetPlayerProperties, "SetPlayerProperties", "D"},
-    Schema{Op::SetNickname, "SetNickname", "s"},
-    Schema{Op::SetRoomFlags, "SetRoomFlags", "?b?b"},
-    Schema{Op::Kick, "Kick", "i"},
-    Schema{Op::LoadLevel, "LoadLevel", "s"},
-    Schema{Op::Instantiate, "Instantiate", "isvqy?Ob"},
-    Schema{Op::Destroy, "Destroy", "i"},
-    Schema{Op::Rpc, "Rpc", "isyOd"},
-    Schema{Op::RemoveBufferedCalls, "RemoveBufferedCalls", "is"},
-    Schema{Op::RaiseEvent, "RaiseEvent", "y*yyb"},
-    Schema{Op::Stream, "Stream", "iyOd"},
-    Schema{Op::TransferOwnership, "TransferOwnership", "ii"},
-    Schema{Op::SetInterestGroups, "SetInterestGroups", "YY"},
-    Schema{Op::ChatSubscribe, "ChatSubscribe", "Sib"},
-    Schema{Op::ChatUnsubscribe, "ChatUnsubscribe", "S"},
-    Schema{Op::ChatPublish, "ChatPublish", "s*"},
-    Schema{Op::Welcome, "Welcome", "sds"},
-    Schema{Op::Rejected, "Rejected", "ys"},
-    Schema{Op::Pong, "Pong", "dd"},
-    Schema{Op::Refusal, "Refusal", "is"},
-    Schema{Op::LobbyJoined, "LobbyJoined", ""},
-    Schema{Op::LobbyLeft, "LobbyLeft", ""},
-    Schema{Op::RoomList, "RoomList", "O"},
-    Schema{Op::RoomCreated, "RoomCreated", ""},
-    Schema{Op::CreateFailed, "CreateFailed", "is"},
-    Schema{Op::JoinFailed, "JoinFailed", "is"},
-    Schema{Op::RandomJoinFailed, "RandomJoinFailed", "is"},
-    Schema{Op::Joined, "Joined", "Oi"},
-    Schema{Op::Left, "Left", "s"},
-    Schema{Op::PlayerEntered, "PlayerEntered", "O"},
-    Schema{Op::PlayerLeft, "PlayerLeft", "ib"},
-    Schema{Op::MasterSwitched, "MasterSwitched", "i"},
-    Schema{Op::RoomPropertiesChanged, "RoomPropertiesChanged", "Di"},
-    Schema{Op::PlayerPropertiesChanged, "PlayerPropertiesChanged", "iDs"},
-    Schema{Op::RoomFlagsChanged, "RoomFlagsChanged", "bb"},
-    Schema{Op::LevelChanged, "LevelChanged", "si"},
-    Schema{Op::Instantiated, "Instantiated", "iiisvqy?O"},
-    Schema{Op::Destroyed, "Destroyed", "ii"},
-    Schema{Op::RpcCall, "RpcCall", "iisyOd"},
-    Schema{Op::EventRaised, "EventRaised", "iy*"},
-    Schema{Op::StreamUpdate, "StreamUpdate", "iiOd"},
-    Schema{Op::OwnershipChanged, "OwnershipChanged", "iii"},
-    Schema{Op::ChatSubscribed, "ChatSubscribed", "SOO"},
-    Schema{Op::ChatUnsubscribed, "ChatUnsubscribed", "S"},
-    Schema{Op::ChatMessages, "ChatMessages", "sSObS"},
-    Schema{Op::ChatUserSubscribed, "ChatUserSubscribed", "ss"},
-    Schema{Op::ChatUserUnsubscribed, "ChatUserUnsubscribed", "ss"},
+    Row<ops::Hello>("Hello"),
+    Row<ops::Ping>("Ping"),
+    Row<ops::JoinLobby>("JoinLobby"),
+    Row<ops::LeaveLobby>("LeaveLobby"),
+    Row<ops::CreateRoom>("CreateRoom"),
+    Row<ops::JoinRoom>("JoinRoom"),
+    Row<ops::JoinRandomRoom>("JoinRandomRoom"),
+    Row<ops::JoinOrCreateRoom>("JoinOrCreateRoom"),
+    Row<ops::LeaveRoom>("LeaveRoom"),
+    Row<ops::SetRoomProperties>("SetRoomProperties"),
+    Row<ops::SetPlayerProperties>("SetPlayerProperties"),
+    Row<ops::SetNickname>("SetNickname"),
+    Row<ops::SetRoomFlags>("SetRoomFlags"),
+    Row<ops::Kick>("Kick"),
+    Row<ops::LoadLevel>("LoadLevel"),
+    Row<ops::Instantiate>("Instantiate"),
+    Row<ops::Destroy>("Destroy"),
+    Row<ops::Rpc>("Rpc"),
+    Row<ops::RemoveBufferedCalls>("RemoveBufferedCalls"),
+    Row<ops::RaiseEvent>("RaiseEvent"),
+    Row<ops::Stream>("Stream"),
+    Row<ops::TransferOwnership>("TransferOwnership"),
+    Row<ops::SetInterestGroups>("SetInterestGroups"),
+    Row<ops::ChatSubscribe>("ChatSubscribe"),
+    Row<ops::ChatUnsubscribe>("ChatUnsubscribe"),
+    Row<ops::ChatPublish>("ChatPublish"),
+    Row<ops::Welcome>("Welcome"),
+    Row<ops::Rejected>("Rejected"),
+    Row<ops::Pong>("Pong"),
+    Row<ops::Refusal>("Refusal"),
+    Row<ops::LobbyJoined>("LobbyJoined"),
+    Row<ops::LobbyLeft>("LobbyLeft"),
+    Row<ops::RoomList>("RoomList"),
+    Row<ops::RoomCreated>("RoomCreated"),
+    Row<ops::CreateFailed>("CreateFailed"),
+    Row<ops::JoinFailed>("JoinFailed"),
+    Row<ops::RandomJoinFailed>("RandomJoinFailed"),
+    Row<ops::Joined>("Joined"),
+    Row<ops::Left>("Left"),
+    Row<ops::PlayerEntered>("PlayerEntered"),
+    Row<ops::PlayerLeft>("PlayerLeft"),
+    Row<ops::MasterSwitched>("MasterSwitched"),
+    Row<ops::RoomPropertiesChanged>("RoomPropertiesChanged"),
+    Row<ops::PlayerPropertiesChanged>("PlayerPropertiesChanged"),
+    Row<ops::RoomFlagsChanged>("RoomFlagsChanged"),
+    Row<ops::LevelChanged>("LevelChanged"),
+    Row<ops::Instantiated>("Instantiated"),
+    Row<ops::Destroyed>("Destroyed"),
+    Row<ops::RpcCall>("RpcCall"),
+    Row<ops::EventRaised>("EventRaised"),
+    Row<ops::StreamUpdate>("StreamUpdate"),
+    Row<ops::OwnershipChanged>("OwnershipChanged"),
+    Row<ops::ChatSubscribed>("ChatSubscribed"),
+    Row<ops::ChatUnsubscribed>("ChatUnsubscribed"),
+    Row<ops::ChatMessages>("ChatMessages"),
+    Row<ops::ChatUserSubscribed>("ChatUserSubscribed"),
+    Row<ops::ChatUserUnsubscribed>("ChatUserUnsubscribed"),
 };
 
 const Schema* FindSchema(std::uint16_t op) {
@@ -137,6 +145,23 @@ std::optional<Frame> ReadFrame(base::ByteView bytes, const DecodeLimits& limits,
     if (!frame) return std::nullopt;
     if (!CheckSchema(*frame, error)) return std::nullopt;
     return frame;
+}
+
+bool ops::detail::Misfit(Op expected, const Frame& frame, std::size_t fieldCount, std::size_t badField,
+                         std::string* error) {
+    if (error == nullptr) return false;
+    const std::string name(OpName(expected));
+    if (frame.op != static_cast<std::uint16_t>(expected)) {
+        *error = "expected " + name + ", got " + std::string(OpName(static_cast<Op>(frame.op)));
+    } else if (frame.fields.size() < fieldCount) {
+        *error = name + ": too few fields";
+    } else if (frame.fields.size() > fieldCount) {
+        *error = name + ": too many fields";
+    } else {
+        *error = name + ": field " + std::to_string(badField) + " is " +
+                 std::string(ValueTypeName(frame.fields[badField].Type()));
+    }
+    return false;
 }
 
 base::Bytes WriteFrame(Op op, ObjectArray fields) {

@@ -21,18 +21,17 @@ void RoomClient::Impl::InstallWake() {
     if (!options.executor) return;
     std::weak_ptr<Impl> weak = weak_from_this();
     std::shared_ptr<base::Executor> executor = options.executor;
-    inbox->wake = [weak, executor]() {
+    connection.Reports()->wake = [weak, executor]() {
         executor->Post([weak]() {
             if (auto self = weak.lock()) self->ProcessIncoming();
         });
     };
 }
 
-void RoomClient::Impl::Queue(Op op, ObjectArray fields, bool stream) {
-    if (!transport) return;
-    base::Bytes bytes = WriteFrame(op, std::move(fields));
+void RoomClient::Impl::QueueBytes(base::Bytes bytes, bool stream) {
+    if (!connection.IsOpen()) return;
     if (offline) {
-        transport->Send(std::move(bytes));
+        connection.Send(std::move(bytes));
         return;
     }
     if (stream && injection.lossPercent > 0 &&
@@ -49,8 +48,8 @@ void RoomClient::Impl::Queue(Op op, ObjectArray fields, bool stream) {
 }
 
 void RoomClient::Impl::SendDue(Time now) {
-    while (!outbox.empty() && outbox.front().due <= now && transport) {
-        transport->Send(std::move(outbox.front().bytes));
+    while (!outbox.empty() && outbox.front().due <= now && connection.IsOpen()) {
+        connection.Send(std::move(outbox.front().bytes));
         outbox.pop_front();
     }
 }
@@ -70,16 +69,14 @@ void RoomClient::Impl::ClearRoom() {
 }
 
 void RoomClient::Impl::Teardown() {
-    if (transport) transport->Close();
-    transport.reset();
-    ++generation;
+    connection.Close();
     outbox.clear();
     held.clear();
     ClearRoom();
     lobbyRooms.clear();
     roomList.clear();
     pending.reset();
-    connectDeadline.reset();
+    connection.ClearConnectDeadline();
     for (auto& [id, p] : probes) {
         if (p.transport) p.transport->Close();
     }
@@ -98,17 +95,10 @@ void RoomClient::Impl::Disconnected(DisconnectCause cause, std::string_view deta
     Fire([cause](RoomCallbacks& t) { t.OnDisconnected(cause); });
 }
 
-bool RoomClient::Impl::OpenTransport(std::shared_ptr<Transport> t) {
-    if (!t) return false;
-    ++generation;
-    transport = std::move(t);
-    transport->Open(std::make_shared<Listener>(inbox, generation));
-    return true;
-}
+bool RoomClient::Impl::OpenTransport(std::shared_ptr<Transport> t) { return connection.Open(std::move(t)); }
 
 void RoomClient::Impl::SendHello() {
-    Queue(Op::Hello, {Value(settings.appId), Value(settings.appVersion), Value(region), Value(settings.token),
-                      Value(nickname), Value("")});
+    Queue(HelloFor(region));
 }
 
 void RoomClient::Impl::BeginLevelLoad(const std::string& level) {
@@ -169,26 +159,17 @@ RoomClient::RoomClient(RoomClientOptions options) : impl_(std::make_shared<Impl>
 
 RoomClient::~RoomClient() {
     {
-        std::lock_guard lock(impl_->inbox->mutex);  // transports may still be pushing from their threads
-        impl_->inbox->wake = nullptr;
+        Inbox& inbox = *impl_->connection.Reports();
+        std::lock_guard lock(inbox.mutex);  // transports may still be pushing from their threads
+        inbox.wake = nullptr;
     }
     impl_->Teardown();
 }
 
-void RoomClient::AddCallbackTarget(const std::shared_ptr<RoomCallbacks>& target) {
-    auto& targets = impl_->targets;
-    std::erase_if(targets, [](const auto& w) { return w.expired(); });
-    for (const auto& w : targets) {
-        if (w.lock() == target) return;
-    }
-    targets.push_back(target);
-}
+void RoomClient::AddCallbackTarget(const std::shared_ptr<RoomCallbacks>& target) { impl_->callbacks.Add(target); }
 
 void RoomClient::RemoveCallbackTarget(const std::shared_ptr<RoomCallbacks>& target) {
-    std::erase_if(impl_->targets, [&target](const auto& w) {
-        auto t = w.lock();
-        return !t || t == target;
-    });
+    impl_->callbacks.Remove(target);
 }
 
 bool RoomClient::Connect(const RoomSettings& settings) {
@@ -223,7 +204,7 @@ bool RoomClient::Connect(const RoomSettings& settings) {
         return false;
     }
     d.state = ClientState::Connecting;
-    d.connectDeadline = d.Now() + d.options.operationTimeout;
+    d.connection.SetConnectDeadline(d.Now() + d.options.operationTimeout);
     return true;
 }
 
@@ -283,8 +264,9 @@ double RoomClient::ServerTime() { return impl_->ServerTime(); }
 
 void RoomClient::SetDelayInjection(DelayInjection injection) {
     impl_->injection = injection;
-    std::lock_guard lock(impl_->inbox->mutex);
-    impl_->inbox->injection = injection;
+    Inbox& inbox = *impl_->connection.Reports();
+    std::lock_guard lock(inbox.mutex);
+    inbox.injection = injection;
 }
 
 void RoomClient::FlushOutgoing() { impl_->SendDue(impl_->Now()); }
@@ -311,14 +293,14 @@ bool RoomClient::JoinLobby() {
         base::Log::Error(kLog, "JoinLobby needs a connection outside a room; not sent");
         return false;
     }
-    d.Queue(Op::JoinLobby, {});
+    d.Queue(ops::JoinLobby{});
     return true;
 }
 
 bool RoomClient::LeaveLobby() {
     Impl& d = *impl_;
     if (d.state != ClientState::JoinedLobby) return false;
-    d.Queue(Op::LeaveLobby, {});
+    d.Queue(ops::LeaveLobby{});
     return true;
 }
 
@@ -327,8 +309,7 @@ const std::vector<RoomInfo>& RoomClient::RoomList() const noexcept { return impl
 bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options, const std::string& joinSecret) {
     Impl& d = *impl_;
     if (!d.CanStartRoomOp("CreateRoom")) return false;
-    d.Queue(Op::CreateRoom, {Value(name), Value(OptionsDictionary(options)), Value(joinSecret),
-                             Value(d.LocalPropertiesForJoin()), Value(d.nickname)});
+    d.Queue(ops::CreateRoom{name, OptionsDictionary(options), joinSecret, d.LocalPropertiesForJoin(), d.nickname});
     d.StartJoin(Op::CreateFailed);
     return true;
 }
@@ -336,7 +317,7 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options,
 bool RoomClient::JoinRoom(const std::string& name, const std::string& joinSecret) {
     Impl& d = *impl_;
     if (!d.CanStartRoomOp("JoinRoom")) return false;
-    d.Queue(Op::JoinRoom, {Value(name), Value(joinSecret), Value(d.LocalPropertiesForJoin()), Value(d.nickname)});
+    d.Queue(ops::JoinRoom{name, joinSecret, d.LocalPropertiesForJoin(), d.nickname});
     d.StartJoin(Op::JoinFailed);
     return true;
 }
@@ -344,8 +325,8 @@ bool RoomClient::JoinRoom(const std::string& name, const std::string& joinSecret
 bool RoomClient::JoinRandomRoom(const Properties& expected, std::int32_t expectedMaxPlayers) {
     Impl& d = *impl_;
     if (!d.CanStartRoomOp("JoinRandomRoom")) return false;
-    d.Queue(Op::JoinRandomRoom, {Value(ToDictionaryEntries(expected)), Value(expectedMaxPlayers),
-                                 Value(d.LocalPropertiesForJoin()), Value(d.nickname)});
+    d.Queue(ops::JoinRandomRoom{ToDictionaryEntries(expected), expectedMaxPlayers, d.LocalPropertiesForJoin(),
+                                d.nickname});
     d.StartJoin(Op::RandomJoinFailed);
     return true;
 }
@@ -353,8 +334,8 @@ bool RoomClient::JoinRandomRoom(const Properties& expected, std::int32_t expecte
 bool RoomClient::JoinOrCreateRoom(const std::string& name, const RoomOptions& options, const std::string& joinSecret) {
     Impl& d = *impl_;
     if (!d.CanStartRoomOp("JoinOrCreateRoom")) return false;
-    d.Queue(Op::JoinOrCreateRoom, {Value(name), Value(OptionsDictionary(options)), Value(joinSecret),
-                                   Value(d.LocalPropertiesForJoin()), Value(d.nickname)});
+    d.Queue(ops::JoinOrCreateRoom{name, OptionsDictionary(options), joinSecret, d.LocalPropertiesForJoin(),
+                                  d.nickname});
     d.StartJoin(Op::JoinFailed);
     return true;
 }
@@ -362,7 +343,7 @@ bool RoomClient::JoinOrCreateRoom(const std::string& name, const RoomOptions& op
 bool RoomClient::LeaveRoom(bool becomeInactive) {
     Impl& d = *impl_;
     if (!d.InRoom("LeaveRoom")) return false;
-    d.Queue(Op::LeaveRoom, {Value(becomeInactive)});
+    d.Queue(ops::LeaveRoom{becomeInactive});
     d.state = ClientState::Leaving;
     d.leaveDeadline = d.Now() + d.options.operationTimeout;
     return true;
@@ -370,26 +351,26 @@ bool RoomClient::LeaveRoom(bool becomeInactive) {
 
 bool RoomClient::SetRoomOpen(bool open) {
     if (!impl_->InRoom("SetRoomOpen")) return false;
-    impl_->Queue(Op::SetRoomFlags, {Value(open), Value()});
+    impl_->Queue(ops::SetRoomFlags{open, std::nullopt});
     return true;
 }
 
 bool RoomClient::SetRoomVisible(bool visible) {
     if (!impl_->InRoom("SetRoomVisible")) return false;
-    impl_->Queue(Op::SetRoomFlags, {Value(), Value(visible)});
+    impl_->Queue(ops::SetRoomFlags{std::nullopt, visible});
     return true;
 }
 
 bool RoomClient::SetRoomProperties(const Properties& changes) {
     if (!impl_->InRoom("SetRoomProperties")) return false;
-    impl_->Queue(Op::SetRoomProperties, {Value(ToDictionaryEntries(changes))});
+    impl_->Queue(ops::SetRoomProperties{ToDictionaryEntries(changes)});
     return true;
 }
 
 bool RoomClient::SetLocalPlayerProperties(const Properties& changes) {
     Impl& d = *impl_;
     if (d.state == ClientState::Joined) {
-        d.Queue(Op::SetPlayerProperties, {Value(ToDictionaryEntries(changes))});
+        d.Queue(ops::SetPlayerProperties{ToDictionaryEntries(changes)});
         return true;
     }
     ApplyChanges(d.localProperties, changes);  // they travel with the next create or join
@@ -400,7 +381,7 @@ void RoomClient::SetNickname(const std::string& nickname) {
     Impl& d = *impl_;
     if (nickname.empty()) return;  // a nickname is never cleared
     d.nickname = nickname;
-    if (d.IsConnectedState()) d.Queue(Op::SetNickname, {Value(nickname)});
+    if (d.IsConnectedState()) d.Queue(ops::SetNickname{nickname});
 }
 
 const RoomState* RoomClient::CurrentRoom() const noexcept { return impl_->room ? &*impl_->room : nullptr; }
@@ -430,7 +411,7 @@ std::optional<Player> RoomClient::FindPlayer(std::int32_t actor) const {
 
 bool RoomClient::CloseConnection(std::int32_t actor) {
     SF_FAIL_IF_V(!IsMasterClient(), false, "only the master client may kick; not sent");
-    impl_->Queue(Op::Kick, {Value(actor)});
+    impl_->Queue(ops::Kick{ActorNumber{actor}});
     return true;
 }
 
@@ -442,7 +423,7 @@ bool RoomClient::LoadRoomLevel(const std::string& level) {
     SF_FAIL_IF_V(!IsMasterClient(), false, "only the master client loads the room's level; ignored");
     SF_FAIL_IF_V(level.empty(), false, "LoadRoomLevel without a level; ignored");
     d.room->level = level;
-    if (!d.offline) d.Queue(Op::LoadLevel, {Value(level)});
+    if (!d.offline) d.Queue(ops::LoadLevel{level});
     d.loadingLevel = true;
     d.loadProgress = 0.0f;
     d.local.push_back([self = impl_.get(), level]() {
@@ -481,9 +462,13 @@ bool RoomClient::Instantiate(const InstantiateData& view, bool roomObject) {
     SF_FAIL_IF_V(ViewRangeActor(view.viewId) != d.localActor || view.viewId % kViewIdsPerActor == 0, false,
                  "view id outside this player's range; nothing created");
     SF_FAIL_IF_V(d.views.contains(view.viewId), false, "view id in use; nothing created");
+    SF_FAIL_IF_V(!view.data.IsNull() && !view.data.Is<ObjectArray>(), false,
+                 "instantiation data is an object[] or null; nothing created");
     d.views[view.viewId] = ViewInfo{view.viewId, roomObject ? 0 : d.localActor, d.localActor, view.group, true};
-    d.Queue(Op::Instantiate, {Value(view.viewId), Value(view.path), Value(view.position), Value(view.rotation),
-                              Value(view.group), view.data, Value(roomObject)});
+    std::optional<ObjectArray> data;
+    if (const ObjectArray* values = view.data.As<ObjectArray>()) data = *values;
+    d.Queue(ops::Instantiate{ViewId{view.viewId}, view.path, view.position, view.rotation, view.group, std::move(data),
+                             roomObject});
     return true;
 }
 
@@ -493,7 +478,7 @@ bool RoomClient::Destroy(std::int32_t viewId) {
     SF_FAIL_IF_V(!d.views.contains(viewId), false, "Destroy of an unknown view; ignored");
     SF_FAIL_IF_V(!d.OwnedHere(viewId), false, "only the view's controller destroys it; ignored");
     d.views.erase(viewId);
-    d.Queue(Op::Destroy, {Value(viewId)});
+    d.Queue(ops::Destroy{ViewId{viewId}});
     return true;
 }
 
@@ -501,7 +486,7 @@ bool RoomClient::TransferOwnership(std::int32_t viewId, std::int32_t actor) {
     Impl& d = *impl_;
     if (!d.InRoom("TransferOwnership")) return false;
     d.pendingTransfers.push_back(viewId);
-    d.Queue(Op::TransferOwnership, {Value(viewId), Value(actor)});
+    d.Queue(ops::TransferOwnership{ViewId{viewId}, ActorNumber{actor}});
     return true;
 }
 
@@ -543,14 +528,13 @@ bool RoomClient::Rpc(std::int32_t viewId, const std::string& method, Target targ
         RemoteCall call{d.localActor, viewId, method, target, args, d.ServerTime()};
         d.Fire([&call](RoomCallbacks& t) { t.OnRemoteCall(call); });
     }
-    d.Queue(Op::Rpc, {Value(viewId), Value(method), Value(static_cast<std::uint8_t>(target)), Value(std::move(args)),
-                      Value(d.ServerTime())});
+    d.Queue(ops::Rpc{ViewId{viewId}, method, static_cast<std::uint8_t>(target), std::move(args), d.ServerTime()});
     return true;
 }
 
 bool RoomClient::RemoveBufferedCalls(std::int32_t viewId, const std::string& method) {
     if (!impl_->InRoom("RemoveBufferedCalls")) return false;
-    impl_->Queue(Op::RemoveBufferedCalls, {Value(viewId), Value(method)});
+    impl_->Queue(ops::RemoveBufferedCalls{ViewId{viewId}, method});
     return true;
 }
 
@@ -558,8 +542,8 @@ bool RoomClient::RaiseEvent(std::uint8_t code, Value payload, Receivers receiver
     Impl& d = *impl_;
     if (!d.InRoom("RaiseEvent")) return false;
     SF_FAIL_IF_V(code >= 200, false, "event codes from 200 are the service's own; not sent");
-    d.Queue(Op::RaiseEvent, {Value(code), std::move(payload), Value(static_cast<std::uint8_t>(receivers)),
-                             Value(static_cast<std::uint8_t>(cache)), Value(reliable)});
+    d.Queue(ops::RaiseEvent{code, std::move(payload), static_cast<std::uint8_t>(receivers),
+                            static_cast<std::uint8_t>(cache), reliable});
     return true;
 }
 
@@ -570,8 +554,8 @@ void RoomClient::SetStreamSource(std::function<std::optional<ObjectArray>(std::i
 bool RoomClient::SendStream(std::int32_t viewId, ObjectArray values) { return impl_->SendStream(viewId, std::move(values)); }
 
 void RoomClient::SubscribeGroups(const std::vector<std::uint8_t>& add, const std::vector<std::uint8_t>& remove) {
-    if (!impl_->transport || impl_->offline) return;
-    impl_->Queue(Op::SetInterestGroups, {Value(ByteArray(add)), Value(ByteArray(remove))});
+    if (!impl_->connection.IsOpen() || impl_->offline) return;
+    impl_->Queue(ops::SetInterestGroups{ByteArray(add), ByteArray(remove)});
 }
 
 void RoomClient::SetSendingToGroup(std::uint8_t group, bool enabled) {

@@ -5,7 +5,10 @@
 // and the regions with their round trips (RoomClientRegions.cpp). Owner thread only.
 #include <net/room/RoomClient.h>
 
-#include "OfflineTransport.h"
+#include <net/room/Ops.h>
+
+#include "room/Connection.h"
+#include "room/OfflineTransport.h"
 
 #include <base/Check.h>
 #include <base/Log.h>
@@ -23,7 +26,6 @@ namespace net::room {
 namespace client_detail {
 
 inline constexpr std::string_view kLog = "net.room";
-using Time = std::chrono::nanoseconds;
 
 inline double Seconds(Time t) { return std::chrono::duration<double>(t).count(); }
 
@@ -48,93 +50,34 @@ inline void ApplyChanges(Properties& target, const Properties& changes) {
     }
 }
 
-/// What transports report, queued for the owner thread.
-struct Incoming {
-    enum class Kind { Opened, Frame, Closed } kind = Kind::Frame;
-    std::uint64_t generation = 0;
-    base::Bytes bytes;
-    DisconnectCause cause = DisconnectCause::None;
-    std::string detail;
-    Time due{};
-};
-
-struct Inbox {
-    std::mutex mutex;
-    std::deque<Incoming> items;
-    std::shared_ptr<const Clock> clock;
-    // test-only delay, read under the lock
-    DelayInjection injection;
-    Time lastDue{};
-    std::mt19937 random{7};
-    std::function<void()> wake;  // posts a drain job when the client has an executor
-
-    void Push(Incoming item) {
-        std::function<void()> w;
-        {
-            std::lock_guard lock(mutex);
-            Time due = clock->Now() + injection.incoming;
-            if (injection.jitter.count() > 0) {
-                due += std::chrono::milliseconds(std::uniform_int_distribution<long>(0, injection.jitter.count())(random));
-            }
-            // jitter delays, never reorders
-            item.due = std::max(due, lastDue);
-            lastDue = item.due;
-            items.push_back(std::move(item));
-            w = wake;
-        }
-        if (w) w();
-    }
-};
-
-class Listener final : public TransportListener {
-public:
-    Listener(std::shared_ptr<Inbox> inbox, std::uint64_t generation)
-        : inbox_(std::move(inbox)), generation_(generation) {}
-    void OnOpened() override { inbox_->Push({Incoming::Kind::Opened, generation_, {}, {}, {}, {}}); }
-    void OnFrame(base::Bytes frame) override {
-        inbox_->Push({Incoming::Kind::Frame, generation_, std::move(frame), {}, {}, {}});
-    }
-    void OnClosed(DisconnectCause cause, std::string detail) override {
-        inbox_->Push({Incoming::Kind::Closed, generation_, {}, cause, std::move(detail), {}});
-    }
-
-private:
-    std::shared_ptr<Inbox> inbox_;
-    std::uint64_t generation_;
-};
-
 }  // namespace client_detail
 
-using client_detail::Time;
 using client_detail::kLog;
 using client_detail::Seconds;
 using client_detail::ToProperties;
 using client_detail::ToDictionaryEntries;
 using client_detail::ApplyChanges;
-using client_detail::Incoming;
-using client_detail::Inbox;
-using client_detail::Listener;
 
 class RoomClient::Impl : public std::enable_shared_from_this<RoomClient::Impl> {
 public:
-    explicit Impl(RoomClientOptions o) : options(std::move(o)) {
-        if (!options.clock) options.clock = std::make_shared<SteadyClock>();
-        inbox->clock = options.clock;
-        options.sendRate = std::max(1, options.sendRate);
-        options.serializationRate = std::max(1, options.serializationRate);
+    explicit Impl(RoomClientOptions o) : options(Defaulted(std::move(o))), connection(options.clock, kLog) {}
+
+    static RoomClientOptions Defaulted(RoomClientOptions o) {
+        if (!o.clock) o.clock = std::make_shared<SteadyClock>();
+        o.sendRate = std::max(1, o.sendRate);
+        o.serializationRate = std::max(1, o.serializationRate);
+        return o;
     }
 
     void InstallWake();
 
     RoomClientOptions options;
-    std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
-    std::vector<std::weak_ptr<RoomCallbacks>> targets;
+    Connection connection;
+    Fanout<RoomCallbacks> callbacks{kLog, "a room callback threw: "};
 
     RoomSettings settings;
     ClientState state = ClientState::Disconnected;
     bool offline = false;
-    std::shared_ptr<Transport> transport;
-    std::uint64_t generation = 0;
     std::string region;
     std::string userId;
 
@@ -147,8 +90,7 @@ public:
     std::deque<Frame> held;
     std::vector<std::function<void()>> local;  // reports of our own actions, run in the next Service
 
-    Time nextSend{}, nextSerialize{}, nextPing{}, lastHeard{};
-    std::optional<Time> connectDeadline;
+    Time nextSend{}, nextSerialize{};
     struct Pending {
         Op failure;
         Time deadline;
@@ -190,23 +132,17 @@ public:
 
     template <class F>
     void Fire(F&& f) {
-        std::vector<std::shared_ptr<RoomCallbacks>> live;
-        for (const auto& weak : targets) {
-            if (auto t = weak.lock()) live.push_back(std::move(t));
-        }
-        for (const auto& t : live) {
-            try {
-                f(*t);
-            } catch (const std::exception& e) {
-                // one target's failure must not keep the report from the others
-                base::Log::Exception(kLog, std::string("a room callback threw: ") + e.what());
-            }
-        }
+        callbacks.Fire(std::forward<F>(f));
     }
 
     // ---- sending ----
 
-    void Queue(Op op, ObjectArray fields, bool stream = false);
+    /// Encodes `op` and sends it after the injected delay (streams may also be dropped).
+    template <class R>
+    void Queue(const R& op, bool stream = false) {
+        QueueBytes(ops::Write(op), stream);
+    }
+    void QueueBytes(base::Bytes bytes, bool stream);
 
     void SendDue(Time now);
 
@@ -221,6 +157,11 @@ public:
     bool OpenTransport(std::shared_ptr<Transport> t);
 
     void SendHello();
+
+    /// The greeting of a room connection (no chat id) to `inRegion`.
+    [[nodiscard]] ops::Hello HelloFor(const std::string& inRegion) const {
+        return ops::Hello{settings.appId, settings.appVersion, inRegion, settings.token, nickname, ""};
+    }
 
     ClientState Settled() const { return state == ClientState::JoinedLobby ? state : ClientState::ConnectedToMaster; }
 
@@ -254,11 +195,23 @@ public:
 
     void Dispatch(const Frame& frame);
 
+    /// The record `frame` holds; a frame that does not fit is logged and dropped.
+    template <class R>
+    std::optional<R> Read(const Frame& frame) {
+        std::string error;
+        return connection.Read<R>(frame, error);
+    }
+
     void OnPong(double clientTime, double serverTime);
 
     void OnRoomList(const ObjectArray& rows);
 
     void Failed(Op op, std::int16_t code, const std::string& message);
+
+    template <Op O>
+    void OnFailure(const std::optional<ops::JoinFailure<O>>& failure) {
+        if (failure) Failed(O, static_cast<std::int16_t>(failure->code), failure->message);
+    }
 
     void OnJoined(const ObjectArray& s, std::int32_t actor);
 

@@ -5,20 +5,13 @@ namespace net::room {
 
 void RoomClient::Impl::ProcessIncoming() {
     const Time now = Now();
-    while (true) {
-        Incoming item;
-        {
-            std::lock_guard lock(inbox->mutex);
-            if (inbox->items.empty() || inbox->items.front().due > now) return;
-            item = std::move(inbox->items.front());
-            inbox->items.pop_front();
-        }
-        if (probes.contains(item.generation)) {
-            HandleProbe(std::move(item));
+    while (std::optional<Incoming> item = connection.Reports()->Take(now)) {
+        if (probes.contains(item->generation)) {
+            HandleProbe(std::move(*item));
             continue;
         }
-        if (item.generation != generation) continue;  // from a connection we already dropped
-        Handle(std::move(item));
+        if (item->generation != connection.Generation()) continue;  // from a connection we already dropped
+        Handle(std::move(*item));
     }
 }
 
@@ -26,7 +19,7 @@ void RoomClient::Impl::Handle(Incoming item) {
     switch (item.kind) {
         case Incoming::Kind::Opened:
             if (offline) return;
-            lastHeard = Now();
+            connection.Heard();
             Fire([](RoomCallbacks& t) { t.OnConnected(); });
             SendHello();
             return;
@@ -34,13 +27,10 @@ void RoomClient::Impl::Handle(Incoming item) {
             return Disconnected(item.cause, item.detail);
         case Incoming::Kind::Frame: break;
     }
-    lastHeard = Now();
+    connection.Heard();
     std::string error;
-    std::optional<Frame> frame = ReadFrame(item.bytes, options.limits, &error);
-    if (!frame) {
-        base::Log::Error(kLog, "dropped a bad frame from the relay: " + error);
-        return;
-    }
+    std::optional<Frame> frame = connection.ReadFrame(item.bytes, options.limits, error);
+    if (!frame) return;
     const auto op = static_cast<Op>(frame->op);
     const bool connectionLevel = op == Op::Pong || op == Op::Welcome || op == Op::Rejected || op == Op::Refusal;
     if (!connectionLevel && (Paused() || !held.empty())) {
@@ -59,29 +49,34 @@ void RoomClient::Impl::DeliverHeld() {
 }
 
 void RoomClient::Impl::Dispatch(const Frame& frame) {
-    const ObjectArray& f = frame.fields;
     switch (static_cast<Op>(frame.op)) {
         case Op::Welcome: {
-            userId = *f[0].As<std::string>();
-            const double serverNow = *f[1].As<double>();
-            serverOffset = serverNow - Seconds(Now());
+            const auto m = Read<ops::Welcome>(frame);
+            if (!m) return;
+            userId = m->userId;
+            serverOffset = m->serverTime - Seconds(Now());
             hasOffset = true;
-            connectDeadline.reset();
+            connection.ClearConnectDeadline();
             if (state == ClientState::Connecting) state = ClientState::ConnectedToMaster;
-            nextPing = Now();
+            connection.PingNow();
             base::Log::Info(kLog, "connected to the room service in region " + region);
             Fire([](RoomCallbacks& t) { t.OnConnectedToMaster(); });
             return;
         }
         case Op::Rejected: {
-            const auto cause = static_cast<DisconnectCause>(*f[0].As<std::uint8_t>());
-            base::Log::Error(kLog, "the relay rejected the connection: " + *f[1].As<std::string>());
-            return Disconnected(cause, *f[1].As<std::string>());
+            const auto m = Read<ops::Rejected>(frame);
+            if (!m) return;
+            base::Log::Error(kLog, "the relay rejected the connection: " + m->message);
+            return Disconnected(static_cast<DisconnectCause>(m->cause), m->message);
         }
-        case Op::Pong: return OnPong(*f[0].As<double>(), *f[1].As<double>());
+        case Op::Pong:
+            if (const auto m = Read<ops::Pong>(frame)) OnPong(m->clientTime, m->serverTime);
+            return;
         case Op::Refusal: {
-            const auto op = static_cast<Op>(*f[0].As<std::int32_t>());
-            const std::string& reason = *f[1].As<std::string>();
+            const auto m = Read<ops::Refusal>(frame);
+            if (!m) return;
+            const auto op = static_cast<Op>(m->op);
+            const std::string& reason = m->reason;
             base::Log::Error(kLog, "the relay refused " + std::string(OpName(op)) + ": " + reason);
             if (op == Op::TransferOwnership && !pendingTransfers.empty()) {
                 const std::int32_t view = pendingTransfers.front();
@@ -101,29 +96,34 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
             if (state == ClientState::JoinedLobby) state = ClientState::ConnectedToMaster;
             Fire([](RoomCallbacks& t) { t.OnLeftLobby(); });
             return;
-        case Op::RoomList: return OnRoomList(*f[0].As<ObjectArray>());
+        case Op::RoomList:
+            if (const auto m = Read<ops::RoomList>(frame)) OnRoomList(m->rooms);
+            return;
         case Op::RoomCreated: Fire([](RoomCallbacks& t) { t.OnCreatedRoom(); }); return;
-        case Op::CreateFailed:
-        case Op::JoinFailed:
-        case Op::RandomJoinFailed: {
-            const auto code = static_cast<std::int16_t>(*f[0].As<std::int32_t>());
-            const std::string message = *f[1].As<std::string>();
-            return Failed(static_cast<Op>(frame.op), code, message);
-        }
-        case Op::Joined: return OnJoined(*f[0].As<ObjectArray>(), *f[1].As<std::int32_t>());
-        case Op::Left:
-            if (*f[0].As<std::string>() == "kicked") base::Log::Warning(kLog, "kicked from the room by its master");
+        case Op::CreateFailed: return OnFailure(Read<ops::CreateFailed>(frame));
+        case Op::JoinFailed: return OnFailure(Read<ops::JoinFailed>(frame));
+        case Op::RandomJoinFailed: return OnFailure(Read<ops::RandomJoinFailed>(frame));
+        case Op::Joined:
+            if (const auto m = Read<ops::Joined>(frame)) OnJoined(m->room, Number(m->localActor));
+            return;
+        case Op::Left: {
+            const auto m = Read<ops::Left>(frame);
+            if (!m) return;
+            if (m->reason == "kicked") base::Log::Warning(kLog, "kicked from the room by its master");
             if (!room) return;
             ClearRoom();
             state = ClientState::ConnectedToMaster;
             Fire([](RoomCallbacks& t) { t.OnLeftRoom(); });
             return;
+        }
         default: break;
     }
     if (!room) return;  // room traffic that crossed our leave
     switch (static_cast<Op>(frame.op)) {
         case Op::PlayerEntered: {
-            Player p = PlayerFromRow(f[0]);
+            const auto m = Read<ops::PlayerEntered>(frame);
+            if (!m) return;
+            Player p = PlayerFromRow(Value(m->player));
             players[p.actorNumber] = p;
             MarkRoles();
             room->playerCount = static_cast<std::int32_t>(players.size());
@@ -132,9 +132,11 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
             return;
         }
         case Op::PlayerLeft: {
-            const std::int32_t actor = *f[0].As<std::int32_t>();
+            const auto m = Read<ops::PlayerLeft>(frame);
+            if (!m) return;
+            const std::int32_t actor = Number(m->actor);
             Player p = PlayerOrStub(actor);
-            if (*f[1].As<bool>()) {
+            if (m->inactive) {
                 players[actor].inactive = true;
                 p.inactive = true;
             } else {
@@ -145,8 +147,10 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
             return;
         }
         case Op::MasterSwitched: {
+            const auto m = Read<ops::MasterSwitched>(frame);
+            if (!m) return;
             const std::int32_t previous = master;
-            master = *f[0].As<std::int32_t>();
+            master = Number(m->actor);
             MarkRoles();
             const Player p = PlayerOrStub(master);
             base::Log::Info(kLog, "actor " + std::to_string(master) + " is the master client now");
@@ -160,70 +164,82 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
             return;
         }
         case Op::RoomPropertiesChanged: {
-            const Properties changes = ToProperties(f[0]);
+            const auto m = Read<ops::RoomPropertiesChanged>(frame);
+            if (!m) return;
+            const Properties changes = FromDictionary(m->changes);
             ApplyChanges(room->properties, changes);
             Fire([&changes](RoomCallbacks& t) { t.OnRoomPropertiesUpdate(changes); });
             return;
         }
         case Op::PlayerPropertiesChanged: {
-            const std::int32_t actor = *f[0].As<std::int32_t>();
-            const Properties changes = ToProperties(f[1]);
+            const auto m = Read<ops::PlayerPropertiesChanged>(frame);
+            if (!m) return;
+            const std::int32_t actor = Number(m->actor);
+            const Properties changes = FromDictionary(m->changes);
             auto it = players.find(actor);
             if (it == players.end()) return;
             ApplyChanges(it->second.properties, changes);
-            it->second.nickname = *f[2].As<std::string>();
+            it->second.nickname = m->nickname;
             if (actor == localActor) ApplyChanges(localProperties, changes);
             const Player p = it->second;
             Fire([&p, &changes](RoomCallbacks& t) { t.OnPlayerPropertiesUpdate(p, changes); });
             return;
         }
         case Op::RoomFlagsChanged:
-            room->open = *f[0].As<bool>();
-            room->visible = *f[1].As<bool>();
+            if (const auto m = Read<ops::RoomFlagsChanged>(frame)) {
+                room->open = m->open;
+                room->visible = m->visible;
+            }
             return;
         case Op::LevelChanged:
-            room->level = *f[0].As<std::string>();
-            if (autoSceneSync) BeginLevelLoad(room->level);
+            if (const auto m = Read<ops::LevelChanged>(frame)) {
+                room->level = m->level;
+                if (autoSceneSync) BeginLevelLoad(room->level);
+            }
             return;
         case Op::Instantiated: {
+            const auto m = Read<ops::Instantiated>(frame);
+            if (!m) return;
             InstantiateData d;
-            d.viewId = *f[0].As<std::int32_t>();
-            d.owner = *f[1].As<std::int32_t>();
-            d.creator = *f[2].As<std::int32_t>();
-            d.path = *f[3].As<std::string>();
-            d.position = *f[4].As<Vector3>();
-            d.rotation = *f[5].As<Quaternion>();
-            d.group = *f[6].As<std::uint8_t>();
-            d.data = f[7];
+            d.viewId = Number(m->viewId);
+            d.owner = Number(m->owner);
+            d.creator = Number(m->creator);
+            d.path = m->path;
+            d.position = m->position;
+            d.rotation = m->rotation;
+            d.group = m->group;
+            if (m->data) d.data = Value(*m->data);
             views[d.viewId] = ViewInfo{d.viewId, d.owner, d.creator, d.group, true};
             Fire([&d](RoomCallbacks& t) { t.OnInstantiate(d); });
             return;
         }
         case Op::Destroyed: {
-            const std::int32_t view = *f[0].As<std::int32_t>();
+            const auto m = Read<ops::Destroyed>(frame);
+            if (!m) return;
+            const std::int32_t view = Number(m->viewId);
             views.erase(view);
             lastStreamTime.erase(view);
             Fire([view](RoomCallbacks& t) { t.OnDestroy(view); });
             return;
         }
         case Op::RpcCall: {
-            RemoteCall c;
-            c.sender = *f[0].As<std::int32_t>();
-            c.viewId = *f[1].As<std::int32_t>();
-            c.method = *f[2].As<std::string>();
-            c.target = static_cast<Target>(*f[3].As<std::uint8_t>());
-            c.args = *f[4].As<ObjectArray>();
-            c.sentServerTime = *f[5].As<double>();
+            const auto m = Read<ops::RpcCall>(frame);
+            if (!m) return;
+            RemoteCall c{Number(m->sender), Number(m->viewId), m->method, static_cast<Target>(m->target), m->args, m->sentTime};
             Fire([&c](RoomCallbacks& t) { t.OnRemoteCall(c); });
             return;
         }
         case Op::EventRaised: {
-            EventData e{*f[1].As<std::uint8_t>(), f[2], *f[0].As<std::int32_t>()};
+            const auto m = Read<ops::EventRaised>(frame);
+            if (!m) return;
+            EventData e{m->code, m->payload, Number(m->sender)};
             Fire([&e](RoomCallbacks& t) { t.OnEvent(e); });
             return;
         }
         case Op::StreamUpdate: {
-            StreamData s{*f[0].As<std::int32_t>(), *f[1].As<std::int32_t>(), *f[2].As<ObjectArray>(), *f[3].As<double>()};
+            const auto m = Read<ops::StreamUpdate>(frame);
+            if (!m) return;
+            StreamData s{Number(m->sender), Number(m->viewId), m->values, m->sentTime};
             double& last = lastStreamTime[s.viewId];
             if (s.sentServerTime < last) return;  // an older state never replaces a newer one
             last = s.sentServerTime;
@@ -231,14 +247,14 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
             return;
         }
         case Op::OwnershipChanged: {
-            const std::int32_t view = *f[0].As<std::int32_t>();
-            const std::int32_t owner = *f[1].As<std::int32_t>();
-            const std::int32_t previous = *f[2].As<std::int32_t>();
+            const auto m = Read<ops::OwnershipChanged>(frame);
+            if (!m) return;
+            const std::int32_t view = Number(m->viewId);
             if (!pendingTransfers.empty() && pendingTransfers.front() == view) pendingTransfers.pop_front();
             auto it = views.find(view);
-            if (it != views.end()) it->second.owner = owner;
-            const std::int32_t before = previous == 0 ? master : previous;
-            const std::int32_t after = owner == 0 ? master : owner;
+            if (it != views.end()) it->second.owner = Number(m->owner);
+            const std::int32_t before = m->previousOwner == ActorNumber{} ? master : Number(m->previousOwner);
+            const std::int32_t after = m->owner == ActorNumber{} ? master : Number(m->owner);
             Fire([view, before, after](RoomCallbacks& t) { t.OnOwnershipTransferred(view, before, after); });
             return;
         }
@@ -306,7 +322,7 @@ void RoomClient::Impl::OnJoined(const ObjectArray& s, std::int32_t actor) {
     if (state != ClientState::Joining || s.size() < 10) {
         // we gave up waiting (or never asked): do not stay in a room nobody here knows of
         base::Log::Warning(kLog, "left a room whose join arrived after its time-out");
-        Queue(Op::LeaveRoom, {Value(false)});
+        Queue(ops::LeaveRoom{false});
         return;
     }
     pending.reset();

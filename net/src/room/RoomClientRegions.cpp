@@ -9,7 +9,7 @@ void RoomClient::Impl::StartProbes() {
         if (!t) continue;
         const std::uint64_t id = nextProbe++;
         probes[id] = Probe{region, t, std::nullopt, false};
-        t->Open(std::make_shared<Listener>(inbox, id));
+        t->Open(std::make_shared<InboxListener>(connection.Reports(), id));
     }
     probeDeadline = Now() + options.regionProbeTimeout;
 }
@@ -18,9 +18,7 @@ void RoomClient::Impl::HandleProbe(Incoming item) {
     Probe& probe = probes.at(item.generation);
     if (probe.done) return;
     if (item.kind == Incoming::Kind::Opened) {
-        probe.transport->Send(WriteFrame(Op::Hello, {Value(settings.appId), Value(settings.appVersion),
-                                                     Value(probe.region), Value(settings.token), Value(nickname),
-                                                     Value("")}));
+        probe.transport->Send(ops::Write(HelloFor(probe.region)));
         return;
     }
     if (item.kind == Incoming::Kind::Closed) {
@@ -30,9 +28,9 @@ void RoomClient::Impl::HandleProbe(Incoming item) {
     std::optional<Frame> frame = ReadFrame(item.bytes, options.limits);
     if (!frame) return;
     if (frame->op == static_cast<std::uint16_t>(Op::Welcome)) {
-        probe.transport->Send(WriteFrame(Op::Ping, {Value(Seconds(Now()))}));
-    } else if (frame->op == static_cast<std::uint16_t>(Op::Pong)) {
-        probe.rttMs = std::max(0.0, (Seconds(Now()) - *frame->fields[0].As<double>()) * 1000.0);
+        probe.transport->Send(ops::Write(ops::Ping{Seconds(Now())}));
+    } else if (std::optional<ops::Pong> pong = ops::Decode<ops::Pong>(*frame)) {
+        probe.rttMs = std::max(0.0, (Seconds(Now()) - pong->clientTime) * 1000.0);
         probe.done = true;
         probe.transport->Close();
     } else if (frame->op == static_cast<std::uint16_t>(Op::Rejected)) {
@@ -65,23 +63,20 @@ void RoomClient::Impl::FinishProbes(Time now) {
     if (!OpenTransport(options.transports(region))) {
         return Disconnected(DisconnectCause::ConnectFailed, "no transport for region " + region);
     }
-    connectDeadline = Now() + options.operationTimeout;
+    connection.SetConnectDeadline(Now() + options.operationTimeout);
 }
 
 void RoomClient::Impl::RunTimers(Time now) {
     FinishProbes(now);
-    if (connectDeadline && now >= *connectDeadline && state == ClientState::Connecting && probes.empty()) {
+    if (connection.ConnectDeadlinePassed(now) && state == ClientState::Connecting && probes.empty()) {
         base::Log::Error(kLog, "no answer from the room service; giving up the connect");
         return Disconnected(DisconnectCause::ClientTimeout, "connect timed out");
     }
     if (offline || state == ClientState::Disconnected || state == ClientState::Connecting) return;
-    if (now - lastHeard > options.serverTimeout) {
+    if (connection.SilentLongerThan(now, options.serverTimeout)) {
         return Disconnected(DisconnectCause::ServerTimeout, "no frame from the relay");
     }
-    if (now >= nextPing) {
-        Queue(Op::Ping, {Value(Seconds(now))});
-        nextPing = now + options.pingInterval;
-    }
+    if (connection.PingDue(now, options.pingInterval)) Queue(ops::Ping{Seconds(now)});
     if (pending && now >= pending->deadline) {
         Failed(pending->failure, static_cast<std::int16_t>(ReturnCode::TimedOut), "no answer from the relay");
     }
@@ -113,7 +108,7 @@ bool RoomClient::Impl::SendStream(std::int32_t viewId, ObjectArray values) {
     if (it == views.end() || !it->second.synchronization || !Controls(it->second.owner)) return false;
     if (disabledGroups.contains(it->second.group)) return false;
     if (offline) return true;  // nobody to read it
-    Queue(Op::Stream, {Value(viewId), Value(it->second.group), Value(std::move(values)), Value(ServerTime())}, true);
+    Queue(ops::Stream{ViewId{viewId}, it->second.group, std::move(values), ServerTime()}, true);
     return true;
 }
 

@@ -91,7 +91,8 @@ struct RelayStats {
 /// one lock serialises every call. Time comes from the clock; `Step` runs the timers.
 class Relay final {
 public:
-    using PeerId = std::uint64_t;
+    /// A connection's id, never reused while the relay runs; the zero value is no connection.
+    enum class PeerId : std::uint64_t {};
 
     Relay(RelaySettings settings, std::shared_ptr<Authenticator> authenticator,
           std::shared_ptr<const net::room::Clock> clock);

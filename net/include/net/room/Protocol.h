@@ -141,6 +141,17 @@ enum class DisconnectCause : std::uint8_t {
 inline constexpr std::int32_t kViewIdsPerActor = 1000;
 [[nodiscard]] constexpr std::int32_t ViewRangeActor(std::int32_t viewId) noexcept { return viewId / kViewIdsPerActor; }
 
+/// A member's number in its room, from 1; zero is nobody, or the room itself as a view's owner.
+/// On the wire an int32, as in the integer-typed calls of the room client.
+enum class ActorNumber : std::int32_t {};
+/// A networked view's id, in the range of the actor that made it (see kViewIdsPerActor).
+enum class ViewId : std::int32_t {};
+[[nodiscard]] constexpr std::int32_t Number(ActorNumber actor) noexcept { return static_cast<std::int32_t>(actor); }
+[[nodiscard]] constexpr std::int32_t Number(ViewId view) noexcept { return static_cast<std::int32_t>(view); }
+[[nodiscard]] constexpr ActorNumber ViewRangeActor(ViewId view) noexcept {
+    return ActorNumber{ViewRangeActor(Number(view))};
+}
+
 /// Keys of room options in the CreateRoom options dictionary.
 namespace OptionKey {
 inline constexpr std::string_view MaxPlayers = "maxPlayers";          // int32, 0: no limit
