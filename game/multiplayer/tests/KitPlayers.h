@@ -21,17 +21,19 @@ namespace game::test {
 /// The kit's humanoid character's template.
 inline constexpr const char* kKitCharacter = "Templates/Character/HumanoidCharacter";
 
-/// Makes one path as the kit's humanoid character with what `dress` adds to it (called on the
-/// fresh object before the pool hands it out); every other path from the built-in templates.
+/// Makes one path as a kit character (`source`, by default the humanoid) with what `dress` adds
+/// to it (called on the fresh object before the pool hands it out); every other path from the
+/// built-in templates.
 class KitCharacterPool final : public netplay::TemplatePool {
 public:
     using Dress = std::function<void(const engine::Ref<engine::SceneObject>&)>;
 
-    KitCharacterPool(std::string path, Dress dress) : path_(std::move(path)), dress_(std::move(dress)) {}
+    KitCharacterPool(std::string path, Dress dress, std::string source = kKitCharacter)
+        : path_(std::move(path)), source_(std::move(source)), dress_(std::move(dress)) {}
 
     engine::Ref<engine::SceneObject> Instantiate(const std::string& path, glm::vec3 position, glm::quat rotation) override {
         if (path != path_) return inner_.Instantiate(path, position, rotation);
-        engine::Ref<engine::SceneObject> o = inner_.Instantiate(kKitCharacter, position, rotation);
+        engine::Ref<engine::SceneObject> o = inner_.Instantiate(source_, position, rotation);
         if (o && dress_) dress_(o);
         return o;
     }
@@ -39,6 +41,7 @@ public:
 
 private:
     std::string path_;
+    std::string source_;
     Dress dress_;
     netplay::BuiltinTemplatePool inner_;
 };
