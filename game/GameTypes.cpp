@@ -27,6 +27,8 @@
 #include <game/multiplayer/Objects/SyncObject.h>
 #include <game/multiplayer/Player/SyncPlayer.h>
 #include <game/multiplayer/Player/Basic/MP_vGenericAction.h>
+#include <game/player/MP_vParachuteController.h>
+#include <game/player/MP_vThrowManager.h>
 #include <game/multiplayer/Player/Basic/MP_vSimpleInput.h>
 #include <game/multiplayer/Player/EnableIfMine.h>
 #include <game/multiplayer/Player/NetworkCulling.h>
@@ -101,6 +103,8 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<SyncPlayer>("SyncPlayer");
         ComponentRegistry::Register<PlayerRespawn>("PlayerRespawn");
         SyncPlayer::RegisterRemoteMethods();
+        ComponentRegistry::Register<MP_vThrowManager>("MP_vThrowManager");
+        ComponentRegistry::Register<MP_vParachuteController>("MP_vParachuteController");
         ComponentRegistry::Register<MP_vGenericAction>("MP_vGenericAction");
         MP_vGenericAction::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_vSimpleInput>("MP_vSimpleInput");

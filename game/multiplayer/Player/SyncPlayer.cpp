@@ -94,6 +94,14 @@ void SyncPlayer::RegisterRemoteMethods() {
     RemoteMethods::Register<SyncPlayer>("SetActiveRagdoll", &SyncPlayer::SetActiveRagdoll);
     RemoteMethods::Register<SyncPlayer>("NetworkSetActive", &SyncPlayer::NetworkSetActive);
     RemoteMethods::Register<SyncPlayer>("Item_NetworkDestroy", &SyncPlayer::Item_NetworkDestroy);
+    RemoteMethods::Register<SyncPlayer>("NetworkInstantiate", &SyncPlayer::NetworkInstantiate);
+    RemoteMethods::Register<SyncPlayer>("PlayerDropItem", &SyncPlayer::PlayerDropItem);
+    RemoteMethods::Register<SyncPlayer>("MasterClientInstantiate", &SyncPlayer::MasterClientInstantiate);
+    RemoteMethods::Register<SyncPlayer>("UpdateDeathKill", &SyncPlayer::UpdateDeathKill);
+    RemoteMethods::Register<SyncPlayer>("RPC_ThrowManager_Prepare", &SyncPlayer::RPC_ThrowManager_Prepare);
+    RemoteMethods::Register<SyncPlayer>("RPC_ThrowObject", &SyncPlayer::RPC_ThrowObject);
+    RemoteMethods::Register<SyncPlayer>("RPC_OpenParachute", &SyncPlayer::RPC_OpenParachute);
+    RemoteMethods::Register<SyncPlayer>("RPC_ExitParachute", &SyncPlayer::RPC_ExitParachute);
     RemoteMethods::Register<SyncPlayer>("ShooterWeaponShotWithPosition", &SyncPlayer::ShooterWeaponShotWithPosition);
     RemoteMethods::Register<SyncPlayer>("ShooterWeaponShot", &SyncPlayer::ShooterWeaponShot);
     RemoteMethods::Register<SyncPlayer>("ShooterWeaponEmptyClip", &SyncPlayer::ShooterWeaponEmptyClip);
@@ -124,6 +132,8 @@ void SyncPlayer::OnStart() {
     view_ = netplay::Network::ViewOf(*this);
     animator_ = tpc_ && tpc_->animator ? tpc_->animator : Get<engine::Animator>();
     parachute_ = FindInChildren<kit::ParachuteController>(true);
+    _vThrowManager = FindInChildren<MP_vThrowManager>(true);
+    _vParachuteController = FindInChildren<MP_vParachuteController>(true);
     owner_ = view_ && view_->OwnedHere();
     if (owner_) {
         SetUpOwner();
@@ -155,6 +165,7 @@ void SyncPlayer::SetUpOwner() {
     }
     const engine::Ref<SyncPlayer> self(this);
     if (tpc_) tpc_->jumped.AddListener(self, &SyncPlayer::Jump);
+    if (const auto items = Get<kit::ItemManager>()) items->itemDropped.AddListener(self, &SyncPlayer::OnDropItem);
     if (const auto ragdoll = Owner()->FindInChildren<kit::Ragdoll>(true)) {
         ragdoll->activated.AddListener(self, &SyncPlayer::NetworkActiveRagdoll);
     }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <character/CharacterController.h>
+#include <character/Item.h>
 #include <character/ParachuteController.h>
+#include <game/player/MP_vParachuteController.h>
+#include <game/player/MP_vThrowManager.h>
 
 #include <engine/anim/AnimatorComponent.h>
 #include <engine/core/Component.h>
@@ -97,6 +100,36 @@ public:
                           const netplay::CallInfo& info);
     void Item_NetworkDestroy(const net::room::IntArray& path, const net::room::IntArray& indices,
                              const netplay::CallInfo& info);
+    /// Places the first listed item that has a template under the handler the path names.
+    void NetworkInstantiate(const net::room::IntArray& path, const net::room::IntArray& itemIds, bool isLeft,
+                            bool isHolder, const netplay::CallInfo& info);
+    /// Master only, from this character's controller: puts the dropped stack (its items checked
+    /// against the item list, its template the first item's drop object) on the ground as a room object.
+    void PlayerDropItem(std::string path, std::string position, std::string rotation, std::int32_t group,
+                        std::string wrapper, const netplay::CallInfo& info);
+    /// Master only, from this character's controller: a room object of an allowed template.
+    void MasterClientInstantiate(std::string path, std::string position, std::string rotation,
+                                 const netplay::CallInfo& info);
+    /// A player reports its own death: the killer's rows gain a kill, the caller's a death.
+    void UpdateDeathKill(std::int32_t killer, std::int32_t dead, const netplay::CallInfo& info);
+    /// A prepare reaching a copy whose throw component is not known yet, while the level is
+    /// still setting up, is tried once more 1 s later (`DelayCallThrowMangerPrepare`).
+    void RPC_ThrowManager_Prepare(bool prepare, const netplay::CallInfo& info);
+    void DelayCallThrowMangerPrepare();
+    void RPC_ThrowObject(glm::vec3 start, glm::vec3 velocity, std::int32_t explosiveItemId, bool continueThrow,
+                         const netplay::CallInfo& info);
+    void RPC_OpenParachute(const netplay::CallInfo& info);
+    /// 0 leaves in the air; any other state on the ground.
+    void RPC_ExitParachute(std::int32_t exitState, const netplay::CallInfo& info);
+    /// Owner side, bound to the item manager's drop: asks the master to put the stack down.
+    void OnDropItem(const engine::Ref<kit::Item>& item, int amount);
+    /// Templates the master may create on this character's player's request: the networked
+    /// templates of the session and the drop objects of the character's item list.
+    [[nodiscard]] bool MayCreateForPlayer(const std::string& path) const;
+    [[nodiscard]] const engine::Ref<MP_vThrowManager>& ThrowComponent() const noexcept { return _vThrowManager; }
+    [[nodiscard]] const engine::Ref<MP_vParachuteController>& ParachuteComponent() const noexcept {
+        return _vParachuteController;
+    }
     /// Weapon events, by the child path from the root of the character's hierarchy to a weapon
     /// with a `MP_ShooterWeapon` (nothing when it resolves to nothing or to another object).
     void ShooterWeaponShotWithPosition(const net::room::IntArray& path, glm::vec3 aimPosition,
@@ -136,6 +169,11 @@ private:
     engine::Routine WaitForLand();
     engine::Routine RetryItemDestroy(net::room::IntArray path, net::room::IntArray indices, netplay::CallInfo info,
                                      std::string method);
+    /// `FromOwner` that also holds before the start step has found the view.
+    bool FromController(const netplay::CallInfo& info) const;
+    engine::Routine RetryNetworkInstantiate(net::room::IntArray path, net::room::IntArray itemIds, bool isLeft,
+                                            bool isHolder, netplay::CallInfo info, std::string method);
+    engine::Routine DelayThrowPrepare();
     /// The weapon companion at `path` from the root, for a call from the owner; empty otherwise.
     [[nodiscard]] engine::Ref<MP_ShooterWeapon> WeaponAt(const net::room::IntArray& path,
                                                                const netplay::CallInfo& info) const;
@@ -144,6 +182,8 @@ private:
     engine::Ref<engine::Animator> animator_;
     engine::Ref<kit::CharacterController> tpc_;
     engine::Ref<kit::ParachuteController> parachute_;
+    engine::Ref<MP_vThrowManager> _vThrowManager;
+    engine::Ref<MP_vParachuteController> _vParachuteController;
     std::int32_t arrowCount_ = 0;
     bool owner_ = false;
     bool started_ = false;

@@ -67,6 +67,16 @@ public:
         return found;
     }
 
+    /// How many lines client `index` logged that hold `fragment`.
+    int LogCount(std::size_t index, std::string_view fragment) {
+        int n = 0;
+        clients.RunOn(index, [&](engine::Client&) {
+            if (!logs_[index]) return;
+            for (const base::LogLine& line : logs_[index]->Lines()) n += line.text.find(fragment) != std::string::npos;
+        });
+        return n;
+    }
+
     void ClearLog(std::size_t index) {
         clients.RunOn(index, [&](engine::Client&) {
             if (logs_[index]) logs_[index]->Clear();
