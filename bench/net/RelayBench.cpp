@@ -10,12 +10,16 @@
 #include <net/room/RoomClient.h>
 #include <net/room/WebSocketTransport.h>
 
+#include <base/Executor.h>
+
 #include <benchmark/benchmark.h>
+#include <boost/asio/steady_timer.hpp>
 
 #include <pthread.h>
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -189,14 +193,15 @@ void RoomClientsStreams(benchmark::State& state) {
 }
 BENCHMARK(RoomClientsStreams)->Arg(100)->Unit(benchmark::kMillisecond);
 
-/// The same rooms over real WebSocket on 127.0.0.1: the relay mounted on a listener with I/O
-/// threads of its own, the clients' sockets on other I/O threads, every client serviced from
-/// this thread. Each stream carries its steady-clock send time, so the delay on receipt covers
+/// The same rooms over real WebSocket on 127.0.0.1, the old way (aligned=0): the relay mounted
+/// on a listener with I/O threads of its own, the clients' sockets on other I/O threads, every
+/// client serviced from the benchmark's thread in one pass with a 1 ms sleep, so one room's ten
+/// sends are spread over the pass and the delay includes the sleep. Each stream carries its steady-clock send time, so the delay on receipt covers
 /// the client's encode and socket, the relay and the receiver's next `Service()` pass. Once the
 /// relay's rooms thread is saturated (100 rooms offer 180,000 deliveries a second) the delay is
 /// the time spent queued and grows with the window; relay_core_pct (all its threads) shows it.
 /// process_cpu_us_per_msg counts the clients too, for comparison only.
-void RelayOverWebSocket(benchmark::State& state) {
+void SerialClients(benchmark::State& state) {
     using namespace std::chrono_literals;
     using Steady = std::chrono::steady_clock;
     const int rooms = static_cast<int>(state.range(0));
@@ -399,15 +404,324 @@ void RelayOverWebSocket(benchmark::State& state) {
     state.counters["p50_delay_ms"] = percentile(0.50);
     state.counters["p99_delay_ms"] = percentile(0.99);
 }
-// Second argument: the relay's delivery hold in microseconds (0 sends every frame at once).
+/// The relay as the game server ships it, on 127.0.0.1: its rooms on the first of two I/O
+/// threads, the connections' sockets spread over both, and the threads' CPU clocks.
+class RelayUnderTest {
+public:
+    explicit RelayUnderTest(std::chrono::microseconds hold) {
+        for (int i = 0; i < kThreads; ++i) {
+            threads_.push_back(std::make_unique<net::IoThread>());
+            refs_.emplace_back(*threads_.back());
+        }
+        listener_ = std::make_unique<net::HttpListener>(*threads_.front());
+        relay::RelaySettings settings;
+        settings.deliveryHold = hold;
+        endpoint_ = std::make_unique<relay::RelayEndpoint>(refs_, settings, std::make_shared<AnyToken>());
+        endpoint_->Mount(*listener_, "/relay");
+        if (!listener_->Listen("127.0.0.1", 0)) {
+            error_ = "the relay cannot listen on 127.0.0.1";
+            return;
+        }
+        url_ = "ws://127.0.0.1:" + std::to_string(listener_->Port()) + "/relay";
+        for (auto& thread : threads_) {
+            std::promise<std::optional<clockid_t>> id;
+            thread->MakeExecutor()->Post([&id] {
+                pthread_setname_np(pthread_self(), "relay-io");
+                clockid_t c{};
+                id.set_value(pthread_getcpuclockid(pthread_self(), &c) == 0 ? std::optional(c) : std::nullopt);
+            });
+            const auto got = id.get_future().get();
+            if (!got) {
+                error_ = "no CPU clock for a relay I/O thread";
+                return;
+            }
+            clocks_.push_back(*got);
+        }
+    }
+    ~RelayUnderTest() { Stop(); }
+
+    [[nodiscard]] const std::string& Error() const { return error_; }
+    [[nodiscard]] const std::string& Url() const { return url_; }
+    /// The relay's timers, run here; their CPU is counted with the I/O threads'.
+    void Step() {
+        const auto before = Cpu(CLOCK_THREAD_CPUTIME_ID);
+        endpoint_->Step();
+        stepCpu_ += Cpu(CLOCK_THREAD_CPUTIME_ID) - before;
+    }
+    /// Every socket read, decode, fan-out and write of the relay, and its steps.
+    [[nodiscard]] std::chrono::nanoseconds CpuUsed() const {
+        std::chrono::nanoseconds sum = stepCpu_;
+        for (clockid_t c : clocks_) sum += Cpu(c);
+        return sum;
+    }
+    void Stop() {
+        listener_->Stop();
+        endpoint_->Stop();
+    }
+    static std::chrono::nanoseconds Cpu(clockid_t c) {
+        timespec t{};
+        clock_gettime(c, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    }
+
+private:
+    static constexpr int kThreads = 2;
+    std::vector<std::unique_ptr<net::IoThread>> threads_;
+    std::vector<std::reference_wrapper<net::IoThread>> refs_;
+    std::unique_ptr<net::HttpListener> listener_;
+    std::unique_ptr<relay::RelayEndpoint> endpoint_;
+    std::vector<clockid_t> clocks_;
+    std::chrono::nanoseconds stepCpu_{0};
+    std::string error_;
+    std::string url_;
+};
+
+/// The rooms with the clients' ticks aligned (aligned=1): the rooms are split into groups, each
+/// group's clients owned by a thread of their own that also runs their sockets, and every client
+/// sends its stream on one shared 20 Hz schedule, so a room's ten streams reach the relay
+/// together. Reports are handled as they arrive (a job on the owner thread, no polling), so the
+/// delay runs from the stamp written just before the send to the receiver's decoded report.
+void AlignedClients(benchmark::State& state) {
+    using namespace std::chrono_literals;
+    using Steady = std::chrono::steady_clock;
+    const int rooms = static_cast<int>(state.range(0));
+    constexpr int kPerRoom = 10;
+    constexpr int kMaxGroups = 10;
+    constexpr auto kTick = 50ms;
+    constexpr auto kWindow = 3s;
+    constexpr auto kSetupBound = 30s;
+    const int groupCount = std::min(rooms, kMaxGroups);
+
+    RelayUnderTest relay(std::chrono::microseconds(state.range(1)));
+    if (!relay.Error().empty()) {
+        state.SkipWithError(relay.Error().c_str());
+        return;
+    }
+    std::atomic<bool> streaming{false};
+
+    struct Receiver final : net::room::RoomCallbacks {
+        void OnInstantiate(const net::room::InstantiateData&) override { ++views; }
+        void OnStream(const net::room::StreamData& s) override {
+            if (!counting->load(std::memory_order_relaxed) || s.values.empty()) return;
+            const auto* sent = s.values.front().As<std::int64_t>();
+            if (sent == nullptr) return;
+            delays->push_back(Steady::now().time_since_epoch().count() - *sent);
+        }
+        int views = 0;
+        const std::atomic<bool>* counting = nullptr;
+        std::vector<std::int64_t>* delays = nullptr;
+    };
+    // Everything of a group is touched on its thread only.
+    struct Group {
+        std::unique_ptr<net::IoThread> io;
+        std::shared_ptr<base::Executor> strand;
+        std::unique_ptr<boost::asio::steady_timer> timer;
+        std::vector<int> index;  // the clients' global numbers (room * kPerRoom + seat)
+        std::vector<std::unique_ptr<net::room::RoomClient>> clients;
+        std::vector<std::shared_ptr<Receiver>> receivers;
+        std::vector<std::int32_t> views;
+        std::vector<std::int64_t> delays;
+    };
+    std::vector<Group> groups(static_cast<std::size_t>(groupCount));
+    const auto on = [](Group& g, const std::function<bool()>& job) {
+        std::promise<bool> done;
+        g.strand->Post([&] { done.set_value(job()); });
+        return done.get_future().get();
+    };
+    const auto onAll = [&](const std::function<bool(Group&, std::size_t)>& each) {
+        bool all = true;
+        for (auto& g : groups) {
+            all = on(g, [&] {
+                      for (std::size_t i = 0; i < g.clients.size(); ++i) {
+                          if (!each(g, i)) return false;
+                      }
+                      return true;
+                  }) &&
+                  all;
+        }
+        return all;
+    };
+    const auto until = [&](const std::function<bool(Group&, std::size_t)>& done) {
+        const auto deadline = Steady::now() + kSetupBound;
+        while (Steady::now() < deadline) {
+            if (onAll(done)) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    };
+
+    const auto start = Steady::now() + 100ms;  // the shared schedule: tick k is at start + k * kTick
+    for (int gi = 0; gi < groupCount; ++gi) {
+        Group& g = groups[static_cast<std::size_t>(gi)];
+        g.io = std::make_unique<net::IoThread>();
+        g.strand = g.io->MakeExecutor();
+        for (int r = gi; r < rooms; r += groupCount) {
+            for (int p = 0; p < kPerRoom; ++p) g.index.push_back(r * kPerRoom + p);
+        }
+        on(g, [&] {
+            pthread_setname_np(pthread_self(), "bench-clients");
+            for (std::size_t i = 0; i < g.index.size(); ++i) {
+                net::room::RoomClientOptions options;
+                options.transports = net::room::WebSocketTransports(
+                    *g.io, [url = relay.Url()](const std::string&) { return url; });
+                options.executor = g.strand;
+                options.serializationRate = 20;
+                options.sendRate = 20;
+                auto c = std::make_unique<net::room::RoomClient>(options);
+                auto r = std::make_shared<Receiver>();
+                r->counting = &streaming;
+                r->delays = &g.delays;
+                c->AddCallbackTarget(r);
+                g.clients.push_back(std::move(c));
+                g.receivers.push_back(std::move(r));
+                g.views.push_back(0);
+            }
+            g.delays.reserve(g.index.size() * (kPerRoom - 1) * 20 * 4);
+            g.timer = std::make_unique<boost::asio::steady_timer>(g.io->Context());
+            return true;
+        });
+    }
+    // Each tick every client of the group sends its stream at once, then services its timers.
+    std::function<void(Group&, std::int64_t)> arm = [&](Group& g, std::int64_t tick) {
+        g.timer->expires_at(start + tick * kTick);
+        g.timer->async_wait([&g, &arm, &streaming, tick](const boost::system::error_code& error) {
+            if (error || !g.timer) return;  // a tick that expired just before the group stopped
+            if (streaming.load(std::memory_order_relaxed)) {
+                for (std::size_t i = 0; i < g.clients.size(); ++i) {
+                    if (g.views[i] == 0) continue;
+                    ObjectArray values = PlayerStream(g.index[i]);
+                    values.insert(values.begin(), Value(std::int64_t{Steady::now().time_since_epoch().count()}));
+                    g.clients[i]->SendStream(g.views[i], std::move(values));
+                    g.clients[i]->FlushOutgoing();
+                }
+            }
+            for (auto& c : g.clients) c->Service();
+            arm(g, tick + 1);
+        });
+    };
+    for (auto& g : groups) {
+        on(g, [&] {
+            arm(g, 0);
+            return true;
+        });
+    }
+
+    const auto stopAll = [&] {
+        for (auto& g : groups) {
+            on(g, [&] {
+                g.timer.reset();  // cancels the pending tick
+                g.clients.clear();
+                return true;
+            });
+        }
+        relay.Stop();
+    };
+    const auto fail = [&](const char* what) {
+        state.SkipWithError(what);
+        stopAll();
+    };
+
+    onAll([](Group& g, std::size_t i) {
+        const std::string user = "u" + std::to_string(g.index[i]);
+        return g.clients[i]->Connect({"bench", "1", "eu", user, user});
+    });
+    if (!until([](Group& g, std::size_t i) { return g.clients[i]->IsConnectedAndReady(); })) {
+        return fail("clients did not connect in time");
+    }
+    onAll([](Group& g, std::size_t i) {
+        if (g.index[i] % kPerRoom == 0) g.clients[i]->CreateRoom("room-" + std::to_string(g.index[i] / kPerRoom), {});
+        return true;
+    });
+    if (!until([](Group& g, std::size_t i) { return g.index[i] % kPerRoom != 0 || g.clients[i]->InRoom(); })) {
+        return fail("rooms were not created in time");
+    }
+    onAll([](Group& g, std::size_t i) {
+        if (g.index[i] % kPerRoom != 0) g.clients[i]->JoinRoom("room-" + std::to_string(g.index[i] / kPerRoom));
+        return true;
+    });
+    if (!until([](Group& g, std::size_t i) { return g.clients[i]->InRoom(); })) {
+        return fail("clients did not join in time");
+    }
+    onAll([](Group& g, std::size_t i) {
+        net::room::InstantiateData hero;
+        hero.viewId = g.clients[i]->AllocateViewId();
+        hero.path = "Players/Hero";
+        g.views[i] = g.clients[i]->Instantiate(hero, false) ? hero.viewId : 0;
+        return true;
+    });
+    if (!until([](Group& g, std::size_t i) { return g.receivers[i]->views >= kPerRoom - 1; })) {
+        return fail("heroes were not seen in every room in time");
+    }
+
+    double seconds = 0;
+    std::chrono::nanoseconds relayCpu{0};
+    std::chrono::nanoseconds processCpu{0};
+    for (auto _ : state) {
+        const auto cpu0 = relay.CpuUsed();
+        const auto proc0 = RelayUnderTest::Cpu(CLOCK_PROCESS_CPUTIME_ID);
+        const auto begin = Steady::now();
+        streaming = true;
+        auto nextStep = begin;
+        while (Steady::now() - begin < kWindow) {
+            std::this_thread::sleep_until(nextStep);
+            relay.Step();
+            nextStep += 100ms;
+        }
+        streaming = false;
+        seconds += std::chrono::duration<double>(Steady::now() - begin).count();
+        relayCpu += relay.CpuUsed() - cpu0;
+        processCpu += RelayUnderTest::Cpu(CLOCK_PROCESS_CPUTIME_ID) - proc0;
+    }
+    std::vector<std::int64_t> delays;
+    for (auto& g : groups) {
+        on(g, [&] {
+            delays.insert(delays.end(), g.delays.begin(), g.delays.end());
+            return true;
+        });
+    }
+    stopAll();
+
+    const auto percentile = [&](double p) {
+        if (delays.empty()) return 0.0;
+        auto at = delays.begin() + static_cast<std::ptrdiff_t>(p * static_cast<double>(delays.size() - 1));
+        std::nth_element(delays.begin(), at, delays.end());
+        return static_cast<double>(*at) / 1e6;
+    };
+    const auto delivered = static_cast<std::int64_t>(delays.size());
+    const double n = std::max<double>(1.0, static_cast<double>(delivered));
+    state.SetItemsProcessed(delivered);
+    state.counters["delivered_per_s"] = static_cast<double>(delivered) / seconds;
+    state.counters["relay_cpu_us_per_msg"] = std::chrono::duration<double, std::micro>(relayCpu).count() / n;
+    state.counters["relay_core_pct"] = std::chrono::duration<double>(relayCpu).count() / seconds * 100.0;
+    state.counters["room_core_pct"] = std::chrono::duration<double>(relayCpu).count() / seconds * 100.0 / rooms;
+    state.counters["process_cpu_us_per_msg"] = std::chrono::duration<double, std::micro>(processCpu).count() / n;
+    state.counters["p50_delay_ms"] = percentile(0.50);
+    state.counters["p99_delay_ms"] = percentile(0.99);
+}
+
+/// Arguments: rooms; the relay's delivery hold in microseconds (0 sends every frame at once);
+/// aligned: 1 for clients on several threads ticking together, 0 for the old single-thread pass.
+void RelayOverWebSocket(benchmark::State& state) {
+    if (state.range(2) != 0) {
+        AlignedClients(state);
+    } else {
+        SerialClients(state);
+    }
+}
 BENCHMARK(RelayOverWebSocket)
-    ->ArgNames({"rooms", "hold_us"})
-    ->Args({10, 0})
-    ->Args({10, 500})
-    ->Args({10, 1000})
-    ->Args({10, 4000})
-    ->Args({100, 0})
-    ->Args({100, 1000})
+    ->ArgNames({"rooms", "hold_us", "aligned"})
+    ->Args({10, 0, 1})
+    ->Args({10, 500, 1})
+    ->Args({10, 1000, 1})
+    ->Args({10, 4000, 1})
+    ->Args({100, 0, 1})
+    ->Args({100, 500, 1})
+    ->Args({10, 0, 0})
+    ->Args({10, 500, 0})
+    ->Args({10, 1000, 0})
+    ->Args({10, 4000, 0})
+    ->Args({100, 0, 0})
+    ->Args({100, 1000, 0})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
