@@ -519,7 +519,7 @@ void AlignedClients(benchmark::State& state) {
         std::vector<int> index;  // the clients' global numbers (room * kPerRoom + seat)
         std::vector<std::unique_ptr<net::room::RoomClient>> clients;
         std::vector<std::shared_ptr<Receiver>> receivers;
-        std::vector<std::int32_t> views;
+        std::vector<net::room::ViewId> views;
         std::vector<std::int64_t> delays;
     };
     std::vector<Group> groups(static_cast<std::size_t>(groupCount));
@@ -574,7 +574,7 @@ void AlignedClients(benchmark::State& state) {
                 c->AddCallbackTarget(r);
                 g.clients.push_back(std::move(c));
                 g.receivers.push_back(std::move(r));
-                g.views.push_back(0);
+                g.views.push_back(net::room::ViewId{});
             }
             g.delays.reserve(g.index.size() * (kPerRoom - 1) * 20 * 4);
             g.timer = std::make_unique<boost::asio::steady_timer>(g.io->Context());
@@ -588,7 +588,7 @@ void AlignedClients(benchmark::State& state) {
             if (error || !g.timer) return;  // a tick that expired just before the group stopped
             if (streaming.load(std::memory_order_relaxed)) {
                 for (std::size_t i = 0; i < g.clients.size(); ++i) {
-                    if (g.views[i] == 0) continue;
+                    if (g.views[i] == net::room::ViewId{}) continue;
                     ObjectArray values = PlayerStream(g.index[i]);
                     values.insert(values.begin(), Value(std::int64_t{Steady::now().time_since_epoch().count()}));
                     g.clients[i]->SendStream(g.views[i], std::move(values));
@@ -646,7 +646,7 @@ void AlignedClients(benchmark::State& state) {
         net::room::InstantiateData hero;
         hero.viewId = g.clients[i]->AllocateViewId();
         hero.path = "Players/Hero";
-        g.views[i] = g.clients[i]->Instantiate(hero, false) ? hero.viewId : 0;
+        g.views[i] = g.clients[i]->Instantiate(hero, false) ? hero.viewId : net::room::ViewId{};
         return true;
     });
     if (!until([](Group& g, std::size_t i) { return g.receivers[i]->views >= kPerRoom - 1; })) {
