@@ -70,6 +70,7 @@
 #include <game/multiplayer/Objects/AudioOnProximity.h>
 #include <game/multiplayer/Objects/ProximityAudioSource.h>
 #include <game/multiplayer/Objects/Boundry.h>
+#include <game/multiplayer/Core/NetworkManager.h>
 #include <game/multiplayer/AI/MP_AI.h>
 #include <game/multiplayer/AI/AI_MP_ShooterWeapon.h>
 #include <game/match/GameScene/AI/MP_vAIShooterManager.h>
@@ -119,6 +120,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<SceneTransition>("SceneTransition");
         SceneTransition::RegisterRemoteMethods();
         ComponentRegistry::RegisterAsset<SceneDatabaseAsset>("SceneDatabase");
+        ComponentRegistry::Register<NetworkManager>("NetworkManager");
         ComponentRegistry::Register<MP_vSimpleTrigger>("MP_vSimpleTrigger");
         MP_vSimpleTrigger::RegisterRemoteMethods();
         ComponentRegistry::Register<SyncHealthController>("SyncHealthController");

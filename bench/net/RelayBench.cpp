@@ -218,7 +218,9 @@ void RelayOverWebSocket(benchmark::State& state) {
     std::vector<std::unique_ptr<net::IoThread>> clientIo;
     for (int i = 0; i < kClientThreads; ++i) clientIo.push_back(std::make_unique<net::IoThread>());
     net::HttpListener listener(relayIo);
-    relay::RelayEndpoint endpoint(relayRefs, {}, std::make_shared<AnyToken>());
+    relay::RelaySettings settings;
+    settings.deliveryHold = std::chrono::microseconds(state.range(1));
+    relay::RelayEndpoint endpoint(relayRefs, settings, std::make_shared<AnyToken>());
     endpoint.Mount(listener, "/relay");
     if (!listener.Listen("127.0.0.1", 0)) {
         state.SkipWithError("the relay cannot listen on 127.0.0.1");
@@ -232,6 +234,7 @@ void RelayOverWebSocket(benchmark::State& state) {
     for (auto& thread : relayThreads) {
         std::promise<std::optional<clockid_t>> id;
         thread->MakeExecutor()->Post([&id] {
+            pthread_setname_np(pthread_self(), "relay-io");  // for profiles of the relay's side alone
             clockid_t c{};
             id.set_value(pthread_getcpuclockid(pthread_self(), &c) == 0 ? std::optional(c) : std::nullopt);
         });
@@ -396,6 +399,17 @@ void RelayOverWebSocket(benchmark::State& state) {
     state.counters["p50_delay_ms"] = percentile(0.50);
     state.counters["p99_delay_ms"] = percentile(0.99);
 }
-BENCHMARK(RelayOverWebSocket)->Arg(10)->Arg(100)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Second argument: the relay's delivery hold in microseconds (0 sends every frame at once).
+BENCHMARK(RelayOverWebSocket)
+    ->ArgNames({"rooms", "hold_us"})
+    ->Args({10, 0})
+    ->Args({10, 500})
+    ->Args({10, 1000})
+    ->Args({10, 4000})
+    ->Args({100, 0})
+    ->Args({100, 1000})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

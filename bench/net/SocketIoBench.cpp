@@ -179,6 +179,7 @@ struct OurServer {
             for (net::IoThread* t : all) {
                 std::promise<clockid_t> id;
                 t->MakeExecutor()->Post([&id] {
+                    pthread_setname_np(pthread_self(), "sio-server");  // for profiles of the server alone
                     clockid_t c{};
                     pthread_getcpuclockid(pthread_self(), &c);
                     id.set_value(c);

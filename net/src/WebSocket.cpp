@@ -325,6 +325,7 @@ class WebSocket::Impl {
 public:
     virtual ~Impl() = default;
     virtual void Send(Payload message, bool binary) = 0;
+    virtual void SendMany(std::vector<Payload> messages, bool binary) = 0;
     virtual void Close(std::uint16_t code, std::string reason) = 0;
     virtual void Abort() = 0;
     [[nodiscard]] std::size_t QueuedBytes() const noexcept {
@@ -445,6 +446,27 @@ public:
         {
             std::lock_guard lock(inboxMutex_);
             inbox_.push_back({std::move(message), binary});
+            post = !inboxPosted_;
+            inboxPosted_ = true;
+        }
+        inboxShared_.fetch_add(size, std::memory_order_relaxed);
+        if (post) asio::post(strand_, [self = shared_from_this()] { self->DrainInbox(); });
+    }
+
+    void SendMany(std::vector<Payload> messages, bool binary) override {
+        if (messages.empty()) return;
+        if (io_.IsCurrent()) {
+            for (auto& m : messages) Enqueue({std::move(m), binary}, true);
+            return;
+        }
+        std::size_t size = 0;
+        bool post = false;
+        {
+            std::lock_guard lock(inboxMutex_);
+            for (auto& m : messages) {
+                size += m.size;
+                inbox_.push_back({std::move(m), binary});
+            }
             post = !inboxPosted_;
             inboxPosted_ = true;
         }
@@ -938,6 +960,15 @@ void WebSocket::Send(std::shared_ptr<const base::Bytes> message, bool binary) {
     const char* data = reinterpret_cast<const char*>(message->data());
     const std::size_t size = message->size();
     impl_->Send(Payload{std::move(message), data, size}, binary);
+}
+
+void WebSocket::Send(const std::vector<std::shared_ptr<const base::Bytes>>& messages, bool binary) {
+    std::vector<Payload> payloads;
+    payloads.reserve(messages.size());
+    for (const auto& m : messages) {
+        if (m) payloads.push_back(Payload{m, reinterpret_cast<const char*>(m->data()), m->size()});
+    }
+    impl_->SendMany(std::move(payloads), binary);
 }
 
 void WebSocket::Close(std::uint16_t code, std::string reason) { impl_->Close(code, std::move(reason)); }

@@ -32,6 +32,24 @@ bool AllHave(NetWorld& w, std::int32_t viewId, std::size_t count) {
     return true;
 }
 
+/// Leaves the room while handling "Travel" sent from here, as a level travel does, after telling
+/// the others to follow; what it handled is kept on the thread, past its object.
+class Traveller final : public engine::Component {
+public:
+    static Strings& Seen() {
+        thread_local Strings seen;
+        return seen;
+    }
+    void Serialize(engine::Archive&) {}
+    void Travel(std::int32_t n, const netplay::CallInfo& info) {
+        Seen().push_back("Travel " + std::to_string(n));
+        if (info.sender != Network::Room()->LocalPlayer().actorNumber) return;
+        EXPECT_TRUE(Get<NetView>()->Rpc("Follow", Target::Others, n + 1));
+        EXPECT_TRUE(Network::Room()->LeaveRoom());
+    }
+    void Follow(std::int32_t n) { Seen().push_back("Follow " + std::to_string(n)); }
+};
+
 }  // namespace
 
 TEST(Netplay, ASpawnAppearsOnEveryClientWithItsDataAndOwner) {
@@ -133,6 +151,37 @@ TEST(Netplay, ACallByNameReachesEveryTargetClientWithTheOverloadOfItsArgumentTyp
         << "the sender: All at once, All via server on delivery, never Others";
     EXPECT_TRUE(w.Logged(0, "\"Step\" on \"Unit\" has no overload for (int16)"));
     EXPECT_TRUE(w.Logged(2, "no receiver of \"Nobody\""));
+}
+
+TEST(Netplay, ACallToAllReachesTheOthersWhenTheSendersOwnShareLeavesTheRoom) {
+    NetWorld w(3);
+    w.Gather({0, 1, 2});
+    const std::int32_t id = SpawnUnit(w, 1, {});
+    ASSERT_TRUE(w.Until([&] { return AllHave(w, id, 3); }));
+    for (std::size_t i = 0; i < 3; ++i) {
+        w.On(i, [id] {
+            static std::once_flag once;
+            std::call_once(once, [] {
+                netplay::RemoteMethods::Register<Traveller>("Travel", &Traveller::Travel);
+                netplay::RemoteMethods::Register<Traveller>("Follow", &Traveller::Follow);
+            });
+            Traveller::Seen().clear();
+            (void)Network::Find(id)->Owner()->AddComponent<Traveller>();
+        });
+    }
+    // 1 sends everybody on a travel; its own share, run inside the send, leaves the room.
+    w.On(1, [id] {
+        EXPECT_TRUE(Network::Find(id)->Rpc("Travel", Target::All, 7));
+        EXPECT_EQ(Traveller::Seen(), (Strings{"Travel 7"})) << "the sender's share ran inside the call";
+    });
+    ASSERT_TRUE(w.Until([&] { return w.On(1, [] { return !Network::Room()->InRoom(); }); }));
+    for (std::size_t i : {0u, 2u}) {
+        ASSERT_TRUE(w.Until([&] { return w.On(i, [] { return Traveller::Seen().size() >= 2; }); })) << i;
+        w.Step(3);
+        EXPECT_EQ(w.On(i, [] { return Traveller::Seen(); }), (Strings{"Travel 7", "Follow 8"}))
+            << "client " << i << " got the call, and what its handler sent after it";
+    }
+    EXPECT_EQ(w.On(1, [] { return Traveller::Seen(); }), (Strings{"Travel 7"}));
 }
 
 TEST(Netplay, ABufferedCallIsSeenByALateJoinerInOrderAfterItsObject) {

@@ -5,9 +5,12 @@
 #include <game/server/GeneralFunction.h>
 
 #include <base/Log.h>
+#include <engine/content/Archive.h>
 #include <engine/content/Scenes.h>
 #include <engine/core/SceneObject.h>
 #include <netplay/Network.h>
+
+#include <algorithm>
 
 namespace game {
 
@@ -50,12 +53,36 @@ void NetworkManager::ClearPending() {
     _createRoom = false;
 }
 
+void NetworkManager::Serialize(engine::Archive& a) { a.Field("sceneDatabase", sceneDatabase); }
+
+void NetworkManager::SetSceneDatabase(engine::Ref<SceneDatabaseAsset> asset) {
+    sceneDatabase = std::move(asset);
+    if (!sceneDatabase) return;
+    std::vector<DatabaseScene> scenes;
+    for (const DatabaseScene& scene : sceneDatabase->storedScenesData) {
+        if (scene.sceneName.empty()) {
+            base::Log::Error(kContext, "the scene database lists a scene without a name; it is left out");
+            continue;
+        }
+        const bool twice = std::any_of(scenes.begin(), scenes.end(),
+                                       [&](const DatabaseScene& s) { return s.sceneName == scene.sceneName; });
+        if (twice) {
+            base::Log::Error(kContext, "the scene database lists " + Quoted(scene.sceneName) + " twice; the first is kept");
+            continue;
+        }
+        scenes.push_back(scene);
+    }
+    database.storedScenesData = std::move(scenes);
+}
+
 void NetworkManager::OnCreate() {
     if (networkManager && networkManager.Get() != this) {
         engine::Destroy(Owner());
         return;
     }
     networkManager = engine::Ref<NetworkManager>(this);
+    // The content's asset (a missing or unreadable one was reported when the fields were read).
+    if (sceneDatabase) SetSceneDatabase(sceneDatabase);
     if (const engine::Ref<engine::SceneObject> owner = Owner()) {
         engine::KeepAcrossScenes(owner);
         owner->SetName(owner->Name() + " Instance");

@@ -3,6 +3,7 @@
 #include <game/multiplayer/Core/ChatBox.h>
 #include <game/multiplayer/Core/CoreEvents.h>
 #include <game/multiplayer/Core/SceneDatabase.h>
+#include <game/multiplayer/Core/SceneDatabaseAsset.h>
 #include <game/multiplayer/Core/SerializableDictionary.h>
 
 #include <engine/core/Component.h>
@@ -56,6 +57,10 @@ public:
     glm::vec3 spawnAtLoc{0.0f};
     glm::quat spawnAtRot{1.0f, 0.0f, 0.0f, 0.0f};
     SceneDatabase database;
+    /// The session's travel destinations as content (a "SceneDatabase" asset, "res:path"):
+    /// read into `database.storedScenesData` when the core is created, so scene transitions
+    /// without an asset of their own travel by it. Unset: `database` stays as code fills it.
+    engine::Ref<SceneDatabaseAsset> sceneDatabase;
     /// A travel that has not loaded its level by then is given up (game seconds).
     double travelTimeoutSeconds = 30.0;
 
@@ -89,6 +94,11 @@ public:
     void SetInDataChannel(bool value) noexcept { _inDataChannel = value; }
     [[nodiscard]] bool IsInRoom() const noexcept { return _inRoom; }
     [[nodiscard]] const std::string& RoomName() const noexcept { return _roomName; }
+
+    void Serialize(engine::Archive& a);
+    /// Makes `asset` the session's travel destinations: its scenes, less those without a name
+    /// or named twice (each logged), replace `database.storedScenesData`. Empty: nothing changes.
+    void SetSceneDatabase(engine::Ref<SceneDatabaseAsset> asset);
 
     void ConnectToMasterServer();
     void Connect();
@@ -183,6 +193,9 @@ protected:
     void OnCreate() override;
     void OnFrame() override;
     void OnDestroyed() override;
+
+public:
+    // Public: content may place the core (for its scene database), and the registry makes it.
     ~NetworkManager() override = default;
 
 private:
@@ -199,6 +212,13 @@ private:
     engine::Routine ReplayAfterLoad(std::string level);
     void CreateItem(const ObjectAction& item);
     bool SenderControlsObject(const ObjectAction& record, const std::string& senderUserId) const;
+    /// A view of the record's template stands here with its name at its place.
+    bool CreatedObjectStandsHere(const ObjectAction& record) const;
+    /// Keeps a Create whose object has not reached this client's room yet; false when full.
+    bool HoldCreate(const ObjectAction& record, const std::string& sender, const std::string& senderUserId);
+    /// Checks the held Creates whose object appeared, and drops those that waited too long or
+    /// can no longer be checked here. Once a frame.
+    void CheckHeldCreates();
 
     std::string _connectStatus;
     bool _connecting = false;
@@ -230,6 +250,15 @@ private:
     bool _listeningToSceneLoads = false;
     engine::Ref<engine::SceneObject> _localPlayer;
     SceneRecords _modifySceneDatabase;
+    /// Creates from the data channel that came before their object reached this client's room
+    /// (the channel and the room are separate ways), in arrival order.
+    struct HeldCreate {
+        ObjectAction record;
+        std::string sender;
+        std::string senderUserId;
+        double since = 0;
+    };
+    std::vector<HeldCreate> _heldCreates;
     bool _lockModifySceneDatabase = false;
     std::string _replayScene;
 };

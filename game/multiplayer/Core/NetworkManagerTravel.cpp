@@ -13,6 +13,7 @@
 #include <engine/core/Random.h>
 #include <netplay/Network.h>
 
+#include <algorithm>
 #include <any>
 #include <cmath>
 
@@ -21,6 +22,10 @@ namespace game {
 namespace {
 
 constexpr std::string_view kContext = "game.multiplayer";
+/// How long (game seconds) and how many Creates wait for their object: in all, and per sender.
+constexpr double kHeldCreateSeconds = 10.0;
+constexpr std::size_t kMaxHeldCreates = 64;
+constexpr std::size_t kMaxHeldCreatesPerSender = 16;
 
 net::room::RoomClient* Room() { return netplay::Network::Room(); }
 
@@ -237,6 +242,7 @@ void NetworkManager::OnFrame() {
     if (!_levelNameToLoad.empty() && Now() - _travelStartedAt > travelTimeoutSeconds) {
         FailTravel("timed out");
     }
+    CheckHeldCreates();
 }
 
 void NetworkManager::BeginSession(const std::string& roomName) {
@@ -244,6 +250,7 @@ void NetworkManager::BeginSession(const std::string& roomName) {
     // Another session's broken crates and taken pick-ups are not this one's.
     if (!_modifySceneDatabase.Empty()) base::Log::Info(kContext, "a new session begins; the scene records are cleared");
     _modifySceneDatabase.Clear();
+    _heldCreates.clear();
     _sessionName = roomName;
     // The match room is entered with the server's password, straight through the room client.
     const bool match = GameManager::RoomPwd.has_value() && roomName == GameManager::RoomId();
@@ -345,15 +352,81 @@ void NetworkManager::UpdateSceneDatabase(const ObjectAction& hashData, const std
             return;
         }
         if (!SenderControlsObject(hashData, senderUserId)) {
+            // The object may still be on its way through the room: the check waits for it.
+            if (!senderUserId.empty() && !CreatedObjectStandsHere(hashData) && HoldCreate(hashData, sender, senderUserId)) {
+                return;
+            }
             base::Log::Error(kContext, "a scene record from " + sender + " creates " + hashData.name +
                                            ", which the sender does not control there; ignored");
             return;
         }
     }
+    if (hashData.action == ObjectActionEnum::Delete) {
+        // A Delete takes away a held Create as it takes away a stored one.
+        const std::string name = WithoutClone(hashData.name);
+        std::erase_if(_heldCreates, [&](const HeldCreate& held) {
+            return held.record.sceneName == hashData.sceneName && WithoutClone(held.record.name) == name &&
+                   SamePlace(held.record.position, hashData.position);
+        });
+    }
     if (_modifySceneDatabase.Add(hashData) && debugging) {
         base::Log::Info(kContext, "Adding - (SceneName: " + hashData.sceneName + ", ItemName:" + hashData.name +
                                       ", Method: " + hashData.methodToCall +
                                       ", Arguments Count: " + std::to_string(hashData.methodArgs.size()) + ")");
+    }
+}
+
+bool NetworkManager::CreatedObjectStandsHere(const ObjectAction& record) const {
+    const std::string name = WithoutClone(record.name);
+    for (const auto& view : netplay::Network::Views()) {
+        if (!view || view->TemplatePath() != record.resourcePrefab) continue;
+        const engine::Ref<engine::SceneObject> object = view->Owner();
+        if (object && WithoutClone(object->Name()) == name && SamePlace(object->GetTransform().Position(), record.position)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NetworkManager::HoldCreate(const ObjectAction& record, const std::string& sender, const std::string& senderUserId) {
+    const auto fromSender = std::count_if(_heldCreates.begin(), _heldCreates.end(),
+                                          [&](const HeldCreate& held) { return held.senderUserId == senderUserId; });
+    if (_heldCreates.size() >= kMaxHeldCreates || static_cast<std::size_t>(fromSender) >= kMaxHeldCreatesPerSender) {
+        base::Log::Error(kContext, "too many scene records wait for their objects; the one from " + sender + " creating " +
+                                       record.name + " is not kept");
+        return false;
+    }
+    base::Log::Info(kContext, "a scene record from " + sender + " creates " + record.name +
+                                  ", which has not reached this room yet; it waits for it");
+    _heldCreates.push_back({record, sender, senderUserId, Now()});
+    return true;
+}
+
+void NetworkManager::CheckHeldCreates() {
+    if (_heldCreates.empty()) return;
+    const auto* room = Room();
+    const bool here = room != nullptr && room->InRoom();
+    const double now = Now();
+    std::vector<HeldCreate> held;
+    held.swap(_heldCreates);
+    for (HeldCreate& h : held) {
+        const ObjectAction& record = h.record;
+        if (!here || ActiveSceneName() != record.sceneName) {
+            base::Log::Error(kContext, "a scene record from " + h.sender + " creating " + record.name +
+                                           " could not be checked before this client left the scene; ignored");
+        } else if (CreatedObjectStandsHere(record)) {
+            if (!SenderControlsObject(record, h.senderUserId)) {
+                base::Log::Error(kContext, "a scene record from " + h.sender + " creates " + record.name +
+                                               ", which the sender does not control there; ignored");
+            } else if (_modifySceneDatabase.Add(record) && debugging) {
+                base::Log::Info(kContext, "Adding - (SceneName: " + record.sceneName + ", ItemName:" + record.name + ")");
+            }
+        } else if (now - h.since > kHeldCreateSeconds) {
+            base::Log::Error(kContext, "a scene record from " + h.sender + " creates " + record.name +
+                                           ", which never reached this room; ignored");
+        } else {
+            _heldCreates.push_back(std::move(h));
+        }
     }
 }
 

@@ -75,7 +75,7 @@ std::vector<std::string> SceneTransition::ContentProblems() const {
     if (Owner()->Layer() != kVolumeLayer) {
         problems.push_back("it is on layer " + std::to_string(Owner()->Layer()) + ", not " + std::to_string(kVolumeLayer));
     }
-    if (!database) problems.emplace_back("it has no scene database");
+    if (!database && Scenes() == nullptr) problems.emplace_back("it has no scene database");
     if (std::string target = TargetProblem(); !target.empty()) problems.push_back(std::move(target));
     if (sendAllTogether && !netplay::Network::ViewOf(*this)) {
         problems.emplace_back("it sends everybody together but has no network view");

@@ -2,8 +2,10 @@
 
 #include <game/multiplayer/Core/Extensions.h>
 #include <game/multiplayer/Core/ItemWrapper.h>
+#include <game/multiplayer/Core/NetworkManager.h>
 #include <game/multiplayer/Core/SceneDatabase.h>
 #include <game/multiplayer/Objects/SceneRecordWriter.h>
+#include <game/multiplayer/Objects/Shooter/ArrowView.h>
 
 #include <base/Log.h>
 #include <engine/anim/Animator.h>
@@ -47,6 +49,7 @@ void SyncItemCollection::Serialize(engine::Archive& a) {
     a.Method("SceneCollected", &SyncItemCollection::SceneCollected);
     a.Method("EnableVItemCollection", &SyncItemCollection::EnableVItemCollection);
     a.Method("ChatBoxBroadCastCollect", &SyncItemCollection::ChatBoxBroadCastCollect);
+    a.Method("NetworkArrowViewDestroy", &SyncItemCollection::NetworkArrowViewDestroy);
     a.Method("Collect", static_cast<void (SyncItemCollection::*)(engine::Ref<engine::SceneObject>)>(&SyncItemCollection::Collect));
 }
 
@@ -167,6 +170,25 @@ void SyncItemCollection::SceneCollected() {
 
 void SyncItemCollection::EnableVItemCollection(bool enabled) {
     if (ic) ic->SetEnabled(enabled);
+}
+
+void SyncItemCollection::NetworkArrowViewDestroy() {
+    const engine::Ref<ArrowView> arrow = FindInParents<ArrowView>(true);
+    if (!arrow) {
+        base::Log::Error(kContext, std::string(Owner()->Name()) + " is no arrow's pick-up; DestroyArrow is not sent");
+        return;
+    }
+    const engine::Ref<engine::SceneObject> player =
+        NetworkManager::networkManager ? NetworkManager::networkManager->GetYourPlayer() : engine::Ref<engine::SceneObject>();
+    const engine::Ref<netplay::NetView> view = player ? player->Get<netplay::NetView>() : nullptr;
+    if (!view) {
+        base::Log::Error(kContext, "no local player's character to tell the others that arrow " +
+                                       std::to_string(arrow->viewId) + " was collected; DestroyArrow is not sent");
+        return;
+    }
+    if (!view->SendCall("DestroyArrow", net::room::Target::Others, netplay::Arguments(arrow->viewId))) {
+        base::Log::Warning(kContext, "DestroyArrow of arrow " + std::to_string(arrow->viewId) + " could not be sent");
+    }
 }
 
 // ---- collecting ----

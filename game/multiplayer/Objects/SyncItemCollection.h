@@ -64,6 +64,10 @@ public:
     /// Records the collection: a Delete of a created pick-up, else the Update "SceneCollected".
     virtual void ChatBoxBroadCastCollect();
     [[nodiscard]] engine::Ref<engine::SceneObject> GetHolder() const { return holder; }
+    /// An arrow that became this pick-up was collected here: the others remove its holder
+    /// ("DestroyArrow" with the arrow's id on the local player's character's view). Nothing,
+    /// with a logged error, without an arrow on this object (or above it) or a local character.
+    virtual void NetworkArrowViewDestroy();
 
     // ---- remote-call receivers -------------------------------------------------------------
     void NetworkCollect(std::int32_t viewId, const netplay::CallInfo& info);

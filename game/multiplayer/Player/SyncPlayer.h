@@ -143,7 +143,8 @@ public:
     void ShooterWeaponOnEnableAim(const net::room::IntArray& path, const netplay::CallInfo& info);
     void ShooterWeaponOnDisableAim(const net::room::IntArray& path, const netplay::CallInfo& info);
     void ShooterWeaponOnChangerPowerCharger(const net::room::IntArray& path, float amount, const netplay::CallInfo& info);
-    /// Removes the pick-up of the arrow with that id (the object of its item collection).
+    /// Removes the pick-up of the arrow with that id: the holder of its networked item collection
+    /// (that collection's object when it names none), else the object of a bare kit collection.
     void DestroyArrow(std::int32_t arrowId, const netplay::CallInfo& info);
     /// The arrow with that id is held by the object at `path` (from this character; none when it
     /// resolves to nothing) and placed at the world pose given as the engine's JSON.

@@ -4,6 +4,7 @@
 #include <game/multiplayer/Core/StaticMethods.h>
 #include <game/multiplayer/Objects/Shooter/ArrowView.h>
 #include <game/multiplayer/Objects/Shooter/MP_ShooterWeapon.h>
+#include <game/multiplayer/Objects/SyncItemCollection.h>
 
 #include <character/GenericAction.h>
 
@@ -103,8 +104,15 @@ void SyncPlayer::DestroyArrow(std::int32_t arrowId, const netplay::CallInfo& inf
     if (!FromOwner(info)) return;
     const engine::Ref<ArrowView> arrow = ArrowView::Find(arrowId);
     if (!arrow) return;
-    const engine::Ref<kit::ItemCollection> pickUp = arrow->Owner()->FindInChildren<kit::ItemCollection>(true);
-    if (pickUp) engine::Destroy(pickUp->Owner());
+    // The networked collection names what stands for the pick-up; a bare kit collection is
+    // the pick-up itself.
+    engine::Ref<engine::SceneObject> pickUp;
+    if (const engine::Ref<SyncItemCollection> sync = arrow->Owner()->FindInChildren<SyncItemCollection>(true)) {
+        pickUp = sync->GetHolder() ? sync->GetHolder() : sync->Owner();
+    } else if (const engine::Ref<kit::ItemCollection> bare = arrow->Owner()->FindInChildren<kit::ItemCollection>(true)) {
+        pickUp = bare->Owner();
+    }
+    if (pickUp && !pickUp->IsPendingDestroy()) engine::Destroy(pickUp);
 }
 
 void SyncPlayer::SetArrowPositionRotation(std::int32_t arrowId, const net::room::IntArray& path, std::string position,

@@ -4,6 +4,7 @@
 #include <game/multiplayer/Core/Extensions.h>
 #include <game/multiplayer/Core/ItemWrapper.h>
 #include <game/multiplayer/Objects/MP_vSimpleTrigger.h>
+#include <game/multiplayer/Objects/Shooter/ArrowView.h>
 #include <game/multiplayer/Objects/SyncHealthController.h>
 #include <game/multiplayer/Objects/SyncItemCollection.h>
 #include <game/multiplayer/Player/Basic/MP_vGenericAction.h>
@@ -529,6 +530,56 @@ TEST(SyncItemCollection, CollectedOnceForTheRoomLateJoinersAndLaterVisitorsAndTh
     EXPECT_EQ(y.Probe(1, "AmmoPile").presses, 0) << "a replay runs no collection";
     EXPECT_TRUE(y.Collected(1, "TwinPile")) << "it stands in the scene again, collected";
     y.world.On(1, [&] { EXPECT_FALSE(pickup()) << "the deleted pick-up is not made again"; });
+}
+
+
+TEST(SyncItemCollection, AnArrowPickUpCollectedOnOneClientTakesItsHolderAwayOnTheOthers) {
+    Yard y(3);
+    for (std::size_t i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(y.Travel(i));
+    const std::vector<std::int32_t> players{y.Me(0), y.Me(1), y.Me(2)};
+    for (std::size_t i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(y.SeesAll(i, players));
+    // An arrow of 1's stuck in the yard on every client and became a pick-up: the collection
+    // sits on a child of the arrow and names the arrow as what stands for it.
+    const std::int32_t arrowId = players[1] + 1;
+    for (std::size_t i = 0; i < 3; ++i) {
+        y.world.On(i, [&] {
+            const Ref<SceneObject> arrow = SceneObject::Create("StuckArrow");
+            arrow->GetTransform().SetPosition({3, 0.2f, 3});
+            arrow->AddComponent<ArrowView>()->viewId = arrowId;
+            const Ref<SceneObject> pickUp = SceneObject::Create("ArrowPickUp", arrow);
+            (void)pickUp->AddComponent<kit::TriggerGenericAction>();
+            (void)pickUp->AddComponent<kit::ItemCollection>();
+            pickUp->AddComponent<SyncItemCollection>()->holder = arrow;
+        });
+    }
+    const auto arrowThere = [&](std::size_t i) {
+        return y.world.On(i, [&] { return static_cast<bool>(ArrowView::Find(arrowId)); });
+    };
+    const std::int32_t hostile = y.world.On(2, [] { return RoomWorld::Room().LocalPlayer().actorNumber; });
+
+    // A hostile 2 removes the arrow for 1's character, through the relay and straight to 0's copy.
+    y.world.On(2, [&] {
+        (void)netplay::Network::Find(players[1])->SendCall("DestroyArrow", Target::Others, netplay::Arguments(arrowId));
+    });
+    y.world.On(0, [&] {
+        const Ref<SyncPlayer> copy = netplay::Network::Find(players[1])->Get<SyncPlayer>();
+        copy->DestroyArrow(arrowId, netplay::CallInfo{hostile, players[1], "DestroyArrow", Target::Others, 0});
+    });
+    EXPECT_TRUE(y.world.Logged(0, "who does not control it, was refused"));
+    y.world.Step(20);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(arrowThere(i)) << "a forged removal changes nothing, client " << i;
+
+    // A collection that is no arrow's sends nothing.
+    y.world.On(0, [] { On<SyncItemCollection>("AmmoPile")->NetworkArrowViewDestroy(); });
+    EXPECT_TRUE(y.world.Logged(0, "AmmoPile is no arrow's pick-up"));
+
+    // 1 collects the arrow: on the others its holder, the arrow itself, goes with the pick-up.
+    y.world.On(1, [] { On<SyncItemCollection>("ArrowPickUp")->NetworkArrowViewDestroy(); });
+    for (std::size_t i : {0u, 2u}) {
+        ASSERT_TRUE(y.world.Until([&] { return !arrowThere(i); })) << i;
+        y.world.On(i, [] { EXPECT_FALSE(Find("ArrowPickUp")) << "the pick-up went with its holder"; });
+    }
+    EXPECT_TRUE(arrowThere(1)) << "the collector's own pick-up is its own to remove";
 }
 
 }  // namespace

@@ -90,6 +90,27 @@ void WriteHall(const std::filesystem::path& root) {
         << "]}";
 }
 
+/// The hall's content, with scenes that bring the session core as content: with the hall's
+/// database, with a database that is not there, and with one that lists scenes badly.
+void WriteCores(const std::filesystem::path& root) {
+    WriteHall(root);
+    std::ofstream(root / "scenes/index.json")
+        << R"({"scenes": ["Home", "Arena", "Hall", "Vault", "Volumes", "CoreGood", "CoreMissing", "CoreBroken"]})";
+    const auto core = [&](const char* scene, const char* asset) {
+        std::ofstream(root / "scenes" / (std::string(scene) + ".scene.json"))
+            << R"({"format": "scene/1", "objects": [{"id": "core", "name": "NetworkManager", "components": [
+                {"type": "NetworkManager", "fields": {"sceneDatabase": ")" << asset << R"("}}]}]})";
+    };
+    core("CoreGood", "res:TravelScenes");
+    core("CoreMissing", "res:Nowhere");
+    core("CoreBroken", "res:BadScenes");
+    std::ofstream(root / "Resources/BadScenes.asset.json") << R"({"format": "asset/1", "type": "SceneDatabase", "fields": {
+        "storedScenesData": [
+            {"sceneName": "", "path": "scenes/Hall", "entrancePoints": ["HallA"]},
+            {"sceneName": "Vault", "path": "scenes/Vault", "entrancePoints": ["VaultDoor"]},
+            {"sceneName": "Vault", "path": "scenes/Closed", "entrancePoints": ["Gate"]}]}})";
+}
+
 void RegisterAll() {
     kit::RegisterCharacterTypes();
     RegisterGameTypes();
@@ -369,6 +390,54 @@ TEST(SceneTransition, VolumesAreCheckedAsTheirSceneLoads) {
         EXPECT_FALSE(Core().IsTravelling());
     });
     EXPECT_TRUE(world.Logged(0, "Unknown travels nowhere: \"Attic\" is not an enabled scene"));
+}
+
+
+TEST(NetworkManager, TheSessionCoreTakesItsSceneDatabaseFromContentForVolumesWithoutTheirOwn) {
+    struct Case {
+        const char* scene;
+        std::vector<std::string> scenes;  ///< what the core's database then lists
+        std::vector<const char*> logged;
+        bool loads = true;
+    };
+    const std::vector<Case> cases = {
+        {"CoreGood", {"Hall", "Vault", "Closed"}, {}},
+        {"CoreMissing", {}, {"no asset \"Nowhere\""}, false},
+        {"CoreBroken", {"Vault"}, {"lists a scene without a name", "lists \"Vault\" twice"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        RoomWorld world(1, {}, WriteCores);
+        world.SettleRegionSearch();
+        world.On(0, [&] {
+            RegisterAll();
+            (void)engine::Scenes::LoadAsync(c.scene);
+        });
+        if (!c.loads) {
+            // Content naming a database that is not there is refused as the scene loads.
+            ASSERT_TRUE(world.Until([&] { return world.Logged(0, c.logged.front()); }));
+            world.Step(2);
+            EXPECT_NE(world.ActiveScene(0), c.scene);
+            EXPECT_FALSE(world.On(0, [] { return static_cast<bool>(NetworkManager::networkManager); }));
+            continue;
+        }
+        ASSERT_TRUE(world.Until([&] { return world.ActiveScene(0) == c.scene; }));
+        world.Step(2);
+        world.On(0, [&] {
+            ASSERT_TRUE(NetworkManager::networkManager);
+            std::vector<std::string> names;
+            for (const game::DatabaseScene& scene : Core().database.storedScenesData) names.push_back(scene.sceneName);
+            EXPECT_EQ(names, c.scenes);
+        });
+        for (const char* line : c.logged) EXPECT_TRUE(world.Logged(0, line)) << line;
+        // The volumes' scene loads with the core kept: the volume without a database of its own
+        // travels by the core's.
+        world.On(0, [] { (void)engine::Scenes::LoadAsync("Volumes"); });
+        ASSERT_TRUE(world.Until([&] { return world.ActiveScene(0) == "Volumes"; }));
+        world.Step(2);
+        world.On(0, [] { EXPECT_EQ(Gate("NoDatabase")->ContentProblems(), std::vector<std::string>{}); });
+        EXPECT_FALSE(world.Logged(0, "the scene transition NoDatabase is broken"));
+    }
 }
 
 }  // namespace

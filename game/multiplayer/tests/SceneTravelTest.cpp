@@ -169,6 +169,83 @@ TEST(SceneTravel, ALateTravellerSeesTheSceneAsLeftAndForgedCreatesMakeNothing) {
     });
 }
 
+TEST(SceneTravel, ACreateThatComesBeforeItsObjectWaitsForItAndForgedOnesStayRefused) {
+    RoomWorld world(3, {}, WriteLevel);
+    Session s(world);
+    world.On(0, [] { Core().CreateRoom("match_1"); });
+    ASSERT_TRUE(world.Until([&] { return s.InRoom(0, "match_1"); }));
+    for (std::size_t i : {1u, 2u}) {
+        world.On(i, [] { Core().JoinRoom("match_1"); });
+        ASSERT_TRUE(world.Until([&] { return s.InRoom(i, "match_1"); }));
+    }
+    s.JoinDataChannels();
+    // All three play the level in its room; 2 is hostile.
+    for (std::size_t i = 0; i < 3; ++i) {
+        world.On(i, [] {
+            Core().playerPrefab = "Templates/Player";
+            Core().NetworkLoadLevel("Level", "Door1", false);
+        });
+        ASSERT_TRUE(world.Until([&] { return s.InRoom(i, "match_Level") && world.ActiveScene(i) == "Level"; })) << i;
+    }
+    const auto creates = [&](std::size_t i) {
+        return world.On(i, [] {
+            std::vector<std::string> out;
+            if (const auto* level = Core().SceneRecordsOfSession().Scene("Level")) {
+                for (const ObjectAction& r : *level) {
+                    if (r.action == ObjectActionEnum::Create) out.push_back(r.name + "@" + std::to_string(r.position.x));
+                }
+            }
+            return out;
+        });
+    };
+
+    struct Case {
+        const char* what;
+        std::size_t sender;
+        glm::vec3 at;
+        std::size_t maker;  ///< who makes the pick-up there afterwards (3: nobody)
+        bool kept;
+        const char* logged;  ///< what 1 logs once it is settled
+    };
+    const std::vector<Case> cases = {
+        {"the maker's own record, before its pick-up", 0, {2, 0, 2}, 0, true, "which has not reached this room yet"},
+        {"a forged record for a pick-up another player makes after it", 2, {3, 0, 3}, 0, false,
+         "which the sender does not control there"},
+        {"a forged record for a pick-up that never comes", 2, {4, 0, 4}, 3, false, "which never reached this room"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.ClearLog(1);
+        const std::size_t stored = creates(1).size();
+        s.Publish(c.sender, ObjectAction("Pickup", "Level", "Templates/Pickup", c.at, ObjectActionEnum::Create, "", {}));
+        ASSERT_TRUE(world.Until([&] { return world.Logged(1, "which has not reached this room yet"); }));
+        EXPECT_EQ(creates(1).size(), stored) << "held, not stored";
+        if (c.maker < 3) {
+            world.On(c.maker, [&] {
+                (void)Core().NetworkInstantiatePersistantPrefab("Templates/Pickup", c.at, glm::quat(1, 0, 0, 0));
+            });
+        }
+        const std::size_t expected = stored + (c.kept ? 1 : 0);
+        ASSERT_TRUE(world.Until([&] { return world.Logged(1, c.logged) && creates(1).size() == expected; }));
+        world.Step(10);
+        EXPECT_EQ(creates(1).size(), expected) << "settled for good";
+    }
+    EXPECT_EQ(creates(1), std::vector<std::string>{"Pickup@" + std::to_string(2.0f)});
+    EXPECT_EQ(creates(0), creates(1)) << "the maker waited for its own pick-up too";
+
+    // A Delete takes a held Create away: the pick-up that comes after it is not recorded.
+    world.ClearLog(1);
+    ObjectAction late("Pickup", "Level", "Templates/Pickup", {5, 0, 5}, ObjectActionEnum::Create, "", {});
+    s.Publish(0, late);
+    ASSERT_TRUE(world.Until([&] { return world.Logged(1, "which has not reached this room yet"); }));
+    late.action = ObjectActionEnum::Delete;
+    s.Publish(0, late);
+    world.Step(10);
+    world.On(0, [] { (void)Core().NetworkInstantiatePersistantPrefab("Templates/Pickup", {5, 0, 5}, glm::quat(1, 0, 0, 0)); });
+    world.Step(20);
+    EXPECT_EQ(creates(1).size(), 1u);
+}
+
 TEST(SceneTravel, ANewSessionStartsWithoutTheLastOnesRecords) {
     RoomWorld world(1, {}, WriteLevel);
     Session s(world);

@@ -5,6 +5,10 @@
 
 #include <base/Log.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -12,13 +16,17 @@
 
 namespace relay {
 
-struct RelayEndpoint::Shared {
+namespace {
+class SocketLink;
+}
+
+struct RelayEndpoint::Shared : std::enable_shared_from_this<RelayEndpoint::Shared> {
     Shared(std::vector<std::reference_wrapper<net::IoThread>> threads, RelaySettings settings,
            std::shared_ptr<Authenticator> auth, std::shared_ptr<const net::room::Clock> clock,
            net::WebSocketOptions socket)
         : io(threads.front().get()), threads(std::move(threads)),
           relay(std::move(settings), std::move(auth), std::move(clock)), socket(std::move(socket)),
-          strand(io.MakeExecutor()) {}
+          strand(io.MakeExecutor()), holdTimer(io.Context()) {}
     net::IoThread& io;
     std::vector<std::reference_wrapper<net::IoThread>> threads;
     std::atomic<std::size_t> nextThread{0};
@@ -29,19 +37,59 @@ struct RelayEndpoint::Shared {
     bool stopped = false;
     /// Open connections, so Stop can close them.
     std::map<Relay::PeerId, std::weak_ptr<net::WebSocket>> sockets;
+    /// Links holding frames until the hold ends (guarded by the mutex); the timer belongs to
+    /// the first I/O thread and is only touched there.
+    std::chrono::microseconds hold{0};
+    std::vector<std::shared_ptr<SocketLink>> held;
+    bool holdArmed = false;
+    boost::asio::steady_timer holdTimer;
+
+    /// Called with the mutex held by a link that just started holding frames.
+    void Held(std::shared_ptr<SocketLink> link);
+    /// Sends every held frame; the mutex is held.
+    void ReleaseHeld();
 };
 
 namespace {
 
-class SocketLink final : public PeerLink {
+/// The relay calls it with the endpoint's mutex held, which also guards what it holds.
+class SocketLink final : public PeerLink, public std::enable_shared_from_this<SocketLink> {
 public:
-    explicit SocketLink(std::shared_ptr<net::WebSocket> socket) : socket_(std::move(socket)) {}
-    void Send(std::shared_ptr<const base::Bytes> frame) override { socket_->Send(std::move(frame), true); }
-    void Close() override { socket_->Close(net::close_code::kPolicyViolation, "closed by the relay"); }
-    [[nodiscard]] std::size_t Backlog() const override { return socket_->QueuedBytes(); }
+    SocketLink(std::shared_ptr<net::WebSocket> socket, std::weak_ptr<RelayEndpoint::Shared> shared, bool hold)
+        : socket_(std::move(socket)), shared_(std::move(shared)), hold_(hold) {}
+    void Send(std::shared_ptr<const base::Bytes> frame) override {
+        if (!hold_) {
+            socket_->Send(std::move(frame), true);
+            return;
+        }
+        heldBytes_ += frame->size();
+        held_.push_back(std::move(frame));
+        if (held_.size() > 1) return;
+        if (auto shared = shared_.lock()) {
+            shared->Held(shared_from_this());
+        } else {
+            Release();
+        }
+    }
+    void Close() override {
+        Release();  // what the relay sent before closing still goes first
+        socket_->Close(net::close_code::kPolicyViolation, "closed by the relay");
+    }
+    [[nodiscard]] std::size_t Backlog() const override { return socket_->QueuedBytes() + heldBytes_; }
+
+    void Release() {
+        if (held_.empty()) return;
+        socket_->Send(held_, true);
+        held_.clear();
+        heldBytes_ = 0;
+    }
 
 private:
     std::shared_ptr<net::WebSocket> socket_;
+    std::weak_ptr<RelayEndpoint::Shared> shared_;
+    bool hold_ = false;
+    std::vector<std::shared_ptr<const base::Bytes>> held_;
+    std::size_t heldBytes_ = 0;
 };
 
 struct Connection {
@@ -49,6 +97,31 @@ struct Connection {
 };
 
 }  // namespace
+
+void RelayEndpoint::Shared::Held(std::shared_ptr<SocketLink> link) {
+    held.push_back(std::move(link));
+    if (holdArmed) return;
+    holdArmed = true;
+    std::weak_ptr<Shared> weak = shared_from_this();
+    boost::asio::post(io.Context(), [weak] {
+        auto s = weak.lock();
+        if (!s) return;
+        s->holdTimer.expires_after(s->hold);
+        s->holdTimer.async_wait([weak](const boost::system::error_code&) {
+            auto s = weak.lock();
+            if (!s) return;
+            std::lock_guard lock(s->mutex);
+            s->ReleaseHeld();
+        });
+    });
+}
+
+void RelayEndpoint::Shared::ReleaseHeld() {
+    holdArmed = false;
+    auto links = std::move(held);
+    held.clear();
+    for (const auto& link : links) link->Release();
+}
 
 RelayEndpoint::RelayEndpoint(net::IoThread& io, RelaySettings settings, std::shared_ptr<Authenticator> authenticator,
                              std::shared_ptr<const net::room::Clock> clock, net::WebSocketOptions socket)
@@ -62,12 +135,15 @@ RelayEndpoint::RelayEndpoint(std::vector<std::reference_wrapper<net::IoThread>> 
     socket.maxMessageSize = settings.limits.maxFrameBytes;
     // a member that stops reading (and may still ping) leaves its rooms as soon as that shows
     if (socket.writeTimeout.count() == 0) socket.writeTimeout = settings.idleTimeout / 2;
+    const auto hold = settings.deliveryHold;
     shared_ = std::make_shared<Shared>(std::move(ioThreads), std::move(settings), std::move(authenticator),
                                        std::move(clock), std::move(socket));
+    shared_->hold = hold;
 }
 
 RelayEndpoint::~RelayEndpoint() {
     std::lock_guard lock(shared_->mutex);
+    shared_->ReleaseHeld();
     shared_->stopped = true;
 }
 
@@ -113,7 +189,7 @@ void RelayEndpoint::Mount(net::HttpListener& listener, std::string path) {
                                        socket->Close(net::close_code::kGoingAway, "relay stopping");
                                        return;
                                    }
-                                   connection->id = s->relay.Attach(std::make_shared<SocketLink>(socket));
+                                   connection->id = s->relay.Attach(std::make_shared<SocketLink>(socket, s, s->hold.count() > 0));
                                    s->sockets[connection->id] = socket;
                                });
     });
@@ -129,6 +205,7 @@ void RelayEndpoint::Stop() {
     {
         std::lock_guard lock(shared_->mutex);
         if (shared_->stopped) return;
+        shared_->ReleaseHeld();
         shared_->stopped = true;
         for (const auto& [peer, weak] : shared_->sockets) {
             if (auto socket = weak.lock()) open.push_back(std::move(socket));

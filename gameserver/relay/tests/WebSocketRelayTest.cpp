@@ -306,6 +306,58 @@ TEST_F(WebSocketRelay, APausedMemberGetsCoalescedStreamsAndEveryCallWhileOthersG
     EXPECT_GT(coalesced, 0u);
 }
 
+TEST(WebSocketRelayHold, HeldFramesLeaveBeforeTheRelayClosesAConnectionOrStops) {
+    // a hold no test outlives: what arrives was released by the close or the stop, in order
+    net::IoThread io;
+    RelaySettings settings;
+    settings.deliveryHold = std::chrono::hours(1);
+    auto auth = std::make_shared<FakeAuthenticator>();
+    net::HttpListener listener{io};
+    RelayEndpoint endpoint{io, settings, auth};
+    endpoint.Mount(listener, "/relay");
+    ASSERT_TRUE(listener.Listen("127.0.0.1", 0));
+
+    struct Case {
+        const char* what;
+        bool byStop;
+    };
+    for (const Case& c : {Case{"the session ended", false}, Case{"the relay stopped", true}}) {
+        SCOPED_TRACE(c.what);
+        RawMember m(listener.Port(), "/relay");
+        m.Hello("m");
+        m.Send(Op::Ping, {Value(7.0)});
+        m.Send(Op::Ping, {Value(8.0)});
+        // wait until the relay has handled both pings (their answers are held)
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        std::uint64_t in = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            endpoint.WithRelay([&](Relay& r) { in = r.Stats().framesIn; });
+            if (in >= (c.byStop ? 6u : 3u)) break;
+            std::this_thread::sleep_for(2ms);
+        }
+        ASSERT_GE(in, c.byStop ? 6u : 3u);
+        // Stop waits for the close handshake, which this thread answers by reading
+        std::thread closing([&] {
+            if (c.byStop) {
+                endpoint.Stop();
+            } else {
+                endpoint.EndSession("m");
+            }
+        });
+        std::vector<std::uint16_t> ops;
+        std::vector<double> pongs;
+        while (auto f = m.Read()) {
+            ops.push_back(f->op);
+            if (f->op == static_cast<std::uint16_t>(Op::Pong)) pongs.push_back(*f->fields[0].As<double>());
+        }
+        closing.join();
+        ASSERT_EQ(ops.size(), 3u);
+        EXPECT_EQ(ops[0], static_cast<std::uint16_t>(Op::Welcome));
+        EXPECT_EQ(pongs, (std::vector<double>{7.0, 8.0}));
+    }
+    listener.Stop();
+}
+
 TEST(WebSocketRelayThreads, ThreeClientsOnThreeIoThreadsShareOneRelayOrder) {
     net::IoThread first, second, third;
     RelaySettings settings;

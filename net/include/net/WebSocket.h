@@ -80,6 +80,9 @@ public:
     /// For fan-out: one buffer shared by every recipient, written from where it is (not copied).
     void Send(std::shared_ptr<const std::string> message, bool binary = false);
     void Send(std::shared_ptr<const base::Bytes> message, bool binary = true);
+    /// Several messages in this order, handed to the socket's I/O thread at once: from another
+    /// thread one hand-over and one write for all of them.
+    void Send(const std::vector<std::shared_ptr<const base::Bytes>>& messages, bool binary = true);
     /// Sends what is queued, then the close frame. Later sends are dropped.
     void Close(std::uint16_t code = close_code::kNormal, std::string reason = {});
     /// Drops the connection at once, without a close handshake.

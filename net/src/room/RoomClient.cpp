@@ -523,12 +523,18 @@ bool RoomClient::Rpc(std::int32_t viewId, const std::string& method, Target targ
     Impl& d = *impl_;
     if (!d.InRoom("Rpc")) return false;
     SF_FAIL_IF_V(method.empty(), false, "Rpc without a method name; not sent");
-    if (target == Target::All || target == Target::AllBuffered) {
+    const bool runsHere = target == Target::All || target == Target::AllBuffered;
+    const double sentAt = d.ServerTime();
+    ObjectArray ownShare;
+    if (runsHere) ownShare = args;
+    // Queued before the sender's share runs: what that share does (leave the room, send more
+    // calls) comes after this call for the others too.
+    d.Queue(ops::Rpc{ViewId{viewId}, method, static_cast<std::uint8_t>(target), std::move(args), sentAt});
+    if (runsHere) {
         // the sender's share runs at once, inside the send
-        RemoteCall call{d.localActor, viewId, method, target, args, d.ServerTime()};
+        RemoteCall call{d.localActor, viewId, method, target, std::move(ownShare), sentAt};
         d.Fire([&call](RoomCallbacks& t) { t.OnRemoteCall(call); });
     }
-    d.Queue(ops::Rpc{ViewId{viewId}, method, static_cast<std::uint8_t>(target), std::move(args), d.ServerTime()});
     return true;
 }
 

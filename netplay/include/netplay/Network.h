@@ -72,7 +72,10 @@ public:
 
     /// Sends a remote call on `view`: it runs on every component of the view's object that has
     /// a receiver of that name (overload chosen by the arguments' types), on the clients the
-    /// target names. All and AllBuffered run here at once, inside this call.
+    /// target names. All and AllBuffered run here at once, inside this call, after the call was
+    /// queued for the others: what the local receivers send or do while handling it (another
+    /// call, leaving the room for a travel) reaches the room after it. Calls reach each other
+    /// client in the order they were sent.
     static bool Rpc(const NetView& view, const std::string& method, net::room::Target target, ObjectArray args);
 
     /// Master only: makes `level` the room's level; every member with auto scene sync loads it.

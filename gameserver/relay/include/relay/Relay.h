@@ -64,6 +64,10 @@ struct RelaySettings {
     /// Messages kept per chat channel for later subscribers.
     std::size_t chatHistory = 100;
     std::size_t streamBacklogBytes = 256 * 1024;
+    /// Over WebSocket, the frames for one connection are held this long from the first and
+    /// leave together: a room's tick reaches each member in one write instead of one per
+    /// sender. Zero sends every frame at once.
+    std::chrono::microseconds deliveryHold{500};
     /// Remote calls that any member may send on a view it does not control.
     std::set<std::string, std::less<>> callsFromAnyMember{
         "NetworkDestroySelf", "NetworkCollect", "NetworkPlayerPlayAnimation", "Rpc_CaptureMe",

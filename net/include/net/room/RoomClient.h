@@ -287,6 +287,9 @@ public:
     void SetViewGroup(std::int32_t viewId, std::uint8_t group);
 
     // calls, events, streams
+    /// The call is queued for the room first; then, for All and AllBuffered, the sender's own
+    /// share runs inside this call, so whatever that share sends or does (leaving the room
+    /// included) reaches the room after the call.
     bool Rpc(std::int32_t viewId, const std::string& method, Target target, ObjectArray args);
     bool RemoveBufferedCalls(std::int32_t viewId, const std::string& method);
     bool RaiseEvent(std::uint8_t code, Value payload, Receivers receivers, EventCache cache, bool reliable = true);
