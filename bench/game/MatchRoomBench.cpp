@@ -6,13 +6,13 @@
 // hub, and on the I/O thread over sockets, counted with the rest of the process), and the bytes
 // each client's room transport sends and receives per second (room frames, without the
 // WebSocket framing).
-#include <game/multiplayer/tests/RoomWorld.h>
+#include <game/multiplayer/tests/KitPlayers.h>
 
 #include <game/GameTypes.h>
 #include <game/multiplayer/Objects/GenericSync.h>
 #include <game/multiplayer/Player/SyncPlayer.h>
 
-#include <relay/RelayEndpoint.h>
+#include <sf_test/SocketRelay.h>
 
 #include <character/CharacterTypes.h>
 
@@ -58,17 +58,12 @@ public:
             view->observed = {o->AddComponent<game::GenericSync>()};
             return o;
         }
-        if (path != kPlayerPath) return inner_.Instantiate(path, position, rotation);
-        Ref<SceneObject> o = inner_.Instantiate("Templates/Character/HumanoidCharacter", position, rotation);
-        if (!o) return o;
-        const Ref<netplay::NetView> view = o->AddComponent<netplay::NetView>();
-        view->observed = {o->AddComponent<game::SyncPlayer>()};
-        return o;
+        return player_->Instantiate(path, position, rotation);
     }
-    void Destroy(const Ref<SceneObject>& object) override { inner_.Destroy(object); }
+    void Destroy(const Ref<SceneObject>& object) override { player_->Destroy(object); }
 
 private:
-    netplay::BuiltinTemplatePool inner_;
+    std::shared_ptr<game::test::KitCharacterPool> player_ = game::test::SyncedKitPool(kPlayerPath);
 };
 
 /// The scripted walk: 4 s forwards, 4 s backwards, again and again, with the crate carried a
@@ -137,26 +132,7 @@ private:
     std::shared_ptr<Traffic> traffic_;
 };
 
-/// The relay on a listener on 127.0.0.1, reached over real WebSockets.
-struct SocketRelay {
-    SocketRelay() {
-        endpoint.Mount(listener, "/relay");
-        if (listener.Listen("127.0.0.1", 0)) url = "ws://127.0.0.1:" + std::to_string(listener.Port()) + "/relay";
-    }
-    ~SocketRelay() {
-        listener.Stop();
-        endpoint.Stop();
-    }
-    net::room::TransportFactory Transports() {
-        const std::string target = url;
-        return net::room::WebSocketTransports(io, [target](const std::string&) { return target; });
-    }
-
-    net::IoThread io;
-    net::HttpListener listener{io};
-    relay::RelayEndpoint endpoint{io, {}, std::make_shared<game::test::TokenAuthenticator>()};
-    std::string url;
-};
+using sf_test::SocketRelay;
 
 double CpuSeconds(clockid_t clock) {
     timespec t{};
@@ -198,8 +174,7 @@ void TenPlayersInOneRoom(benchmark::State& state) {
     std::vector<std::int32_t> views(kClients);
     for (std::size_t i = 0; i < kClients; ++i) {
         views[i] = world.On(i, [i] {
-            const Ref<SceneObject> level = SceneObject::Create("Level");
-            level->AddComponent<engine::MeshCollider>()->SetMesh(engine::Builtin::Load<engine::MeshAsset>("Meshes/LevelFloor"));
+            (void)game::test::AddLevelFloor();
             const glm::vec3 at(-15.0f + 3.0f * static_cast<float>(i), 0.1f, -12.0f);
             const Ref<SceneObject> player = netplay::Network::Instantiate(kPlayerPath, at, glm::quat(1, 0, 0, 0));
             const Ref<SceneObject> crate = netplay::Network::Instantiate(kCratePath, at + glm::vec3(1, 0.5f, 0), glm::quat(1, 0, 0, 0));

@@ -131,8 +131,16 @@ private:
 };
 
 /// Our server with the game server's layout: connections spread over I/O threads (the first also
-/// accepts), handlers on one logic strand of its own.
-constexpr int kServerIoThreads = 3;
+/// accepts), handlers on one logic strand of its own. The game server's default is 3 I/O threads;
+/// SF_BENCH_IO_THREADS runs another count, to see what the threads' hand-overs cost.
+int ServerIoThreads() {
+    static const int count = [] {
+        const char* text = std::getenv("SF_BENCH_IO_THREADS");
+        const int n = text != nullptr ? std::atoi(text) : 0;
+        return n >= 1 && n <= 16 ? n : 3;
+    }();
+    return count;
+}
 
 struct OurServer {
     net::IoThread io;
@@ -146,7 +154,7 @@ struct OurServer {
         options.handshakeBurst = 100000;
         options.handshakesPerSecond = 100000;
         std::vector<std::reference_wrapper<net::IoThread>> threads{io};
-        for (int i = 1; i < kServerIoThreads; ++i) {
+        for (int i = 1; i < ServerIoThreads(); ++i) {
             extra.push_back(std::make_unique<net::IoThread>());
             threads.emplace_back(*extra.back());
         }
@@ -322,7 +330,7 @@ void BM_ReferenceServer(benchmark::State& state) {
 
 void BM_ReferenceCluster(benchmark::State& state) {
     const auto clients = static_cast<std::size_t>(state.range(0));
-    const std::string workers = std::to_string(kServerIoThreads);
+    const std::string workers = std::to_string(ServerIoThreads());
     for (auto _ : state) {
         NodeServer server("cluster.js", workers.c_str());
         if (server.Port() == 0) {
@@ -347,7 +355,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\nour server: %d I/O threads and one logic thread; npm: one node process, and a cluster of %d\n",
-                kServerIoThreads, kServerIoThreads);
+                ServerIoThreads(), ServerIoThreads());
     std::printf("%-8s %-8s %10s %10s %10s %8s %12s %14s\n", "clients", "server", "rt/s", "p99 us", "cpu us/rt",
                 "cores", "rt/s/core", "ours per core");
     for (const char* clients : {"100", "1000"}) {

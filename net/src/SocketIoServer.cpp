@@ -71,10 +71,11 @@ struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core>
          Options opts)
         : threads(std::move(ioThreads)), logic(std::move(logicExecutor)), options(std::move(opts)) {
         namespaces["/"];
+        for (std::size_t i = 0; i < threads.size(); ++i) batches.push_back(std::make_unique<LogicBatch>());
     }
 
-    /// Connections are spread over the I/O threads in turn.
-    IoThread& NextThread() { return threads[nextThread++ % threads.size()].get(); }
+    /// Connections are spread over the I/O threads in turn: the index of the next one.
+    std::size_t NextThread() { return nextThread++ % threads.size(); }
 
     struct NamespaceConfig {
         ConnectionHandler onConnection;
@@ -91,6 +92,14 @@ struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core>
 
     std::vector<std::reference_wrapper<IoThread>> threads;
     std::atomic<std::size_t> nextThread{0};
+    /// What an I/O thread's turn has for the logic executor, handed over in one job at the end
+    /// of the turn instead of one hand-over (a lock and often a wake-up) per packet. One per I/O
+    /// thread, touched only there.
+    struct LogicBatch {
+        std::vector<base::Job> jobs;
+        bool flushPosted = false;
+    };
+    std::vector<std::unique_ptr<LogicBatch>> batches;
     std::shared_ptr<base::Executor> logic;
     Options options;
     std::atomic<bool> alive{true};
@@ -110,6 +119,46 @@ struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core>
     void PostLogic(base::Job job) {
         logic->Post([weak = weak_from_this(), job = std::move(job)] {
             if (auto self = weak.lock(); self && self->alive) {
+                job();
+            }
+        });
+    }
+
+    /// `PostLogic` for what a connection on I/O thread `index` hands over: on that thread it
+    /// joins the turn's batch, which keeps the order of everything queued through it.
+    void PostLogicFrom(std::size_t index, base::Job job) {
+        IoThread& thread = threads[index].get();
+        if (!thread.IsCurrent()) {
+            PostLogic(std::move(job));
+            return;
+        }
+        LogicBatch& batch = *batches[index];
+        batch.jobs.push_back(std::move(job));
+        if (!batch.flushPosted) {
+            batch.flushPosted = true;
+            asio::post(thread.Context(), [weak = weak_from_this(), index] {
+                if (auto self = weak.lock()) {
+                    self->FlushLogic(index);
+                }
+            });
+        }
+    }
+
+    /// I/O thread `index`: hands the turn's batch to the logic executor.
+    void FlushLogic(std::size_t index) {
+        LogicBatch& batch = *batches[index];
+        batch.flushPosted = false;
+        if (batch.jobs.empty()) {
+            return;
+        }
+        std::vector<base::Job> jobs;
+        jobs.swap(batch.jobs);
+        logic->Post([weak = weak_from_this(), jobs = std::move(jobs)] {
+            const auto self = weak.lock();
+            for (const auto& job : jobs) {
+                if (!self || !self->alive) {
+                    return;
+                }
                 job();
             }
         });
@@ -136,8 +185,9 @@ namespace {
 
 /// One Engine.IO session on one WebSocket.
 struct EngineConn : std::enable_shared_from_this<EngineConn> {
-    EngineConn(IoThread& io, std::string id, HttpServerRequest req)
+    EngineConn(IoThread& io, std::size_t ioIndex, std::string id, HttpServerRequest req)
         : thread(io),
+          threadIndex(ioIndex),
           sid(std::move(id)),
           request(std::make_shared<const HttpServerRequest>(std::move(req))),
           pingTimer(io.Context()),
@@ -145,6 +195,7 @@ struct EngineConn : std::enable_shared_from_this<EngineConn> {
           connectTimer(io.Context()) {}
 
     IoThread& thread;  // every handler of this connection runs here
+    const std::size_t threadIndex;  // its place among the server's I/O threads
     std::string sid;
     std::shared_ptr<const HttpServerRequest> request;
     std::shared_ptr<WebSocket> ws;  // set once when open, never changed after
@@ -170,6 +221,7 @@ public:
         : core_(std::move(core)),
           conn_(conn),
           context_(conn->thread.Context()),
+          threadIndex_(conn->threadIndex),
           request_(conn->request),
           id_(RandomId()),
           nsp_(std::move(nsp)),
@@ -300,7 +352,7 @@ public:
 
     void ResolveAck(std::uint64_t id, SocketIoAckReply reply) {
         if (auto core = core_.lock()) {
-            core->PostLogic([self = shared_from_this(), id, reply = std::move(reply)] {
+            core->PostLogicFrom(threadIndex_, [self = shared_from_this(), id, reply = std::move(reply)] {
                 SocketIoAckCallback callback;
                 {
                     std::lock_guard lock(self->mutex_);
@@ -382,6 +434,7 @@ public:
     std::weak_ptr<SocketIoServer::Core> core_;
     std::weak_ptr<EngineConn> conn_;
     asio::io_context& context_;  // the connection's I/O thread
+    const std::size_t threadIndex_;
     std::shared_ptr<const HttpServerRequest> request_;
     const std::string id_;
     const std::string nsp_;
@@ -450,8 +503,9 @@ void SocketIoServer::Core::OnUpgrade(WebSocketUpgrade upgrade) {
         upgrade.Reject(EngineError(429, 4, "Too many handshakes"));
         return;
     }
-    IoThread& thread = NextThread();
-    auto conn = std::make_shared<EngineConn>(thread, RandomId(), request);
+    const std::size_t threadIndex = NextThread();
+    IoThread& thread = threads[threadIndex].get();
+    auto conn = std::make_shared<EngineConn>(thread, threadIndex, RandomId(), request);
     std::weak_ptr<EngineConn> weakConn = conn;
     std::weak_ptr<Core> weakCore = weak_from_this();
     WebSocketOptions wsOptions;
@@ -624,9 +678,10 @@ void SocketIoServer::Core::OnPacket(const std::shared_ptr<EngineConn>& conn, std
                     }
                 });
             }
-            PostLogic([socket, name = std::move(name), args = std::move(args), ack = std::move(ack)] {
-                socket->Dispatch(name, args, ack);
-            });
+            PostLogicFrom(conn->threadIndex,
+                          [socket, name = std::move(name), args = std::move(args), ack = std::move(ack)] {
+                              socket->Dispatch(name, args, ack);
+                          });
             return;
         }
         default:
@@ -770,7 +825,7 @@ void SocketIoServer::Core::PostFarewell(const std::shared_ptr<ServerSocket>& soc
     };
     auto farewell = std::make_shared<Farewell>();
     farewell->socket = socket;
-    PostLogic([farewell, reason] { farewell->socket->Disconnected(reason); });
+    PostLogicFrom(socket->threadIndex_, [farewell, reason] { farewell->socket->Disconnected(reason); });
 }
 
 void SocketIoServer::Core::CloseConn(const std::shared_ptr<EngineConn>& conn, const std::string& reason) {

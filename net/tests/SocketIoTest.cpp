@@ -177,6 +177,42 @@ protected:
     int disconnects_ = 0;
 };
 
+TEST_F(SocketIoTest, PacketsOfOnePeerReachTheHandlersInOrderWithTheFarewellLast) {
+    StartServer();
+    struct Seen {
+        std::mutex mutex;
+        std::vector<std::string> items;
+        std::size_t Size() {
+            std::lock_guard lock(mutex);
+            return items.size();
+        }
+    };
+    auto seen = std::make_shared<Seen>();
+    server_->OnConnection([seen](const net::SocketIoSocketPtr& socket) {
+        socket->On("step", [seen](const Json& args, const net::SocketIoAck&) {
+            std::lock_guard lock(seen->mutex);
+            seen->items.push_back(args.dump());
+        });
+        socket->OnDisconnect([seen](const std::string& reason) {
+            std::lock_guard lock(seen->mutex);
+            seen->items.push_back(reason);
+        });
+    });
+    auto peer = RawPeer::Connect(io_, EngineUrl());
+    ASSERT_TRUE(peer->WaitOpen());
+    ASSERT_TRUE(peer->WaitMessages(1));  // the handshake
+    peer->Send("40");
+    ASSERT_TRUE(peer->WaitMessages(2));  // the join answered
+    // Sent back to back, many arrive in one turn of the server's I/O thread.
+    constexpr std::size_t kSteps = 300;
+    for (std::size_t i = 0; i < kSteps; ++i) peer->Send("42[\"step\"," + std::to_string(i) + "]");
+    peer->Send("41");
+    ASSERT_TRUE(WaitUntil([&] { return seen->Size() == kSteps + 1; }, 20s)) << seen->Size();
+    std::lock_guard lock(seen->mutex);
+    for (std::size_t i = 0; i < kSteps; ++i) EXPECT_EQ(seen->items[i], "[" + std::to_string(i) + "]") << i;
+    EXPECT_EQ(seen->items.back(), "client namespace disconnect");
+}
+
 TEST_F(SocketIoTest, EmitsWhileDisconnectedAreBufferedAndATimedOutOneIsDropped) {
     StartServer();
     auto& client = MakeClient();

@@ -1,14 +1,12 @@
 #pragma once
 
 #include <sf_test/ContentFolder.h>
+#include <sf_test/LockstepRelay.h>
 
 #include <netplay/Network.h>
 
-#include <relay/LoopbackHub.h>
-
 #include <engine/content/Builtin.h>
 #include <engine/content/ComponentRegistry.h>
-#include <engine/core/LockstepClients.h>
 
 #include <base/Log.h>
 
@@ -131,14 +129,7 @@ inline void RegisterTestTypes() {
     });
 }
 
-class TokenAuthenticator final : public relay::Authenticator {
-public:
-    std::optional<relay::Identity> Authenticate(std::string_view token) override {
-        if (!token.starts_with("token-")) return std::nullopt;
-        return relay::Identity{std::string(token.substr(6)), std::string(token.substr(6))};
-    }
-    Membership CheckMatchMembership(const relay::Identity&, std::string_view) override { return Membership::NotAMatch; }
-};
+using TokenAuthenticator = sf_test::TokenAuthenticator;
 
 /// A content folder of its own, removed afterwards.
 class Folder : public sf_test::ContentFolder {
@@ -164,69 +155,32 @@ public:
 };
 
 /// Engine clients in lockstep, each with a room client against one relay in this process.
-class NetWorld {
+class NetWorld : public sf_test::LockstepRelayWorld {
 public:
-    static constexpr double kFrame = 0.05;
-
     /// `transports` (when given) replaces the in-process relay, and each step then also waits a
     /// moment of real time for the I/O thread.
-    explicit NetWorld(std::size_t count, net::room::TransportFactory transports = {})
-        : clients(count), clock(clients.Time()),
-          hub(relay::RelaySettings{}, std::make_shared<TokenAuthenticator>(), clock) {
+    explicit NetWorld(std::size_t count, net::room::TransportFactory transports = {}) : LockstepRelayWorld(count) {
         RegisterTestTypes();
-        clients.Time()->AdvanceSeconds(1.0);
         const std::string root = folder.Root();
-        logs_.resize(count);
         realTime_ = static_cast<bool>(transports);
         clients.RunOnEach([this, root, &transports](engine::Client&, std::size_t i) {
             engine::SetContentRoot(root);
             net::room::RoomClientOptions options;
-            options.transports = transports ? transports : hub.Factory();
+            options.transports = Transports(transports);
             Network::Install(options);
-            logs_[i] = std::make_unique<base::LogCapture>();
+            CaptureLog(i);
         });
     }
 
-    ~NetWorld() {
+    ~NetWorld() override {
         // each capture goes on the thread it records
-        clients.RunOnEach([this](engine::Client&, std::size_t i) { logs_[i].reset(); });
-    }
-
-    /// Whether client `index` logged a line containing `fragment`.
-    bool Logged(std::size_t index, std::string_view fragment) {
-        bool found = false;
-        clients.RunOn(index, [&](engine::Client&) { found = logs_[index]->Contains(fragment); });
-        return found;
-    }
-
-    void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) {
-            clients.Step(kFrame);
-            hub.Step();
-            if (realTime_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        clients.RunOnEach([this](engine::Client&, std::size_t i) { ReleaseLog(i); });
     }
 
     /// Steps until `done` (checked between frames) holds; false after `maxFrames`.
     bool Until(const std::function<bool()>& done, int maxFrames = 200) {
         if (realTime_) maxFrames *= 20;  // bounded by about ten seconds of real time
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            Step();
-        }
-        return done();
-    }
-
-    template <class F>
-    auto On(std::size_t index, F&& f) {
-        using R = decltype(f());
-        if constexpr (std::is_void_v<R>) {
-            clients.RunOn(index, [&f](engine::Client&) { f(); });
-        } else {
-            R result{};
-            clients.RunOn(index, [&f, &result](engine::Client&) { result = f(); });
-            return result;
-        }
+        return LockstepRelayWorld::Until(done, maxFrames);
     }
 
     static net::room::RoomClient& Room() { return *Network::Room(); }
@@ -271,10 +225,11 @@ public:
 
     bool realTime_ = false;
     Folder folder;
-    std::vector<std::unique_ptr<base::LogCapture>> logs_;
-    engine::LockstepClients clients;
-    std::shared_ptr<net::room::Clock> clock;  // the clients' own time source
-    relay::LoopbackHub hub;
+
+protected:
+    void AfterFrame() override {
+        if (realTime_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 };
 
 }  // namespace nettest

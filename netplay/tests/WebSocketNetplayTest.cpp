@@ -1,36 +1,11 @@
 #include "NetWorld.h"
 
-#include <relay/RelayEndpoint.h>
-
-#include <net/HttpListener.h>
-#include <net/IoThread.h>
-#include <net/room/WebSocketTransport.h>
+#include <sf_test/SocketRelay.h>
 
 using namespace nettest;
 using netplay::Value;
 
-namespace {
-
-/// The relay on a listener on 127.0.0.1, reached over real WebSockets.
-struct SocketRelay {
-    SocketRelay() {
-        endpoint.Mount(listener, "/relay");
-        EXPECT_TRUE(listener.Listen("127.0.0.1", 0));
-        url = "ws://127.0.0.1:" + std::to_string(listener.Port()) + "/relay";
-    }
-    ~SocketRelay() { listener.Stop(); }
-    net::room::TransportFactory Transports() {
-        const std::string target = url;
-        return net::room::WebSocketTransports(io, [target](const std::string&) { return target; });
-    }
-
-    net::IoThread io;
-    net::HttpListener listener{io};
-    relay::RelayEndpoint endpoint{io, {}, std::make_shared<TokenAuthenticator>()};
-    std::string url;
-};
-
-}  // namespace
+using sf_test::SocketRelay;
 
 TEST(NetplayOverWebSocket, ASpawnAndItsCallsReachTheOtherClientOverRealSockets) {
     SocketRelay relay;

@@ -1,4 +1,4 @@
-#include "RoomWorld.h"
+#include "KitPlayers.h"
 
 #include <game/GameTypes.h>
 #include <game/multiplayer/Player/SerializedDamage.h>
@@ -210,61 +210,34 @@ TEST(LookAtCamera, FacesTheMainCameraElseTheHeadBoneElseStaysAsItIs) {
 constexpr const char* kPlayerPath = "Templates/NetPlayer";
 
 /// The kit's humanoid character with 120 health, a view observing its sync, and a health bar.
-class BarPlayerPool final : public netplay::TemplatePool {
-public:
-    Ref<SceneObject> Instantiate(const std::string& path, glm::vec3 position, glm::quat rotation) override {
-        if (path != kPlayerPath) return inner_.Instantiate(path, position, rotation);
-        Ref<SceneObject> o = inner_.Instantiate("Templates/Character/HumanoidCharacter", position, rotation);
-        if (!o) return o;
+std::shared_ptr<KitCharacterPool> BarPlayerPool() {
+    return std::make_shared<KitCharacterPool>(kPlayerPath, [](const Ref<SceneObject>& o) {
         const Ref<kit::CharacterController> character = o->Get<kit::CharacterController>();
         character->maxHealth = 120;
         character->currentHealth = 120.0f;
-        const Ref<netplay::NetView> view = o->AddComponent<netplay::NetView>();
-        view->observed = {o->AddComponent<SyncPlayer>()};
+        (void)AddSyncedView(o);
         (void)AddBar(o, FloatingBarType::Health, NumberDisplayType::Percent);
-        return o;
-    }
-    void Destroy(const Ref<SceneObject>& object) override { inner_.Destroy(object); }
-
-private:
-    netplay::BuiltinTemplatePool inner_;
-};
+    });
+}
 
 TEST(FloatingBar, OverTheRoomOnlyOtherPlayersSeeTheBarAndItFollowsTheOwnersLoss) {
     kit::RegisterCharacterTypes();
     RegisterGameTypes();
     constexpr std::size_t kClients = 2;
     RoomWorld world(kClients, {}, AddCharacterContent);
-    world.clients.RunOnEach([](engine::Client&, std::size_t) {
-        netplay::Network::SetTemplatePool(std::make_shared<BarPlayerPool>());
-    });
+    UseTemplatePool(world, [] { return BarPlayerPool(); });
     world.SettleRegionSearch();
     ASSERT_TRUE(world.EnterOneGameRoom(kClients, "bar-room"));
     std::array<std::int32_t, kClients> views{};
-    for (std::size_t i = 0; i < kClients; ++i) {
-        world.On(i, [&, i] {
-            const Ref<SceneObject> level = SceneObject::Create("Level");
-            level->AddComponent<engine::MeshCollider>()->SetMesh(engine::Builtin::Load<engine::MeshAsset>("Meshes/LevelFloor"));
-            const Ref<SceneObject> player =
-                netplay::Network::Instantiate(kPlayerPath, glm::vec3(-15.0f + 3.0f * static_cast<float>(i), 0.1f, -15.0f),
-                                              glm::quat(1, 0, 0, 0));
-            ASSERT_TRUE(player);
-            views[i] = player->Get<netplay::NetView>()->ViewId();
-        });
-    }
+    SpawnPlayers(
+        world, kClients, kPlayerPath, [](std::size_t i) { return glm::vec3(-15.0f + 3.0f * static_cast<float>(i), 0.1f, -15.0f); },
+        views, [](std::size_t) { (void)AddLevelFloor(); });
     // Player p's bar on client c (found among inactive objects too).
     const auto bar = [&](std::size_t p) -> Ref<FloatingBar> {
         const Ref<netplay::NetView> view = netplay::Network::Find(views[p]);
         return view ? view->Owner()->FindInChildren<FloatingBar>(true) : nullptr;
     };
-    ASSERT_TRUE(world.Until([&] {
-        for (std::size_t c = 0; c < kClients; ++c) {
-            for (std::size_t p = 0; p < kClients; ++p) {
-                if (!world.On(c, [&] { return bar(p) && bar(p)->HasStarted(); })) return false;
-            }
-        }
-        return true;
-    }));
+    ASSERT_TRUE(UntilEveryoneSeesEveryone(world, kClients, [&](std::size_t p) { return bar(p) && bar(p)->HasStarted(); }));
     for (std::size_t c = 0; c < kClients; ++c) {
         for (std::size_t p = 0; p < kClients; ++p) {
             EXPECT_EQ(world.On(c, [&] { return bar(p)->Owner()->IsActiveSelf(); }), c != p) << c << "/" << p;

@@ -1,4 +1,4 @@
-#include "RoomWorld.h"
+#include "KitPlayers.h"
 
 #include <game/GameTypes.h>
 #include <game/match/GameScene/LevelManager.h>
@@ -65,15 +65,8 @@ public:
 
 /// The kit's humanoid with a view observing its sync, a pistol (with an empty-click sound and a
 /// scope camera) in the right hand and the networked bow in the left.
-class ArmedPlayerPool final : public netplay::TemplatePool {
-public:
-    Ref<SceneObject> Instantiate(const std::string& path, glm::vec3 position, glm::quat rotation) override {
-        if (path != kPlayerPath) return inner_.Instantiate(path, position, rotation);
-        const Ref<SceneObject> o = inner_.Instantiate("Templates/Character/HumanoidCharacter", position, rotation);
-        if (!o) return o;
-        const Ref<netplay::NetView> view = o->AddComponent<netplay::NetView>();
-        const Ref<SyncPlayer> sync = o->AddComponent<SyncPlayer>();
-        view->observed = {sync};
+std::shared_ptr<KitCharacterPool> ArmedPlayerPool() {
+    return SyncedKitPool(kPlayerPath, [](const Ref<SceneObject>& o) {
         (void)o->AddComponent<TestPlayer>();
         // Body parts arrows can strike, as the player's template gives them.
         o->Get<kit::CharacterController>()->groundMask.bits &= ~(1u << kBodyPartLayer);
@@ -95,13 +88,8 @@ public:
         scope->GetTransform().SetParent(pistol, false);
         (void)scope->AddComponent<engine::Camera>();
         (void)engine::Clone(engine::Builtin::Load<SceneObject>("Templates/Weapons/Bow"), o->GetTransform().FindChild(kLeftHand));
-        return o;
-    }
-    void Destroy(const Ref<SceneObject>& object) override { inner_.Destroy(object); }
-
-private:
-    netplay::BuiltinTemplatePool inner_;
-};
+    });
+}
 
 /// What one client saw of one weapon's events.
 struct Seen {
@@ -121,32 +109,14 @@ public:
     static constexpr std::size_t kClients = 3;
 
     ArmedRoom() : world(kClients, {}, AddCharacterContent) {
-        world.clients.RunOnEach([](engine::Client&, std::size_t) {
-            netplay::Network::SetTemplatePool(std::make_shared<ArmedPlayerPool>());
-        });
+        UseTemplatePool(world, [] { return ArmedPlayerPool(); });
         world.SettleRegionSearch();
         EXPECT_TRUE(world.EnterOneGameRoom(kClients, "weapon-room"));
-        for (std::size_t i = 0; i < kClients; ++i) {
-            world.On(i, [&, i] {
-                const Ref<SceneObject> level = SceneObject::Create("Level");
-                level->AddComponent<engine::MeshCollider>()->SetMesh(
-                    engine::Builtin::Load<engine::MeshAsset>("Meshes/LevelFloor"));
-                const Ref<SceneObject> player = netplay::Network::Instantiate(
-                    kPlayerPath, glm::vec3(-15.0f + 4.0f * static_cast<float>(i), 0.1f, -15.0f), glm::quat(1, 0, 0, 0));
-                EXPECT_TRUE(player) << i;
-                views[i] = player ? player->Get<netplay::NetView>()->ViewId() : 0;
-            });
-        }
-        EXPECT_TRUE(world.Until([&] {
-            for (std::size_t c = 0; c < kClients; ++c) {
-                for (std::size_t p = 0; p < kClients; ++p) {
-                    if (!world.On(c, [&] { return Sync(p) && Sync(p)->Started() && Gun(p, false) && Gun(p, true); })) {
-                        return false;
-                    }
-                }
-            }
-            return true;
-        }));
+        SpawnPlayers(
+            world, kClients, kPlayerPath, [](std::size_t i) { return glm::vec3(-15.0f + 4.0f * static_cast<float>(i), 0.1f, -15.0f); },
+            views, [](std::size_t) { (void)AddLevelFloor(); });
+        EXPECT_TRUE(UntilEveryoneSeesEveryone(
+            world, kClients, [&](std::size_t p) { return Sync(p) && Sync(p)->Started() && Gun(p, false) && Gun(p, true); }));
         world.Step(40);
         // Every client listens to every weapon's events.
         for (std::size_t c = 0; c < kClients; ++c) {

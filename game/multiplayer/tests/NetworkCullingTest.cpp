@@ -1,4 +1,4 @@
-#include "RoomWorld.h"
+#include "KitPlayers.h"
 
 #include <game/GameTypes.h>
 #include <game/multiplayer/Player/EnableIfMine.h>
@@ -49,17 +49,13 @@ public:
 
 /// The kit's humanoid with the player's networked parts: the sync, the culling and a tap in the
 /// view's observed order, an owner-only HUD, a name bar and the voice slot.
-class CulledPlayerPool final : public netplay::TemplatePool {
-public:
-    Ref<SceneObject> Instantiate(const std::string& path, glm::vec3 position, glm::quat rotation) override {
-        if (path != kPlayerPath) return inner_.Instantiate(path, position, rotation);
-        Ref<SceneObject> o = inner_.Instantiate("Templates/Character/HumanoidCharacter", position, rotation);
-        if (!o) return o;
-        const Ref<netplay::NetView> view = o->AddComponent<netplay::NetView>();
-        const Ref<SyncPlayer> sync = o->AddComponent<SyncPlayer>();
+std::shared_ptr<KitCharacterPool> CulledPlayerPool() {
+    return SyncedKitPool(kPlayerPath, [](const Ref<SceneObject>& o) {
+        const Ref<netplay::NetView> view = o->Get<netplay::NetView>();
         const Ref<NetworkCulling> culling = o->AddComponent<NetworkCulling>();
         const Ref<StreamTap> tap = o->AddComponent<StreamTap>();
-        view->observed = {sync, culling, tap};
+        view->observed.push_back(culling);
+        view->observed.push_back(tap);
         const Ref<SceneObject> hud = SceneObject::Create("OwnerHud", o);
         hud->SetActive(false);
         o->AddComponent<EnableIfMine>()->targets = {hud};
@@ -70,13 +66,8 @@ public:
         nameBar->playerName = label;
         nameBar->playerBar = bar;
         o->AddComponent<VoiceChat>();
-        return o;
-    }
-    void Destroy(const Ref<SceneObject>& object) override { inner_.Destroy(object); }
-
-private:
-    netplay::BuiltinTemplatePool inner_;
-};
+    });
+}
 
 /// A bare networked owner with only the culling: distances stay exact without physics.
 class BareOwnerPool final : public netplay::TemplatePool {
@@ -101,29 +92,15 @@ public:
                                                            glm::vec3(-25, 0.1f, 0), glm::vec3(0, 0.1f, 50)};
 
     CullingRoom() : world(kClients, {}, AddCharacterContent) {
-        world.clients.RunOnEach([](engine::Client&, std::size_t) {
-            netplay::Network::SetTemplatePool(std::make_shared<CulledPlayerPool>());
-        });
+        UseTemplatePool(world, [] { return CulledPlayerPool(); });
         world.SettleRegionSearch();
         EXPECT_TRUE(world.EnterOneGameRoom(kClients, "culling-room"));
-        for (std::size_t i = 0; i < kClients; ++i) {
-            world.On(i, [&, i] {
-                const Ref<SceneObject> ground = SceneObject::Create("Ground");
-                ground->GetTransform().SetPosition({0.0f, -0.5f, 0.0f});
-                ground->AddComponent<engine::BoxCollider>()->SetSize({200.0f, 1.0f, 200.0f});
-                const Ref<SceneObject> player = netplay::Network::Instantiate(kPlayerPath, kSpots[i], glm::quat(1, 0, 0, 0));
-                EXPECT_TRUE(player) << i;
-                views[i] = player ? player->Get<netplay::NetView>()->ViewId() : 0;
-            });
-        }
-        EXPECT_TRUE(world.Until([&] {
-            for (std::size_t c = 0; c < kClients; ++c) {
-                for (std::size_t p = 0; p < kClients; ++p) {
-                    if (!world.On(c, [&] { return Sync(p) && Sync(p)->Started(); })) return false;
-                }
-            }
-            return true;
-        }));
+        SpawnPlayers(world, kClients, kPlayerPath, [](std::size_t i) { return kSpots[i]; }, views, [](std::size_t) {
+            const Ref<SceneObject> ground = SceneObject::Create("Ground");
+            ground->GetTransform().SetPosition({0.0f, -0.5f, 0.0f});
+            ground->AddComponent<engine::BoxCollider>()->SetSize({200.0f, 1.0f, 200.0f});
+        });
+        EXPECT_TRUE(UntilEveryoneSeesEveryone(world, kClients, [&](std::size_t p) { return Sync(p) && Sync(p)->Started(); }));
         world.Step(40);
     }
 

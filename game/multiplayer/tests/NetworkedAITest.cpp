@@ -1,4 +1,4 @@
-#include "RoomWorld.h"
+#include "KitPlayers.h"
 
 #include <game/GameTypes.h>
 #include <game/match/GameScene/AI/MP_vAIShooterManager.h>
@@ -38,33 +38,27 @@ constexpr const char* kAIPath = "Templates/NetAISoldier";
 /// The networked AI soldier as the level's spawners make it: the kit's AI soldier with a view,
 /// the networked shooter manager in place of the kit's, and `MP_AI` listing its brain (the
 /// shooter AI and its behaviour graph) as the parts that run only where the view is controlled.
-class NetAIPool final : public netplay::TemplatePool {
-public:
-    Ref<SceneObject> Instantiate(const std::string& path, glm::vec3 position, glm::quat rotation) override {
-        if (path != kAIPath) return inner_.Instantiate(path, position, rotation);
-        Ref<SceneObject> o = inner_.Instantiate("Templates/Character/AISoldier", position, rotation);
-        if (!o) return o;
-        const Ref<kit::AIShooterController> ai = o->Get<kit::AIShooterController>();
-        const Ref<kit::AIShooterManager> kitGuns = o->Get<kit::AIShooterManager>();
-        const Ref<MP_vAIShooterManager> guns = o->AddComponent<MP_vAIShooterManager>();
-        guns->AimAccuracyRadius = kitGuns->AimAccuracyRadius;
-        guns->reloadId = kitGuns->reloadId;
-        guns->rightWeapon = kitGuns->rightWeapon;
-        o->RemoveComponentNow(kitGuns);
-        ai->shooterManager = guns;
-        ai->SetTeamFilterInFindTarget(true, 0);
-        (void)o->AddComponent<netplay::NetView>();
-        const Ref<MP_AI> mp = o->AddComponent<MP_AI>();
-        mp->components = {ai, o->Get<kit::BehaviourGraphController>()};
-        // A bot's gun gets the AI companion when it is equipped.
-        (void)guns->rightWeapon->AddComponent<AI_MP_ShooterWeapon>();
-        return o;
-    }
-    void Destroy(const Ref<SceneObject>& object) override { inner_.Destroy(object); }
-
-private:
-    netplay::BuiltinTemplatePool inner_;
-};
+std::shared_ptr<KitCharacterPool> NetAIPool() {
+    return std::make_shared<KitCharacterPool>(
+        kAIPath,
+        [](const Ref<SceneObject>& o) {
+            const Ref<kit::AIShooterController> ai = o->Get<kit::AIShooterController>();
+            const Ref<kit::AIShooterManager> kitGuns = o->Get<kit::AIShooterManager>();
+            const Ref<MP_vAIShooterManager> guns = o->AddComponent<MP_vAIShooterManager>();
+            guns->AimAccuracyRadius = kitGuns->AimAccuracyRadius;
+            guns->reloadId = kitGuns->reloadId;
+            guns->rightWeapon = kitGuns->rightWeapon;
+            o->RemoveComponentNow(kitGuns);
+            ai->shooterManager = guns;
+            ai->SetTeamFilterInFindTarget(true, 0);
+            (void)o->AddComponent<netplay::NetView>();
+            const Ref<MP_AI> mp = o->AddComponent<MP_AI>();
+            mp->components = {ai, o->Get<kit::BehaviourGraphController>()};
+            // A bot's gun gets the AI companion when it is equipped.
+            (void)guns->rightWeapon->AddComponent<AI_MP_ShooterWeapon>();
+        },
+        "Templates/Character/AISoldier");
+}
 
 /// Clients in one room on the level floor (its navigation mesh loaded), each with the same
 /// local enemy standing still in the west lane, and AI soldiers the master creates as room
@@ -78,7 +72,7 @@ public:
     explicit AIRoom(std::size_t clients, bool immortalEnemy = false, std::size_t entering = 0)
         : world(clients, {}, AddCharacterContent), count(clients), immortal_(immortalEnemy) {
         world.clients.RunOnEach([](engine::Client&, std::size_t) {
-            netplay::Network::SetTemplatePool(std::make_shared<NetAIPool>());
+            netplay::Network::SetTemplatePool(NetAIPool());
             engine::Random::Shared().Seed(20);
         });
         world.SettleRegionSearch();
@@ -104,8 +98,7 @@ public:
     /// The floor, its navigation mesh and the enemy on client `c`.
     void SetUpLevel(std::size_t c) {
         world.On(c, [&] {
-            const Ref<SceneObject> level = SceneObject::Create("Level");
-            level->AddComponent<engine::MeshCollider>()->SetMesh(engine::Builtin::Load<engine::MeshAsset>("Meshes/LevelFloor"));
+            (void)AddLevelFloor();
             if (!nav_) {
                 std::string error;
                 nav_ = engine::NavMeshData::Bake(

@@ -1,4 +1,4 @@
-#include "RoomWorld.h"
+#include "KitPlayers.h"
 
 #include <game/GameTypes.h>
 #include <game/multiplayer/Player/Basic/MP_vGenericAction.h>
@@ -57,21 +57,17 @@ public:
             o->AddComponent<MP_vSimpleInput>()->input = kit::InputBinding{"", "", kButton};
             return o;
         }
-        if (path != kPlayerPath) return inner_.Instantiate(path, position, rotation);
-        Ref<SceneObject> o = inner_.Instantiate("Templates/Character/HumanoidCharacter", position, rotation);
-        if (!o) return o;
-        if (const Ref<kit::GenericAction> plain = o->Get<kit::GenericAction>()) o->RemoveComponentNow(plain);
-        const Ref<netplay::NetView> view = o->AddComponent<netplay::NetView>();
-        const Ref<SyncPlayer> sync = o->AddComponent<SyncPlayer>();
-        o->AddComponent<MP_vGenericAction>();
-        o->AddComponent<CallTap>();
-        view->observed = {sync};
-        return o;
+        return player_.Instantiate(path, position, rotation);
     }
-    void Destroy(const Ref<SceneObject>& object) override { inner_.Destroy(object); }
+    void Destroy(const Ref<SceneObject>& object) override { player_.Destroy(object); }
 
 private:
-    netplay::BuiltinTemplatePool inner_;
+    KitCharacterPool player_{kPlayerPath, [](const Ref<SceneObject>& o) {
+                                 if (const Ref<kit::GenericAction> plain = o->Get<kit::GenericAction>()) o->RemoveComponentNow(plain);
+                                 (void)AddSyncedView(o);
+                                 o->AddComponent<MP_vGenericAction>();
+                                 o->AddComponent<CallTap>();
+                             }};
 };
 
 /// Three clients in one room on a floor; player 0's character is the one under test.
@@ -84,14 +80,11 @@ public:
         RegisterGameTypes();
         static std::once_flag once;
         std::call_once(once, &CallTap::Register);
-        world.clients.RunOnEach([](engine::Client&, std::size_t) {
-            netplay::Network::SetTemplatePool(std::make_shared<ActionPool>());
-        });
+        UseTemplatePool(world, [] { return std::make_shared<ActionPool>(); });
         world.SettleRegionSearch();
         EXPECT_TRUE(world.EnterOneGameRoom(kClients, "action-room"));
         world.On(0, [&] {
-            const Ref<SceneObject> level = SceneObject::Create("Level");
-            level->AddComponent<engine::MeshCollider>()->SetMesh(engine::Builtin::Load<engine::MeshAsset>("Meshes/LevelFloor"));
+            (void)AddLevelFloor();
             const Ref<SceneObject> player =
                 netplay::Network::Instantiate(kPlayerPath, glm::vec3(-15.0f, 0.1f, -15.0f), glm::quat(1, 0, 0, 0));
             EXPECT_TRUE(player);

@@ -1,4 +1,5 @@
 #include "SceneSession.h"
+#include "KitPlayers.h"
 
 #include <game/GameTypes.h>
 #include <game/multiplayer/Core/Extensions.h>
@@ -117,24 +118,13 @@ void WriteYard(const std::filesystem::path& root) {
 }
 
 /// The session's player is the kit's humanoid, networked, with the networked generic action.
-class PlayerPool final : public netplay::TemplatePool {
-public:
-    Ref<SceneObject> Instantiate(const std::string& path, glm::vec3 position, glm::quat rotation) override {
-        if (path != "Templates/Player") return inner_.Instantiate(path, position, rotation);
-        Ref<SceneObject> o = inner_.Instantiate("Templates/Character/HumanoidCharacter", position, rotation);
-        if (!o) return o;
+std::shared_ptr<KitCharacterPool> PlayerPool() {
+    return std::make_shared<KitCharacterPool>("Templates/Player", [](const Ref<SceneObject>& o) {
         if (const Ref<kit::GenericAction> plain = o->Get<kit::GenericAction>()) o->RemoveComponentNow(plain);
-        const Ref<netplay::NetView> view = o->AddComponent<netplay::NetView>();
-        const Ref<SyncPlayer> sync = o->AddComponent<SyncPlayer>();
+        (void)AddSyncedView(o);
         o->AddComponent<MP_vGenericAction>();
-        view->observed = {sync};
-        return o;
-    }
-    void Destroy(const Ref<SceneObject>& object) override { inner_.Destroy(object); }
-
-private:
-    netplay::BuiltinTemplatePool inner_;
-};
+    });
+}
 
 Ref<SceneObject> Find(const char* name) { return engine::FindObject(name); }
 
@@ -153,19 +143,13 @@ struct Yard {
                 std::call_once(once, [] { engine::ComponentRegistry::Register<ScenePropProbe>("ScenePropProbe"); });
                 kit::RegisterCharacterTypes();
                 RegisterGameTypes();
-                netplay::Network::SetTemplatePool(std::make_shared<PlayerPool>());
+                netplay::Network::SetTemplatePool(PlayerPool());
             });
         }
-        world.On(0, [] { Core().CreateRoom("match_1"); });
-        EXPECT_TRUE(world.Until([&] { return s.InRoom(0, "match_1"); }));
-        for (std::size_t i = 1; i < count; ++i) {
-            world.On(i, [] { Core().JoinRoom("match_1"); });
-            EXPECT_TRUE(world.Until([&] { return s.InRoom(i, "match_1"); })) << i;
-        }
+        s.Gather(count, "match_1");
     }
     void JoinData(std::size_t i) {
-        world.On(i, [] { Core().JoinChatDataChannel(); });
-        ASSERT_TRUE(world.Until([&] { return world.On(i, [] { return Box().IsConnectedToDataChannel(); }); })) << i;
+        s.JoinDataChannel(i);
     }
     void Travel(std::size_t i) {
         world.On(i, [] {
@@ -179,8 +163,7 @@ struct Yard {
         world.Step(6);  // the replay waits for the scene's objects to settle
     }
     void Leave(std::size_t i) {
-        world.On(i, [] { Core().LeaveRoom(); });
-        ASSERT_TRUE(world.Until([&] { return world.On(i, [] { return !Core().IsInRoom(); }); })) << i;
+        s.Leave(i);
     }
     /// Client `i`'s own character's view id.
     std::int32_t Me(std::size_t i) {

@@ -103,16 +103,10 @@ int Shards() {
 struct Yard {
     explicit Yard(std::size_t count) : world(count, {}, WriteYard), s(world) {
         for (std::size_t i = 0; i < count; ++i) world.On(i, [] { RegisterAll(); });
-        world.On(0, [] { Core().CreateRoom("match_1"); });
-        EXPECT_TRUE(world.Until([&] { return s.InRoom(0, "match_1"); }));
-        for (std::size_t i = 1; i < count; ++i) {
-            world.On(i, [] { Core().JoinRoom("match_1"); });
-            EXPECT_TRUE(world.Until([&] { return s.InRoom(i, "match_1"); })) << i;
-        }
+        s.Gather(count, "match_1");
     }
     void JoinData(std::size_t i) {
-        world.On(i, [] { Core().JoinChatDataChannel(); });
-        ASSERT_TRUE(world.Until([&] { return world.On(i, [] { return Box().IsConnectedToDataChannel(); }); })) << i;
+        s.JoinDataChannel(i);
     }
     void Travel(std::size_t i) {
         world.On(i, [] {
@@ -123,8 +117,7 @@ struct Yard {
         world.Step(4);  // the replay waits for the scene's objects to settle
     }
     void Leave(std::size_t i) {
-        world.On(i, [] { Core().LeaveRoom(); });
-        ASSERT_TRUE(world.Until([&] { return world.On(i, [] { return !Core().IsInRoom(); }); })) << i;
+        s.Leave(i);
     }
     /// The crate on client `i` is broken once: flag set, body gone, one hit, one shard.
     void ExpectBrokenOnce(std::size_t i) {

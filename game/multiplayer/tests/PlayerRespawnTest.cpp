@@ -1,4 +1,5 @@
 #include "SceneSession.h"
+#include "KitPlayers.h"
 
 #include <game/GameTypes.h>
 #include <game/multiplayer/Core/SaveLogic.h>
@@ -26,23 +27,6 @@ using engine::SceneObject;
 
 constexpr const char* kPlayerPath = "Templates/NetPlayer";
 
-/// The networked player: the kit's humanoid character with a view that observes its sync.
-class RespawnPlayerPool final : public netplay::TemplatePool {
-public:
-    Ref<SceneObject> Instantiate(const std::string& path, glm::vec3 position, glm::quat rotation) override {
-        if (path != kPlayerPath) return inner_.Instantiate(path, position, rotation);
-        Ref<SceneObject> o = inner_.Instantiate("Templates/Character/HumanoidCharacter", position, rotation);
-        if (!o) return o;
-        const Ref<netplay::NetView> view = o->AddComponent<netplay::NetView>();
-        view->observed = {o->AddComponent<SyncPlayer>()};
-        return o;
-    }
-    void Destroy(const Ref<SceneObject>& object) override { inner_.Destroy(object); }
-
-private:
-    netplay::BuiltinTemplatePool inner_;
-};
-
 Ref<SceneObject> Point(const std::string& name, const char* tag, glm::vec3 at) {
     const Ref<SceneObject> o = SceneObject::Create(name);
     o->SetTag(tag);
@@ -54,7 +38,7 @@ Ref<SceneObject> Point(const std::string& name, const char* tag, glm::vec3 at) {
 struct RespawnRoom {
     explicit RespawnRoom(std::size_t count) : world(Registered(count), {}, AddCharacterContent), session(world) {
         world.clients.RunOnEach([](engine::Client&, std::size_t) {
-            netplay::Network::SetTemplatePool(std::make_shared<RespawnPlayerPool>());
+            netplay::Network::SetTemplatePool(SyncedKitPool(kPlayerPath));
             engine::Tags::Current().Define("RespawnPoint");
             Core().autoSpawnPlayer = false;
             SaveLogic::ClearCache();
@@ -64,8 +48,7 @@ struct RespawnRoom {
         world.Step(5);
         for (std::size_t i = 0; i < count; ++i) {
             world.On(i, [i] {
-                const Ref<SceneObject> level = SceneObject::Create("Level");
-                level->AddComponent<engine::MeshCollider>()->SetMesh(engine::Builtin::Load<engine::MeshAsset>("Meshes/LevelFloor"));
+                (void)AddLevelFloor();
                 Core().playerPrefab = kPlayerPath;
                 EXPECT_TRUE(netplay::Network::Instantiate(kPlayerPath, glm::vec3(-15.0f + 3.0f * static_cast<float>(i), 0.1f, -15.0f),
                                                           glm::quat(1, 0, 0, 0)));

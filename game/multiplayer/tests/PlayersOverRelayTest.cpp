@@ -2,13 +2,14 @@
 // this process, game clients with the kit's humanoid character reaching it through real sockets.
 // Real time passes on the sockets, so every wait is for a condition with a generous bound.
 #include "SceneSession.h"
+#include "KitPlayers.h"
 
 #include <game/GameTypes.h>
 #include <game/multiplayer/Core/SaveLogic.h>
 #include <game/multiplayer/Player/PlayerRespawn.h>
 #include <game/multiplayer/Player/SyncPlayer.h>
 
-#include <relay/RelayEndpoint.h>
+#include <sf_test/SocketRelay.h>
 
 #include <character/CharacterController.h>
 #include <character/CharacterTypes.h>
@@ -34,23 +35,6 @@ using engine::SceneObject;
 
 constexpr const char* kPlayerPath = "Templates/NetPlayer";
 
-/// The networked player: the kit's humanoid character with a view that observes its sync.
-class RelayPlayerPool final : public netplay::TemplatePool {
-public:
-    Ref<SceneObject> Instantiate(const std::string& path, glm::vec3 position, glm::quat rotation) override {
-        if (path != kPlayerPath) return inner_.Instantiate(path, position, rotation);
-        Ref<SceneObject> o = inner_.Instantiate("Templates/Character/HumanoidCharacter", position, rotation);
-        if (!o) return o;
-        const Ref<netplay::NetView> view = o->AddComponent<netplay::NetView>();
-        view->observed = {o->AddComponent<SyncPlayer>()};
-        return o;
-    }
-    void Destroy(const Ref<SceneObject>& object) override { inner_.Destroy(object); }
-
-private:
-    netplay::BuiltinTemplatePool inner_;
-};
-
 /// The least a count-down display needs: it keeps the seconds it was told to count.
 class CountdownProbe final : public engine::Component {
 public:
@@ -68,27 +52,7 @@ std::size_t CountingDisplays() {
     return n;
 }
 
-/// The relay on a listener on 127.0.0.1, reached over real WebSockets.
-struct SocketRelay {
-    SocketRelay() {
-        endpoint.Mount(listener, "/relay");
-        EXPECT_TRUE(listener.Listen("127.0.0.1", 0));
-        url = "ws://127.0.0.1:" + std::to_string(listener.Port()) + "/relay";
-    }
-    ~SocketRelay() {
-        listener.Stop();
-        endpoint.Stop();
-    }
-    [[nodiscard]] net::room::TransportFactory Transports() {
-        const std::string target = url;
-        return net::room::WebSocketTransports(io, [target](const std::string&) { return target; });
-    }
-
-    net::IoThread io;
-    net::HttpListener listener{io};
-    relay::RelayEndpoint endpoint{io, {}, std::make_shared<TokenAuthenticator>()};
-    std::string url;
-};
+using sf_test::SocketRelay;
 
 /// Clients of one room on the socket relay (room and chat), with a session core, on the level
 /// floor, each with its own character.
@@ -98,34 +62,21 @@ struct RelayPlayers {
           views(count) {
         world.afterStep = [this] { relay.endpoint.Step(); };
         world.clients.RunOnEach([](engine::Client&, std::size_t) {
-            netplay::Network::SetTemplatePool(std::make_shared<RelayPlayerPool>());
+            netplay::Network::SetTemplatePool(SyncedKitPool(kPlayerPath));
             engine::Tags::Current().Define("RespawnPoint");
             Core().autoSpawnPlayer = false;
             SaveLogic::ClearCache();
         });
         EXPECT_TRUE(world.EnterOneGameRoom(count, "relay-room"));
         session.JoinDataChannels();
-        for (std::size_t i = 0; i < count; ++i) {
-            world.On(i, [&, i] {
-                const Ref<SceneObject> level = SceneObject::Create("Level");
-                level->AddComponent<engine::MeshCollider>()->SetMesh(
-                    engine::Builtin::Load<engine::MeshAsset>("Meshes/LevelFloor"));
+        SpawnPlayers(
+            world, count, kPlayerPath, [](std::size_t i) { return glm::vec3(-15.0f + 3.0f * static_cast<float>(i), 0.1f, -15.0f); },
+            views, [](std::size_t) {
+                (void)AddLevelFloor();
                 Core().playerPrefab = kPlayerPath;
-                const Ref<SceneObject> player = netplay::Network::Instantiate(
-                    kPlayerPath, glm::vec3(-15.0f + 3.0f * static_cast<float>(i), 0.1f, -15.0f), glm::quat(1, 0, 0, 0));
-                EXPECT_TRUE(player) << i;
-                views[i] = player ? player->Get<netplay::NetView>()->ViewId() : 0;
             });
-        }
         // Every client has every character started and standing on the floor.
-        EXPECT_TRUE(world.Until([&] {
-            for (std::size_t c = 0; c < count; ++c) {
-                for (std::size_t p = 0; p < count; ++p) {
-                    if (!world.On(c, [&] { return Sync(p) && Sync(p)->Started(); })) return false;
-                }
-            }
-            return true;
-        }));
+        EXPECT_TRUE(UntilEveryoneSeesEveryone(world, count, [&](std::size_t p) { return Sync(p) && Sync(p)->Started(); }));
         world.Step(20);
     }
     static std::size_t Registered(std::size_t count) {

@@ -4,16 +4,14 @@
 #include <game/core/LevelScript/GameData.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 
-#include <relay/Authenticator.h>
-#include <relay/LoopbackHub.h>
-
 #include <base/Log.h>
 #include <engine/content/Builtin.h>
 #include <engine/content/Scenes.h>
 #include <engine/core/Client.h>
-#include <engine/core/LockstepClients.h>
 #include <engine/platform/App.h>
 #include <netplay/Network.h>
+
+#include <sf_test/LockstepRelay.h>
 
 #include <gtest/gtest.h>
 
@@ -31,23 +29,8 @@
 
 namespace game::test {
 
-class TokenAuthenticator final : public relay::Authenticator {
-public:
-    std::optional<relay::Identity> Authenticate(std::string_view token) override {
-        if (!token.starts_with("token-")) return std::nullopt;
-        return relay::Identity{std::string(token.substr(6)), std::string(token.substr(6))};
-    }
-    Membership CheckMatchMembership(const relay::Identity&, std::string_view) override { return Membership::NotAMatch; }
-};
-
-class TimeSourceClock final : public net::room::Clock {
-public:
-    explicit TimeSourceClock(std::shared_ptr<engine::TimeSource> source) : source_(std::move(source)) {}
-    [[nodiscard]] std::chrono::nanoseconds Now() const override { return source_->Now(); }
-
-private:
-    std::shared_ptr<engine::TimeSource> source_;
-};
+using TokenAuthenticator = sf_test::TokenAuthenticator;
+using TimeSourceClock = sf_test::TimeSourceClock;
 
 /// What matchmaking heard from one client's room connection manager.
 struct MatchReports {
@@ -60,17 +43,12 @@ struct MatchReports {
 /// Game clients in lockstep on one manual clock, each with its own data folder, a room client
 /// on one loopback relay (or the transports given) and a kept object with `MyRealtimeManager`,
 /// signed in as "user<i>" with a death-match catalogue whose map scene is "Arena".
-class RoomWorld {
+class RoomWorld : public sf_test::LockstepRelayWorld {
 public:
-    static constexpr double kFrame = 0.05;
-
     /// `addContent` writes further content files under the content root before the clients start.
     explicit RoomWorld(std::size_t count, net::room::TransportFactory transports = {},
                        const std::function<void(const std::filesystem::path&)>& addContent = {})
-        : clients(count), clock(std::make_shared<TimeSourceClock>(clients.Time())),
-          hub(relay::RelaySettings{}, std::make_shared<TokenAuthenticator>(), clock), reports(count),
-          storedSummary(count), logs_(count), data_(count) {
-        clients.Time()->AdvanceSeconds(1.0);
+        : LockstepRelayWorld(count), reports(count), storedSummary(count), data_(count) {
         realTime_ = static_cast<bool>(transports);
         const std::filesystem::path root = content_.Path();
         std::filesystem::create_directories(root / "scenes");
@@ -84,9 +62,9 @@ public:
             options.contentFolder = root;
             EXPECT_TRUE(engine::App::Start(options).Ok());
             engine::SetContentRoot(root.string());
-            logs_[i] = std::make_unique<base::LogCapture>();
+            CaptureLog(i);
             net::room::RoomClientOptions room;
-            room.transports = transports ? transports : hub.Factory();
+            room.transports = Transports(transports);
             room.transports = [this, i, inner = room.transports](const std::string& region) {
                 std::shared_ptr<net::room::Transport> made = inner(region);
                 return made && wrapTransport ? wrapTransport(i, std::move(made)) : made;
@@ -119,74 +97,24 @@ public:
         });
     }
 
-    ~RoomWorld() {
+    ~RoomWorld() override {
         clients.RunOnEach([this](engine::Client&, std::size_t i) {
             MyRealtimeManager::matchHooks = {};
             MyRealtimeManager::wallClock = {};
             if (MyRealtimeManager::instance) engine::DestroyNow(MyRealtimeManager::instance->Owner());
             // A failing test shows what each client logged.
             if (::testing::Test::HasFailure()) {
-                for (const base::LogLine& line : logs_[i]->Lines()) std::fprintf(stderr, "client %zu: %s\n", i, line.text.c_str());
+                for (const base::LogLine& line : CapturedLog(i)->Lines()) std::fprintf(stderr, "client %zu: %s\n", i, line.text.c_str());
             }
-            logs_[i].reset();
+            ReleaseLog(i);
             engine::App::Stop();
         });
-    }
-
-    void ClearLog(std::size_t index) {
-        clients.RunOn(index, [&](engine::Client&) { logs_[index]->Clear(); });
-    }
-
-    bool Logged(std::size_t index, std::string_view fragment) {
-        bool found = false;
-        clients.RunOn(index, [&](engine::Client&) { found = logs_[index]->Contains(fragment); });
-        return found;
-    }
-
-    /// How many lines client `index` logged that hold `fragment`.
-    int LogCount(std::size_t index, std::string_view fragment) {
-        int n = 0;
-        clients.RunOn(index, [&](engine::Client&) {
-            for (const base::LogLine& line : logs_[index]->Lines()) n += line.text.find(fragment) != std::string::npos;
-        });
-        return n;
-    }
-
-    void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) {
-            clients.Step(kFrame);
-            hub.Step();
-            if (afterStep) afterStep();
-            // Over real sockets the clients' game time must not run ahead of the wall clock:
-            // their bounds (a room create's 15 s) are game time, the relay's answers real time.
-            if (realTime_) {
-                gameElapsed_ += std::chrono::duration<double>(kFrame);
-                std::this_thread::sleep_until(
-                    started_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(gameElapsed_));
-            }
-        }
     }
 
     /// Steps until `done` holds (checked between frames); false after `maxFrames`.
     bool Until(const std::function<bool()>& done, int maxFrames = 400) {
         if (realTime_) maxFrames *= 2;
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            Step();
-        }
-        return done();
-    }
-
-    template <class F>
-    auto On(std::size_t index, F&& f) {
-        using R = decltype(f());
-        if constexpr (std::is_void_v<R>) {
-            clients.RunOn(index, [&f](engine::Client&) { f(); });
-        } else {
-            R result{};
-            clients.RunOn(index, [&f, &result](engine::Client&) { result = f(); });
-            return result;
-        }
+        return LockstepRelayWorld::Until(done, maxFrames);
     }
 
     static net::room::RoomClient& Room() { return *netplay::Network::Room(); }
@@ -236,18 +164,26 @@ public:
     std::function<void()> afterStep;
     /// Wraps each room transport client `i` makes from then on (a counter of its traffic).
     std::function<std::shared_ptr<net::room::Transport>(std::size_t i, std::shared_ptr<net::room::Transport>)> wrapTransport;
-    engine::LockstepClients clients;
-    std::shared_ptr<TimeSourceClock> clock;
-    relay::LoopbackHub hub;
     std::vector<MatchReports> reports;
     std::vector<std::string> storedSummary;
+
+protected:
+    void AfterFrame() override {
+        if (afterStep) afterStep();
+        // Over real sockets the clients' game time must not run ahead of the wall clock:
+        // their bounds (a room create's 15 s) are game time, the relay's answers real time.
+        if (realTime_) {
+            gameElapsed_ += std::chrono::duration<double>(kFrame);
+            std::this_thread::sleep_until(
+                started_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(gameElapsed_));
+        }
+    }
 
 private:
     TestContent content_;
     bool realTime_ = false;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     std::chrono::duration<double> gameElapsed_{0};
-    std::vector<std::unique_ptr<base::LogCapture>> logs_;
     std::vector<TempFolder> data_;
 };
 

@@ -108,6 +108,26 @@ struct Session {
             return room != nullptr && room->name == name && !Core().IsTravelling();
         });
     }
+    /// Client 0 creates the session room `room`, then clients 1 to `count - 1` join it, one at a
+    /// time; fatal at the first that does not get in.
+    void Gather(std::size_t count, const std::string& room) {
+        world.On(0, [&room] { Core().CreateRoom(room); });
+        ASSERT_TRUE(world.Until([&] { return InRoom(0, room); }));
+        for (std::size_t i = 1; i < count; ++i) {
+            world.On(i, [&room] { Core().JoinRoom(room); });
+            ASSERT_TRUE(world.Until([&] { return InRoom(i, room); })) << i;
+        }
+    }
+    /// Client `i` leaves its room; fatal when it is still in one.
+    void Leave(std::size_t i) {
+        world.On(i, [] { Core().LeaveRoom(); });
+        ASSERT_TRUE(world.Until([&] { return world.On(i, [] { return !Core().IsInRoom(); }); })) << i;
+    }
+    /// Client `i` joins the chat's data channel; fatal when it is not connected to it.
+    void JoinDataChannel(std::size_t i) {
+        world.On(i, [] { Core().JoinChatDataChannel(); });
+        ASSERT_TRUE(world.Until([&] { return world.On(i, [] { return Box().IsConnectedToDataChannel(); }); })) << i;
+    }
     void JoinDataChannels() {
         for (std::size_t i = 0; i < world.clients.Count(); ++i) world.On(i, [] { Core().JoinChatDataChannel(); });
         for (std::size_t i = 0; i < world.clients.Count(); ++i) {

@@ -1,4 +1,5 @@
 #include "SceneSession.h"
+#include "KitPlayers.h"
 
 #include <game/GameTypes.h>
 #include <game/multiplayer/Objects/SceneTransition.h>
@@ -18,23 +19,6 @@ using engine::Ref;
 using engine::SceneObject;
 
 constexpr const char* kPlayerPath = "Templates/NetPlayer";
-
-/// The networked player: the kit's humanoid character with a view that observes its sync.
-class NetPlayerPool final : public netplay::TemplatePool {
-public:
-    Ref<SceneObject> Instantiate(const std::string& path, glm::vec3 position, glm::quat rotation) override {
-        if (path != kPlayerPath) return inner_.Instantiate(path, position, rotation);
-        Ref<SceneObject> o = inner_.Instantiate("Templates/Character/HumanoidCharacter", position, rotation);
-        if (!o) return o;
-        const Ref<netplay::NetView> view = o->AddComponent<netplay::NetView>();
-        view->observed = {o->AddComponent<SyncPlayer>()};
-        return o;
-    }
-    void Destroy(const Ref<SceneObject>& object) override { inner_.Destroy(object); }
-
-private:
-    netplay::BuiltinTemplatePool inner_;
-};
 
 /// A hall on the kit's level floor with three entrance points 6 m apart, a gate to the vault in
 /// front of the middle one (z -12..-9), a gate that sends only its user and one to a scene the
@@ -136,16 +120,11 @@ struct Hall {
         for (std::size_t i = 0; i < kClients; ++i) {
             world.On(i, [] {
                 RegisterAll();
-                netplay::Network::SetTemplatePool(std::make_shared<NetPlayerPool>());
+                netplay::Network::SetTemplatePool(SyncedKitPool(kPlayerPath));
                 Core().playerPrefab = kPlayerPath;
             });
         }
-        world.On(0, [] { Core().CreateRoom("match_1"); });
-        EXPECT_TRUE(world.Until([&] { return s.InRoom(0, "match_1"); }));
-        for (std::size_t i = 1; i < kClients; ++i) {
-            world.On(i, [] { Core().JoinRoom("match_1"); });
-            EXPECT_TRUE(world.Until([&] { return s.InRoom(i, "match_1"); })) << i;
-        }
+        s.Gather(kClients, "match_1");
         for (std::size_t i = 0; i < kClients; ++i) {
             world.On(i, [i] { Core().NetworkLoadLevel("Hall", kEntrances[i], false); });
             EXPECT_TRUE(world.Until([&] { return s.InRoom(i, "match_Hall") && world.ActiveScene(i) == "Hall"; })) << i;

@@ -1,4 +1,4 @@
-#include "RoomWorld.h"
+#include "KitPlayers.h"
 
 #include <game/GameTypes.h>
 #include <game/match/DeathMatchManager.h>
@@ -49,54 +49,43 @@ void AddCallContent(const std::filesystem::path& root) {
     write("Forbidden", R"({"format": "template/1", "root": {"id": "f", "name": "Forbidden", "components": [{"type": "NetView"}]}})");
 }
 
+/// The players' item list: a plain item, a knife and a grenade.
+Ref<kit::ItemList> CallItems() {
+    const Ref<kit::ItemList> list = engine::MakeRef<kit::ItemList>();
+    kit::Item plain;
+    plain.id = kNoTemplate;
+    plain.name = "Plain";
+    list->Add(plain);
+    kit::Item knife;
+    knife.id = kKnife;
+    knife.name = "Knife";
+    knife.modelObject = engine::Builtin::LoadTemplate("Templates/Knife");
+    list->Add(knife);
+    kit::Item grenade;
+    grenade.id = kGrenade;
+    grenade.name = "Frag Grenade";
+    grenade.type = kit::ItemType::Explosive;
+    grenade.modelObject = engine::Builtin::LoadTemplate("Templates/Grenade");
+    grenade.dropObjectPath = kStackPath;
+    list->Add(grenade);
+    return list;
+}
+
 /// The networked player: the kit's humanoid with a view observing its sync, a networked throw
 /// manager and parachute under it, and an item list of a plain item, a knife and a grenade.
-class CallPlayerPool final : public netplay::TemplatePool {
-public:
-    Ref<SceneObject> Instantiate(const std::string& path, glm::vec3 position, glm::quat rotation) override {
-        if (path != kPlayerPath) return inner_.Instantiate(path, position, rotation);
-        Ref<SceneObject> o = inner_.Instantiate("Templates/Character/HumanoidCharacter", position, rotation);
-        if (!o) return o;
-        const Ref<netplay::NetView> view = o->AddComponent<netplay::NetView>();
-        const Ref<SyncPlayer> sync = o->AddComponent<SyncPlayer>();
-        view->observed = {sync};
-        o->Get<kit::ItemManager>()->itemList = List();
+std::shared_ptr<KitCharacterPool> CallPlayerPool() {
+    // One item list per pool, made with its first character.
+    return SyncedKitPool(kPlayerPath, [list = Ref<kit::ItemList>()](const Ref<SceneObject>& o) mutable {
+        if (!list) list = CallItems();
+        o->Get<kit::ItemManager>()->itemList = list;
         const Ref<SceneObject> thrower = SceneObject::Create("Throw");
         thrower->GetTransform().SetParent(o, false);
         (void)thrower->AddComponent<MP_vThrowManager>();
         const Ref<SceneObject> chute = SceneObject::Create("Parachute");
         chute->GetTransform().SetParent(o, false);
         (void)chute->AddComponent<MP_vParachuteController>();
-        return o;
-    }
-    void Destroy(const Ref<SceneObject>& object) override { inner_.Destroy(object); }
-
-private:
-    Ref<kit::ItemList> List() {
-        if (list_) return list_;
-        list_ = engine::MakeRef<kit::ItemList>();
-        kit::Item plain;
-        plain.id = kNoTemplate;
-        plain.name = "Plain";
-        list_->Add(plain);
-        kit::Item knife;
-        knife.id = kKnife;
-        knife.name = "Knife";
-        knife.modelObject = engine::Builtin::LoadTemplate("Templates/Knife");
-        list_->Add(knife);
-        kit::Item grenade;
-        grenade.id = kGrenade;
-        grenade.name = "Frag Grenade";
-        grenade.type = kit::ItemType::Explosive;
-        grenade.modelObject = engine::Builtin::LoadTemplate("Templates/Grenade");
-        grenade.dropObjectPath = kStackPath;
-        list_->Add(grenade);
-        return list_;
-    }
-
-    netplay::BuiltinTemplatePool inner_;
-    Ref<kit::ItemList> list_;
-};
+    });
+}
 
 std::string PoseJson(glm::vec3 p) { return base::json::Dump(base::Json{{"x", p.x}, {"y", p.y}, {"z", p.z}}); }
 std::string PoseJson(glm::quat q) {
@@ -117,16 +106,12 @@ public:
     explicit CallRoom(std::size_t players) : world(kClients, {}, AddCallContent) {
         kit::RegisterCharacterTypes();
         RegisterGameTypes();
-        world.clients.RunOnEach([](engine::Client&, std::size_t) {
-            netplay::Network::SetTemplatePool(std::make_shared<CallPlayerPool>());
-        });
+        UseTemplatePool(world, [] { return CallPlayerPool(); });
         world.SettleRegionSearch();
         EXPECT_TRUE(world.EnterOneGameRoom(players, "calls-room"));
         for (std::size_t i = 0; i < players; ++i) {
             world.On(i, [&, i] {
-                const Ref<SceneObject> level = SceneObject::Create("Level");
-                level->AddComponent<engine::MeshCollider>()->SetMesh(
-                    engine::Builtin::Load<engine::MeshAsset>("Meshes/LevelFloor"));
+                (void)AddLevelFloor();
                 const Ref<SceneObject> player = netplay::Network::Instantiate(
                     kPlayerPath, glm::vec3(-15.0f + 3.0f * static_cast<float>(i), 0.1f, -15.0f), glm::quat(1, 0, 0, 0));
                 EXPECT_TRUE(player) << i;

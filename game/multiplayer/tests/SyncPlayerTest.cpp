@@ -1,4 +1,4 @@
-#include "RoomWorld.h"
+#include "KitPlayers.h"
 
 #include <game/GameTypes.h>
 #include <game/multiplayer/Player/SerializedDamage.h>
@@ -28,24 +28,6 @@ using net::room::Target;
 
 constexpr const char* kPlayerPath = "Templates/NetPlayer";
 
-/// The networked player: the kit's humanoid character with a view that observes its sync.
-class NetPlayerPool final : public netplay::TemplatePool {
-public:
-    Ref<SceneObject> Instantiate(const std::string& path, glm::vec3 position, glm::quat rotation) override {
-        if (path != kPlayerPath) return inner_.Instantiate(path, position, rotation);
-        Ref<SceneObject> o = inner_.Instantiate("Templates/Character/HumanoidCharacter", position, rotation);
-        if (!o) return o;
-        const Ref<netplay::NetView> view = o->AddComponent<netplay::NetView>();
-        const Ref<SyncPlayer> sync = o->AddComponent<SyncPlayer>();
-        view->observed = {sync};
-        return o;
-    }
-    void Destroy(const Ref<SceneObject>& object) override { inner_.Destroy(object); }
-
-private:
-    netplay::BuiltinTemplatePool inner_;
-};
-
 std::string PoseJson(glm::vec3 p) {
     return base::json::Dump(base::Json{{"x", p.x}, {"y", p.y}, {"z", p.z}});
 }
@@ -59,31 +41,15 @@ public:
     static constexpr std::size_t kClients = 3;
 
     PlayerRoom() : world(kClients, {}, AddCharacterContent) {
-        world.clients.RunOnEach([](engine::Client&, std::size_t) {
-            netplay::Network::SetTemplatePool(std::make_shared<NetPlayerPool>());
-        });
+        // The networked player: the kit's humanoid character with a view that observes its sync.
+        UseTemplatePool(world, [] { return SyncedKitPool(kPlayerPath); });
         world.SettleRegionSearch();
         EXPECT_TRUE(world.EnterOneGameRoom(kClients, "sync-room"));
-        for (std::size_t i = 0; i < kClients; ++i) {
-            world.On(i, [&, i] {
-                const Ref<SceneObject> level = SceneObject::Create("Level");
-                level->AddComponent<engine::MeshCollider>()->SetMesh(
-                    engine::Builtin::Load<engine::MeshAsset>("Meshes/LevelFloor"));
-                const Ref<SceneObject> player = netplay::Network::Instantiate(
-                    kPlayerPath, glm::vec3(-15.0f + 3.0f * static_cast<float>(i), 0.1f, -15.0f), glm::quat(1, 0, 0, 0));
-                EXPECT_TRUE(player) << i;
-                views[i] = player ? player->Get<netplay::NetView>()->ViewId() : 0;
-            });
-        }
+        SpawnPlayers(
+            world, kClients, kPlayerPath, [](std::size_t i) { return glm::vec3(-15.0f + 3.0f * static_cast<float>(i), 0.1f, -15.0f); },
+            views, [](std::size_t) { (void)AddLevelFloor(); });
         // Every client has every character started and standing on the floor.
-        EXPECT_TRUE(world.Until([&] {
-            for (std::size_t c = 0; c < kClients; ++c) {
-                for (std::size_t p = 0; p < kClients; ++p) {
-                    if (!world.On(c, [&] { return Sync(p) && Sync(p)->Started(); })) return false;
-                }
-            }
-            return true;
-        }));
+        EXPECT_TRUE(UntilEveryoneSeesEveryone(world, kClients, [&](std::size_t p) { return Sync(p) && Sync(p)->Started(); }));
         world.Step(40);
     }
 

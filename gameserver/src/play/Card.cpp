@@ -38,15 +38,20 @@ std::set<int> SetOf(const Json& json, const char* key) {
 std::optional<PlayerCard> LoadCard(storage::Database& db, const Env& env, const std::string& userId) {
     auto account = accounts::Load(db, userId);
     if (!account) return std::nullopt;
+    return LoadCard(db, env, *account);
+}
+
+PlayerCard LoadCard(storage::Database& db, const Env& env, const accounts::Account& account) {
+    const std::string& userId = account.userId;
     PlayerCard card;
-    card.userId = account->userId;
-    card.name = account->name;
-    card.socialId = account->socialId;
-    card.profileImageType = account->profileImageType;
-    card.profileImage = account->profileImage;
-    card.profileFrame = account->profileFrame;
-    card.gold = account->gold;
-    card.isDeveloper = account->isDeveloper;
+    card.userId = account.userId;
+    card.name = account.name;
+    card.socialId = account.socialId;
+    card.profileImageType = account.profileImageType;
+    card.profileImage = account.profileImage;
+    card.profileFrame = account.profileFrame;
+    card.gold = account.gold;
+    card.isDeveloper = account.isDeveloper;
     card.look = profile::StoredLook(db, env, userId);
     {
         storage::Statement q(db, "SELECT app_version FROM accounts WHERE user_id = ?1");

@@ -7,6 +7,10 @@
 #include <set>
 #include <string>
 
+namespace gameserver::accounts {
+struct Account;
+}
+
 namespace gameserver::play {
 
 /// What parties, matches and rooms show of a player, read from storage by the request that
@@ -30,6 +34,8 @@ struct PlayerCard {
 
 /// The card of a live account; nullopt when there is none. Inside the caller's job.
 [[nodiscard]] std::optional<PlayerCard> LoadCard(storage::Database& db, const Env& env, const std::string& userId);
+/// The same for an account the caller has just read (in the same transaction).
+[[nodiscard]] PlayerCard LoadCard(storage::Database& db, const Env& env, const accounts::Account& account);
 /// The card as JSON (to cross from the storage worker to the strand) and back.
 [[nodiscard]] Json CardToJson(const PlayerCard& card);
 [[nodiscard]] PlayerCard CardFromJson(const Json& json);

@@ -47,7 +47,7 @@ ProfileResult ProfileReply(Database& db, const Env& env, const Identity& identit
     }
     const Json days = economy::AdvanceDailyRewards(db, env, account->userId);
     Json snapshot = profile::BuildSnapshot(db, env, *account, days);
-    const auto card = play::LoadCard(db, env, account->userId);
+    std::optional<play::PlayerCard> card = play::LoadCard(db, env, *account);
     transaction.Commit();
     return ProfileResult(Authenticated(Reply::Success("Success", std::move(snapshot)), account->userId), card);
 }

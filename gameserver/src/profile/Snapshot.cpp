@@ -5,6 +5,9 @@
 #include "friends/FriendStore.h"
 #include "profile/Look.h"
 
+#include <string_view>
+#include <unordered_map>
+
 namespace gameserver::profile {
 
 bool IsUsable(storage::Database& db, const std::string& userId, const std::string& assetId) {
@@ -13,12 +16,43 @@ bool IsUsable(storage::Database& db, const std::string& userId, const std::strin
     return row && row->isFree && row->isActive;
 }
 
+namespace {
+
+/// The last parsed look of each recent player on this thread. An entry answers only for the
+/// very text it was parsed from, so a changed look is parsed again and nothing stale is served.
+struct ParsedLooks {
+    static constexpr std::size_t kMaxEntries = 4096;
+    struct Entry {
+        std::string text;
+        Json look;
+    };
+    std::unordered_map<std::string, Entry> entries;
+
+    const Json* Find(const std::string& userId, std::string_view text) const {
+        const auto it = entries.find(userId);
+        return it != entries.end() && it->second.text == text ? &it->second.look : nullptr;
+    }
+    void Keep(const std::string& userId, std::string_view text, const Json& look) {
+        if (entries.size() >= kMaxEntries && !entries.contains(userId)) entries.clear();
+        entries[userId] = Entry{std::string(text), look};
+    }
+};
+
+thread_local ParsedLooks tParsedLooks;
+
+}  // namespace
+
 Json StoredLook(storage::Database& db, const Env& env, const std::string& userId) {
     storage::Statement q(db, "SELECT look FROM player_data WHERE user_id = ?1");
     q.Bind(1, userId);
     if (q.Step()) {
-        Json look = Json::parse(q.Text(0), nullptr, false);
-        if (look.is_object()) return look;
+        const std::string text = q.Text(0);
+        if (const Json* known = tParsedLooks.Find(userId, text)) return *known;
+        Json look = Json::parse(text, nullptr, false);
+        if (look.is_object()) {
+            tParsedLooks.Keep(userId, text, look);
+            return look;
+        }
     }
     return DefaultLook(*env.catalogue);
 }
