@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <span>
 #include <thread>
 #include <type_traits>
 
@@ -222,22 +223,7 @@ public:
         }
         writing_ = true;
         keep->OnFlushStart();
-        asio::async_write(next_, gather_, [this, flight, dataBytes](beast::error_code ec, std::size_t) {
-            flight->completed = true;
-            writing_ = false;
-            auto done = std::move(flight->segments);
-            flight->keep->OnFlushDone(ec, dataBytes);
-            for (auto& s : done) {
-                if (s.waiter) s.waiter->Complete(ec, s.payload.size());
-            }
-            if (ec) {
-                // the stream's own frames still hear of the failure; the data is dropped
-                DropData();
-                FailWaiters(ec);
-                return;
-            }
-            Flush();
-        });
+        WriteRest(beast::buffers_suffix<std::span<const asio::const_buffer>>(gather_), std::move(flight), dataBytes);
     }
 
     /// The write in flight was dropped unfinished: what waits behind it goes too.
@@ -281,6 +267,40 @@ private:
             if (!completed && keep) keep->OnAbandoned();
         }
     };
+
+    /// The stream's own composed write gathers at most 16 buffers (8 frames) per system call;
+    /// writing the socket directly hands it as many as it takes at once.
+    void WriteRest(beast::buffers_suffix<std::span<const asio::const_buffer>> rest, std::shared_ptr<InFlight> flight,
+                   std::size_t dataBytes) {
+        next_.async_write_some(rest, [this, rest, flight = std::move(flight), dataBytes](beast::error_code ec,
+                                                                                         std::size_t n) mutable {
+            if (!ec) {
+                rest.consume(n);
+                if (beast::buffer_bytes(rest) > 0) {
+                    if (n == 0) {
+                        ec = asio::error::broken_pipe;  // never expected of a stream socket
+                    } else {
+                        WriteRest(rest, std::move(flight), dataBytes);
+                        return;
+                    }
+                }
+            }
+            flight->completed = true;
+            writing_ = false;
+            auto done = std::move(flight->segments);
+            flight->keep->OnFlushDone(ec, dataBytes);
+            for (auto& s : done) {
+                if (s.waiter) s.waiter->Complete(ec, s.payload.size());
+            }
+            if (ec) {
+                // the stream's own frames still hear of the failure; the data is dropped
+                DropData();
+                FailWaiters(ec);
+                return;
+            }
+            Flush();
+        });
+    }
 
     void FailWaiters(beast::error_code ec) {
         auto rest = std::move(pending_);

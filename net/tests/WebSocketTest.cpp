@@ -325,6 +325,64 @@ struct FloodServer {
     net::HttpListener listener;
 };
 
+/// Frames that arrive together, or one frame over several writes, are each delivered as soon as
+/// their last byte is in, with nothing sent after them.
+TEST_F(WebSocketTest, EveryCompleteFrameIsDeliveredWithoutAFurtherOne) {
+    namespace beast = boost::beast;
+    using boost::asio::ip::tcp;
+    Recorder recorder;
+    listener_.RouteUpgrade("/record", [&](net::WebSocketUpgrade upgrade) {
+        net::WebSocket::Accept(io_, std::move(upgrade), {}, std::make_shared<base::InlineExecutor>(),
+                               recorder.Handlers(), [this](std::shared_ptr<net::WebSocket> ws, const std::string&) {
+                                   std::lock_guard lock(server_->mutex);
+                                   serverSockets_.push_back(std::make_shared<std::shared_ptr<net::WebSocket>>(ws));
+                               });
+    });
+    // a client's text frame, masked as a client must
+    const auto frame = [](const std::string& text) {
+        std::string out{'\x81', static_cast<char>(0x80 | text.size())};
+        const char key[4] = {'\x11', '\x22', '\x33', '\x44'};
+        out.append(key, 4);
+        for (std::size_t i = 0; i < text.size(); ++i) out.push_back(static_cast<char>(text[i] ^ key[i & 3]));
+        return out;
+    };
+    const std::string a = frame("first"), b = frame("second"), c = frame("third of a split");
+    struct Case {
+        const char* name;
+        std::vector<std::string> writes;
+        std::vector<std::string> delivered;
+    };
+    const Case cases[] = {
+        {"two in one write", {a + b}, {"first", "second"}},
+        {"one over two writes", {c.substr(0, 9), c.substr(9)}, {"third of a split"}},
+        {"a header over two writes", {c.substr(0, 1), c.substr(1)}, {"third of a split"}},
+        {"one and a half, then the rest", {a + c.substr(0, 4), c.substr(4)}, {"first", "third of a split"}},
+    };
+    boost::asio::io_context context;
+    beast::websocket::stream<tcp::socket> raw(context);
+    raw.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), listener_.Port()});
+    raw.handshake("127.0.0.1", "/record");
+    raw.next_layer().set_option(tcp::no_delay(true));
+    std::size_t expected = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (std::size_t w = 0; w < k.writes.size(); ++w) {
+            boost::asio::write(raw.next_layer(), boost::asio::buffer(k.writes[w]));
+            // lets the server read (and find the socket empty) before the rest arrives
+            if (w + 1 < k.writes.size()) std::this_thread::sleep_for(20ms);
+        }
+        expected += k.delivered.size();
+        ASSERT_TRUE(WaitUntil([&] { return recorder.Count() == expected; }, 30s))
+            << "delivered " << recorder.Count() << " of " << expected;
+        std::lock_guard lock(recorder.mutex);
+        for (std::size_t i = 0; i < k.delivered.size(); ++i) {
+            EXPECT_EQ(recorder.messages[expected - k.delivered.size() + i].first, k.delivered[i]);
+        }
+    }
+    raw.close(beast::websocket::close_code::normal);
+    EXPECT_TRUE(WaitUntil([&] { return recorder.IsClosed(); }));
+}
+
 TEST_F(WebSocketTest, PeersThatStopReadingAreCutAtOnceAndFloodsCloseCleanly) {
     namespace beast = boost::beast;
     using boost::asio::ip::tcp;
