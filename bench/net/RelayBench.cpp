@@ -62,6 +62,28 @@ ObjectArray PlayerStream(int tick) {
                        Value(true), Value(0.25f), Value(1), Value(false), Value(0.5f), Value(false)};
 }
 
+/// The counters every delivery-over-sockets run reports: throughput, the relay's CPU per delivered
+/// message and per room, and the delay percentiles of `delays` (nanoseconds; reordered here).
+void ReportDelivery(benchmark::State& state, std::vector<std::int64_t>& delays, std::int64_t delivered, double seconds,
+                    std::chrono::nanoseconds relayCpu, std::chrono::nanoseconds processCpu, int rooms) {
+    const auto percentile = [&](double p) {
+        if (delays.empty()) return 0.0;
+        auto at = delays.begin() + static_cast<std::ptrdiff_t>(p * static_cast<double>(delays.size() - 1));
+        std::nth_element(delays.begin(), at, delays.end());
+        return static_cast<double>(*at) / 1e6;
+    };
+    const double n = std::max<double>(1.0, static_cast<double>(delivered));
+    state.SetItemsProcessed(delivered);
+    state.counters["delivered_per_s"] = static_cast<double>(delivered) / seconds;
+    state.counters["relay_cpu_us_per_msg"] = std::chrono::duration<double, std::micro>(relayCpu).count() / n;
+    state.counters["relay_core_pct"] = std::chrono::duration<double>(relayCpu).count() / seconds * 100.0;
+    // the share of one core that one 10-player room costs
+    state.counters["room_core_pct"] = std::chrono::duration<double>(relayCpu).count() / seconds * 100.0 / rooms;
+    state.counters["process_cpu_us_per_msg"] = std::chrono::duration<double, std::micro>(processCpu).count() / n;
+    state.counters["p50_delay_ms"] = percentile(0.50);
+    state.counters["p99_delay_ms"] = percentile(0.99);
+}
+
 void RelayStreams(benchmark::State& state) {
     const int rooms = static_cast<int>(state.range(0));
     constexpr int kPerRoom = 10;
@@ -387,22 +409,7 @@ void SerialClients(benchmark::State& state) {
     listener.Stop();
     endpoint.Stop();
 
-    const auto percentile = [&](double p) {
-        if (delays.empty()) return 0.0;
-        auto at = delays.begin() + static_cast<std::ptrdiff_t>(p * static_cast<double>(delays.size() - 1));
-        std::nth_element(delays.begin(), at, delays.end());
-        return static_cast<double>(*at) / 1e6;
-    };
-    const double n = std::max<double>(1.0, static_cast<double>(delivered));
-    state.SetItemsProcessed(delivered);
-    state.counters["delivered_per_s"] = static_cast<double>(delivered) / seconds;
-    state.counters["relay_cpu_us_per_msg"] = std::chrono::duration<double, std::micro>(relayCpu).count() / n;
-    state.counters["relay_core_pct"] = std::chrono::duration<double>(relayCpu).count() / seconds * 100.0;
-    // the share of one core that one 10-player room costs
-    state.counters["room_core_pct"] = std::chrono::duration<double>(relayCpu).count() / seconds * 100.0 / rooms;
-    state.counters["process_cpu_us_per_msg"] = std::chrono::duration<double, std::micro>(processCpu).count() / n;
-    state.counters["p50_delay_ms"] = percentile(0.50);
-    state.counters["p99_delay_ms"] = percentile(0.99);
+    ReportDelivery(state, delays, delivered, seconds, relayCpu, processCpu, rooms);
 }
 /// The relay as the game server ships it, on 127.0.0.1: its rooms on the first of two I/O
 /// threads, the connections' sockets spread over both, and the threads' CPU clocks.
@@ -681,22 +688,7 @@ void AlignedClients(benchmark::State& state) {
     }
     stopAll();
 
-    const auto percentile = [&](double p) {
-        if (delays.empty()) return 0.0;
-        auto at = delays.begin() + static_cast<std::ptrdiff_t>(p * static_cast<double>(delays.size() - 1));
-        std::nth_element(delays.begin(), at, delays.end());
-        return static_cast<double>(*at) / 1e6;
-    };
-    const auto delivered = static_cast<std::int64_t>(delays.size());
-    const double n = std::max<double>(1.0, static_cast<double>(delivered));
-    state.SetItemsProcessed(delivered);
-    state.counters["delivered_per_s"] = static_cast<double>(delivered) / seconds;
-    state.counters["relay_cpu_us_per_msg"] = std::chrono::duration<double, std::micro>(relayCpu).count() / n;
-    state.counters["relay_core_pct"] = std::chrono::duration<double>(relayCpu).count() / seconds * 100.0;
-    state.counters["room_core_pct"] = std::chrono::duration<double>(relayCpu).count() / seconds * 100.0 / rooms;
-    state.counters["process_cpu_us_per_msg"] = std::chrono::duration<double, std::micro>(processCpu).count() / n;
-    state.counters["p50_delay_ms"] = percentile(0.50);
-    state.counters["p99_delay_ms"] = percentile(0.99);
+    ReportDelivery(state, delays, static_cast<std::int64_t>(delays.size()), seconds, relayCpu, processCpu, rooms);
 }
 
 /// Arguments: rooms; the relay's delivery hold in microseconds (0 sends every frame at once);
