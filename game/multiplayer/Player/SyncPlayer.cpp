@@ -390,8 +390,10 @@ void SyncPlayer::OnFrame() {
 
 // ---- remote calls ------------------------------------------------------------------------------
 
-bool SyncPlayer::FromOwner(const netplay::CallInfo& info) const {
-    if (view_ && info.sender == view_->Controller()) return true;
+bool SyncPlayer::FromOwner(const netplay::CallInfo& info) const { return SenderControls(info, view_); }
+
+bool SyncPlayer::SenderControls(const netplay::CallInfo& info, const engine::Ref<netplay::NetView>& view) const {
+    if (view && info.sender == view->Controller()) return true;
     base::Log::Error(kContext, std::string(info.method) + " on " + Owner()->Name() + " from actor " +
                                    std::to_string(Number(info.sender)) + ", who does not control it, was refused");
     return false;

@@ -159,6 +159,8 @@ protected:
 private:
     /// A call that only the character's owner may make; a logged refusal otherwise.
     bool FromOwner(const netplay::CallInfo& info) const;
+    /// True when the call's sender controls `view`; a logged refusal otherwise.
+    bool SenderControls(const netplay::CallInfo& info, const engine::Ref<netplay::NetView>& view) const;
     void SetUpOwner();
     void SetUpCopy();
     void BuildAnimatorParamsDict();

@@ -68,11 +68,7 @@ std::string RotationJson(glm::quat q) {
 }  // namespace
 
 bool SyncPlayer::FromController(const netplay::CallInfo& info) const {
-    const engine::Ref<netplay::NetView> view = view_ ? view_ : netplay::Network::ViewOf(*this);
-    if (view && info.sender == view->Controller()) return true;
-    base::Log::Error(kContext, std::string(info.method) + " on " + Owner()->Name() + " from actor " +
-                                   std::to_string(Number(info.sender)) + ", who does not control it, was refused");
-    return false;
+    return SenderControls(info, view_ ? view_ : netplay::Network::ViewOf(*this));
 }
 
 bool SyncPlayer::MayCreateForPlayer(const std::string& path) const {
