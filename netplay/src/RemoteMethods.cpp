@@ -1,5 +1,7 @@
 #include <netplay/RemoteMethods.h>
 
+#include <netplay/NetView.h>
+
 #include <engine/core/Methods.h>
 
 #include <base/Log.h>
@@ -124,6 +126,14 @@ RemoteMethods::Result RemoteMethods::Invoke(engine::Component& component, std::s
     if (!argument) return Result::NoOverload;
     engine::Methods::Invoke(component, name, &*argument);
     return Result::Ran;
+}
+
+bool FromController(const CallInfo& info, const engine::Ref<NetView>& view, std::string_view context,
+                    std::string_view object) {
+    if (view && info.sender == view->Controller()) return true;
+    base::Log::Error(context, std::string(info.method) + " on " + std::string(object) + " from actor " +
+                                   std::to_string(Number(info.sender)) + ", who does not control it, was refused");
+    return false;
 }
 
 }  // namespace netplay

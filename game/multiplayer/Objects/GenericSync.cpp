@@ -253,10 +253,7 @@ void GenericSync::OnFrame() {
 // ---- remote calls ------------------------------------------------------------------------------
 
 bool GenericSync::FromController(const netplay::CallInfo& info) const {
-    if (view_ && info.sender == view_->Controller()) return true;
-    base::Log::Error(kContext, std::string(info.method) + " on " + Owner()->Name() + " from actor " +
-                                   std::to_string(Number(info.sender)) + ", who does not control it, was refused");
-    return false;
+    return netplay::FromController(info, view_, kContext, Owner()->Name());
 }
 
 void GenericSync::GenericSync_SetPosRot(glm::vec3 position, glm::quat rotation, const netplay::CallInfo& info) {

@@ -393,10 +393,7 @@ void SyncPlayer::OnFrame() {
 bool SyncPlayer::FromOwner(const netplay::CallInfo& info) const { return SenderControls(info, view_); }
 
 bool SyncPlayer::SenderControls(const netplay::CallInfo& info, const engine::Ref<netplay::NetView>& view) const {
-    if (view && info.sender == view->Controller()) return true;
-    base::Log::Error(kContext, std::string(info.method) + " on " + Owner()->Name() + " from actor " +
-                                   std::to_string(Number(info.sender)) + ", who does not control it, was refused");
-    return false;
+    return netplay::FromController(info, view, kContext, Owner()->Name());
 }
 
 void SyncPlayer::SetTriggersHashes(const net::room::IntArray& hashes, const netplay::CallInfo& info) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <netplay/Values.h>
+#include <netplay/fwd.h>
 
 #include <engine/core/Component.h>
+#include <engine/core/Ref.h>
 
 #include <net/room/Protocol.h>
 
@@ -28,6 +30,11 @@ struct CallInfo {
     /// The room clock when the call was sent.
     double sentServerTime = 0;
 };
+
+/// True when the call's sender controls `view`; otherwise logs under `context` that the call on
+/// `object` was refused (the rule every receiver that only the controller may call applies).
+[[nodiscard]] bool FromController(const CallInfo& info, const engine::Ref<NetView>& view, std::string_view context,
+                                  std::string_view object);
 
 /// What the engine's method registry hands a remote-call receiver entry.
 struct RemoteInvocation {

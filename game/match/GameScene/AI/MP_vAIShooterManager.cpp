@@ -66,12 +66,7 @@ void MP_vAIShooterManager::ReloadWeapon() {
 
 engine::Ref<MP_BaseShooterWeapon> MP_vAIShooterManager::WeaponFor(const net::room::IntArray& path,
                                                                   const netplay::CallInfo& info) const {
-    const engine::Ref<netplay::NetView> view = View();
-    if (!view || info.sender != view->Controller()) {
-        base::Log::Error(kContext, std::string(info.method) + " on " + std::string(Name()) + " from actor " +
-                                       std::to_string(Number(info.sender)) + ", who does not control it, was refused");
-        return {};
-    }
+    if (!netplay::FromController(info, View(), kContext, Name())) return {};
     const engine::Ref<engine::SceneObject> target =
         StaticMethods::FindTargetChild(std::vector<int>(path.begin(), path.end()), Owner());
     const engine::Ref<MP_BaseShooterWeapon> gun = target ? target->Get<MP_BaseShooterWeapon>() : nullptr;

@@ -59,10 +59,7 @@ bool MP_vGenericAction::OwnedHere() const {
 }
 
 bool MP_vGenericAction::FromOwner(const netplay::CallInfo& info) const {
-    if (View() && info.sender == View()->Controller()) return true;
-    base::Log::Error(kContext, std::string(info.method) + " on " + Owner()->Name() + " from actor " +
-                                   std::to_string(Number(info.sender)) + ", who does not control it, was refused");
-    return false;
+    return netplay::FromController(info, View(), kContext, Owner()->Name());
 }
 
 engine::Ref<kit::CharacterController> MP_vGenericAction::Body() const {
