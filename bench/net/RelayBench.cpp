@@ -232,12 +232,11 @@ void SerialClients(benchmark::State& state) {
     constexpr auto kWindow = 3s;
     constexpr auto kSetupBound = 30s;
 
-    // The relay as the game server ships it: its rooms on the first of two I/O threads, the
-    // connections' sockets spread over both.
-    constexpr int kRelayThreads = 2;
+    // The relay on its own I/O threads, the connections' sockets spread over them.
+    const int relayThreadCount = static_cast<int>(std::max<std::int64_t>(1, state.range(3)));
     std::vector<std::unique_ptr<net::IoThread>> relayThreads;
     std::vector<std::reference_wrapper<net::IoThread>> relayRefs;
-    for (int i = 0; i < kRelayThreads; ++i) {
+    for (int i = 0; i < relayThreadCount; ++i) {
         relayThreads.push_back(std::make_unique<net::IoThread>());
         relayRefs.emplace_back(*relayThreads.back());
     }
@@ -411,12 +410,12 @@ void SerialClients(benchmark::State& state) {
 
     ReportDelivery(state, delays, delivered, seconds, relayCpu, processCpu, rooms);
 }
-/// The relay as the game server ships it, on 127.0.0.1: its rooms on the first of two I/O
-/// threads, the connections' sockets spread over both, and the threads' CPU clocks.
+/// The relay on 127.0.0.1 with `threads` I/O threads of its own, the connections' sockets spread
+/// over them, and the threads' CPU clocks.
 class RelayUnderTest {
 public:
-    explicit RelayUnderTest(std::chrono::microseconds hold) {
-        for (int i = 0; i < kThreads; ++i) {
+    RelayUnderTest(std::chrono::microseconds hold, int threads) {
+        for (int i = 0; i < std::max(1, threads); ++i) {
             threads_.push_back(std::make_unique<net::IoThread>());
             refs_.emplace_back(*threads_.back());
         }
@@ -472,7 +471,6 @@ public:
     }
 
 private:
-    static constexpr int kThreads = 2;
     std::vector<std::unique_ptr<net::IoThread>> threads_;
     std::vector<std::reference_wrapper<net::IoThread>> refs_;
     std::unique_ptr<net::HttpListener> listener_;
@@ -499,7 +497,7 @@ void AlignedClients(benchmark::State& state) {
     constexpr auto kSetupBound = 30s;
     const int groupCount = std::min(rooms, kMaxGroups);
 
-    RelayUnderTest relay(std::chrono::microseconds(state.range(1)));
+    RelayUnderTest relay(std::chrono::microseconds(state.range(1)), static_cast<int>(state.range(3)));
     if (!relay.Error().empty()) {
         state.SkipWithError(relay.Error().c_str());
         return;
@@ -692,7 +690,8 @@ void AlignedClients(benchmark::State& state) {
 }
 
 /// Arguments: rooms; the relay's delivery hold in microseconds (0 sends every frame at once);
-/// aligned: 1 for clients on several threads ticking together, 0 for the old single-thread pass.
+/// aligned: 1 for clients on several threads ticking together, 0 for the old single-thread pass;
+/// threads: the relay's I/O threads.
 void RelayOverWebSocket(benchmark::State& state) {
     if (state.range(2) != 0) {
         AlignedClients(state);
@@ -701,19 +700,22 @@ void RelayOverWebSocket(benchmark::State& state) {
     }
 }
 BENCHMARK(RelayOverWebSocket)
-    ->ArgNames({"rooms", "hold_us", "aligned"})
-    ->Args({10, 0, 1})
-    ->Args({10, 500, 1})
-    ->Args({10, 1000, 1})
-    ->Args({10, 4000, 1})
-    ->Args({100, 0, 1})
-    ->Args({100, 500, 1})
-    ->Args({10, 0, 0})
-    ->Args({10, 500, 0})
-    ->Args({10, 1000, 0})
-    ->Args({10, 4000, 0})
-    ->Args({100, 0, 0})
-    ->Args({100, 1000, 0})
+    ->ArgNames({"rooms", "hold_us", "aligned", "threads"})
+    ->Args({10, 0, 1, 2})
+    ->Args({10, 500, 1, 1})
+    ->Args({10, 500, 1, 2})
+    ->Args({10, 500, 1, 4})
+    ->Args({10, 500, 1, 6})
+    ->Args({10, 1000, 1, 2})
+    ->Args({10, 4000, 1, 2})
+    ->Args({100, 0, 1, 2})
+    ->Args({100, 500, 1, 2})
+    ->Args({10, 0, 0, 2})
+    ->Args({10, 500, 0, 2})
+    ->Args({10, 1000, 0, 2})
+    ->Args({10, 4000, 0, 2})
+    ->Args({100, 0, 0, 2})
+    ->Args({100, 1000, 0, 2})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
