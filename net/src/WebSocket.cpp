@@ -12,7 +12,6 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/asio/ssl.hpp>
@@ -143,7 +142,10 @@ public:
     using Handlers = WebSocket::Handlers;
     using OpenHandler = WebSocket::OpenHandler;
     using std::enable_shared_from_this<StreamImpl<NextLayer>>::shared_from_this;
-    using Strand = asio::strand<asio::io_context::executor_type>;
+    /// The I/O thread's own executor: its context runs on that one thread, so the connection's
+    /// handlers already run one at a time and in order, and a strand would only add a lock and
+    /// a queue to every handler.
+    using Strand = asio::io_context::executor_type;
 
     /// `streamArgs` build the stream on `strand`: every operation on the connection and every
     /// completion runs there, in order.
@@ -661,7 +663,7 @@ void WebSocket::Connect(IoThread& io, std::string_view url, WebSocketOptions opt
         return;
     }
     if (!parsed->secure) {
-        auto strand = asio::make_strand(io.Context());
+        auto strand = io.Context().get_executor();
         auto impl = std::make_shared<PlainImpl>(io, strand, options, executor, std::move(handlers), nullptr, strand);
         impl->ws_.next_layer().SetListener(impl);
         impl->ws_.next_layer().SetMasking(true);
@@ -675,7 +677,7 @@ void WebSocket::Connect(IoThread& io, std::string_view url, WebSocketOptions opt
         return;
     }
     auto& context = *tls;
-    auto strand = asio::make_strand(io.Context());
+    auto strand = io.Context().get_executor();
     StartConnecting(std::make_shared<TlsImpl>(io, strand, options, executor, std::move(handlers), tls, strand, context),
                     io, *parsed, std::move(onOpen));
 }
@@ -688,9 +690,9 @@ void WebSocket::Accept(IoThread& io, WebSocketUpgrade upgrade, WebSocketOptions 
         return;
     }
     auto shared = std::shared_ptr<WebSocketUpgrade::Impl>(std::move(released));
-    // The connection gets its own strand on its I/O thread (the listener's or another): the
-    // socket is handed over to it.
-    auto strand = asio::make_strand(io.Context());
+    // The connection moves to its I/O thread (the listener's or another): the socket is handed
+    // over to it.
+    auto strand = io.Context().get_executor();
     tcp::socket socket(strand);
     {
         beast::error_code ec;
@@ -712,7 +714,7 @@ void WebSocket::Accept(IoThread& io, WebSocketUpgrade upgrade, WebSocketOptions 
     impl->SetTimeouts();
     impl->ws_.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& response) { response.set(beast::http::field::server, "squadfall"); }));
-    asio::dispatch(impl->strand_, [impl, shared, onOpen = std::move(onOpen)]() mutable {
+    asio::post(impl->strand_, [impl, shared, onOpen = std::move(onOpen)]() mutable {
         impl->ws_.async_accept(shared->beastRequest, [impl, shared, onOpen = std::move(onOpen)](beast::error_code ec) {
             if (ec) {
                 const std::string error = "WebSocket accept failed: " + ec.message();
