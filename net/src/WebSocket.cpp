@@ -8,6 +8,7 @@
 #include "GatherStream.h"
 #include "HttpUpgrade.h"
 
+#include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -101,6 +102,18 @@ std::optional<ParsedUrl> ParseWsUrl(std::string_view url) {
     return out;
 }
 
+/// The TCP socket at the bottom of a connection's stack: Beast's timed stream for TLS, the
+/// socket itself below the gathered-write layer.
+template <class Stream>
+auto& LowestSocket(Stream& stream) {
+    auto& lowest = beast::get_lowest_layer(stream);
+    if constexpr (requires { lowest.socket(); }) {
+        return lowest.socket();
+    } else {
+        return lowest;
+    }
+}
+
 using gather::GatherListener;
 using gather::GatherStream;
 using gather::IsGather;
@@ -164,9 +177,9 @@ public:
         ws_.read_message_max(options_.maxMessageSize);
         ws_.auto_fragment(false);
         beast::error_code ec;
-        const auto endpoint = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
+        const auto endpoint = LowestSocket(ws_).remote_endpoint(ec);
         remote_ = ec ? std::string() : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
-        beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ec);
+        LowestSocket(ws_).set_option(tcp::no_delay(true), ec);
     }
 
     void SetTimeouts() {
@@ -363,8 +376,8 @@ public:
         beast::error_code ignored;
         writeTimer_.cancel();
         closeTimer_.cancel();
-        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
-        beast::get_lowest_layer(ws_).socket().close(ignored);
+        LowestSocket(ws_).shutdown(tcp::socket::shutdown_both, ignored);
+        LowestSocket(ws_).close(ignored);
     }
 
     void DoWrite() {
@@ -530,7 +543,12 @@ public:
     std::string closeReason_;
 };
 
-using PlainImpl = StreamImpl<GatherStream<beast::tcp_stream>>;
+/// Plain TCP: the gathered-write layer sits on the socket itself, typed with the I/O thread's
+/// executor. Beast's timed stream would wrap every read and write in a timer check and copy
+/// its shared state into each operation; connections keep their deadlines in the WebSocket
+/// layer's own timers, and the client times its connect itself.
+using PlainSocket = asio::basic_stream_socket<tcp, asio::io_context::executor_type>;
+using PlainImpl = StreamImpl<GatherStream<PlainSocket>>;
 using TlsImpl = StreamImpl<beast::ssl_stream<beast::tcp_stream>>;
 
 std::shared_ptr<ssl::context> MakeClientTls(const WebSocketOptions& options, std::string* error) {
@@ -580,17 +598,39 @@ struct Connecting {
 
     std::shared_ptr<Connecting> Self() { return self.lock(); }
     std::weak_ptr<Connecting> self;
+    // plain TCP: the connect's deadline
+    std::optional<asio::steady_timer> connectTimer;
+    bool connectDone = false;
+    bool connectTimedOut = false;
 
     void OnResolved(beast::error_code ec, tcp::resolver::results_type results) {
         if (ec) {
             Fail("cannot resolve " + url.host + ": " + ec.message());
             return;
         }
-        auto& tcpStream = beast::get_lowest_layer(impl->ws_);
-        tcpStream.expires_after(impl->options_.handshakeTimeout);
-        tcpStream.async_connect(results, [self = Self()](beast::error_code ec, const tcp::endpoint& endpoint) {
-            self->OnConnected(ec, endpoint);
-        });
+        if constexpr (std::is_same_v<ImplType, PlainImpl>) {
+            connectTimer.emplace(impl->strand_);
+            connectTimer->expires_after(impl->options_.handshakeTimeout);
+            connectTimer->async_wait([self = Self()](beast::error_code ec) {
+                if (ec || self->connectDone) return;
+                self->connectTimedOut = true;
+                beast::error_code ignored;
+                LowestSocket(self->impl->ws_).close(ignored);
+            });
+            asio::async_connect(LowestSocket(impl->ws_), results,
+                                [self = Self()](beast::error_code ec, const tcp::endpoint& endpoint) {
+                                    self->connectDone = true;
+                                    self->connectTimer->cancel();
+                                    if (self->connectTimedOut) ec = beast::error::timeout;
+                                    self->OnConnected(ec, endpoint);
+                                });
+        } else {
+            auto& tcpStream = beast::get_lowest_layer(impl->ws_);
+            tcpStream.expires_after(impl->options_.handshakeTimeout);
+            tcpStream.async_connect(results, [self = Self()](beast::error_code ec, const tcp::endpoint& endpoint) {
+                self->OnConnected(ec, endpoint);
+            });
+        }
     }
 
     void OnConnected(beast::error_code ec, const tcp::endpoint& endpoint) {
@@ -599,7 +639,7 @@ struct Connecting {
             return;
         }
         beast::error_code ignored;
-        beast::get_lowest_layer(impl->ws_).socket().set_option(tcp::no_delay(true), ignored);
+        LowestSocket(impl->ws_).set_option(tcp::no_delay(true), ignored);
         impl->remote_ = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
         if constexpr (std::is_same_v<ImplType, TlsImpl>) {
             auto& tlsStream = impl->ws_.next_layer();
@@ -623,7 +663,7 @@ struct Connecting {
 
     void Upgrade() {
         auto& ws = impl->ws_;
-        beast::get_lowest_layer(ws).expires_never();
+        if constexpr (!std::is_same_v<ImplType, PlainImpl>) beast::get_lowest_layer(ws).expires_never();
         impl->SetTimeouts();
         ws.set_option(websocket::stream_base::decorator(
             [](websocket::request_type& request) { request.set(beast::http::field::user_agent, "squadfall"); }));
@@ -647,7 +687,7 @@ struct Connecting {
 template <class ImplType>
 void StartConnecting(std::shared_ptr<ImplType> impl, IoThread& io, const ParsedUrl& url, WebSocket::OpenHandler onOpen) {
     auto state = std::make_shared<Connecting<ImplType>>(
-        Connecting<ImplType>{std::move(impl), tcp::resolver(io.Context()), url, std::move(onOpen), {}, {}});
+        Connecting<ImplType>{std::move(impl), tcp::resolver(io.Context()), url, std::move(onOpen), {}, {}, {}, false, false});
     state->self = state;
     state->Start();
 }
@@ -693,7 +733,7 @@ void WebSocket::Accept(IoThread& io, WebSocketUpgrade upgrade, WebSocketOptions 
     // The connection moves to its I/O thread (the listener's or another): the socket is handed
     // over to it.
     auto strand = io.Context().get_executor();
-    tcp::socket socket(strand);
+    PlainSocket socket(strand);
     {
         beast::error_code ec;
         auto& old = shared->stream.socket();
