@@ -1,5 +1,6 @@
 // Socket.IO packets: decode, and what decodes must re-encode to a stable text. The input
-// read as JSON must give what the general parser gives, or be refused only for its nesting.
+// read as JSON must give what the general parser gives, or be refused only for its nesting or
+// for a NUL byte, where the general parser stops reading and ignores the rest.
 #include <net/SocketIoCodec.h>
 
 #include <algorithm>
@@ -33,7 +34,9 @@ void CheckJsonReader(std::string_view text) {
         if (general.is_discarded() || net::sio::DumpJson(*ours) != net::sio::DumpJson(general)) {
             std::abort();
         }
-    } else if (!general.is_discarded() && Depth(general, net::sio::kMaxJsonDepth) <= net::sio::kMaxJsonDepth) {
+    } else if (!general.is_discarded() && Depth(general, net::sio::kMaxJsonDepth) <= net::sio::kMaxJsonDepth &&
+               text.find('\0') == std::string_view::npos) {
+        // (the general parser stops reading at a NUL byte and takes what came before it)
         std::abort();
     }
 }

@@ -245,6 +245,11 @@ TEST(SocketIoCodecTest, ParseJsonReadsWhatTheGeneralParserReadsAndRefusesTheRest
             EXPECT_TRUE(SameJson(*ours, general)) << ours->dump() << " vs " << general.dump();
         }
     }
+    // The general parser ends the text at a NUL byte and ignores what follows; a payload with
+    // anything after its value is refused, as the peers' own parser refuses it.
+    EXPECT_FALSE(Json::parse(std::string("[1]\0x", 5), nullptr, false).is_discarded());
+    EXPECT_FALSE(net::sio::ParseJson(std::string("[1]\0x", 5)));
+    EXPECT_FALSE(net::sio::Decode(std::string("2[\"a\"]\0junk", 11)));
     const auto repeated = net::sio::ParseJson(R"({"k":1,"j":2,"k":3})");
     ASSERT_TRUE(repeated);
     EXPECT_EQ(repeated->dump(), R"({"k":3,"j":2})");
