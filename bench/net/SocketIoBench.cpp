@@ -1,7 +1,8 @@
-// Emit-with-acknowledgement round trips of many clients against our Socket.IO server and, in the
-// same run, against the reference server script, as one process and as a cluster of as many
-// processes as our server has I/O threads. Each client keeps one emit in flight. Prints
-// throughput, p99 latency and the servers' CPU per round trip, and the ratios.
+// Emit-with-acknowledgement round trips of many clients against our Socket.IO server with 1, 2
+// and 3 I/O threads and, in the same run, against the reference server script, as one process
+// and as a cluster of as many processes as our server has I/O threads. Each client keeps one
+// emit in flight. Prints throughput, p99 latency and the servers' CPU per round trip, and the
+// ratios.
 #include <net/HttpListener.h>
 #include <net/IoThread.h>
 #include <net/SocketIoClient.h>
@@ -130,18 +131,8 @@ private:
     int port_ = 0;
 };
 
-/// Our server with the game server's layout: connections spread over I/O threads (the first also
-/// accepts), handlers on one logic strand of its own. The game server's default is 3 I/O threads;
-/// SF_BENCH_IO_THREADS runs another count, to see what the threads' hand-overs cost.
-int ServerIoThreads() {
-    static const int count = [] {
-        const char* text = std::getenv("SF_BENCH_IO_THREADS");
-        const int n = text != nullptr ? std::atoi(text) : 0;
-        return n >= 1 && n <= 16 ? n : 3;
-    }();
-    return count;
-}
-
+/// Our server with the game server's layout: connections spread over `ioThreads` I/O threads
+/// (the first also accepts), handlers on one logic thread of its own.
 struct OurServer {
     net::IoThread io;
     std::vector<std::unique_ptr<net::IoThread>> extra;
@@ -149,12 +140,12 @@ struct OurServer {
     net::HttpListener listener{io};
     std::unique_ptr<net::SocketIoServer> server;
 
-    OurServer() {
+    explicit OurServer(int ioThreads) {
         net::SocketIoServer::Options options;
         options.handshakeBurst = 100000;
         options.handshakesPerSecond = 100000;
         std::vector<std::reference_wrapper<net::IoThread>> threads{io};
-        for (int i = 1; i < ServerIoThreads(); ++i) {
+        for (int i = 1; i < ioThreads; ++i) {
             extra.push_back(std::make_unique<net::IoThread>());
             threads.emplace_back(*extra.back());
         }
@@ -304,13 +295,15 @@ void Report(benchmark::State& state, const std::string& key, const Figures& figu
     state.counters["server_cores"] = figures.cores;
 }
 
+/// Arguments: clients, I/O threads.
 void BM_OurServer(benchmark::State& state) {
     const auto clients = static_cast<std::size_t>(state.range(0));
+    const auto threads = static_cast<int>(state.range(1));
     for (auto _ : state) {
-        OurServer server;
+        OurServer server(threads);
         const auto figures = Run(server.listener.Port(), clients, [&server] { return server.CpuSeconds(); });
         state.SetIterationTime(std::chrono::duration<double>(kMeasure).count());
-        Report(state, "ours/" + std::to_string(clients), figures);
+        Report(state, "ours/" + std::to_string(clients) + "/" + std::to_string(threads), figures);
     }
 }
 
@@ -328,9 +321,10 @@ void BM_ReferenceServer(benchmark::State& state) {
     }
 }
 
+/// Arguments: clients, worker processes.
 void BM_ReferenceCluster(benchmark::State& state) {
     const auto clients = static_cast<std::size_t>(state.range(0));
-    const std::string workers = std::to_string(ServerIoThreads());
+    const std::string workers = std::to_string(state.range(1));
     for (auto _ : state) {
         NodeServer server("cluster.js", workers.c_str());
         if (server.Port() == 0) {
@@ -339,13 +333,21 @@ void BM_ReferenceCluster(benchmark::State& state) {
         }
         const auto figures = Run(server.Port(), clients, [&server] { return server.CpuSeconds(); });
         state.SetIterationTime(std::chrono::duration<double>(kMeasure).count());
-        Report(state, "cluster/" + std::to_string(clients), figures);
+        Report(state, "cluster/" + std::to_string(clients) + "/" + workers, figures);
     }
 }
 
-BENCHMARK(BM_OurServer)->Arg(100)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurServer)
+    ->ArgsProduct({{100, 1000}, {1, 2, 3}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceServer)->Arg(100)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReferenceCluster)->Arg(100)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceCluster)
+    ->ArgsProduct({{100, 1000}, {1, 2, 3}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -354,23 +356,27 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nour server: %d I/O threads and one logic thread; npm: one node process, and a cluster of %d\n",
-                ServerIoThreads(), ServerIoThreads());
-    std::printf("%-8s %-8s %10s %10s %10s %8s %12s %14s\n", "clients", "server", "rt/s", "p99 us", "cpu us/rt",
-                "cores", "rt/s/core", "ours per core");
+    std::printf("\nour server: N I/O threads and one logic thread; npm: one node process, and a cluster of N\n");
+    std::printf("%-8s %-3s %-8s %10s %10s %10s %8s %12s %14s\n", "clients", "N", "server", "rt/s", "p99 us",
+                "cpu us/rt", "cores", "rt/s/core", "ours per core");
     for (const char* clients : {"100", "1000"}) {
-        const auto ours = gFigures.find(std::string("ours/") + clients);
-        for (const char* kind : {"ours", "npm", "cluster"}) {
-            const auto it = gFigures.find(std::string(kind) + "/" + clients);
-            if (it == gFigures.end() || it->second.throughput == 0) continue;
-            const Figures& f = it->second;
-            const double perCore = f.cores > 0 ? f.throughput / f.cores : 0.0;
-            double ratio = 0;
-            if (ours != gFigures.end() && ours->second.cores > 0 && perCore > 0) {
-                ratio = ours->second.throughput / ours->second.cores / perCore;
+        for (const char* threads : {"1", "2", "3"}) {
+            const auto ours = gFigures.find(std::string("ours/") + clients + "/" + threads);
+            if (ours == gFigures.end() || ours->second.throughput == 0) continue;
+            for (const std::string& key : {std::string("ours/") + clients + "/" + threads, std::string("npm/") + clients,
+                                           std::string("cluster/") + clients + "/" + threads}) {
+                const auto it = gFigures.find(key);
+                if (it == gFigures.end() || it->second.throughput == 0) continue;
+                const Figures& f = it->second;
+                const double perCore = f.cores > 0 ? f.throughput / f.cores : 0.0;
+                double ratio = 0;
+                if (ours->second.cores > 0 && perCore > 0) {
+                    ratio = ours->second.throughput / ours->second.cores / perCore;
+                }
+                std::printf("%-8s %-3s %-8s %10.0f %10.0f %10.1f %8.2f %12.0f %13.2fx\n", clients,
+                            threads, key.substr(0, key.find('/')).c_str(), f.throughput, f.p99Us, f.cpuUsPerOp,
+                            f.cores, perCore, ratio);
             }
-            std::printf("%-8s %-8s %10.0f %10.0f %10.1f %8.2f %12.0f %13.2fx\n", clients, kind, f.throughput, f.p99Us,
-                        f.cpuUsPerOp, f.cores, perCore, ratio);
         }
     }
     return 0;

@@ -1,6 +1,9 @@
 #include <net/SocketIoCodec.h>
 
+#include "JsonReader.h"
+
 #include <array>
+#include <charconv>
 
 namespace net::sio {
 
@@ -14,33 +17,24 @@ void SetError(std::string* error, std::string_view text) {
 
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-/// Deepest bracket nesting outside strings; stops counting once past the limit.
-int NestingDepth(std::string_view text) noexcept {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > kMaxJsonDepth) {
-                return deepest;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
+/// Compact JSON appended to `out`; invalid UTF-8 is replaced, never thrown.
+void AppendJson(std::string& out, const Json& value) {
+    nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                                                  Json::error_handler_t::replace);
+    serializer.dump(value, false, false, 0);
+}
+
+/// The namespace (left out for "/") and the ack id of a packet whose type is already written.
+void AppendHeader(std::string& out, std::string_view nsp, std::optional<std::uint64_t> ackId) {
+    if (!nsp.empty() && nsp != "/") {
+        out += nsp;
+        out.push_back(',');
     }
-    return deepest;
+    if (ackId) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, *ackId).ptr;
+        out.append(digits, end);
+    }
 }
 
 bool IsPayloadValid(PacketType type, const Json& payload) {
@@ -75,16 +69,7 @@ bool IsReservedEventName(std::string_view name) noexcept {
     return false;
 }
 
-std::optional<Json> ParseJson(std::string_view text) {
-    if (NestingDepth(text) > kMaxJsonDepth) {
-        return std::nullopt;
-    }
-    Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (parsed.is_discarded()) {
-        return std::nullopt;
-    }
-    return parsed;
-}
+std::optional<Json> ParseJson(std::string_view text) { return detail::ReadJson(text, kMaxJsonDepth); }
 
 std::string DumpJson(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
@@ -170,37 +155,43 @@ std::optional<Packet> Decode(std::string_view text, std::string* error) {
 }
 
 std::string EncodeEvent(std::string_view nsp, std::string_view event, const Json& args,
-                        std::optional<std::uint64_t> ackId) {
-    Packet packet;
-    packet.type = PacketType::Event;
-    packet.nsp = std::string(nsp);
-    packet.id = ackId;
-    Json data = Json::array();
-    data.push_back(std::string(event));
+                        std::optional<std::uint64_t> ackId, std::string_view prefix) {
+    std::string out;
+    out.reserve(prefix.size() + nsp.size() + event.size() + 32);
+    out += prefix;
+    out.push_back('0' + static_cast<char>(PacketType::Event));
+    AppendHeader(out, nsp, ackId);
+    out.push_back('[');
+    AppendJson(out, Json(std::string(event)));
     if (args.is_array()) {
         for (const auto& item : args) {
-            data.push_back(item);
+            out.push_back(',');
+            AppendJson(out, item);
         }
     } else if (!args.is_null() && !args.is_discarded()) {
-        data.push_back(args);
+        out.push_back(',');
+        AppendJson(out, args);
     }
-    packet.data = std::move(data);
-    return Encode(packet);
+    out.push_back(']');
+    return out;
 }
 
-std::string EncodeAck(std::string_view nsp, std::uint64_t ackId, const Json& args) {
-    Packet packet;
-    packet.type = PacketType::Ack;
-    packet.nsp = std::string(nsp);
-    packet.id = ackId;
+std::string EncodeAck(std::string_view nsp, std::uint64_t ackId, const Json& args, std::string_view prefix) {
+    std::string out;
+    out.reserve(prefix.size() + nsp.size() + 32);
+    out += prefix;
+    out.push_back('0' + static_cast<char>(PacketType::Ack));
+    AppendHeader(out, nsp, ackId);
     if (args.is_array()) {
-        packet.data = args;
+        AppendJson(out, args);
     } else if (args.is_null() || args.is_discarded()) {
-        packet.data = Json::array();
+        out += "[]";
     } else {
-        packet.data = Json::array({args});
+        out.push_back('[');
+        AppendJson(out, args);
+        out.push_back(']');
     }
-    return Encode(packet);
+    return out;
 }
 
 }  // namespace net::sio

@@ -255,7 +255,7 @@ public:
         if (removed_ || sio::IsReservedEventName(event)) {
             return;
         }
-        SendRaw("4" + sio::EncodeEvent(nsp_, event, args));
+        SendRaw(sio::EncodeEvent(nsp_, event, args, std::nullopt, "4"));
     }
 
     void Emit(const std::string& event, const sio::Json& args, SocketIoAckCallback callback,
@@ -273,7 +273,7 @@ public:
             std::lock_guard lock(mutex_);
             acks_.emplace(id, std::move(callback));
         }
-        auto text = "4" + sio::EncodeEvent(nsp_, event, args, id);
+        auto text = sio::EncodeEvent(nsp_, event, args, id, "4");
         const auto wait = timeout.value_or(core->options.ackTimeout);
         asio::post(context_, [self = shared_from_this(), text = std::move(text), id, wait]() mutable {
             self->StartAck(id, wait, std::move(text));
@@ -661,20 +661,19 @@ void SocketIoServer::Core::OnPacket(const std::shared_ptr<EngineConn>& conn, std
             }
             return;
         case sio::PacketType::Event: {
-            std::string name = packet->data[0].get<std::string>();
+            std::string name = std::move(packet->data[0].get_ref<std::string&>());
             if (packet->id && name == options.rttProbeEvent) {
-                conn->Send("4" + sio::EncodeAck(socket->Namespace(), *packet->id, sio::Json::array()));
+                conn->Send(sio::EncodeAck(socket->Namespace(), *packet->id, sio::Json::array(), "4"));
                 return;
             }
-            sio::Json args = sio::Json::array();
-            for (std::size_t i = 1; i < packet->data.size(); ++i) {
-                args.push_back(std::move(packet->data[i]));
-            }
+            // The arguments are what follows the name, taken where they were parsed.
+            packet->data.erase(packet->data.begin());
+            sio::Json args = std::move(packet->data);
             SocketIoAck ack;
             if (packet->id) {
                 ack = SocketIoAck([weak = std::weak_ptr<ServerSocket>(socket), id = *packet->id](sio::Json reply) {
                     if (auto s = weak.lock()) {
-                        s->SendRaw("4" + sio::EncodeAck(s->Namespace(), id, reply));
+                        s->SendRaw(sio::EncodeAck(s->Namespace(), id, reply, "4"));
                     }
                 });
             }
@@ -919,12 +918,12 @@ void SocketIoServer::Use(const std::string& nsp, Middleware middleware) {
 }
 
 void SocketIoServer::EmitToAll(const std::string& event, const sio::Json& args, const std::string& nsp) {
-    core_->SendToMembers(nsp, nullptr, std::make_shared<const std::string>("4" + sio::EncodeEvent(nsp, event, args)));
+    core_->SendToMembers(nsp, nullptr, std::make_shared<const std::string>(sio::EncodeEvent(nsp, event, args, std::nullopt, "4")));
 }
 
 void SocketIoServer::EmitToRoom(const std::string& room, const std::string& event, const sio::Json& args,
                                 const std::string& nsp) {
-    core_->SendToMembers(nsp, &room, std::make_shared<const std::string>("4" + sio::EncodeEvent(nsp, event, args)));
+    core_->SendToMembers(nsp, &room, std::make_shared<const std::string>(sio::EncodeEvent(nsp, event, args, std::nullopt, "4")));
 }
 
 void SocketIoServer::Stop() {

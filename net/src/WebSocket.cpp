@@ -8,11 +8,11 @@
 #include "GatherStream.h"
 #include "HttpUpgrade.h"
 
+#include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/asio/ssl.hpp>
@@ -102,6 +102,18 @@ std::optional<ParsedUrl> ParseWsUrl(std::string_view url) {
     return out;
 }
 
+/// The TCP socket at the bottom of a connection's stack: Beast's timed stream for TLS, the
+/// socket itself below the gathered-write layer.
+template <class Stream>
+auto& LowestSocket(Stream& stream) {
+    auto& lowest = beast::get_lowest_layer(stream);
+    if constexpr (requires { lowest.socket(); }) {
+        return lowest.socket();
+    } else {
+        return lowest;
+    }
+}
+
 using gather::GatherListener;
 using gather::GatherStream;
 using gather::IsGather;
@@ -143,7 +155,10 @@ public:
     using Handlers = WebSocket::Handlers;
     using OpenHandler = WebSocket::OpenHandler;
     using std::enable_shared_from_this<StreamImpl<NextLayer>>::shared_from_this;
-    using Strand = asio::strand<asio::io_context::executor_type>;
+    /// The I/O thread's own executor: its context runs on that one thread, so the connection's
+    /// handlers already run one at a time and in order, and a strand would only add a lock and
+    /// a queue to every handler.
+    using Strand = asio::io_context::executor_type;
 
     /// `streamArgs` build the stream on `strand`: every operation on the connection and every
     /// completion runs there, in order.
@@ -162,9 +177,9 @@ public:
         ws_.read_message_max(options_.maxMessageSize);
         ws_.auto_fragment(false);
         beast::error_code ec;
-        const auto endpoint = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
+        const auto endpoint = LowestSocket(ws_).remote_endpoint(ec);
         remote_ = ec ? std::string() : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
-        beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ec);
+        LowestSocket(ws_).set_option(tcp::no_delay(true), ec);
     }
 
     void SetTimeouts() {
@@ -361,8 +376,8 @@ public:
         beast::error_code ignored;
         writeTimer_.cancel();
         closeTimer_.cancel();
-        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
-        beast::get_lowest_layer(ws_).socket().close(ignored);
+        LowestSocket(ws_).shutdown(tcp::socket::shutdown_both, ignored);
+        LowestSocket(ws_).close(ignored);
     }
 
     void DoWrite() {
@@ -528,7 +543,12 @@ public:
     std::string closeReason_;
 };
 
-using PlainImpl = StreamImpl<GatherStream<beast::tcp_stream>>;
+/// Plain TCP: the gathered-write layer sits on the socket itself, typed with the I/O thread's
+/// executor. Beast's timed stream would wrap every read and write in a timer check and copy
+/// its shared state into each operation; connections keep their deadlines in the WebSocket
+/// layer's own timers, and the client times its connect itself.
+using PlainSocket = asio::basic_stream_socket<tcp, asio::io_context::executor_type>;
+using PlainImpl = StreamImpl<GatherStream<PlainSocket>>;
 using TlsImpl = StreamImpl<beast::ssl_stream<beast::tcp_stream>>;
 
 std::shared_ptr<ssl::context> MakeClientTls(const WebSocketOptions& options, std::string* error) {
@@ -578,17 +598,39 @@ struct Connecting {
 
     std::shared_ptr<Connecting> Self() { return self.lock(); }
     std::weak_ptr<Connecting> self;
+    // plain TCP: the connect's deadline
+    std::optional<asio::steady_timer> connectTimer;
+    bool connectDone = false;
+    bool connectTimedOut = false;
 
     void OnResolved(beast::error_code ec, tcp::resolver::results_type results) {
         if (ec) {
             Fail("cannot resolve " + url.host + ": " + ec.message());
             return;
         }
-        auto& tcpStream = beast::get_lowest_layer(impl->ws_);
-        tcpStream.expires_after(impl->options_.handshakeTimeout);
-        tcpStream.async_connect(results, [self = Self()](beast::error_code ec, const tcp::endpoint& endpoint) {
-            self->OnConnected(ec, endpoint);
-        });
+        if constexpr (std::is_same_v<ImplType, PlainImpl>) {
+            connectTimer.emplace(impl->strand_);
+            connectTimer->expires_after(impl->options_.handshakeTimeout);
+            connectTimer->async_wait([self = Self()](beast::error_code ec) {
+                if (ec || self->connectDone) return;
+                self->connectTimedOut = true;
+                beast::error_code ignored;
+                LowestSocket(self->impl->ws_).close(ignored);
+            });
+            asio::async_connect(LowestSocket(impl->ws_), results,
+                                [self = Self()](beast::error_code ec, const tcp::endpoint& endpoint) {
+                                    self->connectDone = true;
+                                    self->connectTimer->cancel();
+                                    if (self->connectTimedOut) ec = beast::error::timeout;
+                                    self->OnConnected(ec, endpoint);
+                                });
+        } else {
+            auto& tcpStream = beast::get_lowest_layer(impl->ws_);
+            tcpStream.expires_after(impl->options_.handshakeTimeout);
+            tcpStream.async_connect(results, [self = Self()](beast::error_code ec, const tcp::endpoint& endpoint) {
+                self->OnConnected(ec, endpoint);
+            });
+        }
     }
 
     void OnConnected(beast::error_code ec, const tcp::endpoint& endpoint) {
@@ -597,7 +639,7 @@ struct Connecting {
             return;
         }
         beast::error_code ignored;
-        beast::get_lowest_layer(impl->ws_).socket().set_option(tcp::no_delay(true), ignored);
+        LowestSocket(impl->ws_).set_option(tcp::no_delay(true), ignored);
         impl->remote_ = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
         if constexpr (std::is_same_v<ImplType, TlsImpl>) {
             auto& tlsStream = impl->ws_.next_layer();
@@ -621,7 +663,7 @@ struct Connecting {
 
     void Upgrade() {
         auto& ws = impl->ws_;
-        beast::get_lowest_layer(ws).expires_never();
+        if constexpr (!std::is_same_v<ImplType, PlainImpl>) beast::get_lowest_layer(ws).expires_never();
         impl->SetTimeouts();
         ws.set_option(websocket::stream_base::decorator(
             [](websocket::request_type& request) { request.set(beast::http::field::user_agent, "squadfall"); }));
@@ -645,7 +687,7 @@ struct Connecting {
 template <class ImplType>
 void StartConnecting(std::shared_ptr<ImplType> impl, IoThread& io, const ParsedUrl& url, WebSocket::OpenHandler onOpen) {
     auto state = std::make_shared<Connecting<ImplType>>(
-        Connecting<ImplType>{std::move(impl), tcp::resolver(io.Context()), url, std::move(onOpen), {}, {}});
+        Connecting<ImplType>{std::move(impl), tcp::resolver(io.Context()), url, std::move(onOpen), {}, {}, {}, false, false});
     state->self = state;
     state->Start();
 }
@@ -661,7 +703,7 @@ void WebSocket::Connect(IoThread& io, std::string_view url, WebSocketOptions opt
         return;
     }
     if (!parsed->secure) {
-        auto strand = asio::make_strand(io.Context());
+        auto strand = io.Context().get_executor();
         auto impl = std::make_shared<PlainImpl>(io, strand, options, executor, std::move(handlers), nullptr, strand);
         impl->ws_.next_layer().SetListener(impl);
         impl->ws_.next_layer().SetMasking(true);
@@ -675,7 +717,7 @@ void WebSocket::Connect(IoThread& io, std::string_view url, WebSocketOptions opt
         return;
     }
     auto& context = *tls;
-    auto strand = asio::make_strand(io.Context());
+    auto strand = io.Context().get_executor();
     StartConnecting(std::make_shared<TlsImpl>(io, strand, options, executor, std::move(handlers), tls, strand, context),
                     io, *parsed, std::move(onOpen));
 }
@@ -688,10 +730,10 @@ void WebSocket::Accept(IoThread& io, WebSocketUpgrade upgrade, WebSocketOptions 
         return;
     }
     auto shared = std::shared_ptr<WebSocketUpgrade::Impl>(std::move(released));
-    // The connection gets its own strand on its I/O thread (the listener's or another): the
-    // socket is handed over to it.
-    auto strand = asio::make_strand(io.Context());
-    tcp::socket socket(strand);
+    // The connection moves to its I/O thread (the listener's or another): the socket is handed
+    // over to it.
+    auto strand = io.Context().get_executor();
+    PlainSocket socket(strand);
     {
         beast::error_code ec;
         auto& old = shared->stream.socket();
@@ -712,7 +754,7 @@ void WebSocket::Accept(IoThread& io, WebSocketUpgrade upgrade, WebSocketOptions 
     impl->SetTimeouts();
     impl->ws_.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& response) { response.set(beast::http::field::server, "squadfall"); }));
-    asio::dispatch(impl->strand_, [impl, shared, onOpen = std::move(onOpen)]() mutable {
+    asio::post(impl->strand_, [impl, shared, onOpen = std::move(onOpen)]() mutable {
         impl->ws_.async_accept(shared->beastRequest, [impl, shared, onOpen = std::move(onOpen)](beast::error_code ec) {
             if (ec) {
                 const std::string error = "WebSocket accept failed: " + ec.message();

@@ -124,6 +124,9 @@ TEST(SocketIoCodecTest, EncodesTheWireExamples) {
     EXPECT_EQ(net::sio::EncodeEvent("/", "ON_X", Json{{"Data", "Zx"}}), R"(2["ON_X",{"Data":"Zx"}])");
     EXPECT_EQ(net::sio::EncodeEvent("/chat", "m", Json()), R"(2/chat,["m"])");
     EXPECT_EQ(net::sio::EncodeAck("/", 5, Json()), "35[]");
+    // the Engine.IO type of the frame written before the packet
+    EXPECT_EQ(net::sio::EncodeAck("/n", 12, Json::array({1, "a"}), "4"), R"(43/n,12[1,"a"])");
+    EXPECT_EQ(net::sio::EncodeEvent("/", "e", Json("x"), 7, "4"), R"(427["e","x"])");
     net::sio::Packet connect;
     connect.type = PacketType::Connect;
     connect.data = Json{{"sid", "abc"}};
@@ -175,6 +178,84 @@ TEST(SocketIoCodecTest, ParseJsonRefusesDeepNestingButNotDeepStrings) {
     EXPECT_TRUE(net::sio::ParseJson("[\"" + std::string(1000, '[') + "\"]"));
     EXPECT_TRUE(net::sio::ParseJson(std::string(32, '[') + std::string(32, ']')));
     EXPECT_FALSE(net::sio::ParseJson(std::string(33, '[') + std::string(33, ']')));
+}
+
+/// Same value, and the same types all the way down (1, 1u and 1.0 compare equal otherwise).
+bool SameJson(const Json& a, const Json& b) {
+    if (a.type() != b.type() || a != b) {
+        return false;
+    }
+    if (a.is_array()) {
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!SameJson(a[i], b[i])) return false;
+        }
+    } else if (a.is_object()) {
+        auto x = a.begin();
+        auto y = b.begin();
+        for (; x != a.end(); ++x, ++y) {
+            if (x.key() != y.key() || !SameJson(x.value(), y.value())) return false;
+        }
+    }
+    return true;
+}
+
+TEST(SocketIoCodecTest, ParseJsonReadsWhatTheGeneralParserReadsAndRefusesTheRest) {
+    struct Case {
+        std::string text;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        // values and their types
+        {"0", true}, {"-0", true}, {"7", true}, {"-7", true}, {"1.5", true}, {"-1.25e-3", true}, {"2E+2", true},
+        {"1e-400", true},                                     // below the smallest double: zero
+        {"18446744073709551615", true},                       // the largest unsigned
+        {"18446744073709551616", true},                       // above it: a double
+        {"-9223372036854775808", true}, {"-9223372036854775809", true},
+        {"true", true}, {"false", true}, {"null", true}, {R"("")", true}, {" \t\r\n[ 1 , 2 ]\n", true},
+        {R"({"a":1,"b":[true,null],"c":{"d":"e"}})", true},
+        {R"({"k":1,"j":2,"k":3})", true},                     // a repeated key: first place, last value
+        {R"(["a\"\\\/\b\f\n\r\t"])", true},
+        {R"(["\u0041\u00e9\u20AC\ud83d\ude00\u0000"])", true},
+        {"[\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xed\x9f\xbf \xf4\x8f\xbf\xbf\x7f\"]", true},
+        {"\xef\xbb\xbf[1]", true},                            // a byte-order mark first
+        {R"(["x",{"Data":")" + std::string(300, 'Q') + R"("}])", true},
+        // refused
+        {"", false}, {"   ", false}, {"[", false}, {"]", false}, {"[1,]", false}, {"[,1]", false}, {"{,}", false},
+        {R"({"a"})", false}, {R"({"a":})", false}, {R"({"a":1,})", false}, {"{1:2}", false}, {"[1 2]", false},
+        {"01", false}, {"+1", false}, {".5", false}, {"1.", false}, {"1e", false}, {"1e+", false}, {"-", false},
+        {"1e400", false}, {"-1e400", false},                  // doubles out of range
+        {"0x1", false}, {"NaN", false}, {"Infinity", false}, {"tru", false}, {"nul", false}, {"truex", false},
+        {"[1]x", false}, {"[1][2]", false}, {R"("abc)", false}, {"\"a\nb\"", false}, {"\"\x01\"", false},
+        {R"(["\x"])", false}, {R"(["\u12"])", false}, {R"(["\u12G4"])", false},
+        {R"(["\ud83d"])", false},                             // a high surrogate alone
+        {R"(["\ud83dx"])", false}, {R"(["\ud83d\u0041"])", false},
+        {R"(["\ude00"])", false},                             // a low surrogate alone
+        {"[\"\xff\"]", false}, {"[\"\xc0\xaf\"]", false},     // invalid and overlong UTF-8
+        {"[\"\xc3\"]", false}, {"[\"\xe0\x80\x80\"]", false}, {"[\"\xed\xa0\x80\"]", false},
+        {"[\"\xf4\x90\x80\x80\"]", false}, {"[\"\xf5\x80\x80\x80\"]", false}, {"[\"\x80\"]", false},
+        {"\xef\xbb[1]", false}, {std::string("[1,\0]", 5), false}, {std::string("\"a\0\"", 4), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto ours = net::sio::ParseJson(c.text);
+        const Json general = Json::parse(c.text.begin(), c.text.end(), nullptr, false);
+        EXPECT_EQ(ours.has_value(), c.accepted);
+        EXPECT_EQ(!general.is_discarded(), c.accepted);  // the table itself agrees with the general parser
+        if (ours && !general.is_discarded()) {
+            EXPECT_TRUE(SameJson(*ours, general)) << ours->dump() << " vs " << general.dump();
+        }
+    }
+    // The general parser ends the text at a NUL byte and ignores what follows; a payload with
+    // anything after its value is refused, as the peers' own parser refuses it.
+    EXPECT_FALSE(Json::parse(std::string("[1]\0x", 5), nullptr, false).is_discarded());
+    EXPECT_FALSE(net::sio::ParseJson(std::string("[1]\0x", 5)));
+    EXPECT_FALSE(net::sio::Decode(std::string("2[\"a\"]\0junk", 11)));
+    const auto repeated = net::sio::ParseJson(R"({"k":1,"j":2,"k":3})");
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(repeated->dump(), R"({"k":3,"j":2})");
+    EXPECT_TRUE(net::sio::ParseJson("-5")->is_number_integer());
+    EXPECT_TRUE(net::sio::ParseJson("5")->is_number_unsigned());
+    EXPECT_TRUE(net::sio::ParseJson("18446744073709551616")->is_number_float());
 }
 
 }  // namespace

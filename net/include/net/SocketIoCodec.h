@@ -60,9 +60,13 @@ struct Packet {
 /// Event names the protocol keeps for itself; a peer cannot emit them.
 [[nodiscard]] bool IsReservedEventName(std::string_view name) noexcept;
 
-/// Builders for the packets both sides send.
+/// Builders for the packets both sides send, written straight from `args` (an array is the
+/// argument list, anything else but null one argument). `prefix` goes before the packet: the
+/// Engine.IO type of the frame that carries it.
 [[nodiscard]] std::string EncodeEvent(std::string_view nsp, std::string_view event, const Json& args,
-                                      std::optional<std::uint64_t> ackId = std::nullopt);
-[[nodiscard]] std::string EncodeAck(std::string_view nsp, std::uint64_t ackId, const Json& args);
+                                      std::optional<std::uint64_t> ackId = std::nullopt,
+                                      std::string_view prefix = {});
+[[nodiscard]] std::string EncodeAck(std::string_view nsp, std::uint64_t ackId, const Json& args,
+                                    std::string_view prefix = {});
 
 }  // namespace net::sio

@@ -1,0 +1,389 @@
+#include "JsonReader.h"
+
+#include <charconv>
+#include <cmath>
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+namespace net::sio::detail {
+
+namespace {
+
+using base::Json;
+
+class Reader {
+public:
+    Reader(std::string_view text, int maxDepth) : p_(text.data()), end_(text.data() + text.size()), maxDepth_(maxDepth) {}
+
+    std::optional<Json> ReadDocument() {
+        // a byte-order mark may open the text, as the general parser allows
+        if (p_ != end_ && static_cast<unsigned char>(*p_) == 0xEF) {
+            if (end_ - p_ < 3 || static_cast<unsigned char>(p_[1]) != 0xBB || static_cast<unsigned char>(p_[2]) != 0xBF) {
+                return std::nullopt;
+            }
+            p_ += 3;
+        }
+        Json value;
+        if (!ReadValue(value, 0)) {
+            return std::nullopt;
+        }
+        SkipSpace();
+        if (p_ != end_) {
+            return std::nullopt;
+        }
+        return value;
+    }
+
+private:
+    void SkipSpace() noexcept {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) {
+            ++p_;
+        }
+    }
+
+    bool Literal(std::string_view word) noexcept {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) {
+            return false;
+        }
+        p_ += word.size();
+        return true;
+    }
+
+    bool ReadValue(Json& out, int depth) {
+        SkipSpace();
+        if (p_ == end_) {
+            return false;
+        }
+        switch (*p_) {
+            case '{':
+                return ReadObject(out, depth + 1);
+            case '[':
+                return ReadArray(out, depth + 1);
+            case '"': {
+                std::string text;
+                if (!ReadString(text)) {
+                    return false;
+                }
+                out = Json(std::move(text));
+                return true;
+            }
+            case 't':
+                out = true;
+                return Literal("true");
+            case 'f':
+                out = false;
+                return Literal("false");
+            case 'n':
+                out = nullptr;
+                return Literal("null");
+            default:
+                return ReadNumber(out);
+        }
+    }
+
+    bool ReadArray(Json& out, int depth) {
+        if (depth > maxDepth_) {
+            return false;
+        }
+        ++p_;  // '['
+        out = Json::array();
+        SkipSpace();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            Json item;
+            if (!ReadValue(item, depth)) {
+                return false;
+            }
+            out.push_back(std::move(item));
+            SkipSpace();
+            if (p_ == end_) {
+                return false;
+            }
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ == ']') {
+                ++p_;
+                return true;
+            }
+            return false;
+        }
+    }
+
+    bool ReadObject(Json& out, int depth) {
+        if (depth > maxDepth_) {
+            return false;
+        }
+        ++p_;  // '{'
+        out = Json::object();
+        SkipSpace();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            SkipSpace();
+            std::string key;
+            if (p_ == end_ || *p_ != '"' || !ReadString(key)) {
+                return false;
+            }
+            SkipSpace();
+            if (p_ == end_ || *p_ != ':') {
+                return false;
+            }
+            ++p_;
+            Json value;
+            if (!ReadValue(value, depth)) {
+                return false;
+            }
+            // a repeated key keeps its first place and takes the last value
+            out[std::move(key)] = std::move(value);
+            SkipSpace();
+            if (p_ == end_) {
+                return false;
+            }
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ == '}') {
+                ++p_;
+                return true;
+            }
+            return false;
+        }
+    }
+
+    static int HexDigit(char c) noexcept {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    /// Four hex digits after "\u"; -1 when they are not.
+    long ReadHex4() noexcept {
+        if (end_ - p_ < 4) {
+            return -1;
+        }
+        long value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = HexDigit(p_[i]);
+            if (digit < 0) {
+                return -1;
+            }
+            value = value * 16 + digit;
+        }
+        p_ += 4;
+        return value;
+    }
+
+    static void AppendUtf8(std::string& out, unsigned long cp) {
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+
+    /// Length of the well-formed UTF-8 sequence (RFC 3629) of two or more bytes at `p_`, or 0.
+    std::size_t Utf8Sequence() const noexcept {
+        const auto at = [this](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
+        const auto in = [](unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; };
+        const std::ptrdiff_t left = end_ - p_;
+        const unsigned char lead = at(0);
+        if (in(lead, 0xC2, 0xDF)) {
+            return left >= 2 && in(at(1), 0x80, 0xBF) ? 2 : 0;
+        }
+        if (in(lead, 0xE0, 0xEF)) {
+            if (left < 3) return 0;
+            const unsigned char lo = lead == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char hi = lead == 0xED ? 0x9F : 0xBF;
+            return in(at(1), lo, hi) && in(at(2), 0x80, 0xBF) ? 3 : 0;
+        }
+        if (in(lead, 0xF0, 0xF4)) {
+            if (left < 4) return 0;
+            const unsigned char lo = lead == 0xF0 ? 0x90 : 0x80;
+            const unsigned char hi = lead == 0xF4 ? 0x8F : 0xBF;
+            return in(at(1), lo, hi) && in(at(2), 0x80, 0xBF) && in(at(3), 0x80, 0xBF) ? 4 : 0;
+        }
+        return 0;
+    }
+
+    /// A string from its opening quote; plain runs are copied at once.
+    bool ReadString(std::string& out) {
+        ++p_;  // '"'
+        for (;;) {
+            const char* run = p_;
+            while (p_ != end_) {
+                const auto c = static_cast<unsigned char>(*p_);
+                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) {
+                    break;
+                }
+                ++p_;
+            }
+            out.append(run, static_cast<std::size_t>(p_ - run));
+            if (p_ == end_) {
+                return false;
+            }
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                ++p_;
+                return true;
+            }
+            if (c < 0x20) {
+                return false;  // control characters must be escaped
+            }
+            if (c >= 0x80) {
+                const std::size_t length = Utf8Sequence();
+                if (length == 0) {
+                    return false;
+                }
+                out.append(p_, length);
+                p_ += length;
+                continue;
+            }
+            // an escape
+            ++p_;
+            if (p_ == end_) {
+                return false;
+            }
+            const char e = *p_++;
+            switch (e) {
+                case '"': out.push_back('"'); break;
+                case '\\': out.push_back('\\'); break;
+                case '/': out.push_back('/'); break;
+                case 'b': out.push_back('\b'); break;
+                case 'f': out.push_back('\f'); break;
+                case 'n': out.push_back('\n'); break;
+                case 'r': out.push_back('\r'); break;
+                case 't': out.push_back('\t'); break;
+                case 'u': {
+                    const long first = ReadHex4();
+                    if (first < 0) {
+                        return false;
+                    }
+                    unsigned long cp = static_cast<unsigned long>(first);
+                    if (first >= 0xD800 && first <= 0xDBFF) {
+                        // a high surrogate needs its low half next
+                        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') {
+                            return false;
+                        }
+                        p_ += 2;
+                        const long second = ReadHex4();
+                        if (second < 0xDC00 || second > 0xDFFF) {
+                            return false;
+                        }
+                        cp = 0x10000 + ((static_cast<unsigned long>(first) - 0xD800) << 10) +
+                             (static_cast<unsigned long>(second) - 0xDC00);
+                    } else if (first >= 0xDC00 && first <= 0xDFFF) {
+                        return false;  // a low surrogate alone
+                    }
+                    AppendUtf8(out, cp);
+                    break;
+                }
+                default:
+                    return false;
+            }
+        }
+    }
+
+    static bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+    bool ReadNumber(Json& out) {
+        const char* start = p_;
+        bool negative = false;
+        if (*p_ == '-') {
+            negative = true;
+            ++p_;
+        }
+        if (p_ == end_ || !IsDigit(*p_)) {
+            return false;
+        }
+        if (*p_ == '0') {
+            ++p_;
+        } else {
+            while (p_ != end_ && IsDigit(*p_)) ++p_;
+        }
+        bool integral = true;
+        if (p_ != end_ && *p_ == '.') {
+            integral = false;
+            ++p_;
+            if (p_ == end_ || !IsDigit(*p_)) {
+                return false;
+            }
+            while (p_ != end_ && IsDigit(*p_)) ++p_;
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            integral = false;
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (p_ == end_ || !IsDigit(*p_)) {
+                return false;
+            }
+            while (p_ != end_ && IsDigit(*p_)) ++p_;
+        }
+        if (integral) {
+            if (negative) {
+                std::int64_t value = 0;
+                const auto result = std::from_chars(start, p_, value);
+                if (result.ec == std::errc() && result.ptr == p_) {
+                    out = value;
+                    return true;
+                }
+            } else {
+                std::uint64_t value = 0;
+                const auto result = std::from_chars(start, p_, value);
+                if (result.ec == std::errc() && result.ptr == p_) {
+                    out = value;
+                    return true;
+                }
+            }
+            // out of range: read as a double, as the general parser does
+        }
+        // As the general parser: the C library's conversion, with the locale's decimal point.
+        std::string token(start, p_);
+        const char* point = std::localeconv()->decimal_point;
+        if (point != nullptr && point[0] != '\0' && point[0] != '.' && point[1] == '\0') {
+            for (char& c : token) {
+                if (c == '.') c = point[0];
+            }
+        }
+        const double value = std::strtod(token.c_str(), nullptr);
+        if (!std::isfinite(value)) {
+            return false;  // out of range: refused, as the general parser refuses it
+        }
+        out = value;
+        return true;
+    }
+
+    const char* p_;
+    const char* const end_;
+    const int maxDepth_;
+};
+
+}  // namespace
+
+std::optional<base::Json> ReadJson(std::string_view text, int maxDepth) {
+    Reader reader(text, maxDepth);
+    return reader.ReadDocument();
+}
+
+}  // namespace net::sio::detail
