@@ -2,14 +2,20 @@
 
 #include <base/Log.h>
 
+#include <pthread.h>
+
 namespace gameserver::storage {
 namespace {
 constexpr const char* Context = "gameserver.storage";
 }
 
-StorageWorker::StorageWorker(const std::string& path) : db_(path) {
+StorageWorker::StorageWorker(const std::string& path) : db_(path), checkpoints_(path) {
     Migrate(db_);
-    thread_ = std::thread([this] { Loop(); });
+    checkpoints_.Attach(db_);
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "sf-storage");  // for per-thread profiles
+        Loop();
+    });
 }
 
 StorageWorker::~StorageWorker() { Stop(); }
@@ -38,6 +44,7 @@ void StorageWorker::Stop() {
     }
     wake_.notify_one();
     if (thread_.joinable()) thread_.join();
+    checkpoints_.Stop();
     {
         std::lock_guard lock(mutex_);
         stopped_ = true;
@@ -63,6 +70,7 @@ void StorageWorker::Loop() {
             }
             running_ = true;
         }
+        checkpoints_.BeforeWrite();
         RunBatch(batch);
         batch.clear();
         {

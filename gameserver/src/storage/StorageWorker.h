@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/Checkpointer.h"
 #include "storage/Database.h"
 
 #include <base/Executor.h>
@@ -26,6 +27,9 @@ namespace gameserver::storage {
 /// value, the others keep their changes, and all of them commit with one write. Results are
 /// posted only once that commit has succeeded, in job order; when it fails every job of the
 /// batch gets its error value, so no caller hears of a change that was not stored.
+///
+/// Checkpoints of the write-ahead log run on a thread of their own (Checkpointer), so a
+/// batch never waits for the disk syncs they need; Stop leaves the log copied into the file.
 class StorageWorker final {
 public:
     /// Opens the database (WAL) and applies migrations before the thread starts; throws
@@ -93,6 +97,7 @@ private:
     void Settle(std::vector<Waiting>& waiting, bool stored);
 
     Database db_;
+    Checkpointer checkpoints_;  // after db_: stopped and closed before the writer's connection
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
