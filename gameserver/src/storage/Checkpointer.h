@@ -75,7 +75,6 @@ private:
     std::condition_variable passed_;
     bool requested_ = false;
     bool stopping_ = false;
-    bool running_ = false;
     std::int64_t started_ = 0;
     std::int64_t finished_ = 0;
     std::thread thread_;
