@@ -1,5 +1,11 @@
 // Requests per second through the server core (storage, hashing, rules), without a network:
-// the ceiling the transport works under. 200 simulated clients each sign in and buy.
+// the ceiling the transport works under. 200 simulated clients each sign in and buy. The
+// benchmark's thread is the logic strand and runs each answer as it arrives, as the server's
+// logic thread does. Beside the rate: CPU per request of the server's threads (all, the
+// storage worker, the logic strand). Figures swing between runs on a busy machine: judge them
+// over --benchmark_repetitions=5 (min, median and max are reported).
+#include "ThreadCpu.h"
+
 #include <gameserver/GameServer.h>
 
 #include <base/Executor.h>
@@ -7,8 +13,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,10 +29,44 @@ using gameserver::ConnectionId;
 using gameserver::Json;
 using gameserver::Reply;
 
+/// The logic strand on the benchmark's thread: jobs posted from the server's threads wake it.
+class LogicQueue final : public base::Executor {
+public:
+    void Post(base::Job job) override {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        posted_.notify_one();
+    }
+    /// Runs jobs as they arrive until `done()` holds (checked after each job) or a minute
+    /// passes with nothing to run.
+    template <typename Done>
+    bool RunUntil(Done done) {
+        while (!done()) {
+            base::Job job;
+            {
+                std::unique_lock lock(mutex_);
+                if (!posted_.wait_for(lock, std::chrono::minutes(1), [this] { return !jobs_.empty(); })) return false;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<base::Job> jobs_;
+};
+
 struct Core {
     std::string dir;
-    std::shared_ptr<base::QueueExecutor> logic = std::make_shared<base::QueueExecutor>();
+    std::shared_ptr<LogicQueue> logic = std::make_shared<LogicQueue>();
     std::unique_ptr<gameserver::GameServer> server;
+    bench::ThreadCpu cpu;
 
     explicit Core(bool developer) {
         std::string pattern = (std::filesystem::temp_directory_path() / "sf-bench-XXXXXX").string();
@@ -35,22 +79,27 @@ struct Core {
         options.settings.signInRequestsPerMinute = 1'000'000;
         options.logic = logic;
         std::string error;
+        const auto before = bench::ThreadIds();
         server = gameserver::GameServer::Create(options, error);
+        cpu = bench::ThreadCpu(before);
+        cpu.Add(static_cast<pid_t>(gettid()), "logic");
     }
     ~Core() {
         server.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    /// Runs until every reply of the round has arrived.
+    /// Runs the logic strand until every reply of the round has arrived.
     void Settle(const std::vector<std::optional<Reply>>& replies) {
-        for (int i = 0; i < 100000; ++i) {
-            bool all = true;
-            for (const auto& r : replies) all = all && r.has_value();
-            if (all) return;
-            server->WaitForStorage();
-            logic->Drain();
-        }
+        std::size_t next = 0;
+        logic->RunUntil([&] {
+            while (next < replies.size() && replies[next].has_value()) ++next;
+            return next == replies.size();
+        });
+    }
+    /// CPU per request over the measured stretches.
+    void Report(benchmark::State& state, double requests) const {
+        cpu.Report(state, requests, {"sf-storage", "logic"});
     }
 };
 
@@ -79,6 +128,7 @@ void SocketLogins(benchmark::State& state) {
     Core core(false);
     const auto ids = RegisterClients(core, clients);
     for (int i = 0; i < clients; ++i) core.server->OnConnect(ConnectionId{static_cast<std::uint64_t>(i + 1)}, "10.0.0.1");
+    core.cpu.Mark();
     for (auto _ : state) {
         std::vector<std::optional<Reply>> replies(static_cast<std::size_t>(clients));
         for (int i = 0; i < clients; ++i) {
@@ -88,10 +138,15 @@ void SocketLogins(benchmark::State& state) {
                                       [&replies, i](Reply r) { replies[static_cast<std::size_t>(i)] = std::move(r); });
         }
         core.Settle(replies);
+        for (const auto& r : replies) {
+            if (!r || r->statusCode != 200) state.SkipWithError("a login failed");
+        }
     }
+    core.cpu.Take();
     state.SetItemsProcessed(state.iterations() * clients);
+    core.Report(state, static_cast<double>(state.iterations() * clients));
 }
-BENCHMARK(SocketLogins)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SocketLogins)->Arg(200)->MinTime(2.0)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(bench::MinMax);
 
 void Purchases(benchmark::State& state) {
     base::ScopedLogSink quiet([](const base::LogLine&) {});
@@ -125,6 +180,7 @@ void Purchases(benchmark::State& state) {
         }
         core.Settle(grants);
         state.ResumeTiming();
+        core.cpu.Mark();
         std::vector<std::optional<Reply>> bought(static_cast<std::size_t>(clients));
         for (int i = 0; i < clients; ++i) {
             Json buy = who[static_cast<std::size_t>(i)];
@@ -133,14 +189,16 @@ void Purchases(benchmark::State& state) {
                                       [&bought, i](Reply r) { bought[static_cast<std::size_t>(i)] = std::move(r); });
         }
         core.Settle(bought);
+        core.cpu.Take();
         for (const auto& r : bought) {
             if (!r || r->statusCode != 200) state.SkipWithError("a purchase failed");
         }
         ++round;
     }
     state.SetItemsProcessed(state.iterations() * clients);
+    core.Report(state, static_cast<double>(state.iterations() * clients));
 }
-BENCHMARK(Purchases)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Purchases)->Arg(200)->MinTime(2.0)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(bench::MinMax);
 
 }  // namespace
 

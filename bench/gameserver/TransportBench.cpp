@@ -1,5 +1,9 @@
 // Requests per second through the whole server on loopback: 200 Socket.IO clients, each with its
 // own connection, send enciphered requests and wait for the enciphered acknowledgements.
+// Beside the rate: CPU per request of the server's threads (all of them, and the storage
+// worker). Judge the figures over --benchmark_repetitions=5 (min, median and max reported).
+#include "ThreadCpu.h"
+
 #include <gameserver/Admin.h>
 #include <gameserver/ServerHost.h>
 
@@ -71,7 +75,9 @@ public:
         options.settings.signInRequestsPerMinute = 1'000'000;
         options.settings.socketRequestsPerSecond = 1'000'000;
         std::string error;
+        const auto before = bench::ThreadIds();
         host_ = gameserver::ServerHost::Start(std::move(options), error);
+        cpu_ = bench::ThreadCpu(before);
         if (!host_) {
             error_ = error;
             return;
@@ -93,6 +99,8 @@ public:
     [[nodiscard]] const std::string& Error() const { return error_; }
     [[nodiscard]] const std::string& DataDir() const { return dir_; }
     [[nodiscard]] const std::vector<std::string>& Users() const { return users_; }
+    /// The server's threads' CPU: Mark before the measured rounds, Take after them.
+    [[nodiscard]] bench::ThreadCpu& Cpu() { return cpu_; }
 
     /// Every client sends one request built by `payload(i)`; waits for all acknowledgements.
     /// Returns the number that were not 200.
@@ -169,6 +177,7 @@ private:
     std::string error_;
     base::TextCipher cipher_{gameserver::ServerSettings{}.apiKey};
     std::unique_ptr<gameserver::ServerHost> host_;
+    bench::ThreadCpu cpu_;
     std::vector<std::unique_ptr<net::IoThread>> io_;
     std::vector<std::unique_ptr<net::SocketIoClient>> clients_;
     std::vector<std::string> users_;
@@ -184,12 +193,15 @@ void LoopbackLogins(benchmark::State& state) {
     Fleet fleet(static_cast<int>(state.range(0)));
     if (!fleet.Error().empty()) return state.SkipWithError(fleet.Error().c_str());
     const Json login{{"DeviceType", 0}, {"NotificationId", "n"}, {"AppVersion", "1.4.12"}, {"LastPlayedRoomId", "NONE"}};
+    fleet.Cpu().Mark();
     for (auto _ : state) {
         if (fleet.Round("LOGIN", [&](std::size_t) { return login; }) > 0) state.SkipWithError("a login failed");
     }
+    fleet.Cpu().Take();
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    fleet.Cpu().Report(state, static_cast<double>(state.iterations() * state.range(0)), {"sf-storage"});
 }
-BENCHMARK(LoopbackLogins)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoopbackLogins)->Arg(200)->MinTime(2.0)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(bench::MinMax);
 
 void LoopbackPurchases(benchmark::State& state) {
     Quiet();
@@ -205,13 +217,17 @@ void LoopbackPurchases(benchmark::State& state) {
                                             "Shirt_1", "Pant_1", "Glove_0", "Skin_M416_1", "Skin_AKM_1",
                                             "Weapon_AKM", "Weapon_SPSMG9", "Weapon_P9", "Head_4"};
     std::size_t round = 0;
+    fleet.Cpu().Mark();
     for (auto _ : state) {
         const std::string item = items[round++ % items.size()];
         const Json buy{{"AssetId", item}, {"BuyThrough", 2}};
         if (fleet.Round("BUY_ASSET", [&](std::size_t) { return buy; }) > 0) state.SkipWithError("a purchase failed");
     }
+    fleet.Cpu().Take();
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    fleet.Cpu().Report(state, static_cast<double>(state.iterations() * state.range(0)), {"sf-storage"});
 }
-BENCHMARK(LoopbackPurchases)->Arg(200)->Iterations(14)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each round buys an item nobody owns yet: as many rounds as there are items.
+BENCHMARK(LoopbackPurchases)->Arg(200)->Iterations(14)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(bench::MinMax);
 
 }  // namespace

@@ -8,6 +8,10 @@
 
 namespace gameserver::wire {
 
+void ReserveKeys(Json& object, std::size_t keys) {
+    if (object.is_object()) object.get_ref<Json::object_t&>().reserve(keys);
+}
+
 std::string TextOf(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_number_integer()) return value.dump();

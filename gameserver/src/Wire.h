@@ -26,6 +26,10 @@ namespace gameserver::wire {
 /// A plausible address: one "@", a non-empty local part, a dotted domain, no blanks.
 [[nodiscard]] bool IsValidEmail(std::string_view email);
 
+/// Makes room for `keys` members of a JSON object before they are added one by one: growing
+/// it copies every member already in it (its members cannot be moved), the profile's look too.
+void ReserveKeys(Json& object, std::size_t keys);
+
 /// Unix seconds and the ISO 8601 UTC text "yyyy-MM-ddTHH:mm:ssZ".
 [[nodiscard]] std::string IsoUtc(std::int64_t unixSeconds);
 [[nodiscard]] std::optional<std::int64_t> ParseIsoUtc(std::string_view text);

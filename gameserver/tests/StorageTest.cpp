@@ -3,6 +3,8 @@
 #include <gameserver/Admin.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <set>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -121,8 +123,10 @@ TEST_F(Storage, AHammerOfPurchasesFromTwoNodesNeverOverspends) {
     Start();
 }
 
-/// The child's burst: grants and purchases as fast as the core takes them, until killed.
-[[noreturn]] void PurchaseBurst(ServerSettings settings, const std::string& userId) {
+/// The child's burst: grants and purchases as fast as the core takes them, until killed. Each
+/// request answered 200 is told to the parent on `answered` once its answer has arrived:
+/// "G" for a grant, "B <item>" for a purchase.
+[[noreturn]] void PurchaseBurst(ServerSettings settings, const std::string& userId, int answered) {
     settings.developerMode = true;
     settings.socketRequestsPerSecond = 1'000'000;  // a burst, not a flood test
     Node node(settings);
@@ -143,8 +147,24 @@ TEST_F(Storage, AHammerOfPurchasesFromTwoNodesNeverOverspends) {
                            {"BuyThrough", 2}}, replies[k + 1]);
         }
         node.Pump();
+        std::string told;
+        for (std::size_t k = 0; k < replies.size(); ++k) {
+            if (!replies[k] || replies[k]->statusCode != 200) continue;
+            told += k % 2 == 0 ? std::string("G\n") : "B " + std::string(items[(i + k - 1) % std::size(items)]) + "\n";
+        }
+        if (!told.empty() && write(answered, told.data(), told.size()) != static_cast<ssize_t>(told.size())) _exit(4);
     }
     _exit(3);  // never reached when the parent kills on time
+}
+
+/// Reads what the child has told so far (all of it once the child is gone).
+void ReadTold(int fd, std::string& told) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) return;
+        told.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 TEST(StorageCrash, KilledInABurstOfPurchasesRestartsWithBalanceMatchingTheLedger) {
@@ -162,28 +182,58 @@ TEST(StorageCrash, KilledInABurstOfPurchasesRestartsWithBalanceMatchingTheLedger
         userId = reply->content["UserId"];
     }  // no worker thread left in this process before the fork
 
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) PurchaseBurst(settings, userId);
+    if (child == 0) {
+        close(pipeEnds[0]);
+        PurchaseBurst(settings, userId, pipeEnds[1]);
+    }
+    close(pipeEnds[1]);
+    fcntl(pipeEnds[0], F_SETFL, fcntl(pipeEnds[0], F_GETFL) | O_NONBLOCK);
 
-    // Wait (bounded) until the burst is well under way, then kill it mid-write.
+    // Wait (bounded) until the burst is well under way (long enough for the log to be copied
+    // into the file several times), then kill it mid-write.
+    std::string told;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::int64_t rows = 0;
     while (std::chrono::steady_clock::now() < deadline) {
+        ReadTold(pipeEnds[0], told);
         const std::string count = Scalar(dir.Path(), "SELECT COUNT(*) FROM coin_ledger");
         rows = count.empty() ? 0 : std::stoll(count);
-        if (rows >= 200) break;
+        if (rows >= 3000) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
+    fcntl(pipeEnds[0], F_SETFL, fcntl(pipeEnds[0], F_GETFL) & ~O_NONBLOCK);
+    ReadTold(pipeEnds[0], told);
+    close(pipeEnds[0]);
     ASSERT_GE(rows, 200) << "the burst never got going (child status " << status << ")";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << status;
 
     Node restarted(settings);
     ASSERT_TRUE(restarted.server);
     ExpectLedgerMatchesBalance(dir.Path(), userId);
+    EXPECT_EQ(Scalar(dir.Path(), "PRAGMA integrity_check"), "ok");
+    // Nothing answered as done was lost.
+    std::int64_t grants = 0;
+    std::set<std::string> bought;
+    std::size_t start = 0;
+    for (std::size_t end = told.find('\n'); end != std::string::npos; start = end + 1, end = told.find('\n', start)) {
+        const std::string line = told.substr(start, end - start);
+        if (line == "G") ++grants;
+        if (line.rfind("B ", 0) == 0) bought.insert(line.substr(2));
+    }
+    EXPECT_GT(grants, 0);
+    const std::string where = " WHERE user_id = '" + userId + "'";
+    EXPECT_GE(std::stoll(Scalar(dir.Path(), "SELECT COUNT(*) FROM coin_ledger" + where + " AND delta_gold = 37")), grants);
+    for (const std::string& item : bought) {
+        EXPECT_EQ(Scalar(dir.Path(), "SELECT COUNT(*) FROM owned_assets" + where + " AND asset_id = '" + item + "'"), "1")
+            << item;
+    }
     std::optional<Reply> login;
     restarted.server->OnConnect(ConnectionId{1}, "127.0.0.1");
     restarted.Send(ConnectionId{1}, "LOGIN", Json{{"UserId", userId}, {"DeviceId", "dev_kill"}}, login);

@@ -124,6 +124,39 @@ TEST(StorageWorker, NothingIsAnsweredAsStoredWhenTheBatchCannotCommit) {
     EXPECT_EQ(ReadBack(file.path, "SELECT COUNT(*) FROM items"), "0");
 }
 
+/// Counts the jobs posted to it, then queues them.
+class CountingExecutor final : public base::Executor {
+public:
+    void Post(base::Job job) override {
+        ++posts;
+        queue.Post(std::move(job));
+    }
+    int posts = 0;  // posted from the worker's thread, read after WaitIdle
+    base::QueueExecutor queue;
+};
+
+TEST(StorageWorker, ABatchsAnswersForOneExecutorArriveAsOneJobInOrderEvenWhenOneThrows) {
+    base::ScopedLogSink quiet([](const base::LogLine&) {});
+    WorkerFile file;
+    StorageWorker worker(file.path);
+    auto counting = std::make_shared<CountingExecutor>();
+    std::vector<int> answers;
+    PostWhileBusy(worker, [&] {
+        for (int i = 0; i < 10; ++i) {
+            auto to = i == 7 ? std::static_pointer_cast<base::Executor>(file.back) : counting;
+            worker.Run<int>([i](Database&) { return i; }, -1, to, [&answers](int answer) {
+                if (answer == 3) throw std::runtime_error("an answer that fails");
+                answers.push_back(answer);
+            });
+        }
+    });
+    // 0..6 in one job, 7 elsewhere, 8..9 in another.
+    EXPECT_EQ(counting->posts, 2);
+    counting->queue.Drain();
+    file.back->Drain();
+    EXPECT_EQ(answers, (std::vector<int>{0, 1, 2, 4, 5, 6, 8, 9, 7}));
+}
+
 TEST(StorageWorker, AStatementUsedInsideItsOwnLoopGetsASecondCopy) {
     WorkerFile file;
     Database db(file.path);

@@ -42,6 +42,10 @@ std::optional<PlayerCard> LoadCard(storage::Database& db, const Env& env, const 
 }
 
 PlayerCard LoadCard(storage::Database& db, const Env& env, const accounts::Account& account) {
+    return LoadCard(db, account, profile::StoredLook(db, env, account.userId));
+}
+
+PlayerCard LoadCard(storage::Database& db, const accounts::Account& account, Json look) {
     const std::string& userId = account.userId;
     PlayerCard card;
     card.userId = account.userId;
@@ -52,7 +56,7 @@ PlayerCard LoadCard(storage::Database& db, const Env& env, const accounts::Accou
     card.profileFrame = account.profileFrame;
     card.gold = account.gold;
     card.isDeveloper = account.isDeveloper;
-    card.look = profile::StoredLook(db, env, userId);
+    card.look = std::move(look);
     {
         storage::Statement q(db, "SELECT app_version FROM accounts WHERE user_id = ?1");
         q.Bind(1, userId);

@@ -36,6 +36,8 @@ struct PlayerCard {
 [[nodiscard]] std::optional<PlayerCard> LoadCard(storage::Database& db, const Env& env, const std::string& userId);
 /// The same for an account the caller has just read (in the same transaction).
 [[nodiscard]] PlayerCard LoadCard(storage::Database& db, const Env& env, const accounts::Account& account);
+/// The same with the stored look the caller has already read.
+[[nodiscard]] PlayerCard LoadCard(storage::Database& db, const accounts::Account& account, Json look);
 /// The card as JSON (to cross from the storage worker to the strand) and back.
 [[nodiscard]] Json CardToJson(const PlayerCard& card);
 [[nodiscard]] PlayerCard CardFromJson(const Json& json);

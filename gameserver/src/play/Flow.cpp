@@ -1,5 +1,6 @@
 #include "play/Flow.h"
 
+#include "Wire.h"
 #include "customroom/RoomStore.h"
 #include "match/MatchStore.h"
 #include "play/Live.h"
@@ -92,6 +93,7 @@ party::Party& PartyOf(GameServer::Core& state, const std::string& userId) {
 
 Json PartyStateJson(GameServer::Core& state, const party::Party& party) {
     Json out = Json::object();
+    wire::ReserveKeys(out, 6);
     out["CurrentGameMode"] = party.selection.mode;
     out["StorymodeHumanLevel"] = party.selection.storyLevel;
     out["DeathMatchMapIndex"] = party.selection.teamMap;
@@ -100,6 +102,7 @@ Json PartyStateJson(GameServer::Core& state, const party::Party& party) {
     Json players = Json::array();
     for (const std::string& member : party.members) {
         Json row = Json::object();
+        wire::ReserveKeys(row, 8);
         row["UserId"] = member;
         auto card = L(state).cards.find(member);
         row["Name"] = card != L(state).cards.end() ? card->second.name : std::string();
@@ -493,8 +496,8 @@ void CompleteSnapshot(GameServer::Core& state, const PlayerCard& card, Json& sna
             }
         }
     }
-    const Json partyState = PartyStateJson(state, party);
-    for (const auto& [key, value] : partyState.items()) snapshot[key] = value;
+    Json partyState = PartyStateJson(state, party);
+    for (auto it = partyState.begin(); it != partyState.end(); ++it) snapshot[it.key()] = std::move(it.value());
     auto m = live.MatchOf(user);
     const match::Participant* own = m ? m->Find(user) : nullptr;
     const bool unfinished = m && m->state == Phase::Starting && own != nullptr && !own->left;

@@ -46,8 +46,9 @@ ProfileResult ProfileReply(Database& db, const Env& env, const Identity& identit
             .Run();
     }
     const Json days = economy::AdvanceDailyRewards(db, env, account->userId);
-    Json snapshot = profile::BuildSnapshot(db, env, *account, days);
-    std::optional<play::PlayerCard> card = play::LoadCard(db, env, *account);
+    Json look = profile::StoredLook(db, env, account->userId);
+    Json snapshot = profile::BuildSnapshot(db, env, *account, days, look);
+    std::optional<play::PlayerCard> card = play::LoadCard(db, *account, std::move(look));
     transaction.Commit();
     return ProfileResult(Authenticated(Reply::Success("Success", std::move(snapshot)), account->userId), card);
 }
@@ -62,8 +63,9 @@ void HandleProfile(GameServer::Core& state, Request request, Done done, bool isL
             if (outcome.actor && outcome.reply.IsOk() && result.data) {
                 // The live party and an unfinished match complete the snapshot; back in the
                 // hub otherwise (after a match the client asks for its profile again).
-                const play::PlayerCard& card = *result.data;
-                self.live->cards[card.userId] = card;
+                const std::string userId = result.data->userId;
+                play::PlayerCard& card = self.live->cards[userId];
+                card = std::move(*result.data);
                 play::CompleteSnapshot(self, card, outcome.reply.content, isLogin);
             }
             done(std::move(outcome));

@@ -1,5 +1,6 @@
 #include "profile/Snapshot.h"
 
+#include "Wire.h"
 #include "documents/Documents.h"
 #include "economy/Ledger.h"
 #include "friends/FriendStore.h"
@@ -73,9 +74,14 @@ void CreateProfileRows(storage::Database& db, const std::string& userId, const J
 
 Json BuildSnapshot(storage::Database& db, const Env& env, const accounts::Account& account,
                    const Json& dailyRewards) {
+    return BuildSnapshot(db, env, account, dailyRewards, StoredLook(db, env, account.userId));
+}
+
+Json BuildSnapshot(storage::Database& db, const Env&, const accounts::Account& account, const Json& dailyRewards,
+                   const Json& look) {
     const std::string& userId = account.userId;
     Json snapshot = Json::object();
-    const Json look = StoredLook(db, env, userId);
+    wire::ReserveKeys(snapshot, 20);
     snapshot["PlayerData"] = look;
 
     Json assets = Json::array();
@@ -110,6 +116,7 @@ Json BuildSnapshot(storage::Database& db, const Env& env, const accounts::Accoun
     snapshot["SurvivalModeMapIndex"] = survivalMap;
     snapshot["PartyHostUserId"] = userId;
     Json member = Json::object();
+    wire::ReserveKeys(member, 8);
     member["UserId"] = userId;
     member["Name"] = account.name;
     member["PlayerData"] = look;

@@ -2,14 +2,20 @@
 
 #include <base/Log.h>
 
+#include <pthread.h>
+
 namespace gameserver::storage {
 namespace {
 constexpr const char* Context = "gameserver.storage";
 }
 
-StorageWorker::StorageWorker(const std::string& path) : db_(path) {
+StorageWorker::StorageWorker(const std::string& path) : db_(path), checkpoints_(path) {
     Migrate(db_);
-    thread_ = std::thread([this] { Loop(); });
+    checkpoints_.Attach(db_);
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "sf-storage");  // for per-thread profiles
+        Loop();
+    });
 }
 
 StorageWorker::~StorageWorker() { Stop(); }
@@ -38,6 +44,7 @@ void StorageWorker::Stop() {
     }
     wake_.notify_one();
     if (thread_.joinable()) thread_.join();
+    checkpoints_.Stop();
     {
         std::lock_guard lock(mutex_);
         stopped_ = true;
@@ -63,6 +70,7 @@ void StorageWorker::Loop() {
             }
             running_ = true;
         }
+        checkpoints_.BeforeWrite();
         RunBatch(batch);
         batch.clear();
         {
@@ -97,8 +105,43 @@ bool StorageWorker::BeginBatch() {
 }
 
 void StorageWorker::Settle(std::vector<Waiting>& waiting, bool stored) {
-    for (Waiting& entry : waiting) entry.finish(stored && entry.ran);
+    std::vector<Answer> answers;
+    answers.reserve(waiting.size());
+    for (Waiting& entry : waiting) answers.push_back(entry.finish(stored && entry.ran));
     waiting.clear();
+    Deliver(answers);
+}
+
+void StorageWorker::Deliver(Answer answer) {
+    if (answer.to) answer.to->Post(std::move(answer.job));
+}
+
+void StorageWorker::Deliver(std::vector<Answer>& answers) {
+    for (std::size_t first = 0; first < answers.size();) {
+        std::size_t end = first + 1;
+        while (end < answers.size() && answers[end].to == answers[first].to) ++end;
+        if (end - first == 1 || !answers[first].to) {
+            Deliver(std::move(answers[first]));
+        } else {
+            auto jobs = std::make_shared<std::vector<base::Job>>();
+            jobs->reserve(end - first);
+            for (std::size_t i = first; i < end; ++i) jobs->push_back(std::move(answers[i].job));
+            // Each answer on its own, as if posted alone: one that throws does not stop the rest.
+            answers[first].to->Post([jobs] {
+                for (base::Job& job : *jobs) {
+                    try {
+                        job();
+                    } catch (const std::exception& error) {
+                        base::Log::Exception(Context, std::string("storage answer failed: ") + error.what());
+                    } catch (...) {
+                        base::Log::Exception(Context, "storage answer failed with an unknown exception");
+                    }
+                }
+            });
+        }
+        first = end;
+    }
+    answers.clear();
 }
 
 void StorageWorker::RunBatch(std::vector<Item>& batch) {
@@ -113,7 +156,7 @@ void StorageWorker::RunBatch(std::vector<Item>& batch) {
                 } catch (const std::exception&) {
                 }
             }
-            if (item.finish) item.finish(ran);
+            if (item.finish) Deliver(item.finish(ran));
         }
         return;
     }
@@ -124,7 +167,7 @@ void StorageWorker::RunBatch(std::vector<Item>& batch) {
             open = BeginBatch();
             if (!open) {
                 const bool ran = RunBody(item);
-                if (item.finish) item.finish(ran && !db_.InTransaction());
+                if (item.finish) Deliver(item.finish(ran && !db_.InTransaction()));
                 continue;
             }
         }
@@ -147,7 +190,7 @@ void StorageWorker::RunBatch(std::vector<Item>& batch) {
             base::Log::Error(Context, "storage batch was rolled back; " + std::to_string(waiting.size()) +
                                           " earlier job(s) answered as failed");
             Settle(waiting, false);
-            if (item.finish) item.finish(false);
+            if (item.finish) Deliver(item.finish(false));
             open = false;
             continue;
         }

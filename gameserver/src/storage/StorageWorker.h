@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/Checkpointer.h"
 #include "storage/Database.h"
 
 #include <base/Executor.h>
@@ -25,7 +26,11 @@ namespace gameserver::storage {
 /// savepoint of its own: a job that throws is rolled back alone and answered with its error
 /// value, the others keep their changes, and all of them commit with one write. Results are
 /// posted only once that commit has succeeded, in job order; when it fails every job of the
-/// batch gets its error value, so no caller hears of a change that was not stored.
+/// batch gets its error value, so no caller hears of a change that was not stored. A batch's
+/// answers for one executor travel as one posted job (one wake-up), still in job order.
+///
+/// Checkpoints of the write-ahead log run on a thread of their own (Checkpointer), so a
+/// batch never waits for the disk syncs they need; Stop leaves the log copied into the file.
 class StorageWorker final {
 public:
     /// Opens the database (WAL) and applies migrations before the thread starts; throws
@@ -47,7 +52,7 @@ public:
              std::function<void(R)> then) {
         auto reply = std::make_shared<Delivery<R>>(std::move(onError), std::move(back), std::move(then));
         Enqueue(Item{[job = std::move(job), reply](Database& db) { reply->result.emplace(job(db)); },
-                     [reply](bool stored) { reply->Send(stored); }});
+                     [reply](bool stored) { return reply->Answer(stored); }});
     }
 
     /// Blocks until every job posted so far has run and its result is out (tests and shutdown).
@@ -59,13 +64,19 @@ public:
     static constexpr std::size_t MaxBatch = 64;
 
 private:
+    /// A job's answer and where it runs.
+    struct Answer {
+        std::shared_ptr<base::Executor> to;
+        base::Job job;
+    };
     template <typename R>
     struct Delivery {
         Delivery(R fallback, std::shared_ptr<base::Executor> executor, std::function<void(R)> handler)
             : onError(std::move(fallback)), back(std::move(executor)), then(std::move(handler)) {}
-        void Send(bool stored) {
+        StorageWorker::Answer Answer(bool stored) {
             R value = stored && result ? std::move(*result) : std::move(onError);
-            back->Post([then = std::move(then), value = std::move(value)]() mutable { then(std::move(value)); });
+            return {std::move(back),
+                    [then = std::move(then), value = std::move(value)]() mutable { then(std::move(value)); }};
         }
         R onError;
         std::shared_ptr<base::Executor> back;
@@ -74,12 +85,13 @@ private:
     };
     struct Item {
         Job body;
-        /// Told once whether the body's changes were stored (absent for Post).
-        std::function<void(bool)> finish;
+        /// Told once whether the body's changes were stored; gives the answer to post
+        /// (absent for Post).
+        std::function<Answer(bool)> finish;
     };
 
     struct Waiting {
-        std::function<void(bool)> finish;
+        std::function<Answer(bool)> finish;
         bool ran = false;
     };
 
@@ -91,8 +103,12 @@ private:
     bool RunBody(Item& item);
     bool BeginBatch();
     void Settle(std::vector<Waiting>& waiting, bool stored);
+    /// Posts the answers in order, those for one executor in a row as one job.
+    static void Deliver(std::vector<Answer>& answers);
+    static void Deliver(Answer answer);
 
     Database db_;
+    Checkpointer checkpoints_;  // after db_: stopped and closed before the writer's connection
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
