@@ -199,7 +199,7 @@ void LoopbackLogins(benchmark::State& state) {
     }
     fleet.Cpu().Take();
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    fleet.Cpu().Report(state, static_cast<double>(state.iterations() * state.range(0)), {"sf-storage"});
+    fleet.Cpu().Report(state, static_cast<double>(state.iterations() * state.range(0)), {"sf-storage", "sf-logic"});
 }
 BENCHMARK(LoopbackLogins)->Arg(200)->MinTime(2.0)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(bench::MinMax);
 

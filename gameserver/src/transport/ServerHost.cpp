@@ -22,6 +22,8 @@
 #include <future>
 #include <vector>
 
+#include <pthread.h>
+
 namespace gameserver {
 namespace {
 
@@ -96,6 +98,8 @@ std::unique_ptr<ServerHost> ServerHost::Start(Options options, std::string& erro
 
     auto context = std::make_shared<transport::HostContext>();
     context->logic = impl->logicThread->MakeExecutor();
+    // named for per-thread profiles
+    RunAndWait(*context->logic, [] { pthread_setname_np(pthread_self(), "sf-logic"); }, std::chrono::seconds(5));
     context->io = impl->io->MakeExecutor();
     context->cipher = std::make_shared<const base::TextCipher>(settings.apiKey);
     context->decode = std::make_shared<CpuPool>(2);
