@@ -166,6 +166,75 @@ TEST_F(TransportHost, AcknowledgesEveryEventAndRefusesBrokenEnvelopes) {
     EXPECT_EQ(raw(net::sio::Json("just text"))["StatusCode"], 400);
 }
 
+// Answers are sealed off the logic thread; what one connection is sent must still leave in the
+// order the core made it: acknowledgements in arrival order, and a chat message echoed to its
+// sender (pushed before the core answers) right before that request's acknowledgement.
+TEST_F(TransportHost, AnswersAndPushesLeaveInTheOrderTheCoreMadeThem) {
+    net::HttpClient http;
+    const Json registration{{"Name", "Orderly"}, {"LoginType", 0}, {"SocialId", "dev_order"},
+                            {"ProfileImageType", 0}, {"ProfileImage", "profileImage0"},
+                            {"ProfileImageFrame", "profileFrame0"}, {"DeviceType", 0}, {"DeviceId", "dev_order"},
+                            {"PlayerData", Json::object()}};
+    auto userId = std::make_shared<std::optional<std::string>>();
+    http.PostForm(url_ + "/api/auth/register",
+                  {{"Data", base::Envelope::Wrap(registration, base::EnvelopeForm::Web, &cipher_)["Data"].get<std::string>()}},
+                  {{"APIKEY", ServerSettings{}.apiKey}}, loop_, [this, userId](net::HttpResult result) {
+                      const auto opened = base::Envelope::UnwrapChecked(base::json::TryParse(result.body).value_or(Json()), &cipher_);
+                      *userId = opened.Ok() ? opened.content["Content"].value("UserId", "") : "";
+                  });
+    ASSERT_TRUE(loop_->RunUntil([&] { return userId->has_value(); }));
+    ASSERT_FALSE(userId->value().empty());
+    Connect();
+
+    // What reaches the client, in the order it arrives: "ack <i> <status>" or "push <text>".
+    auto seen = std::make_shared<std::vector<std::string>>();
+    client_->On("ON_RECEIVE_MESSAGE", [this, seen](const net::sio::Json& args, const net::SocketIoAck&) {
+        const auto opened = base::Envelope::UnwrapChecked(args.empty() ? Json() : Json(args[0]), &cipher_);
+        seen->push_back("push " + opened.content["SendData"]["MessageData"].value("messageText", std::string("?")));
+    });
+    constexpr int kRequests = 60;
+    for (int i = 0; i < kRequests; ++i) {
+        Json payload;
+        std::string event = "SEND_MESSAGE";
+        switch (i % 3) {
+        case 0:
+            payload = Json{{"SendTo", 2}, {"SendToUsers", Json::array()},
+                           {"SendData", {{"MessageType", 3}, {"MessageData", {{"messageText", "m" + std::to_string(i)}}}}}};
+            break;
+        case 1: event = "ON_UPDATE_STATE"; break;  // answered 404 at once, without storage
+        default: event = "UPDATE_STATE"; break;    // answered after a storage round
+        }
+        payload["UserId"] = userId->value();
+        payload["DeviceId"] = "dev_order";
+        client_->Emit(event, net::sio::Json(base::Envelope::Wrap(payload, base::EnvelopeForm::Socket, &cipher_)),
+                      [this, seen, i](const net::SocketIoAckReply& reply) {
+                          const auto opened = base::Envelope::UnwrapChecked(
+                              reply.ok && !reply.args.empty() ? Json(reply.args[0]) : Json(), &cipher_);
+                          seen->push_back("ack " + std::to_string(i) + " " +
+                                          std::to_string(opened.content.value("StatusCode", 0)));
+                      });
+    }
+    ASSERT_TRUE(loop_->RunUntil([&] {
+        return std::count_if(seen->begin(), seen->end(), [](const std::string& s) { return s.starts_with("ack"); }) ==
+               kRequests;
+    }));
+    int next = 0;
+    int delivered = 0;
+    for (std::size_t k = 0; k < seen->size(); ++k) {
+        const std::string& line = (*seen)[k];
+        if (line.starts_with("push")) {
+            // the acknowledgement of the message it echoes comes next
+            ASSERT_LT(k + 1, seen->size()) << line;
+            EXPECT_TRUE((*seen)[k + 1].starts_with("ack " + line.substr(6) + " 200")) << line << " then " << (*seen)[k + 1];
+            ++delivered;
+            continue;
+        }
+        ASSERT_TRUE(line.starts_with("ack " + std::to_string(next) + " ")) << line << " where " << next << " was due";
+        ++next;
+    }
+    EXPECT_GT(delivered, 0);  // the rate limit may refuse some, never all
+}
+
 TEST_F(TransportHost, StopClosesSocketsAsGoingAwayOnce) {
     Connect();
     auto closed = std::make_shared<std::optional<net::WebSocketClosed>>();

@@ -90,6 +90,14 @@ std::optional<Json> OpenEnvelope(const Json& envelope, const base::TextCipher& c
     return OpenEnvelopeData(data->get_ref<const std::string&>(), cipher, why);
 }
 
+Json TakeReplyJson(Reply reply) {
+    Json out = Json::object();
+    out["StatusCode"] = reply.statusCode;
+    out["Message"] = std::move(reply.message);
+    out["Content"] = std::move(reply.content);
+    return out;
+}
+
 Json SealEnvelope(const Json& value, const base::TextCipher& cipher) {
     return base::Envelope::Wrap(value, base::EnvelopeForm::Socket, &cipher, base::JsonAscii::Escape);
 }

@@ -38,6 +38,10 @@ inline constexpr std::size_t kMaxRequestValues = 50000;
 [[nodiscard]] std::optional<Json> OpenEnvelopeData(std::string_view data, const base::TextCipher& cipher,
                                                    std::string& why);
 
+/// The reply as the object the envelope carries, the same keys in the same order as
+/// `Reply::ToJson`, its content moved rather than copied.
+[[nodiscard]] Json TakeReplyJson(Reply reply);
+
 /// {"Data": "<Base64 of the cipher of value's JSON text>"}, the JSON text written with every
 /// non-ASCII character as a \u escape.
 [[nodiscard]] Json SealEnvelope(const Json& value, const base::TextCipher& cipher);

@@ -66,7 +66,7 @@ void SocketGateway::Enqueue(ConnectionId id, std::string name, const net::sio::J
     const std::shared_ptr<Session> session = it->second;
     if (session->queue.size() >= kMaxQueuedEvents) {
         base::Log::Warning(kLog, ConnectionText(id) + " floods: \"" + name + "\" refused with 429");
-        Acknowledge(ack, Reply::Failure(status::TooManyRequests, "Too many requests. Please slow down."));
+        Acknowledge(session.get(), ack, Reply::Failure(status::TooManyRequests, "Too many requests. Please slow down."));
         return;
     }
     session->queue.push_back(Event{std::move(name), args, ack});
@@ -136,8 +136,9 @@ void SocketGateway::Deliver(const std::shared_ptr<Session>& session, Event event
                            [weak, weakSession, ack = event.ack](Reply reply) {
                                auto self = weak.lock();
                                if (!self) return;
-                               self->Acknowledge(ack, reply);
-                               if (auto current = weakSession.lock()) {
+                               auto current = weakSession.lock();
+                               self->Acknowledge(current.get(), ack, std::move(reply));
+                               if (current) {
                                    current->busy = false;
                                    self->Pump(current);
                                }
@@ -146,14 +147,53 @@ void SocketGateway::Deliver(const std::shared_ptr<Session>& session, Event event
         // The core answers its own failures; this only keeps one fault from stalling the
         // connection's queue for ever.
         base::Log::Exception(kLog, "\"" + event.name + "\" failed: " + failure.what());
-        Acknowledge(event.ack, Reply::Failure(status::Internal, "Something went wrong. Please try again."));
+        Acknowledge(session.get(), event.ack, Reply::Failure(status::Internal, "Something went wrong. Please try again."));
         session->busy = false;
         Pump(session);
     }
 }
 
-void SocketGateway::Acknowledge(const net::SocketIoAck& ack, const Reply& reply) const {
-    if (ack.IsWanted()) ack(net::sio::Json(SealEnvelope(reply.ToJson(), *cipher_)));
+void SocketGateway::Acknowledge(const Session* session, const net::SocketIoAck& ack, Reply reply) const {
+    if (!ack.IsWanted()) return;
+    Send(session, [ack, cipher = cipher_, reply = std::move(reply)]() mutable {
+        ack(net::sio::Json(SealEnvelope(TakeReplyJson(std::move(reply)), *cipher)));
+    });
+}
+
+void SocketGateway::Send(const Session* session, std::function<void()> job) const {
+    if (!decoder_ || session == nullptr) {
+        job();
+        return;
+    }
+    const std::shared_ptr<Outbox>& outbox = session->outbox;
+    {
+        std::lock_guard lock(outbox->mutex);
+        outbox->jobs.push_back(std::move(job));
+        if (outbox->draining) return;
+        outbox->draining = true;
+    }
+    decoder_->Post([outbox] { Drain(outbox); });
+}
+
+void SocketGateway::Drain(const std::shared_ptr<Outbox>& outbox) {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::lock_guard lock(outbox->mutex);
+            if (outbox->jobs.empty()) {
+                outbox->draining = false;
+                return;
+            }
+            job = std::move(outbox->jobs.front());
+            outbox->jobs.pop_front();
+        }
+        try {
+            job();
+        } catch (const std::exception& failure) {
+            // One answer that cannot be sealed must not stop the connection's later ones.
+            base::Log::Exception(kLog, std::string("an answer could not be sealed: ") + failure.what());
+        }
+    }
 }
 
 void SocketGateway::OnClosed(ConnectionId id, const std::string& reason) {
@@ -174,7 +214,9 @@ void SocketGateway::Clear() {
 void SocketGateway::Push(ConnectionId connection, std::string_view event, const Json& data) {
     const auto it = sessions_.find(static_cast<std::uint64_t>(connection));
     if (it == sessions_.end()) return;  // closed meanwhile: a push to a gone client is dropped
-    it->second->socket->Emit(std::string(event), net::sio::Json(SealEnvelope(data, *cipher_)));
+    Send(it->second.get(), [socket = it->second->socket, cipher = cipher_, name = std::string(event), data = Json(data)] {
+        socket->Emit(name, net::sio::Json(SealEnvelope(data, *cipher)));
+    });
 }
 
 void SocketGateway::Disconnect(ConnectionId connection) {

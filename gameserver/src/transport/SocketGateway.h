@@ -11,7 +11,9 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 #include <string>
 #include <unordered_map>
@@ -20,7 +22,8 @@ namespace gameserver::transport {
 
 /// The Socket.IO side of the server: numbers each connection, hands its events to the core one
 /// at a time in arrival order (the next starts once the previous is acknowledged), and sends
-/// the core's pushes enveloped on the right connection. Logic thread only.
+/// the core's pushes enveloped on the right connection. Logic thread only; with a decoder pool
+/// the answers and pushes are sealed there, each connection's in the order the core made them.
 class SocketGateway final : public PushSink, public std::enable_shared_from_this<SocketGateway> {
 public:
     /// Events queued behind the one in progress, at most, per connection; a flood above that
@@ -50,9 +53,17 @@ private:
         net::sio::Json args;
         net::SocketIoAck ack;
     };
+    /// What leaves one connection, sealed on the decoder pool one job at a time in the order
+    /// the logic thread queued them, so acknowledgements and pushes keep that order.
+    struct Outbox {
+        std::mutex mutex;
+        std::deque<std::function<void()>> jobs;
+        bool draining = false;  // a drain is queued on the pool or running there
+    };
     struct Session {
         ConnectionId id{};
         net::SocketIoSocketPtr socket;
+        std::shared_ptr<Outbox> outbox = std::make_shared<Outbox>();
         std::deque<Event> queue;
         bool busy = false;     // an event is with the core
         bool pumping = false;  // Pump is on the stack
@@ -61,7 +72,12 @@ private:
     void Enqueue(ConnectionId id, std::string name, const net::sio::Json& args, const net::SocketIoAck& ack);
     void Pump(const std::shared_ptr<Session>& session);
     void Deliver(const std::shared_ptr<Session>& session, Event event, std::optional<Json> payload);
-    void Acknowledge(const net::SocketIoAck& ack, const Reply& reply) const;
+    /// `session` is null once the connection is gone; the answer is then sealed at once.
+    void Acknowledge(const Session* session, const net::SocketIoAck& ack, Reply reply) const;
+    /// Runs `job` (sealing and sending) after everything queued on the session before it:
+    /// on the decoder pool when there is one, else at once.
+    void Send(const Session* session, std::function<void()> job) const;
+    static void Drain(const std::shared_ptr<Outbox>& outbox);
     void OnClosed(ConnectionId id, const std::string& reason);
 
     std::shared_ptr<const base::TextCipher> cipher_;
