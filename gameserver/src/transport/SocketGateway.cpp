@@ -222,8 +222,9 @@ void SocketGateway::Push(ConnectionId connection, std::string_view event, const 
 void SocketGateway::Disconnect(ConnectionId connection) {
     const auto it = sessions_.find(static_cast<std::uint64_t>(connection));
     if (it == sessions_.end()) return;
-    // The socket layer reports the close back through OnDisconnect, which tells the core.
-    it->second->socket->Disconnect(true);
+    // Behind what was queued for the connection before it, so an answer or push the core made
+    // first still leaves; the socket layer reports the close back through OnDisconnect.
+    Send(it->second.get(), [socket = it->second->socket] { socket->Disconnect(true); });
 }
 
 }  // namespace gameserver::transport
