@@ -157,6 +157,7 @@ struct OurServer {
         if (!listener.Listen("127.0.0.1", 0)) {
             std::fprintf(stderr, "bench: cannot listen\n");
         }
+        CpuSeconds();  // names the server's threads before any client, so profiles see all of their work
     }
     ~OurServer() {
         server->Stop();

@@ -6,6 +6,7 @@
 #include <base/Envelope.h>
 #include <base/Format.h>
 #include <base/Log.h>
+#include <base/Utf8.h>
 #include <engine/navigation/NavMesh.h>
 #include <engine/platform/Display.h>
 #include <engine/core/SceneObject.h>
@@ -91,24 +92,6 @@ std::pair<std::int32_t, std::size_t> DecodeAt(std::string_view text, std::size_t
     return {cp, length};
 }
 
-void AppendUtf8(std::string& out, std::int32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 // Upper case of the scripts our cultures write (Latin with its accents, Greek, Cyrillic);
 // other characters, "ß" among them, stay as they are.
 std::int32_t UpperOf(std::int32_t cp) {
@@ -141,7 +124,7 @@ std::string UpperText(std::string_view text, std::size_t count = std::string_vie
     for (std::size_t n = 0; at < text.size() && n < count; ++n) {
         const auto [cp, length] = DecodeAt(text, at);
         if (cp < 0) out.append(text.substr(at, length));
-        else AppendUtf8(out, UpperOf(cp));
+        else base::AppendUtf8(out, static_cast<std::uint32_t>(UpperOf(cp)));
         at += length;
     }
     out.append(text.substr(at));

@@ -1,4 +1,5 @@
 #include "storage/Checkpointer.h"
+#include "ReadBack.h"
 
 #include <sf_test/TempFolder.h>
 
@@ -9,12 +10,6 @@
 
 namespace gameserver::storage {
 namespace {
-
-std::string ReadBack(const std::string& path, const std::string& sql) {
-    Database db(path);
-    Statement q(db, sql);
-    return q.Step() ? q.Text(0) : std::string("<none>");
-}
 
 TEST(Checkpointer, NonstopWritesKeepTheLogBoundedAndStopLeavesEverythingInTheFile) {
     sf_test::TempFolder dir{"sf-checkpoint"};

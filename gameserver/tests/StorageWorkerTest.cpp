@@ -1,4 +1,5 @@
 #include "storage/StorageWorker.h"
+#include "ReadBack.h"
 
 #include <base/Executor.h>
 #include <base/Log.h>
@@ -14,13 +15,6 @@
 
 namespace gameserver::storage {
 namespace {
-
-/// Reads one value through a connection of its own, as another process would see the file.
-std::string ReadBack(const std::string& path, const std::string& sql) {
-    Database db(path);
-    Statement q(db, sql);
-    return q.Step() ? q.Text(0) : std::string("<none>");
-}
 
 struct WorkerFile {
     sf_test::TempFolder dir{"sf-storage-worker"};

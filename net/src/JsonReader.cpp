@@ -1,5 +1,7 @@
 #include "JsonReader.h"
 
+#include <base/Utf8.h>
+
 #include <charconv>
 #include <cmath>
 #include <clocale>
@@ -185,24 +187,6 @@ private:
         return value;
     }
 
-    static void AppendUtf8(std::string& out, unsigned long cp) {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-
     /// Length of the well-formed UTF-8 sequence (RFC 3629) of two or more bytes at `p_`, or 0.
     std::size_t Utf8Sequence() const noexcept {
         const auto at = [this](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
@@ -296,7 +280,7 @@ private:
                     } else if (first >= 0xDC00 && first <= 0xDFFF) {
                         return false;  // a low surrogate alone
                     }
-                    AppendUtf8(out, cp);
+                    base::AppendUtf8(out, static_cast<std::uint32_t>(cp));
                     break;
                 }
                 default:

@@ -17,11 +17,34 @@ void SetError(std::string* error, std::string_view text) {
 
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-/// Compact JSON appended to `out`; invalid UTF-8 is replaced, never thrown.
-void AppendJson(std::string& out, const Json& value) {
-    nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
-                                                  Json::error_handler_t::replace);
+/// Where this thread writes the packets it builds: one buffer kept between packets, and one
+/// serialiser's output bound to it (made once, not once per value), so a packet costs one
+/// allocation of its exact size whatever its length.
+struct Scratch {
+    std::string text;
+    nlohmann::detail::output_adapter_t<char> output =
+        std::make_shared<nlohmann::detail::output_string_adapter<char, std::string>>(text);
+};
+
+Scratch& ThreadScratch() {
+    thread_local Scratch scratch;
+    return scratch;
+}
+
+/// Compact JSON appended to the scratch buffer; invalid UTF-8 is replaced, never thrown.
+void AppendJson(Scratch& scratch, const Json& value) {
+    nlohmann::detail::serializer<Json> serializer(scratch.output, ' ', Json::error_handler_t::replace);
     serializer.dump(value, false, false, 0);
+}
+
+/// The built packet, and the buffer kept for the next one unless this one was unusually big.
+std::string TakeScratch(Scratch& scratch) {
+    std::string out(scratch.text);
+    if (scratch.text.capacity() > 64 * 1024) {
+        scratch.text.clear();
+        scratch.text.shrink_to_fit();
+    }
+    return out;
 }
 
 /// The namespace (left out for "/") and the ack id of a packet whose type is already written.
@@ -156,42 +179,44 @@ std::optional<Packet> Decode(std::string_view text, std::string* error) {
 
 std::string EncodeEvent(std::string_view nsp, std::string_view event, const Json& args,
                         std::optional<std::uint64_t> ackId, std::string_view prefix) {
-    std::string out;
-    out.reserve(prefix.size() + nsp.size() + event.size() + 32);
+    Scratch& scratch = ThreadScratch();
+    std::string& out = scratch.text;
+    out.clear();
     out += prefix;
     out.push_back('0' + static_cast<char>(PacketType::Event));
     AppendHeader(out, nsp, ackId);
     out.push_back('[');
-    AppendJson(out, Json(std::string(event)));
+    AppendJson(scratch, Json(std::string(event)));
     if (args.is_array()) {
         for (const auto& item : args) {
             out.push_back(',');
-            AppendJson(out, item);
+            AppendJson(scratch, item);
         }
     } else if (!args.is_null() && !args.is_discarded()) {
         out.push_back(',');
-        AppendJson(out, args);
+        AppendJson(scratch, args);
     }
     out.push_back(']');
-    return out;
+    return TakeScratch(scratch);
 }
 
 std::string EncodeAck(std::string_view nsp, std::uint64_t ackId, const Json& args, std::string_view prefix) {
-    std::string out;
-    out.reserve(prefix.size() + nsp.size() + 32);
+    Scratch& scratch = ThreadScratch();
+    std::string& out = scratch.text;
+    out.clear();
     out += prefix;
     out.push_back('0' + static_cast<char>(PacketType::Ack));
     AppendHeader(out, nsp, ackId);
     if (args.is_array()) {
-        AppendJson(out, args);
+        AppendJson(scratch, args);
     } else if (args.is_null() || args.is_discarded()) {
         out += "[]";
     } else {
         out.push_back('[');
-        AppendJson(out, args);
+        AppendJson(scratch, args);
         out.push_back(']');
     }
-    return out;
+    return TakeScratch(scratch);
 }
 
 }  // namespace net::sio

@@ -671,11 +671,14 @@ void SocketIoServer::Core::OnPacket(const std::shared_ptr<EngineConn>& conn, std
             sio::Json args = std::move(packet->data);
             SocketIoAck ack;
             if (packet->id) {
-                ack = SocketIoAck([weak = std::weak_ptr<ServerSocket>(socket), id = *packet->id](sio::Json reply) {
-                    if (auto s = weak.lock()) {
-                        s->SendRaw(sio::EncodeAck(s->Namespace(), id, reply, "4"));
-                    }
-                });
+                // The answer is written into its frame where it is made, from the handler's
+                // own arguments: no copy of them, and no JSON value goes back to this thread.
+                ack = SocketIoAck::Writing(
+                    [weak = std::weak_ptr<ServerSocket>(socket), id = *packet->id](const sio::Json& reply) {
+                        if (auto s = weak.lock()) {
+                            s->SendRaw(sio::EncodeAck(s->Namespace(), id, reply, "4"));
+                        }
+                    });
             }
             PostLogicFrom(conn->threadIndex,
                           [socket, name = std::move(name), args = std::move(args), ack = std::move(ack)] {

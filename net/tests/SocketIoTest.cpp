@@ -486,6 +486,65 @@ TEST_F(SocketIoTest, UnknownNamespaceAndUnknownAckAreAnsweredWithoutClosing) {
     EXPECT_FALSE(peer->closed.has_value());
 }
 
+TEST_F(SocketIoTest, EveryFormOfAnAcknowledgementIsAnsweredOnceAsItsArgumentList) {
+    options_.pingInterval = std::chrono::hours(1);  // no heartbeat among the counted frames
+    listener_ = std::make_unique<net::HttpListener>(io_);
+    server_ = std::make_unique<net::SocketIoServer>(io_, logic_.MakeExecutor(), options_);
+    server_->OnConnection([](const net::SocketIoSocketPtr& socket) {
+        socket->On("form", [](const Json& args, const net::SocketIoAck& ack) {
+            const std::string form = args.at(0).get<std::string>();
+            Json list = Json::array({"x", 2});
+            if (form == "own") {
+                ack(args);  // the handler's own arguments, answered without a copy
+            } else if (form == "lvalue") {
+                ack(list);
+            } else if (form == "rvalue") {
+                ack(std::move(list));
+            } else if (form == "scalar") {
+                ack(Json(5));
+            } else if (form == "object") {
+                const Json object = {{"k", "v"}};
+                ack(object);
+            } else if (form == "null") {
+                ack(Json());
+            } else if (form == "none") {
+                ack();
+            }
+            ack(Json::array({"second"}));  // only the first answer is sent
+            const net::SocketIoAck copy = ack;
+            copy(Json::array({"third"}));
+        });
+    });
+    server_->Mount(*listener_);
+    ASSERT_TRUE(listener_->Listen("127.0.0.1", 0));
+    port_ = listener_->Port();
+
+    auto peer = RawPeer::Connect(io_, EngineUrl());
+    ASSERT_TRUE(peer->WaitOpen());
+    ASSERT_TRUE(peer->ws) << peer->error;
+    ASSERT_TRUE(peer->WaitMessages(1));
+    peer->Send("40");
+    ASSERT_TRUE(peer->WaitMessages(2));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"own", R"(431["own",{"a":[1]}])"}, {"lvalue", R"(432["x",2])"}, {"rvalue", R"(433["x",2])"},
+        {"scalar", "434[5]"},           {"object", R"(435[{"k":"v"}])"}, {"null", "436[]"},
+        {"none", "437[]"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        peer->Send("42" + std::to_string(i + 1) + R"(["form",")" + cases[i].first + R"(",{"a":[1]}])");
+    }
+    ASSERT_TRUE(peer->WaitMessages(2 + cases.size()));
+    // The last event's answer came after all the others', so any second answer would be in.
+    peer->Send(R"(429["form","none"])");
+    ASSERT_TRUE(peer->WaitMessages(3 + cases.size()));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(peer->Message(2 + i), cases[i].second) << cases[i].first;
+    }
+    EXPECT_EQ(peer->Message(2 + cases.size()), "439[]");
+    std::lock_guard lock(peer->mutex);
+    EXPECT_EQ(peer->messages.size(), 3 + cases.size());
+}
+
 TEST_F(SocketIoTest, HeartbeatAndJoinDeadlinesCloseSilentPeers) {
     options_.pingInterval = 100ms;
     options_.pingTimeout = 100ms;

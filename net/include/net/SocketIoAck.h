@@ -24,12 +24,22 @@ using SocketIoAckCallback = std::function<void(const SocketIoAckReply& reply)>;
 /// Callable from any thread.
 class SocketIoAck final {
 public:
+    /// Writes the answer from `args` as given (an array is the argument list, null none,
+    /// anything else one argument) while the call lasts; it keeps no reference to them.
+    using Writer = std::function<void(const sio::Json& args)>;
+
     SocketIoAck() = default;
+    /// `send` gets the arguments as an array.
     explicit SocketIoAck(std::function<void(sio::Json args)> send);
+    /// An answer written straight from the caller's arguments, so answering with a handler's
+    /// own arguments copies nothing.
+    [[nodiscard]] static SocketIoAck Writing(Writer write);
 
     [[nodiscard]] bool IsWanted() const noexcept { return static_cast<bool>(state_); }
     /// `args` is the argument list (an array), or a single argument.
-    void operator()(sio::Json args = sio::Json::array()) const;
+    void operator()() const;
+    void operator()(const sio::Json& args) const;
+    void operator()(sio::Json&& args) const;
 
 private:
     struct State;
