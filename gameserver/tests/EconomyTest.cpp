@@ -38,6 +38,15 @@ TEST_F(Economy, BuyingAnItemChargesItsPriceOnce) {
     ExpectLedgerMatchesBalance();
 }
 
+TEST_F(Economy, APurchaseAnswersTheBalancesItLeftStored) {
+    GrantCoins(userId_, 700, 35);  // 800 gold, 35 space in all
+    const Reply bought = Ask("BUY_ASSET", Json{{"AssetId", "Head_4"}, {"BuyThrough", 2}});
+    ASSERT_EQ(bought.statusCode, 200) << bought.message;
+    EXPECT_EQ(bought.content, Json::parse(R"({"SpaceCoins":35,"GoldCoins":400})"));
+    EXPECT_EQ(GoldOf(userId_), 400);
+    ExpectLedgerMatchesBalance();
+}
+
 TEST_F(Economy, BuyingWithTooFewCoinsChangesNothing) {
     const Reply reply = Ask("BUY_ASSET", Json{{"AssetId", "Suit_0"}, {"BuyThrough", 2}});
     EXPECT_EQ(reply.statusCode, 402);

@@ -88,6 +88,59 @@ TEST(StorageWorker, AJobRefusedInsideItsTransactionKeepsTheBatchAndItsNeighbours
     EXPECT_EQ(ReadBack(file.path, "SELECT group_concat(n, ',') FROM (SELECT n FROM items ORDER BY n)"), "1,2,4,5,7,8");
 }
 
+TEST(StorageWorker, ARefusedTransactionUndoesOnlyItsOwnWritesWhereverItStandsInTheJob) {
+    WorkerFile file;
+    StorageWorker worker(file.path);
+    auto put = [](Database& db, const char* name) {
+        Statement(db, "INSERT INTO items (name, n) VALUES (?1, 1)").Bind(1, name).Run();
+    };
+    std::vector<int> answers;
+    const std::vector<std::function<void(Database&)>> jobs = {
+        [&](Database& db) {  // a write before the transaction stays
+            put(db, "a-before");
+            Transaction refused(db);
+            put(db, "a-refused");
+        },
+        [&](Database& db) {  // refused first, then a loose write, then a second refused, then a kept one
+            {
+                Transaction refused(db);
+                put(db, "b-refused");
+            }
+            put(db, "b-after");
+            {
+                Transaction refused(db);
+                put(db, "b-refused-2");
+            }
+            Transaction kept(db);
+            put(db, "b-kept");
+            kept.Commit();
+        },
+        [&](Database& db) {  // a refused transaction inside a kept one
+            Transaction kept(db);
+            put(db, "c-kept");
+            {
+                Transaction refused(db);
+                put(db, "c-refused");
+            }
+            kept.Commit();
+        },
+    };
+    PostWhileBusy(worker, [&] {
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            worker.Run<int>(
+                [&jobs, i](Database& db) {
+                    jobs[i](db);
+                    return static_cast<int>(i);
+                },
+                -1, file.back, [&answers](int answer) { answers.push_back(answer); });
+        }
+    });
+    file.back->Drain();
+    EXPECT_EQ(answers, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(ReadBack(file.path, "SELECT group_concat(name, ',') FROM (SELECT name FROM items ORDER BY name)"),
+              "a-before,b-after,b-kept,c-kept");
+}
+
 TEST(StorageWorker, NothingIsAnsweredAsStoredWhenTheBatchCannotCommit) {
     base::ScopedLogSink quiet([](const base::LogLine&) {});
     WorkerFile file;

@@ -45,7 +45,7 @@ void Purchase(Core& s, Request r, Done done, const char* idKey) {
     if (!id || id->empty() || !option) return done(Outcome::Fail(status::BadRequest, "Bad request"));
     s.RunStorage([identity = r.identity, id = *id, o = *option](Database& db, const Env& env) {
         return InTransaction(db, identity, [&](const accounts::Account& account) {
-            return Buy(db, env, account.userId, id, o);
+            return Buy(db, env, account, id, o);
         });
     }, std::move(done));
 }

@@ -22,7 +22,10 @@ GrantResult GrantItems(storage::Database& db, const std::string& userId, const s
 }
 
 Json BalancesContent(storage::Database& db, const std::string& userId, const std::vector<std::string>* duplicates) {
-    const Balances balances = GetBalances(db, userId);
+    return BalancesContent(GetBalances(db, userId), duplicates);
+}
+
+Json BalancesContent(const Balances& balances, const std::vector<std::string>* duplicates) {
     Json content = Json::object();
     content["SpaceCoins"] = balances.space;
     content["GoldCoins"] = balances.gold;

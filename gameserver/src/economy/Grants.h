@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core.h"
+#include "economy/Ledger.h"
 #include "storage/Database.h"
 
 #include <string>
@@ -21,6 +22,8 @@ GrantResult GrantItems(storage::Database& db, const std::string& userId, const s
 /// {"SpaceCoins", "GoldCoins"} of the balances now, plus "DuplicateAssetIds" when given.
 [[nodiscard]] Json BalancesContent(storage::Database& db, const std::string& userId,
                                    const std::vector<std::string>* duplicates = nullptr);
+/// The same content from balances the caller already holds.
+[[nodiscard]] Json BalancesContent(const Balances& balances, const std::vector<std::string>* duplicates = nullptr);
 
 /// A chest roll by the client's algorithm on the server's odds: gold or one item.
 struct ChestRoll {

@@ -50,7 +50,9 @@ Price PriceFor(BuyThrough option, std::int64_t priceGold, std::int64_t priceSpac
 
 }  // namespace
 
-Reply BuyAsset(Database& db, const Env& env, const std::string& userId, const std::string& assetId, BuyThrough option) {
+Reply BuyAsset(Database& db, const Env& env, const accounts::Account& buyer, const std::string& assetId,
+               BuyThrough option) {
+    const std::string& userId = buyer.userId;
     auto refuse = [](std::int64_t code, const char* text) { return Reply::Failure(code, text); };
     const auto row = documents::FindAsset(db, assetId);
     if (!row || !row->isActive) return refuse(status::NotFound, "Item not found");
@@ -69,11 +71,19 @@ Reply BuyAsset(Database& db, const Env& env, const std::string& userId, const st
         return refuse(status::NotEnoughCoins, NotEnoughCoins);
     }
     GrantAsset(db, userId, assetId, "BuyAsset", assetId, now);
-    return Reply::Success("Purchase successful.", BalancesContent(db, userId));
+    // The account was read in this transaction, which holds the write lock, and only the charge
+    // above changed its coins since: its balances less the price are the stored ones.
+    Balances after;
+    if (__builtin_sub_overflow(buyer.gold, price.gold, &after.gold) ||
+        __builtin_sub_overflow(buyer.space, price.space, &after.space)) {
+        return Reply::Success("Purchase successful.", BalancesContent(db, userId));
+    }
+    return Reply::Success("Purchase successful.", BalancesContent(after));
 }
 
-Reply BuyAssetPack(Database& db, const Env& env, const std::string& userId, const std::string& packId,
+Reply BuyAssetPack(Database& db, const Env& env, const accounts::Account& buyer, const std::string& packId,
                    BuyThrough option) {
+    const std::string& userId = buyer.userId;
     auto refuse = [](std::int64_t code, const char* text) { return Reply::Failure(code, text); };
     const Json document = documents::LoadSettingsDocument(db);
     const Json* pack = nullptr;

@@ -104,6 +104,7 @@ void Database::Run(std::string_view sql) { Statement(*this, sql).Run(); }
 
 sqlite3_stmt* Database::Acquire(std::string_view sql, bool& cached) {
     cached = false;
+    jobSavepoint_ = nullptr;  // the job has run something a later Transaction must not undo
     const auto found = cache_.find(sql);
     if (found != cache_.end() && !found->second.inUse) {
         found->second.inUse = true;
@@ -152,13 +153,18 @@ void Database::Fail(std::string_view what) const {
 }
 
 Transaction::Transaction(Database& db) : db_(db), nested_(db.InTransaction()) {
+    if (nested_) adopted_ = db_.TakeJobSavepoint();
+    if (adopted_ != nullptr) return;
     db_.Run(nested_ ? "SAVEPOINT sf_transaction" : "BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction() {
     if (done_) return;
     try {
-        if (!nested_) {
+        if (adopted_ != nullptr) {
+            // Back to the job's start; the worker releases the (now empty) savepoint.
+            if (db_.InTransaction()) db_.Run(std::string("ROLLBACK TO ") + adopted_);
+        } else if (!nested_) {
             db_.Run("ROLLBACK");
         } else if (db_.InTransaction()) {  // SQLite may have ended the enclosing one on a hard error
             db_.Run("ROLLBACK TO sf_transaction");
@@ -170,7 +176,8 @@ Transaction::~Transaction() {
 }
 
 void Transaction::Commit() {
-    db_.Run(nested_ ? "RELEASE sf_transaction" : "COMMIT");
+    // An adopted savepoint is released by the worker once the job returns.
+    if (adopted_ == nullptr) db_.Run(nested_ ? "RELEASE sf_transaction" : "COMMIT");
     done_ = true;
 }
 

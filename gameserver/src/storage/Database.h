@@ -85,6 +85,18 @@ public:
     /// Gives back what Acquire lent.
     void Release(sqlite3_stmt* statement, bool cached) noexcept;
 
+    /// The storage worker has just opened the savepoint `name` for one job: a Transaction
+    /// that job opens before running any statement takes that savepoint over instead of
+    /// nesting a second one (undoing either undoes exactly the same writes). `name` must
+    /// outlive the job.
+    void MarkJobSavepoint(const char* name) noexcept { jobSavepoint_ = name; }
+    /// The savepoint the worker opened when no statement has run since, once; otherwise null.
+    [[nodiscard]] const char* TakeJobSavepoint() noexcept {
+        const char* name = jobSavepoint_;
+        jobSavepoint_ = nullptr;
+        return name;
+    }
+
 private:
     struct TextHash {
         using is_transparent = void;
@@ -99,6 +111,7 @@ private:
     static constexpr std::size_t MaxCachedStatements = 512;
 
     sqlite3* db_ = nullptr;
+    const char* jobSavepoint_ = nullptr;  // cleared by every statement (Acquire)
     std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> cache_;
 };
 
@@ -106,7 +119,8 @@ private:
 /// change that depends on it cannot interleave with another writer); ROLLBACK unless
 /// Commit() was called. Inside an open transaction (the storage worker's batch) it is a
 /// savepoint instead: rolling back undoes this transaction's changes only, and committing
-/// makes them part of the enclosing one.
+/// makes them part of the enclosing one; the storage worker's savepoint for the job when
+/// nothing ran in the job before it (Database::TakeJobSavepoint).
 class Transaction final {
 public:
     explicit Transaction(Database& db);
@@ -117,6 +131,7 @@ public:
 
 private:
     Database& db_;
+    const char* adopted_ = nullptr;  // the worker's job savepoint, released by the worker
     bool nested_ = false;
     bool done_ = false;
 };

@@ -174,7 +174,10 @@ void StorageWorker::RunBatch(std::vector<Item>& batch) {
         bool ran = false;
         try {
             db_.Run("SAVEPOINT sf_job");
+            // A job that opens its Transaction first uses this savepoint as its own.
+            db_.MarkJobSavepoint("sf_job");
             ran = RunBody(item);
+            (void)db_.TakeJobSavepoint();
             if (ran) {
                 db_.Run("RELEASE sf_job");
             } else if (db_.InTransaction()) {
