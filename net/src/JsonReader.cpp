@@ -86,6 +86,24 @@ private:
         }
     }
 
+    /// After an item of an array or object closed by `close`: 1 when another item follows
+    /// (its comma taken), 0 at the end (the closer taken), -1 for anything else.
+    int AfterItem(char close) noexcept {
+        SkipSpace();
+        if (p_ == end_) {
+            return -1;
+        }
+        if (*p_ == ',') {
+            ++p_;
+            return 1;
+        }
+        if (*p_ == close) {
+            ++p_;
+            return 0;
+        }
+        return -1;
+    }
+
     bool ReadArray(Json& out, int depth) {
         if (depth > maxDepth_) {
             return false;
@@ -103,19 +121,10 @@ private:
                 return false;
             }
             out.push_back(std::move(item));
-            SkipSpace();
-            if (p_ == end_) {
-                return false;
+            const int next = AfterItem(']');
+            if (next <= 0) {
+                return next == 0;
             }
-            if (*p_ == ',') {
-                ++p_;
-                continue;
-            }
-            if (*p_ == ']') {
-                ++p_;
-                return true;
-            }
-            return false;
         }
     }
 
@@ -147,19 +156,10 @@ private:
             }
             // a repeated key keeps its first place and takes the last value
             out[std::move(key)] = std::move(value);
-            SkipSpace();
-            if (p_ == end_) {
-                return false;
+            const int next = AfterItem('}');
+            if (next <= 0) {
+                return next == 0;
             }
-            if (*p_ == ',') {
-                ++p_;
-                continue;
-            }
-            if (*p_ == '}') {
-                ++p_;
-                return true;
-            }
-            return false;
         }
     }
 
