@@ -215,201 +215,6 @@ void RoomClientsStreams(benchmark::State& state) {
 }
 BENCHMARK(RoomClientsStreams)->Arg(100)->Unit(benchmark::kMillisecond);
 
-/// The same rooms over real WebSocket on 127.0.0.1, the old way (aligned=0): the relay mounted
-/// on a listener with I/O threads of its own, the clients' sockets on other I/O threads, every
-/// client serviced from the benchmark's thread in one pass with a 1 ms sleep, so one room's ten
-/// sends are spread over the pass and the delay includes the sleep. Each stream carries its steady-clock send time, so the delay on receipt covers
-/// the client's encode and socket, the relay and the receiver's next `Service()` pass. Once the
-/// relay's rooms thread is saturated (100 rooms offer 180,000 deliveries a second) the delay is
-/// the time spent queued and grows with the window; relay_core_pct (all its threads) shows it.
-/// process_cpu_us_per_msg counts the clients too, for comparison only.
-void SerialClients(benchmark::State& state) {
-    using namespace std::chrono_literals;
-    using Steady = std::chrono::steady_clock;
-    const int rooms = static_cast<int>(state.range(0));
-    constexpr int kPerRoom = 10;
-    constexpr int kClientThreads = 4;
-    constexpr auto kWindow = 3s;
-    constexpr auto kSetupBound = 30s;
-
-    // The relay on its own I/O threads, the connections' sockets spread over them.
-    const int relayThreadCount = static_cast<int>(std::max<std::int64_t>(1, state.range(3)));
-    std::vector<std::unique_ptr<net::IoThread>> relayThreads;
-    std::vector<std::reference_wrapper<net::IoThread>> relayRefs;
-    for (int i = 0; i < relayThreadCount; ++i) {
-        relayThreads.push_back(std::make_unique<net::IoThread>());
-        relayRefs.emplace_back(*relayThreads.back());
-    }
-    net::IoThread& relayIo = *relayThreads.front();
-    std::vector<std::unique_ptr<net::IoThread>> clientIo;
-    for (int i = 0; i < kClientThreads; ++i) clientIo.push_back(std::make_unique<net::IoThread>());
-    net::HttpListener listener(relayIo);
-    relay::RelaySettings settings;
-    settings.deliveryHold = std::chrono::microseconds(state.range(1));
-    relay::RelayEndpoint endpoint(relayRefs, settings, std::make_shared<AnyToken>());
-    endpoint.Mount(listener, "/relay");
-    if (!listener.Listen("127.0.0.1", 0)) {
-        state.SkipWithError("the relay cannot listen on 127.0.0.1");
-        return;
-    }
-    const std::string url = "ws://127.0.0.1:" + std::to_string(listener.Port()) + "/relay";
-
-    // The relay's I/O threads run every socket read, decode, fan-out and write of the relay, so
-    // their CPU clocks are the relay's CPU apart from `Step()`, which runs here and is timed apart.
-    std::vector<clockid_t> relayClocks;
-    for (auto& thread : relayThreads) {
-        std::promise<std::optional<clockid_t>> id;
-        thread->MakeExecutor()->Post([&id] {
-            pthread_setname_np(pthread_self(), "relay-io");  // for profiles of the relay's side alone
-            clockid_t c{};
-            id.set_value(pthread_getcpuclockid(pthread_self(), &c) == 0 ? std::optional(c) : std::nullopt);
-        });
-        const auto got = id.get_future().get();
-        if (!got) {
-            state.SkipWithError("no CPU clock for a relay I/O thread");
-            return;
-        }
-        relayClocks.push_back(*got);
-    }
-    const auto cpu = [](clockid_t c) {
-        timespec t{};
-        clock_gettime(c, &t);
-        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-    };
-
-    struct Receiver final : net::room::RoomCallbacks {
-        void OnInstantiate(const net::room::InstantiateData&) override { ++views; }
-        void OnStream(const net::room::StreamData& s) override {
-            if (!counting || s.values.empty()) return;
-            const auto* sent = s.values.front().As<std::int64_t>();
-            if (sent == nullptr) return;
-            delays->push_back(Steady::now().time_since_epoch().count() - *sent);
-        }
-        int views = 0;
-        bool counting = false;
-        std::vector<std::int64_t>* delays = nullptr;
-    };
-    std::vector<std::int64_t> delays;
-    delays.reserve(static_cast<std::size_t>(rooms) * kPerRoom * (kPerRoom - 1) * 20 * 4);
-    std::vector<std::unique_ptr<net::room::RoomClient>> clients;
-    std::vector<std::shared_ptr<Receiver>> receivers;
-    bool streaming = false;
-    for (int i = 0; i < rooms * kPerRoom; ++i) {
-        net::room::RoomClientOptions options;
-        options.transports =
-            net::room::WebSocketTransports(*clientIo[static_cast<std::size_t>(i % kClientThreads)],
-                                           [url](const std::string&) { return url; });
-        options.serializationRate = 20;
-        options.sendRate = 20;
-        auto c = std::make_unique<net::room::RoomClient>(options);
-        auto r = std::make_shared<Receiver>();
-        r->delays = &delays;
-        c->AddCallbackTarget(r);
-        c->SetStreamSource([&streaming, i](net::room::ViewId) -> std::optional<ObjectArray> {
-            if (!streaming) return std::nullopt;
-            ObjectArray values = PlayerStream(i);
-            values.insert(values.begin(), Value(std::int64_t{Steady::now().time_since_epoch().count()}));
-            return values;
-        });
-        clients.push_back(std::move(c));
-        receivers.push_back(std::move(r));
-    }
-
-    std::chrono::nanoseconds stepCpu{0};
-    auto nextStep = Steady::now();
-    // One pass: every client handles what arrived and sends what it wrote at once (the stream
-    // is stamped when written, so it must not wait for the next regular send).
-    const auto pass = [&] {
-        for (auto& c : clients) {
-            c->Service();
-            c->FlushOutgoing();
-        }
-        if (Steady::now() >= nextStep) {
-            const auto before = cpu(CLOCK_THREAD_CPUTIME_ID);
-            endpoint.Step();
-            stepCpu += cpu(CLOCK_THREAD_CPUTIME_ID) - before;
-            nextStep += 100ms;
-        }
-        std::this_thread::sleep_for(1ms);  // the I/O threads do the work meanwhile
-    };
-    const auto until = [&](const std::function<bool()>& done) {
-        const auto deadline = Steady::now() + kSetupBound;
-        while (Steady::now() < deadline) {
-            pass();
-            if (done()) return true;
-        }
-        return false;
-    };
-    const auto all = [&](const std::function<bool(std::size_t)>& f) {
-        for (std::size_t i = 0; i < clients.size(); ++i) {
-            if (!f(i)) return false;
-        }
-        return true;
-    };
-    const auto fail = [&](const char* what) {
-        state.SkipWithError(what);
-        clients.clear();
-        listener.Stop();
-        endpoint.Stop();
-    };
-
-    for (std::size_t i = 0; i < clients.size(); ++i) {
-        const std::string user = "u" + std::to_string(i);
-        clients[i]->Connect({"bench", "1", "eu", user, user});
-    }
-    if (!until([&] { return all([&](std::size_t i) { return clients[i]->IsConnectedAndReady(); }); })) {
-        return fail("clients did not connect in time");
-    }
-    for (int r = 0; r < rooms; ++r) clients[static_cast<std::size_t>(r * kPerRoom)]->CreateRoom("room-" + std::to_string(r), {});
-    if (!until([&] { return all([&](std::size_t i) { return i % kPerRoom != 0 || clients[i]->InRoom(); }); })) {
-        return fail("rooms were not created in time");
-    }
-    for (std::size_t i = 0; i < clients.size(); ++i) {
-        if (i % kPerRoom != 0) clients[i]->JoinRoom("room-" + std::to_string(i / kPerRoom));
-    }
-    if (!until([&] { return all([&](std::size_t i) { return clients[i]->InRoom(); }); })) {
-        return fail("clients did not join in time");
-    }
-    for (auto& c : clients) {
-        net::room::InstantiateData hero;
-        hero.viewId = c->AllocateViewId();
-        hero.path = "Players/Hero";
-        c->Instantiate(hero, false);
-    }
-    if (!until([&] { return all([&](std::size_t i) { return receivers[i]->views >= kPerRoom - 1; }); })) {
-        return fail("heroes were not seen in every room in time");
-    }
-
-    std::int64_t delivered = 0;
-    double seconds = 0;
-    std::chrono::nanoseconds relayCpu{0};
-    std::chrono::nanoseconds processCpu{0};
-    for (auto _ : state) {
-        streaming = true;
-        for (auto& r : receivers) r->counting = true;
-        const auto relayCpuNow = [&] {
-            std::chrono::nanoseconds sum{0};
-            for (clockid_t c : relayClocks) sum += cpu(c);
-            return sum;
-        };
-        const auto cpu0 = relayCpuNow();
-        const auto step0 = stepCpu;
-        const auto proc0 = cpu(CLOCK_PROCESS_CPUTIME_ID);
-        const auto start = Steady::now();
-        while (Steady::now() - start < kWindow) pass();
-        seconds += std::chrono::duration<double>(Steady::now() - start).count();
-        relayCpu += relayCpuNow() - cpu0 + (stepCpu - step0);
-        processCpu += cpu(CLOCK_PROCESS_CPUTIME_ID) - proc0;
-        for (auto& r : receivers) r->counting = false;
-        streaming = false;
-        delivered += static_cast<std::int64_t>(delays.size());
-    }
-    clients.clear();
-    listener.Stop();
-    endpoint.Stop();
-
-    ReportDelivery(state, delays, delivered, seconds, relayCpu, processCpu, rooms);
-}
 /// The relay on 127.0.0.1 with `threads` I/O threads of its own, the connections' sockets spread
 /// over them, and the threads' CPU clocks.
 class RelayUnderTest {
@@ -480,6 +285,156 @@ private:
     std::string error_;
     std::string url_;
 };
+
+/// The same rooms over real WebSocket on 127.0.0.1, the old way (aligned=0): the relay mounted
+/// on a listener with I/O threads of its own, the clients' sockets on other I/O threads, every
+/// client serviced from the benchmark's thread in one pass with a 1 ms sleep, so one room's ten
+/// sends are spread over the pass and the delay includes the sleep. Each stream carries its steady-clock send time, so the delay on receipt covers
+/// the client's encode and socket, the relay and the receiver's next `Service()` pass. Once the
+/// relay's rooms thread is saturated (100 rooms offer 180,000 deliveries a second) the delay is
+/// the time spent queued and grows with the window; relay_core_pct (all its threads) shows it.
+/// process_cpu_us_per_msg counts the clients too, for comparison only.
+void SerialClients(benchmark::State& state) {
+    using namespace std::chrono_literals;
+    using Steady = std::chrono::steady_clock;
+    const int rooms = static_cast<int>(state.range(0));
+    constexpr int kPerRoom = 10;
+    constexpr int kClientThreads = 4;
+    constexpr auto kWindow = 3s;
+    constexpr auto kSetupBound = 30s;
+
+    RelayUnderTest relay(std::chrono::microseconds(state.range(1)), static_cast<int>(state.range(3)));
+    if (!relay.Error().empty()) {
+        state.SkipWithError(relay.Error().c_str());
+        return;
+    }
+    const std::string url = relay.Url();
+    std::vector<std::unique_ptr<net::IoThread>> clientIo;
+    for (int i = 0; i < kClientThreads; ++i) clientIo.push_back(std::make_unique<net::IoThread>());
+    const auto cpu = &RelayUnderTest::Cpu;
+
+    struct Receiver final : net::room::RoomCallbacks {
+        void OnInstantiate(const net::room::InstantiateData&) override { ++views; }
+        void OnStream(const net::room::StreamData& s) override {
+            if (!counting || s.values.empty()) return;
+            const auto* sent = s.values.front().As<std::int64_t>();
+            if (sent == nullptr) return;
+            delays->push_back(Steady::now().time_since_epoch().count() - *sent);
+        }
+        int views = 0;
+        bool counting = false;
+        std::vector<std::int64_t>* delays = nullptr;
+    };
+    std::vector<std::int64_t> delays;
+    delays.reserve(static_cast<std::size_t>(rooms) * kPerRoom * (kPerRoom - 1) * 20 * 4);
+    std::vector<std::unique_ptr<net::room::RoomClient>> clients;
+    std::vector<std::shared_ptr<Receiver>> receivers;
+    bool streaming = false;
+    for (int i = 0; i < rooms * kPerRoom; ++i) {
+        net::room::RoomClientOptions options;
+        options.transports =
+            net::room::WebSocketTransports(*clientIo[static_cast<std::size_t>(i % kClientThreads)],
+                                           [url](const std::string&) { return url; });
+        options.serializationRate = 20;
+        options.sendRate = 20;
+        auto c = std::make_unique<net::room::RoomClient>(options);
+        auto r = std::make_shared<Receiver>();
+        r->delays = &delays;
+        c->AddCallbackTarget(r);
+        c->SetStreamSource([&streaming, i](net::room::ViewId) -> std::optional<ObjectArray> {
+            if (!streaming) return std::nullopt;
+            ObjectArray values = PlayerStream(i);
+            values.insert(values.begin(), Value(std::int64_t{Steady::now().time_since_epoch().count()}));
+            return values;
+        });
+        clients.push_back(std::move(c));
+        receivers.push_back(std::move(r));
+    }
+
+    auto nextStep = Steady::now();
+    // One pass: every client handles what arrived and sends what it wrote at once (the stream
+    // is stamped when written, so it must not wait for the next regular send).
+    const auto pass = [&] {
+        for (auto& c : clients) {
+            c->Service();
+            c->FlushOutgoing();
+        }
+        if (Steady::now() >= nextStep) {
+            relay.Step();
+            nextStep += 100ms;
+        }
+        std::this_thread::sleep_for(1ms);  // the I/O threads do the work meanwhile
+    };
+    const auto until = [&](const std::function<bool()>& done) {
+        const auto deadline = Steady::now() + kSetupBound;
+        while (Steady::now() < deadline) {
+            pass();
+            if (done()) return true;
+        }
+        return false;
+    };
+    const auto all = [&](const std::function<bool(std::size_t)>& f) {
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            if (!f(i)) return false;
+        }
+        return true;
+    };
+    const auto fail = [&](const char* what) {
+        state.SkipWithError(what);
+        clients.clear();
+        relay.Stop();
+    };
+
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        const std::string user = "u" + std::to_string(i);
+        clients[i]->Connect({"bench", "1", "eu", user, user});
+    }
+    if (!until([&] { return all([&](std::size_t i) { return clients[i]->IsConnectedAndReady(); }); })) {
+        return fail("clients did not connect in time");
+    }
+    for (int r = 0; r < rooms; ++r) clients[static_cast<std::size_t>(r * kPerRoom)]->CreateRoom("room-" + std::to_string(r), {});
+    if (!until([&] { return all([&](std::size_t i) { return i % kPerRoom != 0 || clients[i]->InRoom(); }); })) {
+        return fail("rooms were not created in time");
+    }
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        if (i % kPerRoom != 0) clients[i]->JoinRoom("room-" + std::to_string(i / kPerRoom));
+    }
+    if (!until([&] { return all([&](std::size_t i) { return clients[i]->InRoom(); }); })) {
+        return fail("clients did not join in time");
+    }
+    for (auto& c : clients) {
+        net::room::InstantiateData hero;
+        hero.viewId = c->AllocateViewId();
+        hero.path = "Players/Hero";
+        c->Instantiate(hero, false);
+    }
+    if (!until([&] { return all([&](std::size_t i) { return receivers[i]->views >= kPerRoom - 1; }); })) {
+        return fail("heroes were not seen in every room in time");
+    }
+
+    std::int64_t delivered = 0;
+    double seconds = 0;
+    std::chrono::nanoseconds relayCpu{0};
+    std::chrono::nanoseconds processCpu{0};
+    for (auto _ : state) {
+        streaming = true;
+        for (auto& r : receivers) r->counting = true;
+        const auto cpu0 = relay.CpuUsed();
+        const auto proc0 = cpu(CLOCK_PROCESS_CPUTIME_ID);
+        const auto start = Steady::now();
+        while (Steady::now() - start < kWindow) pass();
+        seconds += std::chrono::duration<double>(Steady::now() - start).count();
+        relayCpu += relay.CpuUsed() - cpu0;
+        processCpu += cpu(CLOCK_PROCESS_CPUTIME_ID) - proc0;
+        for (auto& r : receivers) r->counting = false;
+        streaming = false;
+        delivered += static_cast<std::int64_t>(delays.size());
+    }
+    clients.clear();
+    relay.Stop();
+
+    ReportDelivery(state, delays, delivered, seconds, relayCpu, processCpu, rooms);
+}
 
 /// The rooms with the clients' ticks aligned (aligned=1): the rooms are split into groups, each
 /// group's clients owned by a thread of their own that also runs their sockets, and every client
