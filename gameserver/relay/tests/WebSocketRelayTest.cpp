@@ -510,8 +510,9 @@ TEST(WebSocketRelayThreads, WithoutAHoldFramesFromSeveralThreadsArriveInTheOrder
     std::atomic<int> next{0};
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     const auto takeTurns = [&](int who) {
-        while (next.load() < kEvents && std::chrono::steady_clock::now() < deadline) {
+        while (std::chrono::steady_clock::now() < deadline) {
             const int n = next.load();
+            if (n >= kEvents) return;
             if (n % kSenders != who) {
                 std::this_thread::yield();
                 continue;
@@ -534,7 +535,8 @@ TEST(WebSocketRelayThreads, WithoutAHoldFramesFromSeveralThreadsArriveInTheOrder
     }
     takeTurns(0);
     while (sendersDone.load() < kSenders - 1) std::this_thread::yield();
-    ASSERT_EQ(next.load(), kEvents) << "the senders did not finish their turns within the bound";
+    // no early return from here on: the readers are joined whatever happened
+    EXPECT_EQ(next.load(), kEvents) << "the senders did not finish their turns within the bound";
     endpoint.WithRelay([&](Relay& r) {
         r.Receive(driver, frame(Op::RaiseEvent, {Value(std::uint8_t{31}), Value(0), Value(std::uint8_t{0}),
                                                  Value(std::uint8_t{0}), Value(true)}));
