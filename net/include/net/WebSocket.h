@@ -32,9 +32,9 @@ inline constexpr std::uint16_t kTooBig = 1009;
 /// the socket's I/O thread with the first such send since the last hand-over, hands over.
 enum class SendOrder {
     /// Post order: a send made on the socket's I/O thread goes straight into the queue, ahead of
-    /// other threads' sends still in the inbox. So work posted to the I/O thread before another
-    /// thread sends (with nothing of that thread's waiting yet) sends first, whichever was
-    /// called first.
+    /// other threads' sends still in the inbox. So a job posted to the I/O thread sends before
+    /// what another thread sends after the post (while no earlier send waits in the inbox), even
+    /// though the job runs, and sends, later.
     Posted,
     /// Call order: a send made on the I/O thread first takes what waits in the inbox. For a
     /// caller that serialises all its sends itself (one lock around every call): they leave in
