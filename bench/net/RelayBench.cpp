@@ -81,7 +81,9 @@ void ReportDelivery(benchmark::State& state, std::vector<std::int64_t>& delays, 
     state.counters["room_core_pct"] = std::chrono::duration<double>(relayCpu).count() / seconds * 100.0 / rooms;
     state.counters["process_cpu_us_per_msg"] = std::chrono::duration<double, std::micro>(processCpu).count() / n;
     state.counters["p50_delay_ms"] = percentile(0.50);
+    state.counters["p90_delay_ms"] = percentile(0.90);
     state.counters["p99_delay_ms"] = percentile(0.99);
+    state.counters["p999_delay_ms"] = percentile(0.999);
 }
 
 void RelayStreams(benchmark::State& state) {
@@ -300,7 +302,7 @@ void SerialClients(benchmark::State& state) {
     const int rooms = static_cast<int>(state.range(0));
     constexpr int kPerRoom = 10;
     constexpr int kClientThreads = 4;
-    constexpr auto kWindow = 3s;
+    const std::chrono::seconds kWindow(std::max<std::int64_t>(1, state.range(4)));
     constexpr auto kSetupBound = 30s;
 
     RelayUnderTest relay(std::chrono::microseconds(state.range(1)), static_cast<int>(state.range(3)));
@@ -326,7 +328,7 @@ void SerialClients(benchmark::State& state) {
         std::vector<std::int64_t>* delays = nullptr;
     };
     std::vector<std::int64_t> delays;
-    delays.reserve(static_cast<std::size_t>(rooms) * kPerRoom * (kPerRoom - 1) * 20 * 4);
+    delays.reserve(static_cast<std::size_t>(rooms) * kPerRoom * (kPerRoom - 1) * 20 * static_cast<std::size_t>(kWindow.count() + 1));
     std::vector<std::unique_ptr<net::room::RoomClient>> clients;
     std::vector<std::shared_ptr<Receiver>> receivers;
     bool streaming = false;
@@ -448,9 +450,10 @@ void AlignedClients(benchmark::State& state) {
     constexpr int kPerRoom = 10;
     constexpr int kMaxGroups = 10;
     constexpr auto kTick = 50ms;
-    constexpr auto kWindow = 3s;
     constexpr auto kSetupBound = 30s;
     const int groupCount = std::min(rooms, kMaxGroups);
+    // long enough that p99 is not decided by one or two bad ticks (20 Hz: 200 ticks in 10 s)
+    const std::chrono::seconds kWindow(std::max<std::int64_t>(1, state.range(4)));
 
     RelayUnderTest relay(std::chrono::microseconds(state.range(1)), static_cast<int>(state.range(3)));
     if (!relay.Error().empty()) {
@@ -536,7 +539,7 @@ void AlignedClients(benchmark::State& state) {
                 g.receivers.push_back(std::move(r));
                 g.views.push_back(net::room::ViewId{});
             }
-            g.delays.reserve(g.index.size() * (kPerRoom - 1) * 20 * 4);
+            g.delays.reserve(g.index.size() * (kPerRoom - 1) * 20 * static_cast<std::size_t>(kWindow.count() + 1));
             g.timer = std::make_unique<boost::asio::steady_timer>(g.io->Context());
             return true;
         });
@@ -646,7 +649,7 @@ void AlignedClients(benchmark::State& state) {
 
 /// Arguments: rooms; the relay's delivery hold in microseconds (0 sends every frame at once);
 /// aligned: 1 for clients on several threads ticking together, 0 for the old single-thread pass;
-/// threads: the relay's I/O threads.
+/// threads: the relay's I/O threads; seconds: the measured window.
 void RelayOverWebSocket(benchmark::State& state) {
     if (state.range(2) != 0) {
         AlignedClients(state);
@@ -654,23 +657,22 @@ void RelayOverWebSocket(benchmark::State& state) {
         SerialClients(state);
     }
 }
+/// The 10-room aligned runs are the latency goal's own condition: threads x hold, 10 s each,
+/// so p99 covers 200 ticks rather than the worst of 60.
+void RelayRows(benchmark::internal::Benchmark* b) {
+    for (int threads : {1, 2, 3, 4}) {
+        for (int hold : {0, 250, 500}) b->Args({10, hold, 1, threads, 10});
+    }
+    b->Args({10, 1000, 1, 2, 10});
+    b->Args({100, 0, 1, 2, 3});
+    b->Args({100, 500, 1, 2, 3});
+    for (int hold : {0, 500, 1000}) b->Args({10, hold, 0, 2, 3});
+    b->Args({100, 0, 0, 2, 3});
+    b->Args({100, 1000, 0, 2, 3});
+}
 BENCHMARK(RelayOverWebSocket)
-    ->ArgNames({"rooms", "hold_us", "aligned", "threads"})
-    ->Args({10, 0, 1, 2})
-    ->Args({10, 500, 1, 1})
-    ->Args({10, 500, 1, 2})
-    ->Args({10, 500, 1, 4})
-    ->Args({10, 500, 1, 6})
-    ->Args({10, 1000, 1, 2})
-    ->Args({10, 4000, 1, 2})
-    ->Args({100, 0, 1, 2})
-    ->Args({100, 500, 1, 2})
-    ->Args({10, 0, 0, 2})
-    ->Args({10, 500, 0, 2})
-    ->Args({10, 1000, 0, 2})
-    ->Args({10, 4000, 0, 2})
-    ->Args({100, 0, 0, 2})
-    ->Args({100, 1000, 0, 2})
+    ->ArgNames({"rooms", "hold_us", "aligned", "threads", "seconds"})
+    ->Apply(RelayRows)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
