@@ -50,6 +50,9 @@ public:
 
     [[nodiscard]] std::int64_t Int(int column) const;
     [[nodiscard]] std::string Text(int column) const;
+    /// The column's text without a copy: valid until the next Step, Reset or the end of this
+    /// statement.
+    [[nodiscard]] std::string_view TextView(int column) const;
     [[nodiscard]] bool IsNull(int column) const;
 
 private:
