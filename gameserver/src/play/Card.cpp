@@ -4,41 +4,12 @@
 #include "play/Live.h"
 #include "profile/Snapshot.h"
 
-#include <string_view>
-
 namespace gameserver::play {
 namespace {
 
-/// The plain form the server stores ("[]", "[1,2]": small non-negative integers), read without
-/// building JSON; false for anything else, which the general parser reads.
-bool PlainIntSet(std::string_view text, std::set<int>& out) {
-    if (text.size() < 2 || text.front() != '[' || text.back() != ']') return false;
-    text = text.substr(1, text.size() - 2);
-    if (text.empty()) return true;
-    std::set<int> values;
-    std::size_t at = 0;
-    for (;;) {
-        std::size_t digits = 0;
-        int value = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-            if (++digits > 9) return false;  // past what int surely holds
-            value = value * 10 + (text[at] - '0');
-            ++at;
-        }
-        if (digits == 0 || (digits > 1 && text[at - digits] == '0')) return false;
-        values.insert(value);
-        if (at == text.size()) break;
-        if (text[at] != ',') return false;
-        ++at;
-    }
-    out = std::move(values);
-    return true;
-}
-
-std::set<int> IntSet(std::string_view text) {
+std::set<int> IntSet(const std::string& text) {
     std::set<int> out;
-    if (PlainIntSet(text, out)) return out;
-    const Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
+    const Json parsed = Json::parse(text, nullptr, false);
     if (!parsed.is_array()) return out;
     for (const auto& value : parsed) {
         if (value.is_number_integer()) out.insert(value.get<int>());
@@ -66,9 +37,9 @@ void ReadInstalledContent(storage::Database& db, const std::string& userId, Play
     storage::Statement q(db, "SELECT human_levels, team_maps, survival_maps FROM installed_content WHERE user_id = ?1");
     q.Bind(1, userId);
     if (q.Step()) {
-        card.humanLevels = IntSet(q.TextView(0));
-        card.teamMaps = IntSet(q.TextView(1));
-        card.survivalMaps = IntSet(q.TextView(2));
+        card.humanLevels = IntSet(q.Text(0));
+        card.teamMaps = IntSet(q.Text(1));
+        card.survivalMaps = IntSet(q.Text(2));
     }
 }
 
