@@ -56,7 +56,7 @@ ProfileResult ProfileReply(Database& db, const Env& env, const Identity& identit
     // The logic strand completes the party keys from the live party (play::CompleteSnapshot).
     Json snapshot = profile::BuildSnapshotForLiveParty(db, *account, std::move(days), card->look, selection);
     transaction.Commit();
-    return ProfileResult(Authenticated(Reply::Success("Success", std::move(snapshot)), account->userId), card);
+    return ProfileResult(Authenticated(Reply::Success("Success", std::move(snapshot)), account->userId), std::move(card));
 }
 
 void HandleProfile(GameServer::Core& state, Request request, Done done, bool isLogin) {
