@@ -2,8 +2,12 @@
 # SF_ALLOCATOR is mimalloc, jemalloc or system (glibc's). The sanitizers bring allocators of
 # their own, so a sanitized build always uses the system one; the tests and the fuzz targets
 # stay on it too. sf_use_allocator(<target>) links the chosen one into an executable.
+# jemalloc is the default: measured against glibc's allocator and mimalloc on the server's
+# benchmarks, it cost the least CPU per login and purchase (the storage worker and the logic
+# thread free much of what other threads allocated), and no more per Socket.IO round trip or
+# relayed message.
 
-set(SF_ALLOCATOR "mimalloc" CACHE STRING "Memory allocator of the programs and benchmarks: mimalloc, jemalloc or system")
+set(SF_ALLOCATOR "jemalloc" CACHE STRING "Memory allocator of the programs and benchmarks: mimalloc, jemalloc or system")
 set_property(CACHE SF_ALLOCATOR PROPERTY STRINGS mimalloc jemalloc system)
 if(NOT SF_ALLOCATOR MATCHES "^(mimalloc|jemalloc|system)$")
   message(FATAL_ERROR "SF_ALLOCATOR must be mimalloc, jemalloc or system, not '${SF_ALLOCATOR}'")
