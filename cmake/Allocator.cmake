@@ -23,7 +23,7 @@ set(SF_ALLOCATOR_LIBRARY "")
 if(SF_ALLOCATOR_USED STREQUAL "mimalloc")
   find_package(mimalloc 2.0 CONFIG QUIET)
   if(NOT TARGET mimalloc)
-    message(FATAL_ERROR "SF_ALLOCATOR=mimalloc needs the Debian package libmimalloc-dev (scripts/setup.sh), "
+    message(FATAL_ERROR "SF_ALLOCATOR=mimalloc needs the Debian package libmimalloc-dev, "
                         "or configure with -DSF_ALLOCATOR=system")
   endif()
   set(SF_ALLOCATOR_LIBRARY mimalloc)
