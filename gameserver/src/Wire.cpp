@@ -12,6 +12,36 @@ void ReserveKeys(Json& object, std::size_t keys) {
     if (object.is_object()) object.get_ref<Json::object_t&>().reserve(keys);
 }
 
+bool SameJson(const Json& a, const Json& b) {
+    if (a.type() != b.type()) return false;
+    switch (a.type()) {
+        case Json::value_t::object: {
+            const auto& left = a.get_ref<const Json::object_t&>();
+            const auto& right = b.get_ref<const Json::object_t&>();
+            if (left.size() != right.size()) return false;
+            for (auto l = left.begin(), r = right.begin(); l != left.end(); ++l, ++r) {
+                if (l->first != r->first || !SameJson(l->second, r->second)) return false;
+            }
+            return true;
+        }
+        case Json::value_t::array: {
+            const auto& left = a.get_ref<const Json::array_t&>();
+            const auto& right = b.get_ref<const Json::array_t&>();
+            if (left.size() != right.size()) return false;
+            for (std::size_t i = 0; i < left.size(); ++i) {
+                if (!SameJson(left[i], right[i])) return false;
+            }
+            return true;
+        }
+        case Json::value_t::number_float: {
+            const double l = a.get<double>();
+            const double r = b.get<double>();
+            return l == r && std::signbit(l) == std::signbit(r);
+        }
+        default: return a == b;
+    }
+}
+
 std::string TextOf(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_number_integer()) return value.dump();

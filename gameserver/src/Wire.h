@@ -30,6 +30,10 @@ namespace gameserver::wire {
 /// it copies every member already in it (its members cannot be moved), the profile's look too.
 void ReserveKeys(Json& object, std::size_t keys);
 
+/// True when both values would be written as the same text: the same kinds (an integer is not
+/// a float, 0.0 is not -0.0), members in the same order, the same values.
+[[nodiscard]] bool SameJson(const Json& a, const Json& b);
+
 /// Unix seconds and the ISO 8601 UTC text "yyyy-MM-ddTHH:mm:ssZ".
 [[nodiscard]] std::string IsoUtc(std::int64_t unixSeconds);
 [[nodiscard]] std::optional<std::int64_t> ParseIsoUtc(std::string_view text);

@@ -175,5 +175,57 @@ TEST_F(PartyFriends, PartyChatReachesEveryMemberAndTheSender) {
     EXPECT_EQ(Pushes(outsider, "ON_RECEIVE_MESSAGE").size(), 0u);
 }
 
+/// A player's stored look, written beside the running server (the file is in WAL mode).
+void StoreLook(const std::string& dataDir, const std::string& userId, const std::string& look) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((dataDir + "/squadfall.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* update = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE player_data SET look = ?1 WHERE user_id = ?2", -1, &update, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(update, 1, look.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(update, 2, userId.c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+}
+
+Json RowOf(const Json& partyState, const std::string& userId) {
+    for (const Json& row : partyState.value("PartyPlayers", Json::array())) {
+        if (row.value("UserId", std::string()) == userId) return row;
+    }
+    return Json();
+}
+
+// Each login shows the look as stored now, to the player and to the party: read back the same
+// or changed only in a number's kind, a zero's sign or the members' order, it is still written
+// exactly as stored.
+TEST_F(PartyFriends, ALoginShowsTheStoredLookExactlyToThePlayerAndTheParty) {
+    const Player host = Join("Alpha"), member = Join("Bravo");
+    FormParty(host, {member});
+    const Json login{{"DeviceType", 0}, {"NotificationId", "tok"}, {"AppVersion", "1.4.12"}, {"LastPlayedRoomId", "NONE"}};
+    const std::vector<std::string> looks = {
+        R"({"a":1,"b":[1,2],"c":{"d":"x"}})", R"({"a":1,"b":[1,2],"c":{"d":"x"}})",   // read back the same
+        R"({"a":1.0,"b":[1,2],"c":{"d":"x"}})", R"({"a":-0.0,"b":[1,2],"c":{"d":"x"}})",
+        R"({"a":0.0,"b":[1,2],"c":{"d":"x"}})", R"({"b":[1,2],"a":0.0,"c":{"d":"x"}})",
+        R"({"b":[1,2.0],"a":0.0,"c":{"d":"x"}})", R"({"b":[1,2.0],"a":0.0,"c":{"d":"y"}})",
+        R"({"b":[1,2.0],"a":0.0,"c":{"d":"y"}})",
+    };
+    for (const std::string& text : looks) {
+        SCOPED_TRACE(text);
+        StoreLook(dir_.Path(), host.id, text);
+        const std::string expected = Json::parse(text).dump();
+        const Reply own = Ask(host, "LOGIN", login);
+        ASSERT_EQ(own.statusCode, 200) << own.message;
+        EXPECT_EQ(own.content["PlayerData"].dump(), expected);
+        EXPECT_EQ(RowOf(own.content, host.id)["PlayerData"].dump(), expected);
+        // The member's login shows the host's look as the logic thread holds it.
+        const Reply theirs = Ask(member, "LOGIN", login);
+        ASSERT_EQ(theirs.statusCode, 200) << theirs.message;
+        EXPECT_EQ(RowOf(theirs.content, host.id)["PlayerData"].dump(), expected);
+    }
+}
+
 }  // namespace
 }  // namespace gameserver::test

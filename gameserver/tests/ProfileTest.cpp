@@ -1,5 +1,7 @@
 #include "ServerFixture.h"
 
+#include "Wire.h"
+
 #include <gameserver/Admin.h>
 
 #include <sqlite3.h>
@@ -190,6 +192,36 @@ TEST_F(Profile, ALoginStoresWhatChangedAndARepeatWithinTheSecondKeepsIt) {
         EXPECT_EQ(Scalar(dir_.Path(), "SELECT app_version" + where), step.version);
         EXPECT_EQ(Scalar(dir_.Path(), "SELECT last_login_at" + where),
                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(clock_->Now().time_since_epoch()).count()));
+    }
+}
+
+TEST(SameJson, IsTrueOnlyForValuesWrittenAsTheSameText) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {R"({"a":1,"b":[true,null,"x"]})", R"({"a":1,"b":[true,null,"x"]})", true},
+        {R"({})", R"({})", true},
+        {R"({"a":1})", R"({"a":1.0})", false},
+        {R"({"a":0.0})", R"({"a":-0.0})", false},
+        {R"({"a":2.5})", R"({"a":2.5})", true},
+        {R"({"a":1,"b":2})", R"({"b":2,"a":1})", false},
+        {R"({"a":1})", R"({"a":1,"b":2})", false},
+        {R"([1,2])", R"([1,2,3])", false},
+        {R"({"a":{"b":"x"}})", R"({"a":{"b":"y"}})", false},
+        {R"({"a":1})", R"({"b":1})", false},
+        {R"({"a":4294967296})", R"({"a":4294967296})", true},
+        {R"({"a":-1})", R"({"a":18446744073709551615})", false},
+        {R"({"a":null})", R"({"a":false})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        const Json a = Json::parse(c.a), b = Json::parse(c.b);
+        EXPECT_EQ(wire::SameJson(a, b), c.same);
+        EXPECT_EQ(wire::SameJson(b, a), c.same);
+        EXPECT_EQ(a.dump() == b.dump(), c.same);  // the property it stands for
     }
 }
 

@@ -91,7 +91,7 @@ party::Party& PartyOf(GameServer::Core& state, const std::string& userId) {
     return L(state).parties.Of(userId, initial);
 }
 
-Json PartyStateJson(GameServer::Core& state, const party::Party& party) {
+Json PartyStateJson(GameServer::Core& state, const party::Party& party, const std::string* own, Json* ownLook) {
     Json out = Json::object();
     wire::ReserveKeys(out, 6);
     out["CurrentGameMode"] = party.selection.mode;
@@ -106,7 +106,14 @@ Json PartyStateJson(GameServer::Core& state, const party::Party& party) {
         row["UserId"] = member;
         auto card = L(state).cards.find(member);
         row["Name"] = card != L(state).cards.end() ? card->second.name : std::string();
-        row["PlayerData"] = card != L(state).cards.end() ? card->second.look : Json::object();
+        if (card == L(state).cards.end()) {
+            row["PlayerData"] = Json::object();
+        } else if (ownLook != nullptr && own != nullptr && member == *own) {
+            row["PlayerData"] = std::move(*ownLook);
+            ownLook = nullptr;  // taken: a member listed twice gets a copy
+        } else {
+            row["PlayerData"] = card->second.look;
+        }
         const Presence presence = PresenceOf(state, member);
         row["PartyStatus"] = presence == Presence::InMatch || presence == Presence::AfterMatch ? 1 : 0;
         if (card != L(state).cards.end()) AddAvatar(row, card->second);
@@ -478,7 +485,7 @@ void OnDisconnected(GameServer::Core& state, const std::string& userId) {
     }
 }
 
-void CompleteSnapshot(GameServer::Core& state, const PlayerCard& card, Json& snapshot, bool isLogin) {
+void CompleteSnapshot(GameServer::Core& state, const PlayerCard& card, Json& snapshot, bool isLogin, Json* spareLook) {
     Live& live = L(state);
     const std::string& user = card.userId;
     live.offlineSince.erase(user);
@@ -496,7 +503,7 @@ void CompleteSnapshot(GameServer::Core& state, const PlayerCard& card, Json& sna
             }
         }
     }
-    Json partyState = PartyStateJson(state, party);
+    Json partyState = PartyStateJson(state, party, &user, spareLook);
     for (auto it = partyState.begin(); it != partyState.end(); ++it) snapshot[it.key()] = std::move(it.value());
     auto m = live.MatchOf(user);
     const match::Participant* own = m ? m->Find(user) : nullptr;

@@ -19,7 +19,10 @@ void PushTo(GameServer::Core& state, const std::string& userId, std::string_view
 
 /// The user's party (solo with the user's own selection when new).
 party::Party& PartyOf(GameServer::Core& state, const std::string& userId);
-[[nodiscard]] Json PartyStateJson(GameServer::Core& state, const party::Party& party);
+/// `ownLook`, when given, is a copy of `own`'s card look to take for that member's row instead
+/// of copying the card's once more.
+[[nodiscard]] Json PartyStateJson(GameServer::Core& state, const party::Party& party, const std::string* own = nullptr,
+                                  Json* ownLook = nullptr);
 /// "ON_PARTY_UPDATE_DATA" to every member the push rules allow (Hub and Queued), but `skip`.
 void PushParty(GameServer::Core& state, const party::Party& party, const std::string& skip = "");
 
@@ -51,6 +54,8 @@ void TickPlay(GameServer::Core& state);
 /// A user's socket went away.
 void OnDisconnected(GameServer::Core& state, const std::string& userId);
 /// Completes a LOGIN or GET_PROFILE snapshot with the live party and unfinished match.
-void CompleteSnapshot(GameServer::Core& state, const PlayerCard& card, Json& snapshot, bool isLogin);
+/// `spareLook`, when given, is a value the same as `card.look` that the snapshot may take.
+void CompleteSnapshot(GameServer::Core& state, const PlayerCard& card, Json& snapshot, bool isLogin,
+                      Json* spareLook = nullptr);
 
 }  // namespace gameserver::play

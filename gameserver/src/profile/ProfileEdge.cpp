@@ -71,8 +71,15 @@ void HandleProfile(GameServer::Core& state, Request request, Done done, bool isL
                 // hub otherwise (after a match the client asks for its profile again).
                 const std::string userId = result.data->userId;
                 play::PlayerCard& card = self.live->cards[userId];
+                // A look read back unchanged: the card keeps the one it holds and the reply takes
+                // the one just read, so it is neither copied for the reply nor freed here.
+                std::optional<Json> spare;
+                if (wire::SameJson(card.look, result.data->look)) {
+                    spare = std::move(result.data->look);
+                    result.data->look = std::move(card.look);
+                }
                 card = std::move(*result.data);
-                play::CompleteSnapshot(self, card, outcome.reply.content, isLogin);
+                play::CompleteSnapshot(self, card, outcome.reply.content, isLogin, spare ? &*spare : nullptr);
             }
             done(std::move(outcome));
         });
