@@ -2,6 +2,8 @@
 // turn of its strand leaves in one system call.
 #pragma once
 
+#include "ExhaustingBuffers.h"
+
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -66,9 +68,15 @@ public:
     /// The handshake is over: what the stream writes from now on are frames.
     void SetOpen() noexcept { open_ = true; }
 
+    /// A read that empties the socket saves the next read's empty attempt (see
+    /// `ExhaustingBuffers`).
     template <class Buffers, class Handler>
     auto async_read_some(const Buffers& buffers, Handler&& handler) {
-        return next_.async_read_some(buffers, std::forward<Handler>(handler));
+        if constexpr (kExhaustingReads && std::is_base_of_v<asio::socket_base, Next>) {
+            return next_.async_read_some(ExhaustingBuffers<Buffers>{buffers}, std::forward<Handler>(handler));
+        } else {
+            return next_.async_read_some(buffers, std::forward<Handler>(handler));
+        }
     }
 
     template <class Buffers, class Token>
