@@ -54,6 +54,29 @@ std::string NamespacePrefix(const std::string& nsp) { return nsp == "/" ? std::s
 
 // ---------------------------------------------------------------------------------------------
 
+void SocketIoServer::Core::FlushLogic(std::size_t index) {
+    LogicBatch& batch = *batches[index];
+    batch.flushPosted = false;
+    if (batch.items.empty()) {
+        return;
+    }
+    std::vector<LogicItem> items;
+    items.swap(batch.items);
+    logic->Post([weak = weak_from_this(), items = std::move(items)] {
+        const auto self = weak.lock();
+        for (const auto& item : items) {
+            if (!self || !self->alive) {
+                return;
+            }
+            if (item.job) {
+                item.job();
+            } else {
+                item.socket->Dispatch(item.event, item.args, item.ack);
+            }
+        }
+    });
+}
+
 bool SocketIoServer::Core::AllowHandshake(const std::string& address) {
     std::lock_guard lock(stateMutex);
     const auto now = Clock::now();
@@ -275,10 +298,7 @@ void SocketIoServer::Core::OnPacket(const std::shared_ptr<EngineConn>& conn, std
                         }
                     });
             }
-            PostLogicFrom(conn->threadIndex,
-                          [socket, name = std::move(name), args = std::move(args), ack = std::move(ack)] {
-                              socket->Dispatch(name, args, ack);
-                          });
+            Batch(conn->threadIndex).items.push_back(LogicItem{nullptr, socket, std::move(name), std::move(args), std::move(ack)});
             return;
         }
         default:

@@ -70,8 +70,17 @@ struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core>
     /// What an I/O thread's turn has for the logic executor, handed over in one job at the end
     /// of the turn instead of one hand-over (a lock and often a wake-up) per packet. One per I/O
     /// thread, touched only there.
+    /// A job, or (no job) an event for `socket`'s handlers, kept in place so an event costs no
+    /// job of its own.
+    struct LogicItem {
+        base::Job job;
+        std::shared_ptr<ServerSocket> socket;
+        std::string event;
+        sio::Json args;
+        SocketIoAck ack;
+    };
     struct LogicBatch {
-        std::vector<base::Job> jobs;
+        std::vector<LogicItem> items;
         bool flushPosted = false;
     };
     std::vector<std::unique_ptr<LogicBatch>> batches;
@@ -107,37 +116,25 @@ struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core>
             PostLogic(std::move(job));
             return;
         }
+        Batch(index).items.push_back(LogicItem{std::move(job), nullptr, {}, {}, {}});
+    }
+
+    /// I/O thread `index`: the turn's batch, its hand-over posted for the end of the turn.
+    LogicBatch& Batch(std::size_t index) {
         LogicBatch& batch = *batches[index];
-        batch.jobs.push_back(std::move(job));
         if (!batch.flushPosted) {
             batch.flushPosted = true;
-            asio::post(thread.Context(), [weak = weak_from_this(), index] {
+            asio::post(threads[index].get().Context(), [weak = weak_from_this(), index] {
                 if (auto self = weak.lock()) {
                     self->FlushLogic(index);
                 }
             });
         }
+        return batch;
     }
 
     /// I/O thread `index`: hands the turn's batch to the logic executor.
-    void FlushLogic(std::size_t index) {
-        LogicBatch& batch = *batches[index];
-        batch.flushPosted = false;
-        if (batch.jobs.empty()) {
-            return;
-        }
-        std::vector<base::Job> jobs;
-        jobs.swap(batch.jobs);
-        logic->Post([weak = weak_from_this(), jobs = std::move(jobs)] {
-            const auto self = weak.lock();
-            for (const auto& job : jobs) {
-                if (!self || !self->alive) {
-                    return;
-                }
-                job();
-            }
-        });
-    }
+    void FlushLogic(std::size_t index);
 
     bool AllowHandshake(const std::string& address);
     void OnUpgrade(WebSocketUpgrade upgrade);
