@@ -144,6 +144,7 @@ public:
         auto flight = std::make_shared<InFlight>();
         flight->keep = keep;
         flight->segments = std::move(pending_);
+        pending_ = std::move(spare_);  // the last write's list, emptied: its storage again
         pending_.clear();
         gather_.clear();
         std::size_t dataBytes = 0;
@@ -223,6 +224,8 @@ private:
             for (auto& s : done) {
                 if (s.waiter) s.waiter->Complete(ec, s.payload.size());
             }
+            done.clear();
+            spare_ = std::move(done);
             if (ec) {
                 // the stream's own frames still hear of the failure; the data is dropped
                 DropData();
@@ -244,6 +247,7 @@ private:
     Next next_;
     std::weak_ptr<GatherListener> listener_;
     std::vector<Segment> pending_;
+    std::vector<Segment> spare_;  // kept so a turn's list does not allocate again
     std::vector<asio::const_buffer> gather_;
     std::mt19937 random_;
     bool mask_ = false;
