@@ -6,7 +6,9 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <iterator>
 
 namespace net {
 
@@ -61,18 +63,32 @@ void SocketIoServer::Core::FlushLogic(std::size_t index) {
         return;
     }
     std::vector<LogicItem> items;
+    {
+        std::lock_guard lock(batch.spentMutex);
+        items.swap(batch.spent);
+    }
+    items.clear();  // the last batch's arguments, freed where they were allocated
     items.swap(batch.items);
-    logic->Post([weak = weak_from_this(), items = std::move(items)] {
+    logic->Post([weak = weak_from_this(), index, items = std::move(items)]() mutable {
         const auto self = weak.lock();
-        for (const auto& item : items) {
+        for (auto& item : items) {
             if (!self || !self->alive) {
                 return;
             }
             if (item.job) {
                 item.job();
+                item.job = nullptr;  // jobs and sockets are let go of here, as before
             } else {
                 item.socket->Dispatch(item.event, item.args, item.ack);
+                item.socket.reset();
             }
+        }
+        LogicBatch& batch = *self->batches[index];
+        std::lock_guard lock(batch.spentMutex);
+        if (batch.spent.empty()) {
+            batch.spent.swap(items);
+        } else {
+            std::move(items.begin(), items.end(), std::back_inserter(batch.spent));
         }
     });
 }

@@ -82,6 +82,11 @@ struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core>
     struct LogicBatch {
         std::vector<LogicItem> items;
         bool flushPosted = false;
+        /// Items the logic thread has run, handed back so that what this I/O thread allocated
+        /// for them (parsed arguments, answers) is freed here: freeing it on the logic thread
+        /// contends for this thread's heap. Shared by the two threads, under `spentMutex`.
+        std::mutex spentMutex;
+        std::vector<LogicItem> spent;
     };
     std::vector<std::unique_ptr<LogicBatch>> batches;
     std::shared_ptr<base::Executor> logic;
