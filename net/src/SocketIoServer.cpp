@@ -310,7 +310,9 @@ void SocketIoServer::Core::OnPacket(const std::shared_ptr<EngineConn>& conn, std
                 ack = SocketIoAck::Writing(
                     [weak = std::weak_ptr<ServerSocket>(socket), id = *packet->id](const sio::Json& reply) {
                         if (auto s = weak.lock()) {
-                            s->SendRaw(sio::EncodeAck(s->Namespace(), id, reply, "4"));
+                            auto frame = sioserver::FrameRing::ForThisThread().Take();
+                            sio::EncodeAckInto(*frame, s->Namespace(), id, reply, "4");
+                            s->SendRaw(std::move(frame));
                         }
                     });
             }

@@ -36,6 +36,46 @@ std::string RandomId();
 struct EngineConn;
 class ServerSocket;
 
+/// Frame buffers reused by the thread that builds its packets (one ring per thread). A frame
+/// handed to a socket comes back once the socket has written it and let go (the ring then holds
+/// the only reference), so a packet neither allocates here nor is freed on the I/O thread,
+/// where freeing another thread's memory contends for that thread's heap.
+class FrameRing {
+public:
+    /// An empty buffer; the caller fills it and passes it on.
+    std::shared_ptr<std::string> Take() {
+        for (std::size_t probe = 0; probe < kProbes && !ring_.empty(); ++probe) {
+            auto& slot = ring_[next_++ % ring_.size()];
+            if (slot.use_count() == 1) {
+                // the socket's last use of it happened before its reference was released
+                std::atomic_thread_fence(std::memory_order_acquire);
+                if (slot->capacity() > kLargestKept) {
+                    slot = std::make_shared<std::string>();
+                }
+                slot->clear();
+                return slot;
+            }
+        }
+        auto fresh = std::make_shared<std::string>();
+        if (ring_.size() < kSlots) {
+            ring_.push_back(fresh);
+        }
+        return fresh;
+    }
+
+    static FrameRing& ForThisThread() {
+        thread_local FrameRing ring;
+        return ring;
+    }
+
+private:
+    static constexpr std::size_t kProbes = 4;
+    static constexpr std::size_t kSlots = 2048;         // frames in flight from one thread
+    static constexpr std::size_t kLargestKept = 2048;  // bytes; a bigger buffer is let go after use
+    std::vector<std::shared_ptr<std::string>> ring_;
+    std::size_t next_ = 0;
+};
+
 }  // namespace sioserver
 
 struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core> {
@@ -189,6 +229,11 @@ struct EngineConn : std::enable_shared_from_this<EngineConn> {
             ws->Send(std::move(text));
         }
     }
+    void Send(std::shared_ptr<const std::string> text) {
+        if (ws) {
+            ws->Send(std::move(text));
+        }
+    }
 };
 
 class ServerSocket final : public SocketIoSocket, public std::enable_shared_from_this<ServerSocket> {
@@ -232,7 +277,9 @@ public:
         if (removed_ || sio::IsReservedEventName(event)) {
             return;
         }
-        SendRaw(sio::EncodeEvent(nsp_, event, args, std::nullopt, "4"));
+        auto frame = FrameRing::ForThisThread().Take();
+        sio::EncodeEventInto(*frame, nsp_, event, args, std::nullopt, "4");
+        SendRaw(std::move(frame));
     }
 
     void Emit(const std::string& event, const sio::Json& args, SocketIoAckCallback callback,
@@ -294,6 +341,11 @@ public:
     // --- used by the core -----------------------------------------------------------------
 
     void SendRaw(std::string text) {
+        if (auto conn = conn_.lock()) {
+            conn->Send(std::move(text));
+        }
+    }
+    void SendRaw(std::shared_ptr<const std::string> text) {
         if (auto conn = conn_.lock()) {
             conn->Send(std::move(text));
         }

@@ -213,6 +213,42 @@ TEST_F(SocketIoTest, PacketsOfOnePeerReachTheHandlersInOrderWithTheFarewellLast)
     EXPECT_EQ(seen->items.back(), "client namespace disconnect");
 }
 
+TEST_F(SocketIoTest, BackToBackAnswersAndEmitsEachCarryTheirOwnBytes) {
+    // Frames built on the logic thread are reused once written: none may be written over
+    // while a socket still holds it, whatever their sizes.
+    StartServer();
+    auto peer = RawPeer::Connect(io_, EngineUrl());
+    ASSERT_TRUE(peer->WaitOpen());
+    ASSERT_TRUE(peer->WaitMessages(1));  // the handshake
+    peer->Send("40");
+    ASSERT_TRUE(peer->WaitMessages(2));  // the join answered
+    constexpr std::size_t kRequests = 400;
+    const auto text = [](std::size_t i) {
+        // small, mid-sized and beyond what a reused buffer keeps, mixed
+        const std::size_t length = i % 7 == 0 ? 3000 + i : i % 3 == 0 ? 300 : 10 + i % 50;
+        return std::string(length, static_cast<char>('a' + i % 26));
+    };
+    for (std::size_t i = 0; i < kRequests; ++i) {
+        const std::string event = i % 2 == 0 ? "count" : "news";
+        peer->Send("42" + std::to_string(i) + "[\"" + event + "\",\"" + text(i) + "\"]");
+    }
+    // every "count" answered with its argument; every "news" echoed, then answered empty
+    const std::size_t expected = 2 + kRequests + kRequests / 2;
+    ASSERT_TRUE(peer->WaitMessages(expected, 20s));
+    std::vector<std::string> wanted;
+    for (std::size_t i = 0; i < kRequests; ++i) {
+        if (i % 2 == 0) {
+            wanted.push_back("43" + std::to_string(i) + "[\"" + text(i) + "\"]");
+        } else {
+            wanted.push_back("42[\"news\",\"" + text(i) + "\"]");
+            wanted.push_back("43" + std::to_string(i) + "[]");
+        }
+    }
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        ASSERT_EQ(peer->Message(2 + i), wanted[i]) << i;
+    }
+}
+
 TEST_F(SocketIoTest, EmitsWhileDisconnectedAreBufferedAndATimedOutOneIsDropped) {
     StartServer();
     auto& client = MakeClient();
