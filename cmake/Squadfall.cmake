@@ -82,8 +82,8 @@ function(sf_add_tests)
   gtest_discover_tests(sf_${A_NAME}_tests PROPERTIES LABELS ${A_NAME} DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# Benchmarks: bench/<lib>/*.cpp becomes the executable sf_bench_<lib>, linked with sf::<lib> and
-# Google Benchmark's own main (so no file defines main()).
+# Benchmarks: bench/<lib>/*.cpp becomes the executable sf_bench_<lib>, linked with sf::<lib>,
+# Google Benchmark's own main (so no file defines main()) and the programs' allocator.
 function(sf_add_bench lib)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${lib}/*.cpp)
   if(NOT sources OR NOT TARGET sf_${lib})
@@ -94,6 +94,7 @@ function(sf_add_bench lib)
   target_compile_definitions(sf_bench_${lib} PRIVATE SF_SOURCE_DIR="${SF_ROOT}"
                              SF_BINARY_DIR="${CMAKE_BINARY_DIR}")
   sf_target_options(sf_bench_${lib})
+  sf_use_allocator(sf_bench_${lib} ARGS --benchmark_list_tests)
 endfunction()
 
 # sf_add_fuzz(NAME <target> LIBS <libs...> [SEEDS <files...>] [SEED_DIRS <dirs...>] [MAX_LEN <bytes>])

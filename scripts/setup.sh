@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libboost-dev libsqlite3-dev sqlite3
   libhowardhinnant-date-dev libmsgpack-cxx-dev libzip-dev zipcmp zipmerge ziptool libpng-dev libjpeg-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev tzdata ca-certificates
-  libbullet-dev libtinygltf-dev librecast-dev
+  libbullet-dev libtinygltf-dev librecast-dev libjemalloc-dev
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

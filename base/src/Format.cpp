@@ -82,7 +82,7 @@ void Round(Decimal& d, int pos) {
             ++dig[static_cast<std::size_t>(i - 1)];
         } else {
             ++d.scale;
-            dig = "1";
+            dig.assign(1, '1');  // not `= "1"`: gcc 12 at -O3 warns of a memcpy overlap it imagines (-Wrestrict)
             i = 1;
         }
     } else {

@@ -249,7 +249,7 @@ TEST(FormatNumber, UnsupportedFormatsAreLoggedOnceAndAnswerTheDefaultText) {
 TEST(FormatNumber, CustomCultureCanBeInjected) {
     Culture dotted = Named("en-US");
     dotted.decimalSeparator = "\xC2\xB7";
-    dotted.groupSeparator = "'";
+    dotted.groupSeparator.assign(1, '\'');
     EXPECT_EQ(FormatNumber(1234.56, "N1", dotted), "1'234\xC2\xB7" "6");
     base::ScopedCulture scope(dotted);
     EXPECT_EQ(FormatNumber(2.5f, "N1"), "2\xC2\xB7" "5");

@@ -62,7 +62,7 @@ TEST(TextCipher, EmptyTextIsOnePaddingBlockAndEncryptionIsDeterministic) {
 TEST(TextCipher, DecryptIgnoresWhiteSpaceInsideTheBase64) {
     const base::TextCipher cipher = GoldenCipher();
     const std::string text = cipher.Encrypt("José Müller, Ñandú");
-    const std::string spaced = " " + text.substr(0, 10) + "\r\n" + text.substr(10) + " ";
+    const std::string spaced = ' ' + text.substr(0, 10) + "\r\n" + text.substr(10) + " ";
     EXPECT_EQ(cipher.Decrypt(spaced), "José Müller, Ñandú");
 }
 

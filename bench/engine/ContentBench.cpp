@@ -47,7 +47,7 @@ std::string WriteTemplate() {
     std::filesystem::create_directories(root / "Resources" / "Templates");
     std::string children;
     for (int i = 1; i < 200; ++i) {
-        const std::string next = "c" + std::to_string(i == 199 ? 1 : i + 1);
+        const std::string next = 'c' + std::to_string(i == 199 ? 1 : i + 1);
         children += std::string(i == 1 ? "" : ",") + R"({"id": "c)" + std::to_string(i) + R"(", "position": [1, 2, 3],
             "components": [{"type": "Part", "fields": {"label": "part", "slots": [1, 2, 3], "root": "#r",
             "next": "#)" + next + R"(/Part", "onHit": [{"target": "#)" + next + R"(", "type": "Part", "method": "Hit", "argument": "passed"}]}}]})";

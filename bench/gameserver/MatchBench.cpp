@@ -44,7 +44,7 @@ void Matchmaking(benchmark::State& state) {
             const int size = mixed ? std::min(players - queued, 1 + static_cast<int>(random() % 5)) : 1;
             for (int i = 0; i < size; ++i) t.players.push_back(std::to_string(id) + "_" + std::to_string(i));
             t.host = t.players.front();
-            t.key = QueueKey{1, 1, mixed ? "r" + std::to_string(random() % 4) : "eu", "1", "free"};
+            t.key = QueueKey{1, 1, mixed ? 'r' + std::to_string(random() % 4) : "eu", "1", "free"};
             t.since = t0;
             queued += size;
             mm.Enqueue(std::move(t));

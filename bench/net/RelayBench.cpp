@@ -16,11 +16,15 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -64,8 +68,22 @@ ObjectArray PlayerStream(int tick) {
 
 /// The counters every delivery-over-sockets run reports: throughput, the relay's CPU per delivered
 /// message and per room, and the delay percentiles of `delays` (nanoseconds; reordered here).
+/// How often the relay's threads went to sleep (voluntary context switches: each is a later
+/// wake-up) and were preempted, summed over its threads.
+struct Switches {
+    std::int64_t sleeps = 0;
+    std::int64_t preempted = 0;
+    Switches operator-(const Switches& o) const { return {sleeps - o.sleeps, preempted - o.preempted}; }
+    Switches& operator+=(const Switches& o) {
+        sleeps += o.sleeps;
+        preempted += o.preempted;
+        return *this;
+    }
+};
+
 void ReportDelivery(benchmark::State& state, std::vector<std::int64_t>& delays, std::int64_t delivered, double seconds,
-                    std::chrono::nanoseconds relayCpu, std::chrono::nanoseconds processCpu, int rooms) {
+                    std::chrono::nanoseconds relayCpu, std::chrono::nanoseconds processCpu, int rooms,
+                    Switches switches) {
     const auto percentile = [&](double p) {
         if (delays.empty()) return 0.0;
         auto at = delays.begin() + static_cast<std::ptrdiff_t>(p * static_cast<double>(delays.size() - 1));
@@ -80,8 +98,15 @@ void ReportDelivery(benchmark::State& state, std::vector<std::int64_t>& delays, 
     // the share of one core that one 10-player room costs
     state.counters["room_core_pct"] = std::chrono::duration<double>(relayCpu).count() / seconds * 100.0 / rooms;
     state.counters["process_cpu_us_per_msg"] = std::chrono::duration<double, std::micro>(processCpu).count() / n;
+    // the clients tick at 20 Hz: what one tick of every room costs the relay
+    const double ticks = std::max(1.0, seconds * 20.0);
+    state.counters["relay_cpu_ms_per_tick"] = std::chrono::duration<double, std::milli>(relayCpu).count() / ticks;
+    state.counters["relay_sleeps_per_tick"] = static_cast<double>(switches.sleeps) / ticks;
+    state.counters["relay_preempted_per_tick"] = static_cast<double>(switches.preempted) / ticks;
     state.counters["p50_delay_ms"] = percentile(0.50);
+    state.counters["p90_delay_ms"] = percentile(0.90);
     state.counters["p99_delay_ms"] = percentile(0.99);
+    state.counters["p999_delay_ms"] = percentile(0.999);
 }
 
 void RelayStreams(benchmark::State& state) {
@@ -236,8 +261,9 @@ public:
         url_ = "ws://127.0.0.1:" + std::to_string(listener_->Port()) + "/relay";
         for (auto& thread : threads_) {
             std::promise<std::optional<clockid_t>> id;
-            thread->MakeExecutor()->Post([&id] {
+            thread->MakeExecutor()->Post([this, &id] {
                 pthread_setname_np(pthread_self(), "relay-io");
+                tids_.push_back(static_cast<long>(syscall(SYS_gettid)));
                 clockid_t c{};
                 id.set_value(pthread_getcpuclockid(pthread_self(), &c) == 0 ? std::optional(c) : std::nullopt);
             });
@@ -265,6 +291,20 @@ public:
         for (clockid_t c : clocks_) sum += Cpu(c);
         return sum;
     }
+    /// The relay threads' context switches so far, from /proc.
+    [[nodiscard]] Switches SwitchesSoFar() const {
+        Switches sum;
+        for (long tid : tids_) {
+            std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+            std::string line;
+            while (std::getline(status, line)) {
+                const auto value = [&line] { return std::atoll(line.c_str() + line.find(':') + 1); };
+                if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sum.sleeps += value();
+                if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) sum.preempted += value();
+            }
+        }
+        return sum;
+    }
     void Stop() {
         listener_->Stop();
         endpoint_->Stop();
@@ -281,6 +321,7 @@ private:
     std::unique_ptr<net::HttpListener> listener_;
     std::unique_ptr<relay::RelayEndpoint> endpoint_;
     std::vector<clockid_t> clocks_;
+    std::vector<long> tids_;  // filled before the constructor returns, read only after
     std::chrono::nanoseconds stepCpu_{0};
     std::string error_;
     std::string url_;
@@ -300,7 +341,7 @@ void SerialClients(benchmark::State& state) {
     const int rooms = static_cast<int>(state.range(0));
     constexpr int kPerRoom = 10;
     constexpr int kClientThreads = 4;
-    constexpr auto kWindow = 3s;
+    const std::chrono::seconds kWindow(std::max<std::int64_t>(1, state.range(4)));
     constexpr auto kSetupBound = 30s;
 
     RelayUnderTest relay(std::chrono::microseconds(state.range(1)), static_cast<int>(state.range(3)));
@@ -326,7 +367,7 @@ void SerialClients(benchmark::State& state) {
         std::vector<std::int64_t>* delays = nullptr;
     };
     std::vector<std::int64_t> delays;
-    delays.reserve(static_cast<std::size_t>(rooms) * kPerRoom * (kPerRoom - 1) * 20 * 4);
+    delays.reserve(static_cast<std::size_t>(rooms) * kPerRoom * (kPerRoom - 1) * 20 * static_cast<std::size_t>(kWindow.count() + 1));
     std::vector<std::unique_ptr<net::room::RoomClient>> clients;
     std::vector<std::shared_ptr<Receiver>> receivers;
     bool streaming = false;
@@ -416,15 +457,18 @@ void SerialClients(benchmark::State& state) {
     double seconds = 0;
     std::chrono::nanoseconds relayCpu{0};
     std::chrono::nanoseconds processCpu{0};
+    Switches switches;
     for (auto _ : state) {
         streaming = true;
         for (auto& r : receivers) r->counting = true;
         const auto cpu0 = relay.CpuUsed();
+        const auto switches0 = relay.SwitchesSoFar();
         const auto proc0 = cpu(CLOCK_PROCESS_CPUTIME_ID);
         const auto start = Steady::now();
         while (Steady::now() - start < kWindow) pass();
         seconds += std::chrono::duration<double>(Steady::now() - start).count();
         relayCpu += relay.CpuUsed() - cpu0;
+        switches += relay.SwitchesSoFar() - switches0;
         processCpu += cpu(CLOCK_PROCESS_CPUTIME_ID) - proc0;
         for (auto& r : receivers) r->counting = false;
         streaming = false;
@@ -433,7 +477,7 @@ void SerialClients(benchmark::State& state) {
     clients.clear();
     relay.Stop();
 
-    ReportDelivery(state, delays, delivered, seconds, relayCpu, processCpu, rooms);
+    ReportDelivery(state, delays, delivered, seconds, relayCpu, processCpu, rooms, switches);
 }
 
 /// The rooms with the clients' ticks aligned (aligned=1): the rooms are split into groups, each
@@ -448,9 +492,10 @@ void AlignedClients(benchmark::State& state) {
     constexpr int kPerRoom = 10;
     constexpr int kMaxGroups = 10;
     constexpr auto kTick = 50ms;
-    constexpr auto kWindow = 3s;
     constexpr auto kSetupBound = 30s;
     const int groupCount = std::min(rooms, kMaxGroups);
+    // long enough that p99 is not decided by one or two bad ticks (20 Hz: 200 ticks in 10 s)
+    const std::chrono::seconds kWindow(std::max<std::int64_t>(1, state.range(4)));
 
     RelayUnderTest relay(std::chrono::microseconds(state.range(1)), static_cast<int>(state.range(3)));
     if (!relay.Error().empty()) {
@@ -536,7 +581,7 @@ void AlignedClients(benchmark::State& state) {
                 g.receivers.push_back(std::move(r));
                 g.views.push_back(net::room::ViewId{});
             }
-            g.delays.reserve(g.index.size() * (kPerRoom - 1) * 20 * 4);
+            g.delays.reserve(g.index.size() * (kPerRoom - 1) * 20 * static_cast<std::size_t>(kWindow.count() + 1));
             g.timer = std::make_unique<boost::asio::steady_timer>(g.io->Context());
             return true;
         });
@@ -616,8 +661,10 @@ void AlignedClients(benchmark::State& state) {
     double seconds = 0;
     std::chrono::nanoseconds relayCpu{0};
     std::chrono::nanoseconds processCpu{0};
+    Switches switches;
     for (auto _ : state) {
         const auto cpu0 = relay.CpuUsed();
+        const auto switches0 = relay.SwitchesSoFar();
         const auto proc0 = RelayUnderTest::Cpu(CLOCK_PROCESS_CPUTIME_ID);
         const auto begin = Steady::now();
         streaming = true;
@@ -630,6 +677,7 @@ void AlignedClients(benchmark::State& state) {
         streaming = false;
         seconds += std::chrono::duration<double>(Steady::now() - begin).count();
         relayCpu += relay.CpuUsed() - cpu0;
+        switches += relay.SwitchesSoFar() - switches0;
         processCpu += RelayUnderTest::Cpu(CLOCK_PROCESS_CPUTIME_ID) - proc0;
     }
     std::vector<std::int64_t> delays;
@@ -641,12 +689,13 @@ void AlignedClients(benchmark::State& state) {
     }
     stopAll();
 
-    ReportDelivery(state, delays, static_cast<std::int64_t>(delays.size()), seconds, relayCpu, processCpu, rooms);
+    ReportDelivery(state, delays, static_cast<std::int64_t>(delays.size()), seconds, relayCpu, processCpu, rooms,
+                   switches);
 }
 
 /// Arguments: rooms; the relay's delivery hold in microseconds (0 sends every frame at once);
 /// aligned: 1 for clients on several threads ticking together, 0 for the old single-thread pass;
-/// threads: the relay's I/O threads.
+/// threads: the relay's I/O threads; seconds: the measured window.
 void RelayOverWebSocket(benchmark::State& state) {
     if (state.range(2) != 0) {
         AlignedClients(state);
@@ -654,23 +703,25 @@ void RelayOverWebSocket(benchmark::State& state) {
         SerialClients(state);
     }
 }
+/// The 10-room aligned runs are the latency goal's own condition: threads x hold, 10 s each,
+/// so p99 covers 200 ticks rather than the worst of 60.
+void RelayRows(benchmark::internal::Benchmark* b) {
+    for (int threads : {1, 2, 3, 4}) {
+        for (int hold : {0, 250, 500}) b->Args({10, hold, 1, threads, 10});
+    }
+    b->Args({10, 1000, 1, 2, 10});
+    // one room: the relay nearly idle, so the delay is the sockets' and the machine's own
+    b->Args({1, 0, 1, 1, 10});
+    b->Args({1, 500, 1, 2, 10});
+    b->Args({100, 0, 1, 2, 3});
+    b->Args({100, 500, 1, 2, 3});
+    for (int hold : {0, 500, 1000}) b->Args({10, hold, 0, 2, 3});
+    b->Args({100, 0, 0, 2, 3});
+    b->Args({100, 1000, 0, 2, 3});
+}
 BENCHMARK(RelayOverWebSocket)
-    ->ArgNames({"rooms", "hold_us", "aligned", "threads"})
-    ->Args({10, 0, 1, 2})
-    ->Args({10, 500, 1, 1})
-    ->Args({10, 500, 1, 2})
-    ->Args({10, 500, 1, 4})
-    ->Args({10, 500, 1, 6})
-    ->Args({10, 1000, 1, 2})
-    ->Args({10, 4000, 1, 2})
-    ->Args({100, 0, 1, 2})
-    ->Args({100, 500, 1, 2})
-    ->Args({10, 0, 0, 2})
-    ->Args({10, 500, 0, 2})
-    ->Args({10, 1000, 0, 2})
-    ->Args({10, 4000, 0, 2})
-    ->Args({100, 0, 0, 2})
-    ->Args({100, 1000, 0, 2})
+    ->ArgNames({"rooms", "hold_us", "aligned", "threads", "seconds"})
+    ->Apply(RelayRows)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

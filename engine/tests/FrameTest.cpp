@@ -29,7 +29,7 @@ TEST(Frame, RunsThePhasesInOrderWithFixedStepsAndTheirCap) {
     Client client;
     std::vector<std::string>& log = Calls();
     log.clear();
-    client.SetPhaseObserver([&log](FramePhase p) { log.push_back("[" + std::string(engine::FramePhaseName(p)) + "]"); });
+    client.SetPhaseObserver([&log](FramePhase p) { log.push_back('[' + std::string(engine::FramePhaseName(p)) + ']'); });
     for (FramePhase p : {FramePhase::Input, FramePhase::FixedSteps, FramePhase::Animation, FramePhase::NetworkSend,
                          FramePhase::SceneActivation}) {
         client.AddSystem(p, "probe", [&log, p] { log.push_back("system " + std::string(engine::FramePhaseName(p))); });

@@ -373,7 +373,7 @@ void ExtentionMethods::AddEnum(base::Json& object, std::string_view key, std::st
 }
 
 void ExtentionMethods::LogNoMember(std::string_view text) {
-    base::Log::Error(kContext, "\"" + std::string(text) + "\" names no member of the enumeration");
+    base::Log::Error(kContext, '"' + std::string(text) + "\" names no member of the enumeration");
 }
 
 namespace {

@@ -219,7 +219,7 @@ void GeneralFunction::OnLoginOrGetDetails(const ServiceResponse& reply) {
             if (labels.size() >= 2) {
                 std::string text = reply.Message();
                 for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1)) {
-                    text.replace(at, 2, "\n");
+                    text.replace(at, 2, 1, '\n');
                 }
                 labels[1]->SetText(text);
             }

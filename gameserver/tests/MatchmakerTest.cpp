@@ -11,7 +11,7 @@ TimePoint T0() { return TimePoint{} + std::chrono::hours(1000); }
 Ticket Party(std::uint64_t id, int size, int secondsAgo, const std::string& region = "eu", int level = 1) {
     Ticket t;
     t.partyId = id;
-    for (int i = 0; i < size; ++i) t.players.push_back("u" + std::to_string(id) + "_" + std::to_string(i));
+    for (int i = 0; i < size; ++i) t.players.push_back('u' + std::to_string(id) + '_' + std::to_string(i));
     t.host = t.players.front();
     t.key = QueueKey{1, level, region, "1", "free"};
     t.since = T0() - std::chrono::seconds(secondsAgo);

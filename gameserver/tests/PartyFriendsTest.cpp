@@ -57,6 +57,37 @@ TEST_F(PartyFriends, RequestsSearchAndListFollowEachAnswer) {
     EXPECT_EQ(list.content["Friends"][1]["Status"], 0);
 }
 
+TEST_F(PartyFriends, IncomingRequestsAreListedNewestFirstAndInRequestOrderWithinASecond) {
+    const Player me = Join("Mike");
+    std::vector<Player> senders;
+    for (const char* name : {"Sierra", "Tango", "Uniform", "Victor", "Whiskey"}) senders.push_back(Join(name));
+    // Start on a whole second, so the first two requests share one and the last three the next.
+    const auto now = clock_->Now().time_since_epoch();
+    clock_->Advance(std::chrono::seconds(1) - (now - std::chrono::duration_cast<std::chrono::seconds>(now)));
+    auto send = [&](const Player& from) {
+        ASSERT_EQ(Ask(from, "SEND_FRIEND_REQUEST", Json{{"RequesteeUserId", me.id}}).statusCode, 200);
+    };
+    send(senders[0]);
+    send(senders[1]);
+    Seconds(2);
+    for (std::size_t i = 2; i < senders.size(); ++i) send(senders[i]);
+    // Declined and accepted ones are not listed.
+    const Player other = Join("Xray");
+    send(other);
+    ASSERT_EQ(Ask(me, "RESPONSE_FRIEND_REQUEST", Json{{"RequesterUserId", other.id}, {"IsRequestAccepted", false}}).statusCode, 200);
+
+    std::vector<std::string> expected;
+    for (std::size_t i : {2, 3, 4, 0, 1}) expected.push_back(senders[i].id);
+    for (const char* event : {"GET_PROFILE", "LOGIN"}) {
+        SCOPED_TRACE(event);
+        const Reply reply = Ask(me, event);
+        ASSERT_EQ(reply.statusCode, 200) << reply.message;
+        std::vector<std::string> listed;
+        for (const Json& row : reply.content["FriendRequests"]) listed.push_back(row.value("UserId", ""));
+        EXPECT_EQ(listed, expected);
+    }
+}
+
 TEST_F(PartyFriends, MutualRequestsMakeFriendsAtOnce) {
     const Player a = Join("Alpha"), b = Join("Bravo");
     ASSERT_EQ(Ask(a, "SEND_FRIEND_REQUEST", Json{{"RequesteeUserId", b.id}}).statusCode, 200);

@@ -2,10 +2,24 @@
 
 #include <gameserver/Admin.h>
 
+#include <sqlite3.h>
+
 namespace gameserver::test {
 namespace {
 
 class Profile : public ServerFixture {};
+
+/// Writes beside the running server (the file is in WAL mode), for rows no request makes.
+void Write(const std::string& dataDir, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((dataDir + "/squadfall.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error != nullptr ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
 
 enum class Kind { Text, Integer, Object, Array };
 
@@ -122,6 +136,61 @@ TEST_F(Profile, NewDayAppendsADailyRewardTile) {
     clock_->Advance(std::chrono::hours(24));
     const Json days = Socket(ConnectionId{1}, "GET_PROFILE", Json::object(), userId, "dev_D").content["DailyRewards"];
     EXPECT_EQ(days, Json::parse(R"([{"Day":1,"Claimed":false},{"Day":2,"Claimed":false}])"));
+}
+
+TEST_F(Profile, OwnedAssetsAreListedByWhenTheyWereGotThenByTheirIdsBytes) {
+    const std::string userId = RegisterGuest("dev_A");
+    // Ties in time ordered by the id's bytes: upper case before lower, UTF-8 after ASCII,
+    // a prefix before what extends it.
+    Write(dir_.Path(), "INSERT INTO owned_assets (user_id, asset_id, at, source) VALUES "
+                       "('" + userId + "', 'Zz_0', 1, 'test'), ('" + userId + "', 'ab', 4000000000, 'test'), "
+                       "('" + userId + "', 'aa', 4000000000, 'test'), ('" + userId + "', 'B', 4000000000, 'test'), "
+                       "('" + userId + "', '\xC3\x89t', 4000000000, 'test'), "
+                       "('" + userId + "', 'a', 4000000000, 'test'), ('" + userId + "', 'Mid', 2, 'test')");
+    std::vector<std::string> expected;
+    for (const auto& row : Query(dir_.Path(), "SELECT asset_id FROM owned_assets WHERE user_id = '" + userId +
+                                                  "' ORDER BY at, asset_id")) {
+        expected.push_back(row[0]);
+    }
+    ASSERT_GE(expected.size(), 11u);  // the starting items and the seven above
+    EXPECT_EQ(expected.front(), "Zz_0");
+    const std::vector<std::string> tail(expected.end() - 5, expected.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"B", "a", "aa", "ab", "\xC3\x89t"}));
+    for (const char* event : {"LOGIN", "GET_PROFILE"}) {
+        SCOPED_TRACE(event);
+        const Reply reply = std::string(event) == "LOGIN" ? Login(ConnectionId{1}, userId, "dev_A")
+                                                          : Socket(ConnectionId{1}, event, Json::object(), userId, "dev_A");
+        ASSERT_EQ(reply.statusCode, 200) << reply.message;
+        EXPECT_EQ(reply.content["Assets"].get<std::vector<std::string>>(), expected);
+    }
+}
+
+TEST_F(Profile, ALoginStoresWhatChangedAndARepeatWithinTheSecondKeepsIt) {
+    const std::string userId = RegisterGuest("dev_L");
+    const std::string where = " FROM accounts WHERE user_id = '" + userId + "'";
+    auto login = [&](const std::string& token, const std::string& version) {
+        server_->OnConnect(ConnectionId{1}, "127.0.0.1");
+        return Socket(ConnectionId{1}, "LOGIN", Json{{"NotificationId", token}, {"AppVersion", version}}, userId, "dev_L");
+    };
+    struct Step {
+        const char* what;
+        const char* token;
+        const char* version;
+        int advance;  // seconds before the login
+    };
+    const std::vector<Step> steps = {
+        {"first", "t1", "1.0", 0},          {"the same again", "t1", "1.0", 0}, {"a new token", "t2", "1.0", 0},
+        {"a new version", "t2", "2.0", 0}, {"a later second", "t2", "2.0", 3}, {"nothing sent", "", "", 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        clock_->Advance(std::chrono::seconds(step.advance));
+        ASSERT_EQ(login(step.token, step.version).statusCode, 200);
+        EXPECT_EQ(Scalar(dir_.Path(), "SELECT notification_id" + where), step.token);
+        EXPECT_EQ(Scalar(dir_.Path(), "SELECT app_version" + where), step.version);
+        EXPECT_EQ(Scalar(dir_.Path(), "SELECT last_login_at" + where),
+                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(clock_->Now().time_since_epoch()).count()));
+    }
 }
 
 }  // namespace

@@ -247,6 +247,7 @@ public:
         // The I/O thread runs one handler at a time, the strand's among them: a send from any
         // code there goes straight into the queue, so sends keep the order they were made in.
         if (io_.IsCurrent()) {
+            if (options_.sendOrder == SendOrder::Called) TakeInbox();
             Enqueue({std::move(message), binary}, true);
             return;
         }
@@ -267,6 +268,7 @@ public:
     void SendMany(std::vector<Payload> messages, bool binary) override {
         if (messages.empty()) return;
         if (io_.IsCurrent()) {
+            if (options_.sendOrder == SendOrder::Called) TakeInbox();
             for (auto& m : messages) Enqueue({std::move(m), binary}, true);
             return;
         }
@@ -291,6 +293,23 @@ public:
             std::swap(draining_, inbox_);
             inboxPosted_ = false;
         }
+        EnqueueDraining();
+        if constexpr (kGathered) ws_.next_layer().Flush();
+    }
+
+    /// Call order, on the I/O thread: what other threads sent before this send goes first. The
+    /// posted hand-over stays due (it finds the inbox empty or with later sends), so no second
+    /// one is posted meanwhile; the caller's own send schedules the flush.
+    void TakeInbox() {
+        {
+            std::lock_guard lock(inboxMutex_);
+            if (inbox_.empty()) return;
+            std::swap(draining_, inbox_);
+        }
+        EnqueueDraining();
+    }
+
+    void EnqueueDraining() {
         std::size_t bytes = 0;
         for (auto& out : draining_) {
             bytes += out.data.size;
@@ -298,7 +317,6 @@ public:
         }
         draining_.clear();
         inboxShared_.fetch_sub(bytes, std::memory_order_relaxed);
-        if constexpr (kGathered) ws_.next_layer().Flush();
     }
 
     struct Outgoing {

@@ -209,7 +209,7 @@ TEST_F(SocketIoTest, PacketsOfOnePeerReachTheHandlersInOrderWithTheFarewellLast)
     peer->Send("41");
     ASSERT_TRUE(WaitUntil([&] { return seen->Size() == kSteps + 1; }, 20s)) << seen->Size();
     std::lock_guard lock(seen->mutex);
-    for (std::size_t i = 0; i < kSteps; ++i) EXPECT_EQ(seen->items[i], "[" + std::to_string(i) + "]") << i;
+    for (std::size_t i = 0; i < kSteps; ++i) EXPECT_EQ(seen->items[i], '[' + std::to_string(i) + ']') << i;
     EXPECT_EQ(seen->items.back(), "client namespace disconnect");
 }
 

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -193,6 +195,52 @@ TEST_F(WebSocketTest, ABurstOfEverySizeArrivesWholeAndInOrderBothWays) {
     ws->Close();
     EXPECT_TRUE(WaitUntil([&] { return recorder.IsClosed(); }));
     bulk.Stop();
+}
+
+TEST_F(WebSocketTest, SendsFromTwoThreadsLeaveInPostOrderOrInCallOrderAsChosen) {
+    // "a" is sent from this thread while the socket's I/O thread is busy in a job posted before
+    // it; the job then sends "b" on the I/O thread, and this thread "c" after it.
+    struct Case {
+        net::SendOrder order;
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : {Case{net::SendOrder::Posted, {"b", "a", "c"}}, Case{net::SendOrder::Called, {"a", "b", "c"}}}) {
+        SCOPED_TRACE(c.order == net::SendOrder::Posted ? "post order" : "call order");
+        Recorder recorder;
+        net::WebSocketOptions options;
+        options.sendOrder = c.order;
+        std::mutex mutex;
+        std::shared_ptr<net::WebSocket> ws;
+        net::WebSocket::Connect(io_, url_, options, std::make_shared<base::InlineExecutor>(), recorder.Handlers(),
+                                [&](std::shared_ptr<net::WebSocket> opened, const std::string&) {
+                                    std::lock_guard lock(mutex);
+                                    ws = std::move(opened);
+                                });
+        ASSERT_TRUE(WaitUntil([&] {
+            std::lock_guard lock(mutex);
+            return ws != nullptr;
+        }));
+        std::promise<void> release;
+        std::promise<void> sent;
+        boost::asio::post(io_.Context(), [&ws, released = release.get_future(), &sent]() mutable {
+            released.wait();
+            ws->Send("b");
+            sent.set_value();
+        });
+        ws->Send("a");
+        release.set_value();
+        sent.get_future().wait();
+        ws->Send("c");
+        ASSERT_TRUE(WaitUntil([&] { return recorder.Count() == 3; }));
+        std::vector<std::string> echoed;
+        {
+            std::lock_guard lock(recorder.mutex);
+            for (const auto& m : recorder.messages) echoed.push_back(m.first);
+        }
+        EXPECT_EQ(echoed, c.expected);
+        ws->Close();
+        EXPECT_TRUE(WaitUntil([&] { return recorder.IsClosed(); }));
+    }
 }
 
 TEST_F(WebSocketTest, EchoesTextAndBinaryAndClosesWithCodes) {

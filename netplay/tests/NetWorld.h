@@ -67,7 +67,7 @@ public:
 
     void OnNetworkInstantiate(NetView& view) override {
         std::string line = "instantiated by " + std::to_string(Number(view.Creator()));
-        for (const auto& v : view.InstantiationData()) line += " " + net::room::Describe(v);
+        for (const auto& v : view.InstantiationData()) line += ' ' + net::room::Describe(v);
         log.push_back(line);
     }
     void OnOwnershipTransferred(NetView& view, ActorNumber previous) override {

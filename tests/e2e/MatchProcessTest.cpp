@@ -209,7 +209,7 @@ TEST_F(MatchProcessTest, KilledDuringABurstOfResultsEveryRewardOnce) {
                                                        {"DeathMatchMapIndex", 1}, {"SurvivalModeMapIndex", 0}})), 200);
         // Each in its own region, so nobody is matched with anybody but bots.
         ASSERT_EQ(Code(p.Emit("REQUEST_GAME", Json{{"LobbyId", "l100"}, {"IsUseAssetBundle", false}, {"CurrentLevel", 1},
-                                                   {"LastPlayedRoomId", "NONE"}, {"RoomBestRegion", "r" + std::to_string(i)},
+                                                   {"LastPlayedRoomId", "NONE"}, {"RoomBestRegion", 'r' + std::to_string(i)},
                                                    {"AppVersion", "1"}})), 200);
         ASSERT_EQ(Code(p.Emit("REQUEST_GAME_WITH_BOT", Json{{"BotPlayerData", Json::array()}})), 200);
         const auto setup = WaitStatus(p, 1);

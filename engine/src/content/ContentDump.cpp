@@ -10,7 +10,7 @@
 namespace engine {
 namespace {
 
-std::string IdText(const Object& o) { return "#" + std::to_string(static_cast<std::uint64_t>(o.Id())); }
+std::string IdText(const Object& o) { return '#' + std::to_string(static_cast<std::uint64_t>(o.Id())); }
 
 base::Json References(const Slot& slot) {
     if (slot.kind == ValueKind::Event) {
@@ -21,8 +21,8 @@ base::Json References(const Slot& slot) {
             if (b->argument == BindingArgument::Constant) {
                 const std::any& k = b->constant;
                 if (const bool* v = std::any_cast<bool>(&k)) text += *v ? "(true)" : "(false)";
-                if (const std::int64_t* v = std::any_cast<std::int64_t>(&k)) text += "(" + std::to_string(*v) + ")";
-                if (const double* v = std::any_cast<double>(&k)) text += "(" + base::json::NumberText(*v) + ")";
+                if (const std::int64_t* v = std::any_cast<std::int64_t>(&k)) text += '(' + std::to_string(*v) + ')';
+                if (const double* v = std::any_cast<double>(&k)) text += '(' + base::json::NumberText(*v) + ')';
                 if (const std::string* v = std::any_cast<std::string>(&k)) text += "(\"" + *v + "\")";
             }
             text += " on " + (b->target.IsNull() ? std::string("nothing") : IdText(*b->target));
@@ -34,7 +34,7 @@ base::Json References(const Slot& slot) {
     Object* target = slot.ops->getRef(slot.field);
     if (target == nullptr) return nullptr;
     std::string text = IdText(*target);
-    if (auto* c = dynamic_cast<Component*>(target)) text += "/" + ComponentRegistry::TypeNameOf(*c);
+    if (auto* c = dynamic_cast<Component*>(target)) text += '/' + ComponentRegistry::TypeNameOf(*c);
     if (target->IsDestroyed()) text += " (destroyed)";
     return text;
 }

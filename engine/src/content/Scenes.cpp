@@ -192,7 +192,7 @@ Ref<LoadOperation> Scenes::LoadAsync(std::string_view name) { return Start(name)
 Ref<LoadOperation> Scenes::LoadAsync(int buildIndex) {
     const std::vector<std::string> list = BuildList();
     if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= list.size()) {
-        return Start("#" + std::to_string(buildIndex));
+        return Start('#' + std::to_string(buildIndex));
     }
     return Start(list[static_cast<std::size_t>(buildIndex)]);
 }

@@ -118,7 +118,7 @@ std::optional<NavSceneBakeResult> BakeSceneNavMesh(const fs::path& contentRoot, 
     std::string relative(scene);
     if (relative.find('/') == std::string::npos) relative = "scenes/" + relative;
     if (!detail::IsSafeContentPath(relative)) {
-        error = "\"" + std::string(scene) + "\" is not a path inside the content folder";
+        error = '"' + std::string(scene) + "\" is not a path inside the content folder";
         return std::nullopt;
     }
     const fs::path sceneFile = contentRoot / (relative + ".scene.json");

@@ -98,7 +98,7 @@ struct Parser {
 
     void AppendSprite(InlineSprite sprite) {
         any = true;
-        out.readable += "[" + (sprite.name.empty() ? std::to_string(sprite.index) : sprite.name) + "]";
+        out.readable += '[' + (sprite.name.empty() ? std::to_string(sprite.index) : sprite.name) + ']';
         out.sprites.push_back(std::move(sprite));
         out.glyphs.push_back({0, static_cast<int>(out.sprites.size() - 1), openLink, line});
         if (openLink >= 0) ++out.links[static_cast<std::size_t>(openLink)].glyphCount;

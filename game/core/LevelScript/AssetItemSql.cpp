@@ -42,7 +42,7 @@ bool IsNoneOrBlank(std::string_view text) {
 
 std::string AssetItemInfo::GetSQLInsertValue() const {
     const std::string today = Today();
-    return "(" + SqlNumber(static_cast<std::int64_t>(AssetType)) + ", " + SqlText(AssetName) + ", " + SqlText(AssetId) +
+    return '(' + SqlNumber(static_cast<std::int64_t>(AssetType)) + ", " + SqlText(AssetName) + ", " + SqlText(AssetId) +
            ", " + SqlNumber(PriceInSpaceCoins) + ", " + SqlNumber(PriceInGoldCoins) + ", " +
            SqlNumber(AdsToWatchForReward) + ", " + SqlNumber(GoldCoinsRewardForDuplicate) + ", NULL, " +
            SqlNumber(static_cast<std::int64_t>(BuyThrough)) + ", " + (IsFree ? "1" : "0") + ", " +

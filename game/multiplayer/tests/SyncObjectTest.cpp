@@ -25,7 +25,10 @@ constexpr const char* kHeroPath = "Templates/NetHero";
 
 std::string Join(const net::room::IntArray& v) {
     std::string s;
-    for (const std::int32_t i : v) s += (s.empty() ? "" : ",") + std::to_string(i);
+    for (const std::int32_t i : v) {
+        if (!s.empty()) s += ',';
+        s += std::to_string(i);
+    }
     return s;
 }
 

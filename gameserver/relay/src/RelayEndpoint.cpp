@@ -135,6 +135,9 @@ RelayEndpoint::RelayEndpoint(std::vector<std::reference_wrapper<net::IoThread>> 
     socket.maxMessageSize = settings.limits.maxFrameBytes;
     // a member that stops reading (and may still ping) leaves its rooms as soon as that shows
     if (socket.writeTimeout.count() == 0) socket.writeTimeout = settings.idleTimeout / 2;
+    // every send is made under the endpoint's mutex, from whichever thread: that order is the
+    // relay's, and a send on a socket's own thread must not overtake an earlier one from another
+    socket.sendOrder = net::SendOrder::Called;
     const auto hold = settings.deliveryHold;
     shared_ = std::make_shared<Shared>(std::move(ioThreads), std::move(settings), std::move(authenticator),
                                        std::move(clock), std::move(socket));

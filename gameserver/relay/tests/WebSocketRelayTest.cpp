@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include <atomic>
@@ -438,6 +439,122 @@ TEST(WebSocketRelayThreads, ThreeClientsOnThreeIoThreadsShareOneRelayOrder) {
     EXPECT_EQ(la, lb);
     EXPECT_EQ(la, lc);
     clients.clear();
+    listener.Stop();
+    endpoint.Stop();
+}
+
+/// A member the test drives from inside the relay's lock; what it is sent goes nowhere.
+class SilentLink final : public PeerLink {
+public:
+    void Send(std::shared_ptr<const base::Bytes>) override {}
+    void Close() override {}
+};
+
+TEST(WebSocketRelayThreads, WithoutAHoldFramesFromSeveralThreadsArriveInTheOrderTheRelaySentThem) {
+    net::IoThread first, second, third;
+    RelaySettings settings;
+    settings.deliveryHold = std::chrono::microseconds(0);
+    settings.frameBurst = 100'000;
+    settings.framesPerSecond = 100'000;
+    auto auth = std::make_shared<FakeAuthenticator>();
+    net::HttpListener listener{first};
+    RelayEndpoint endpoint{{first, second, third}, settings, auth};
+    endpoint.Mount(listener, "/relay");
+    ASSERT_TRUE(listener.Listen("127.0.0.1", 0));
+    // connections take turns over the I/O threads: one member on each
+    std::vector<std::unique_ptr<RawMember>> members;
+    for (int i = 0; i < 3; ++i) {
+        members.push_back(std::make_unique<RawMember>(listener.Port(), "/relay"));
+        RawMember& m = *members.back();
+        m.Hello("m" + std::to_string(i));
+        ASSERT_TRUE(m.ReadUntil(Op::Welcome));
+        if (i == 0) {
+            m.Send(Op::CreateRoom, {Value("order"), Value(net::room::Dictionary{}), Value(""),
+                                    Value(net::room::Dictionary{}), Value("m")});
+        } else {
+            m.Send(Op::JoinRoom, {Value("order"), Value(""), Value(net::room::Dictionary{}), Value("m")});
+        }
+        ASSERT_TRUE(m.ReadUntil(Op::Joined));
+    }
+    const auto frame = [](Op op, net::room::ObjectArray fields) { return net::room::WriteFrame(op, std::move(fields)); };
+    Relay::PeerId driver{};
+    endpoint.WithRelay([&](Relay& r) {
+        driver = r.Attach(std::make_shared<SilentLink>());
+        r.Receive(driver, frame(Op::Hello, {Value("squadfall"), Value("1.0"), Value("eu"), Value("token-d"), Value("d"),
+                                            Value("")}));
+        r.Receive(driver, frame(Op::JoinRoom, {Value("order"), Value(""), Value(net::room::Dictionary{}), Value("d")}));
+    });
+    ASSERT_NE(driver, Relay::PeerId{});
+
+    // Each member records the numbers of the driver's events until the last one (code 31).
+    std::vector<std::vector<int>> received(members.size());
+    std::vector<std::thread> readers;
+    std::atomic<int> readersDone{0};
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        readers.emplace_back([&, i] {
+            while (auto f = members[i]->Read()) {
+                if (f->op != static_cast<std::uint16_t>(Op::EventRaised)) continue;
+                const auto* code = f->fields[1].As<std::uint8_t>();
+                if (code != nullptr && *code == 31) break;
+                if (const auto* n = f->fields[2].As<std::int32_t>()) received[i].push_back(*n);
+            }
+            ++readersDone;
+        });
+    }
+
+    // Four threads take turns to make the relay send, each event under the relay's lock: this
+    // one and every I/O thread, so each member gets frames sent on its own socket's thread and
+    // frames sent from others, in an order only the turns decide.
+    constexpr int kSenders = 4;
+    constexpr int kEvents = 400;
+    std::atomic<int> next{0};
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    const auto takeTurns = [&](int who) {
+        while (std::chrono::steady_clock::now() < deadline) {
+            const int n = next.load();
+            if (n >= kEvents) return;
+            if (n % kSenders != who) {
+                std::this_thread::yield();
+                continue;
+            }
+            endpoint.WithRelay([&](Relay& r) {
+                r.Receive(driver, frame(Op::RaiseEvent, {Value(std::uint8_t{30}), Value(n), Value(std::uint8_t{0}),
+                                                         Value(std::uint8_t{0}), Value(true)}));
+            });
+            next.store(n + 1);
+        }
+    };
+    std::atomic<int> sendersDone{0};
+    int who = 1;
+    for (net::IoThread* io : {&first, &second, &third}) {
+        boost::asio::post(io->Context(), [&, who] {
+            takeTurns(who);
+            ++sendersDone;
+        });
+        ++who;
+    }
+    takeTurns(0);
+    while (sendersDone.load() < kSenders - 1) std::this_thread::yield();
+    // no early return from here on: the readers are joined whatever happened
+    EXPECT_EQ(next.load(), kEvents) << "the senders did not finish their turns within the bound";
+    endpoint.WithRelay([&](Relay& r) {
+        r.Receive(driver, frame(Op::RaiseEvent, {Value(std::uint8_t{31}), Value(0), Value(std::uint8_t{0}),
+                                                 Value(std::uint8_t{0}), Value(true)}));
+    });
+    const auto readDeadline = std::chrono::steady_clock::now() + 30s;
+    while (readersDone.load() < static_cast<int>(readers.size()) && std::chrono::steady_clock::now() < readDeadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    if (readersDone.load() < static_cast<int>(readers.size())) {
+        for (auto& m : members) m->Cut();
+    }
+    for (auto& t : readers) t.join();
+    std::vector<int> expected(kEvents);
+    for (int i = 0; i < kEvents; ++i) expected[i] = i;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        EXPECT_EQ(received[i], expected) << "member " << i << " got the relay's frames out of order or not all";
+    }
+    members.clear();
     listener.Stop();
     endpoint.Stop();
 }

@@ -8,7 +8,7 @@ namespace {
 constexpr const char* Columns =
     "user_id, login_type, email, COALESCE(password_hash, ''), social_id, name, profile_image_type, profile_image, "
     "profile_frame, is_ads_free, is_developer, gold, space, active_device_id, email_reward_state, last_ads_grant_at, "
-    "COALESCE(login_token_hash, '')";
+    "COALESCE(login_token_hash, ''), app_version";
 
 Account Read(const storage::Statement& row) {
     Account a;
@@ -29,6 +29,7 @@ Account Read(const storage::Statement& row) {
     a.emailReward = static_cast<EmailReward>(row.Int(14));
     if (!row.IsNull(15)) a.lastAdsGrantAt = row.Int(15);
     a.loginTokenHash = row.Text(16);
+    a.appVersion = row.Text(17);
     return a;
 }
 

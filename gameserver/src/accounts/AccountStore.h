@@ -30,6 +30,7 @@ struct Account {
     EmailReward emailReward = EmailReward::None;
     std::optional<std::int64_t> lastAdsGrantAt;
     std::string loginTokenHash;  ///< empty when no token is live
+    std::string appVersion;      ///< as the client last reported it
 };
 
 /// A live (not deleted) account.

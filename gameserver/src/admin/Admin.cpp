@@ -199,7 +199,7 @@ Result AddNews(const std::string& dataDir, const NewsItem& item, std::int64_t no
                 .Bind(5, item.extra.dump()).Bind(6, now).Run();
             id = std::to_string(db.LastInsertId());
         } else {
-            id = item.newsId.empty() ? "N" + accounts::RandomDigits(9) : item.newsId;
+            id = item.newsId.empty() ? 'N' + accounts::RandomDigits(9) : item.newsId;
             storage::Statement insert(db,
                                       "INSERT INTO news (news_id, type, title, body, extra, repeat_minutes, starts_at, "
                                       "ends_at, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");

@@ -1,5 +1,6 @@
 #include "economy/DailyRewards.h"
 
+#include "ParsedJsonCache.h"
 #include "Wire.h"
 #include "documents/Documents.h"
 #include "economy/Grants.h"
@@ -28,8 +29,18 @@ Sequence LoadSequence(storage::Database& db, const std::string& userId) {
     storage::Statement q(db, "SELECT days, last_date FROM daily_rewards WHERE user_id = ?1");
     q.Bind(1, userId);
     if (q.Step()) {
-        Json days = Json::parse(q.Text(0), nullptr, false);
-        if (days.is_array()) sequence.days = std::move(days);
+        // Read at every sign-in and changed at most daily: parsed again only when it changed.
+        thread_local ParsedJsonCache parsed;
+        const std::string_view text = q.TextView(0);
+        if (const Json* known = parsed.Find(userId, text)) {
+            sequence.days = *known;
+        } else {
+            Json days = Json::parse(text.begin(), text.end(), nullptr, false);
+            if (days.is_array()) {
+                parsed.Keep(userId, text, days);
+                sequence.days = std::move(days);
+            }
+        }
         sequence.lastDate = q.Text(1);
         sequence.stored = true;
     }

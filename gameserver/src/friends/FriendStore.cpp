@@ -62,11 +62,20 @@ std::vector<std::string> FriendIds(storage::Database& db, const std::string& use
 
 Json IncomingRequests(storage::Database& db, const std::string& userId) {
     Json out = Json::array();
+    {
+        // Most players have none: this look-up needs no sort, the full query below does.
+        Statement any(db,
+                      "SELECT 1 FROM friendships WHERE (user_a = ?1 OR user_b = ?1) AND status = 0 "
+                      "AND requested_by != ?1 LIMIT 1");
+        any.Bind(1, userId);
+        if (!any.Step()) return out;
+    }
+    // Ties in time keep the order of the pairs' rows, whatever index finds them.
     Statement q(db,
                 "SELECT a.user_id, a.name, a.profile_image_type, a.profile_image, a.profile_frame, a.social_id "
                 "FROM friendships f JOIN accounts a ON a.user_id = f.requested_by "
                 "WHERE (f.user_a = ?1 OR f.user_b = ?1) AND f.status = 0 AND f.requested_by != ?1 "
-                "AND a.deleted_at IS NULL ORDER BY f.at DESC LIMIT 50");
+                "AND a.deleted_at IS NULL ORDER BY f.at DESC, f.rowid LIMIT 50");
     q.Bind(1, userId);
     while (q.Step()) {
         Json row = Json::object();

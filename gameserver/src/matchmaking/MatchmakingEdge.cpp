@@ -247,7 +247,7 @@ void BotGame(GameServer::Core& s, Request& r, const PlayerCard& me, Done done) {
     for (int i = 0; i < bots; ++i) {
         std::string id;
         do {
-            id = "9" + std::to_string(100000000 + live.Random() % 900000000);
+            id = '9' + std::to_string(100000000 + live.Random() % 900000000);
         } while (ids.contains(id));
         ids.insert(id);
         const auto onFirst = std::count_if(m->players.begin(), m->players.end(), [](const auto& p) { return p.team == 0; });

@@ -33,6 +33,16 @@ std::set<int> SetOf(const Json& json, const char* key) {
     return out;
 }
 
+void ReadInstalledContent(storage::Database& db, const std::string& userId, PlayerCard& card) {
+    storage::Statement q(db, "SELECT human_levels, team_maps, survival_maps FROM installed_content WHERE user_id = ?1");
+    q.Bind(1, userId);
+    if (q.Step()) {
+        card.humanLevels = IntSet(q.Text(0));
+        card.teamMaps = IntSet(q.Text(1));
+        card.survivalMaps = IntSet(q.Text(2));
+    }
+}
+
 }  // namespace
 
 std::optional<PlayerCard> LoadCard(storage::Database& db, const Env& env, const std::string& userId) {
@@ -46,7 +56,11 @@ PlayerCard LoadCard(storage::Database& db, const Env& env, const accounts::Accou
 }
 
 PlayerCard LoadCard(storage::Database& db, const accounts::Account& account, Json look) {
-    const std::string& userId = account.userId;
+    return LoadCard(db, account, std::move(look), profile::ReadSelection(db, account.userId));
+}
+
+PlayerCard LoadCard(storage::Database& db, const accounts::Account& account, Json look,
+                    const profile::StoredSelection& selection) {
     PlayerCard card;
     card.userId = account.userId;
     card.name = account.name;
@@ -57,33 +71,13 @@ PlayerCard LoadCard(storage::Database& db, const accounts::Account& account, Jso
     card.gold = account.gold;
     card.isDeveloper = account.isDeveloper;
     card.look = std::move(look);
-    {
-        storage::Statement q(db, "SELECT app_version FROM accounts WHERE user_id = ?1");
-        q.Bind(1, userId);
-        if (q.Step()) card.appVersion = q.Text(0);
-    }
-    {
-        storage::Statement q(db,
-                             "SELECT mode, story_level, unlocked_story_level, team_map, survival_map FROM selection "
-                             "WHERE user_id = ?1");
-        q.Bind(1, userId);
-        if (q.Step()) {
-            card.mode = static_cast<int>(q.Int(0));
-            card.storyLevel = static_cast<int>(q.Int(1));
-            card.unlockedStoryLevel = static_cast<int>(q.Int(2));
-            card.teamMap = static_cast<int>(q.Int(3));
-            card.survivalMap = static_cast<int>(q.Int(4));
-        }
-    }
-    {
-        storage::Statement q(db, "SELECT human_levels, team_maps, survival_maps FROM installed_content WHERE user_id = ?1");
-        q.Bind(1, userId);
-        if (q.Step()) {
-            card.humanLevels = IntSet(q.Text(0));
-            card.teamMaps = IntSet(q.Text(1));
-            card.survivalMaps = IntSet(q.Text(2));
-        }
-    }
+    card.appVersion = account.appVersion;
+    card.mode = static_cast<int>(selection.mode);
+    card.storyLevel = static_cast<int>(selection.storyLevel);
+    card.unlockedStoryLevel = static_cast<int>(selection.unlockedStoryLevel);
+    card.teamMap = static_cast<int>(selection.teamMap);
+    card.survivalMap = static_cast<int>(selection.survivalMap);
+    ReadInstalledContent(db, account.userId, card);
     return card;
 }
 

@@ -10,6 +10,9 @@
 namespace gameserver::accounts {
 struct Account;
 }
+namespace gameserver::profile {
+struct StoredSelection;
+}
 
 namespace gameserver::play {
 
@@ -38,6 +41,10 @@ struct PlayerCard {
 [[nodiscard]] PlayerCard LoadCard(storage::Database& db, const Env& env, const accounts::Account& account);
 /// The same with the stored look the caller has already read.
 [[nodiscard]] PlayerCard LoadCard(storage::Database& db, const accounts::Account& account, Json look);
+/// The same with the look and selection the caller has already read; the app version is the
+/// account's (as read, or as the caller has just stored it).
+[[nodiscard]] PlayerCard LoadCard(storage::Database& db, const accounts::Account& account, Json look,
+                                  const profile::StoredSelection& selection);
 /// The card as JSON (to cross from the storage worker to the strand) and back.
 [[nodiscard]] Json CardToJson(const PlayerCard& card);
 [[nodiscard]] PlayerCard CardFromJson(const Json& json);

@@ -36,21 +36,27 @@ ProfileResult ProfileReply(Database& db, const Env& env, const Identity& identit
     auto account = accounts::Authenticate(db, identity);
     if (!account) return Unauthorised();
     if (isLogin) {
+        std::string appVersion = wire::Text(payload, "AppVersion").value_or("");
+        // Written only when something changed: a repeated login in the same second writes nothing.
         storage::Statement update(db,
                                   "UPDATE accounts SET notification_id = ?2, app_version = ?3, last_login_at = ?4 "
-                                  "WHERE user_id = ?1");
+                                  "WHERE user_id = ?1 AND (notification_id IS NOT ?2 OR app_version IS NOT ?3 "
+                                  "OR last_login_at IS NOT ?4)");
         update.Bind(1, account->userId)
             .Bind(2, wire::Text(payload, "NotificationId").value_or(""))
-            .Bind(3, wire::Text(payload, "AppVersion").value_or(""))
+            .Bind(3, appVersion)
             .Bind(4, env.Now())
             .Run();
+        account->appVersion = std::move(appVersion);
     }
-    const Json days = economy::AdvanceDailyRewards(db, env, account->userId);
-    Json look = profile::StoredLook(db, env, account->userId);
-    Json snapshot = profile::BuildSnapshot(db, env, *account, days, look);
-    std::optional<play::PlayerCard> card = play::LoadCard(db, *account, std::move(look));
+    Json days = economy::AdvanceDailyRewards(db, env, account->userId);
+    const profile::StoredSelection selection = profile::ReadSelection(db, account->userId);
+    std::optional<play::PlayerCard> card =
+        play::LoadCard(db, *account, profile::StoredLook(db, env, account->userId), selection);
+    // The logic strand completes the party keys from the live party (play::CompleteSnapshot).
+    Json snapshot = profile::BuildSnapshotForLiveParty(db, *account, std::move(days), card->look, selection);
     transaction.Commit();
-    return ProfileResult(Authenticated(Reply::Success("Success", std::move(snapshot)), account->userId), card);
+    return ProfileResult(Authenticated(Reply::Success("Success", std::move(snapshot)), account->userId), std::move(card));
 }
 
 void HandleProfile(GameServer::Core& state, Request request, Done done, bool isLogin) {

@@ -1,13 +1,17 @@
 #include "profile/Snapshot.h"
 
+#include "ParsedJsonCache.h"
 #include "Wire.h"
 #include "documents/Documents.h"
 #include "economy/Ledger.h"
 #include "friends/FriendStore.h"
 #include "profile/Look.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace gameserver::profile {
 
@@ -19,27 +23,8 @@ bool IsUsable(storage::Database& db, const std::string& userId, const std::strin
 
 namespace {
 
-/// The last parsed look of each recent player on this thread. An entry answers only for the
-/// very text it was parsed from, so a changed look is parsed again and nothing stale is served.
-struct ParsedLooks {
-    static constexpr std::size_t kMaxEntries = 4096;
-    struct Entry {
-        std::string text;
-        Json look;
-    };
-    std::unordered_map<std::string, Entry> entries;
-
-    const Json* Find(const std::string& userId, std::string_view text) const {
-        const auto it = entries.find(userId);
-        return it != entries.end() && it->second.text == text ? &it->second.look : nullptr;
-    }
-    void Keep(const std::string& userId, std::string_view text, const Json& look) {
-        if (entries.size() >= kMaxEntries && !entries.contains(userId)) entries.clear();
-        entries[userId] = Entry{std::string(text), look};
-    }
-};
-
-thread_local ParsedLooks tParsedLooks;
+/// The last parsed look of each recent player on this thread.
+thread_local ParsedJsonCache tParsedLooks;
 
 }  // namespace
 
@@ -47,9 +32,9 @@ Json StoredLook(storage::Database& db, const Env& env, const std::string& userId
     storage::Statement q(db, "SELECT look FROM player_data WHERE user_id = ?1");
     q.Bind(1, userId);
     if (q.Step()) {
-        const std::string text = q.Text(0);
+        const std::string_view text = q.TextView(0);
         if (const Json* known = tParsedLooks.Find(userId, text)) return *known;
-        Json look = Json::parse(text, nullptr, false);
+        Json look = Json::parse(text.begin(), text.end(), nullptr, false);
         if (look.is_object()) {
             tParsedLooks.Keep(userId, text, look);
             return look;
@@ -72,60 +57,73 @@ void CreateProfileRows(storage::Database& db, const std::string& userId, const J
     content.Bind(1, userId).Run();
 }
 
-Json BuildSnapshot(storage::Database& db, const Env& env, const accounts::Account& account,
-                   const Json& dailyRewards) {
-    return BuildSnapshot(db, env, account, dailyRewards, StoredLook(db, env, account.userId));
+StoredSelection ReadSelection(storage::Database& db, const std::string& userId) {
+    StoredSelection selection;
+    storage::Statement q(db,
+                         "SELECT mode, story_level, unlocked_story_level, team_map, survival_map "
+                         "FROM selection WHERE user_id = ?1");
+    q.Bind(1, userId);
+    if (q.Step()) {
+        selection.mode = q.Int(0);
+        selection.storyLevel = q.Int(1);
+        selection.unlockedStoryLevel = q.Int(2);
+        selection.teamMap = q.Int(3);
+        selection.survivalMap = q.Int(4);
+    }
+    return selection;
 }
 
-Json BuildSnapshot(storage::Database& db, const Env&, const accounts::Account& account, const Json& dailyRewards,
-                   const Json& look) {
+namespace {
+
+/// The owned asset ids in the order they were got, then by id. Sorted here rather than by an
+/// ORDER BY: that needs SQLite's sorter, whose set-up allocates a page-sized buffer per use.
+Json OwnedAssets(storage::Database& db, const std::string& userId) {
+    std::vector<std::pair<std::int64_t, std::string>> rows;
+    {
+        storage::Statement q(db, "SELECT at, asset_id FROM owned_assets WHERE user_id = ?1");
+        q.Bind(1, userId);
+        while (q.Step()) rows.emplace_back(q.Int(0), q.Text(1));
+    }
+    // std::string orders bytes as unsigned, as SQLite's BINARY collation does.
+    std::sort(rows.begin(), rows.end());
+    Json assets = Json::array();
+    assets.get_ref<Json::array_t&>().reserve(rows.size());
+    for (auto& row : rows) assets.push_back(std::move(row.second));
+    return assets;
+}
+
+Json Build(storage::Database& db, const accounts::Account& account, Json dailyRewards, const Json& look,
+           const StoredSelection& selection, bool liveParty) {
     const std::string& userId = account.userId;
     Json snapshot = Json::object();
     wire::ReserveKeys(snapshot, 20);
     snapshot["PlayerData"] = look;
-
-    Json assets = Json::array();
-    {
-        storage::Statement q(db, "SELECT asset_id FROM owned_assets WHERE user_id = ?1 ORDER BY at, asset_id");
-        q.Bind(1, userId);
-        while (q.Step()) assets.push_back(q.Text(0));
-    }
-    snapshot["Assets"] = std::move(assets);
+    snapshot["Assets"] = OwnedAssets(db, userId);
     snapshot["SpaceCoins"] = account.space;
     snapshot["GoldCoins"] = account.gold;
 
-    std::int64_t mode = 0, storyLevel = 0, unlocked = 0, teamMap = 0, survivalMap = 0;
-    {
-        storage::Statement q(db,
-                             "SELECT mode, story_level, unlocked_story_level, team_map, survival_map "
-                             "FROM selection WHERE user_id = ?1");
-        q.Bind(1, userId);
-        if (q.Step()) {
-            mode = q.Int(0);
-            storyLevel = q.Int(1);
-            unlocked = q.Int(2);
-            teamMap = q.Int(3);
-            survivalMap = q.Int(4);
-        }
-    }
     // The logic strand replaces the party keys with the live party.
-    snapshot["CurrentGameMode"] = mode;
-    snapshot["StorymodeHumanLevel"] = storyLevel;
-    snapshot["StorymodeUnlockedHumanLevel"] = unlocked;
-    snapshot["DeathMatchMapIndex"] = teamMap;
-    snapshot["SurvivalModeMapIndex"] = survivalMap;
+    snapshot["CurrentGameMode"] = selection.mode;
+    snapshot["StorymodeHumanLevel"] = selection.storyLevel;
+    snapshot["StorymodeUnlockedHumanLevel"] = selection.unlockedStoryLevel;
+    snapshot["DeathMatchMapIndex"] = selection.teamMap;
+    snapshot["SurvivalModeMapIndex"] = selection.survivalMap;
     snapshot["PartyHostUserId"] = userId;
-    Json member = Json::object();
-    wire::ReserveKeys(member, 8);
-    member["UserId"] = userId;
-    member["Name"] = account.name;
-    member["PlayerData"] = look;
-    member["PartyStatus"] = 0;
-    member["ProfileImageType"] = account.profileImageType;
-    member["ProfileImage"] = account.profileImage;
-    member["ProfileImageFrame"] = account.profileFrame;
-    member["SocialId"] = accounts::PublicSocialId(account);  // party records reach other players
-    snapshot["PartyPlayers"] = Json::array({member});
+    Json players = Json::array();
+    if (!liveParty) {
+        Json member = Json::object();
+        wire::ReserveKeys(member, 8);
+        member["UserId"] = userId;
+        member["Name"] = account.name;
+        member["PlayerData"] = look;
+        member["PartyStatus"] = 0;
+        member["ProfileImageType"] = account.profileImageType;
+        member["ProfileImage"] = account.profileImage;
+        member["ProfileImageFrame"] = account.profileFrame;
+        member["SocialId"] = accounts::PublicSocialId(account);  // party records reach other players
+        players.push_back(std::move(member));
+    }
+    snapshot["PartyPlayers"] = std::move(players);
 
     Json minerals = Json::object();
     {
@@ -134,8 +132,10 @@ Json BuildSnapshot(storage::Database& db, const Env&, const accounts::Account& a
         while (q.Step()) minerals[std::to_string(q.Int(0))] = q.Int(1);
     }
     Json statistics = Json::object();
+    wire::ReserveKeys(statistics, 4);
     for (int m = 0; m < 4; ++m) {
         Json row = Json::object();
+        wire::ReserveKeys(row, m == 0 ? 6 : 4);  // mode 0 gains creatures and minerals
         row["TotalGames"] = 0;
         row["GamesWon"] = 0;
         row["EnemyKill"] = 0;
@@ -161,19 +161,38 @@ Json BuildSnapshot(storage::Database& db, const Env&, const accounts::Account& a
         q.Bind(1, userId);
         while (q.Step()) {
             Json creature = Json::object();
+            wire::ReserveKeys(creature, 3);
             creature["CreatureSlug"] = q.Text(0);
             creature["Kill"] = q.Int(1);
             creature["Capture"] = q.Int(2);
             creatures.push_back(std::move(creature));
         }
     }
-    statistics["0"]["Creatures"] = std::move(creatures);
-    statistics["0"]["Minerals"] = minerals;
+    Json& firstMode = statistics["0"];
+    firstMode["Creatures"] = std::move(creatures);
+    firstMode["Minerals"] = minerals;
     snapshot["Statistics"] = std::move(statistics);
     snapshot["Minerals"] = std::move(minerals);
-    if (dailyRewards.is_array()) snapshot["DailyRewards"] = dailyRewards;
+    if (dailyRewards.is_array()) snapshot["DailyRewards"] = std::move(dailyRewards);
     snapshot["FriendRequests"] = friends::IncomingRequests(db, userId);
     return snapshot;
+}
+
+}  // namespace
+
+Json BuildSnapshot(storage::Database& db, const Env& env, const accounts::Account& account,
+                   const Json& dailyRewards) {
+    return BuildSnapshot(db, env, account, dailyRewards, StoredLook(db, env, account.userId));
+}
+
+Json BuildSnapshot(storage::Database& db, const Env&, const accounts::Account& account, const Json& dailyRewards,
+                   const Json& look) {
+    return Build(db, account, dailyRewards, look, ReadSelection(db, account.userId), false);
+}
+
+Json BuildSnapshotForLiveParty(storage::Database& db, const accounts::Account& account, Json dailyRewards,
+                               const Json& look, const StoredSelection& selection) {
+    return Build(db, account, std::move(dailyRewards), look, selection, true);
 }
 
 }  // namespace gameserver::profile

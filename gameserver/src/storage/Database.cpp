@@ -19,9 +19,9 @@ void ConfigureSqliteOnce() {
 
 }  // namespace
 
-Statement::Statement(Database& db, std::string_view sql) : db_(db), stmt_(db.Acquire(sql, cached_)) {}
+Statement::Statement(Database& db, std::string_view sql) : db_(db), stmt_(db.Acquire(sql, borrowed_)) {}
 
-Statement::~Statement() { db_.Release(stmt_, cached_); }
+Statement::~Statement() { db_.Release(stmt_, borrowed_); }
 
 Statement& Statement::Bind(int index, std::int64_t value) {
     if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) db_.Fail("bind");
@@ -59,10 +59,12 @@ void Statement::Reset() {
 
 std::int64_t Statement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
 
-std::string Statement::Text(int column) const {
+std::string Statement::Text(int column) const { return std::string(TextView(column)); }
+
+std::string_view Statement::TextView(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     if (text == nullptr) return {};
-    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    return {text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
 }
 
 bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
@@ -102,13 +104,13 @@ void Database::Exec(std::string_view sql) {
 
 void Database::Run(std::string_view sql) { Statement(*this, sql).Run(); }
 
-sqlite3_stmt* Database::Acquire(std::string_view sql, bool& cached) {
-    cached = false;
+sqlite3_stmt* Database::Acquire(std::string_view sql, bool*& borrowed) {
+    borrowed = nullptr;
     jobSavepoint_ = nullptr;  // the job has run something a later Transaction must not undo
     const auto found = cache_.find(sql);
     if (found != cache_.end() && !found->second.inUse) {
         found->second.inUse = true;
-        cached = true;
+        borrowed = &found->second.inUse;
         return found->second.statement;
     }
     sqlite3_stmt* statement = nullptr;
@@ -117,29 +119,23 @@ sqlite3_stmt* Database::Acquire(std::string_view sql, bool& cached) {
         Fail("prepare");
     }
     // The same text already borrowed (a statement nested in another's loop) gets its own copy.
-    // Only a text SQLite keeps exactly as given can be found again when it is handed back.
-    const char* kept = sqlite3_sql(statement);
-    if (found == cache_.end() && cache_.size() < MaxCachedStatements && kept != nullptr &&
-        std::string_view(kept) == sql) {
-        cache_.emplace(std::string(sql), Cached{statement, true});
-        cached = true;
+    if (found == cache_.end() && cache_.size() < MaxCachedStatements) {
+        const auto added = cache_.emplace(std::string(sql), Cached{statement, true}).first;
+        borrowed = &added->second.inUse;
     }
     return statement;
 }
 
-void Database::Release(sqlite3_stmt* statement, bool cached) noexcept {
+void Database::Release(sqlite3_stmt* statement, bool* borrowed) noexcept {
     if (statement == nullptr) return;
-    if (!cached) {
+    if (borrowed == nullptr) {
         sqlite3_finalize(statement);
         return;
     }
     // Reset ends any read the statement still holds, so it cannot pin a WAL snapshot.
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    const char* text = sqlite3_sql(statement);
-    if (text == nullptr) return;
-    const auto found = cache_.find(std::string_view(text));
-    if (found != cache_.end() && found->second.statement == statement) found->second.inUse = false;
+    *borrowed = false;
 }
 
 std::int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }

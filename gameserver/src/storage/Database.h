@@ -50,11 +50,14 @@ public:
 
     [[nodiscard]] std::int64_t Int(int column) const;
     [[nodiscard]] std::string Text(int column) const;
+    /// The column's text without a copy: valid until the next Step, Reset or the end of this
+    /// statement.
+    [[nodiscard]] std::string_view TextView(int column) const;
     [[nodiscard]] bool IsNull(int column) const;
 
 private:
     Database& db_;
-    bool cached_ = false;  // set by Acquire, so declared before stmt_
+    bool* borrowed_ = nullptr;  // the cache entry's flag, set by Acquire, so declared before stmt_
     sqlite3_stmt* stmt_ = nullptr;
 };
 
@@ -79,11 +82,12 @@ public:
     [[nodiscard]] sqlite3* Handle() const noexcept { return db_; }
     [[noreturn]] void Fail(std::string_view what) const;
 
-    /// Borrows a compiled statement for `sql`: the cached one when it is free, otherwise a
-    /// fresh one the caller finalizes (`cached` false).
-    [[nodiscard]] sqlite3_stmt* Acquire(std::string_view sql, bool& cached);
+    /// Borrows a compiled statement for `sql`: the cached one when it is free (`borrowed` then
+    /// points at its entry's in-use flag, valid as long as this connection), otherwise a fresh
+    /// one the caller finalizes (`borrowed` null).
+    [[nodiscard]] sqlite3_stmt* Acquire(std::string_view sql, bool*& borrowed);
     /// Gives back what Acquire lent.
-    void Release(sqlite3_stmt* statement, bool cached) noexcept;
+    void Release(sqlite3_stmt* statement, bool* borrowed) noexcept;
 
     /// The storage worker has just opened the savepoint `name` for one job: a Transaction
     /// that job opens before running any statement takes that savepoint over instead of
@@ -107,7 +111,8 @@ private:
         bool inUse = false;
     };
     // A fixed set of SQL texts runs here; the bound only guards against a caller building
-    // texts without end.
+    // texts without end. Entries are never erased before the connection closes, so a
+    // borrowed entry's flag stays where it is.
     static constexpr std::size_t MaxCachedStatements = 512;
 
     sqlite3* db_ = nullptr;

@@ -248,6 +248,11 @@ CREATE TABLE admin_grants (
   result TEXT
 );
 )sql"},
+        // A player's incoming friend requests are read at every sign-in: the pairs naming the
+        // player second are found by index, not by reading every pair.
+        {3, R"sql(
+CREATE INDEX friendships_by_user_b ON friendships (user_b);
+)sql"},
     };
     return migrations;
 }

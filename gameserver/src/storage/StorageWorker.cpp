@@ -161,6 +161,7 @@ void StorageWorker::RunBatch(std::vector<Item>& batch) {
         return;
     }
     std::vector<Waiting> waiting;
+    waiting.reserve(batch.size());
     bool open = true;
     for (Item& item : batch) {
         if (!open) {

@@ -27,6 +27,21 @@ inline constexpr std::uint16_t kPolicyViolation = 1008;
 inline constexpr std::uint16_t kTooBig = 1009;
 }  // namespace close_code
 
+/// How sends made on different threads are ordered. Sends made on one thread always leave in
+/// the order they were made; a send from another thread waits in an inbox that a job, posted to
+/// the socket's I/O thread with the first such send since the last hand-over, hands over.
+enum class SendOrder {
+    /// Post order: a send made on the socket's I/O thread goes straight into the queue, ahead of
+    /// other threads' sends still in the inbox. So a job posted to the I/O thread sends before
+    /// what another thread sends after the post (while no earlier send waits in the inbox), even
+    /// though the job runs, and sends, later.
+    Posted,
+    /// Call order: a send made on the I/O thread first takes what waits in the inbox. For a
+    /// caller that serialises all its sends itself (one lock around every call): they leave in
+    /// the order it made them, whichever thread made them.
+    Called,
+};
+
 struct WebSocketOptions {
     /// A larger incoming message fails the connection with close code 1009.
     std::size_t maxMessageSize = 1000000;
@@ -42,6 +57,7 @@ struct WebSocketOptions {
     /// Client over TLS ("wss://", "https://"): certificates are always verified against the
     /// system's trusted roots and the host name; this file (PEM) adds roots, e.g. a private CA.
     std::string caFile;
+    SendOrder sendOrder = SendOrder::Posted;
 };
 
 struct WebSocketClosed {
@@ -54,7 +70,8 @@ struct WebSocketClosed {
 /// A WebSocket connection, client or server side, with text and binary messages, automatic
 /// answers to pings, close codes and a message size limit. Handlers run through the executor
 /// given when it was made, in the order events happened; none runs after the close handler.
-/// `Send` and `Close` may be called from any thread. The connection lives while it is open or
+/// `Send` and `Close` may be called from any thread (`WebSocketOptions::sendOrder` says how
+/// sends from different threads are ordered). The connection lives while it is open or
 /// while someone holds it; the last holder gone closes it.
 class WebSocket final {
 public:

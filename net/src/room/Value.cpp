@@ -48,7 +48,7 @@ std::string Describe(const Value& value) {
             if constexpr (std::is_same_v<T, bool>) {
                 out += v ? " true" : " false";
             } else if constexpr (std::is_integral_v<T>) {
-                out += " " + std::to_string(static_cast<long long>(v));
+                out += ' ' + std::to_string(static_cast<long long>(v));
             } else if constexpr (std::is_floating_point_v<T>) {
                 char buffer[32];
                 std::snprintf(buffer, sizeof buffer, " %g", static_cast<double>(v));
@@ -64,7 +64,7 @@ std::string Describe(const Value& value) {
                 std::snprintf(buffer, sizeof buffer, " (%g, %g, %g, %g)", v.x, v.y, v.z, v.w);
                 out += buffer;
             } else if constexpr (!std::is_same_v<T, std::monostate>) {
-                out += "(" + std::to_string(v.size()) + ")";
+                out += '(' + std::to_string(v.size()) + ')';
             }
         },
         value.Raw());

@@ -51,7 +51,7 @@ public:
     }
     void OnRemoteCall(const net::room::RemoteCall& c) override {
         std::string line = "call " + c.method + " on " + std::to_string(net::room::Number(c.viewId)) + " from " + std::to_string(net::room::Number(c.sender));
-        for (const auto& a : c.args) line += " " + net::room::Describe(a);
+        for (const auto& a : c.args) line += ' ' + net::room::Describe(a);
         Add(line);
         std::lock_guard lock(mutex);
         calls.push_back(c);
