@@ -2,6 +2,8 @@
 // turn of its strand leaves in one system call.
 #pragma once
 
+#include "ExhaustingBuffers.h"
+
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -66,9 +68,15 @@ public:
     /// The handshake is over: what the stream writes from now on are frames.
     void SetOpen() noexcept { open_ = true; }
 
+    /// A read that empties the socket saves the next read's empty attempt (see
+    /// `ExhaustingBuffers`).
     template <class Buffers, class Handler>
     auto async_read_some(const Buffers& buffers, Handler&& handler) {
-        return next_.async_read_some(buffers, std::forward<Handler>(handler));
+        if constexpr (kExhaustingReads && std::is_base_of_v<asio::socket_base, Next>) {
+            return next_.async_read_some(ExhaustingBuffers<Buffers>{buffers}, std::forward<Handler>(handler));
+        } else {
+            return next_.async_read_some(buffers, std::forward<Handler>(handler));
+        }
     }
 
     template <class Buffers, class Token>
@@ -136,6 +144,7 @@ public:
         auto flight = std::make_shared<InFlight>();
         flight->keep = keep;
         flight->segments = std::move(pending_);
+        pending_ = std::move(spare_);  // the last write's list, emptied: its storage again
         pending_.clear();
         gather_.clear();
         std::size_t dataBytes = 0;
@@ -215,6 +224,8 @@ private:
             for (auto& s : done) {
                 if (s.waiter) s.waiter->Complete(ec, s.payload.size());
             }
+            done.clear();
+            spare_ = std::move(done);
             if (ec) {
                 // the stream's own frames still hear of the failure; the data is dropped
                 DropData();
@@ -236,6 +247,7 @@ private:
     Next next_;
     std::weak_ptr<GatherListener> listener_;
     std::vector<Segment> pending_;
+    std::vector<Segment> spare_;  // kept so a turn's list does not allocate again
     std::vector<asio::const_buffer> gather_;
     std::mt19937 random_;
     bool mask_ = false;

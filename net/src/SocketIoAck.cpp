@@ -1,25 +1,28 @@
 #include <net/SocketIoAck.h>
 
-#include <atomic>
-
 namespace net {
 
-struct SocketIoAck::State {
-    std::function<void(sio::Json)> send;  // takes the list by value
-    Writer write;                         // or writes it from a reference
-    std::atomic<bool> sent{false};
+/// The by-value form: the callback gets the arguments as an array.
+struct SocketIoAck::SendState final : State {
+    explicit SendState(std::function<void(sio::Json)> s) : send(std::move(s)) {}
+    void Answer(const sio::Json& args) override {
+        if (args.is_array()) {
+            send(args);
+        } else {
+            send(args.is_null() ? sio::Json::array() : sio::Json::array({args}));
+        }
+    }
+    void Answer(sio::Json&& args) override {
+        if (!args.is_array()) {
+            args = args.is_null() ? sio::Json::array() : sio::Json::array({std::move(args)});
+        }
+        send(std::move(args));
+    }
+    std::function<void(sio::Json)> send;
 };
 
-SocketIoAck::SocketIoAck(std::function<void(sio::Json args)> send) : state_(std::make_shared<State>()) {
-    state_->send = std::move(send);
-}
-
-SocketIoAck SocketIoAck::Writing(Writer write) {
-    SocketIoAck ack;
-    ack.state_ = std::make_shared<State>();
-    ack.state_->write = std::move(write);
-    return ack;
-}
+SocketIoAck::SocketIoAck(std::function<void(sio::Json args)> send)
+    : state_(std::make_shared<SendState>(std::move(send))) {}
 
 void SocketIoAck::operator()() const {
     (*this)(sio::Json::array());
@@ -29,29 +32,14 @@ void SocketIoAck::operator()(const sio::Json& args) const {
     if (!state_ || state_->sent.exchange(true)) {
         return;
     }
-    if (state_->write) {
-        state_->write(args);
-        return;
-    }
-    if (args.is_array()) {
-        state_->send(args);
-    } else {
-        state_->send(args.is_null() ? sio::Json::array() : sio::Json::array({args}));
-    }
+    state_->Answer(args);
 }
 
 void SocketIoAck::operator()(sio::Json&& args) const {
     if (!state_ || state_->sent.exchange(true)) {
         return;
     }
-    if (state_->write) {
-        state_->write(args);
-        return;
-    }
-    if (!args.is_array()) {
-        args = args.is_null() ? sio::Json::array() : sio::Json::array({std::move(args)});
-    }
-    state_->send(std::move(args));
+    state_->Answer(std::move(args));
 }
 
 }  // namespace net

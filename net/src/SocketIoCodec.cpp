@@ -177,9 +177,11 @@ std::optional<Packet> Decode(std::string_view text, std::string* error) {
     return packet;
 }
 
-std::string EncodeEvent(std::string_view nsp, std::string_view event, const Json& args,
-                        std::optional<std::uint64_t> ackId, std::string_view prefix) {
-    Scratch& scratch = ThreadScratch();
+namespace {
+
+/// The event packet, built in the scratch buffer.
+void BuildEvent(Scratch& scratch, std::string_view nsp, std::string_view event, const Json& args,
+                std::optional<std::uint64_t> ackId, std::string_view prefix) {
     std::string& out = scratch.text;
     out.clear();
     out += prefix;
@@ -197,11 +199,10 @@ std::string EncodeEvent(std::string_view nsp, std::string_view event, const Json
         AppendJson(scratch, args);
     }
     out.push_back(']');
-    return TakeScratch(scratch);
 }
 
-std::string EncodeAck(std::string_view nsp, std::uint64_t ackId, const Json& args, std::string_view prefix) {
-    Scratch& scratch = ThreadScratch();
+/// The acknowledgement packet, built in the scratch buffer.
+void BuildAck(Scratch& scratch, std::string_view nsp, std::uint64_t ackId, const Json& args, std::string_view prefix) {
     std::string& out = scratch.text;
     out.clear();
     out += prefix;
@@ -216,7 +217,45 @@ std::string EncodeAck(std::string_view nsp, std::uint64_t ackId, const Json& arg
         AppendJson(scratch, args);
         out.push_back(']');
     }
+}
+
+/// `out` takes the built packet (its storage reused); the scratch buffer is kept for the next
+/// one unless this one was unusually big.
+void TakeScratchInto(Scratch& scratch, std::string& out) {
+    out.assign(scratch.text);
+    if (scratch.text.capacity() > 64 * 1024) {
+        scratch.text.clear();
+        scratch.text.shrink_to_fit();
+    }
+}
+
+}  // namespace
+
+std::string EncodeEvent(std::string_view nsp, std::string_view event, const Json& args,
+                        std::optional<std::uint64_t> ackId, std::string_view prefix) {
+    Scratch& scratch = ThreadScratch();
+    BuildEvent(scratch, nsp, event, args, ackId, prefix);
     return TakeScratch(scratch);
+}
+
+void EncodeEventInto(std::string& out, std::string_view nsp, std::string_view event, const Json& args,
+                     std::optional<std::uint64_t> ackId, std::string_view prefix) {
+    Scratch& scratch = ThreadScratch();
+    BuildEvent(scratch, nsp, event, args, ackId, prefix);
+    TakeScratchInto(scratch, out);
+}
+
+std::string EncodeAck(std::string_view nsp, std::uint64_t ackId, const Json& args, std::string_view prefix) {
+    Scratch& scratch = ThreadScratch();
+    BuildAck(scratch, nsp, ackId, args, prefix);
+    return TakeScratch(scratch);
+}
+
+void EncodeAckInto(std::string& out, std::string_view nsp, std::uint64_t ackId, const Json& args,
+                   std::string_view prefix) {
+    Scratch& scratch = ThreadScratch();
+    BuildAck(scratch, nsp, ackId, args, prefix);
+    TakeScratchInto(scratch, out);
 }
 
 }  // namespace net::sio

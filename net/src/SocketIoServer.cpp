@@ -1,36 +1,25 @@
 #include <net/SocketIoServer.h>
 
+#include "SocketIoServerCore.h"
+
 #include <net/EngineIoCodec.h>
-#include <net/IoThread.h>
-#include <net/WebSocket.h>
 
-#include <base/Log.h>
-
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <openssl/rand.h>
 
-#include <atomic>
+#include <algorithm>
 #include <condition_variable>
-#include <functional>
-#include <map>
-#include <mutex>
-#include <set>
-#include <unordered_map>
-#include <vector>
+#include <iterator>
 
 namespace net {
 
-namespace asio = boost::asio;
-using Clock = std::chrono::steady_clock;
-
-namespace {
-
-constexpr std::string_view kLog = "net.socketio.server";
+using sioserver::Clock;
+using sioserver::EngineConn;
+using sioserver::kLog;
+using sioserver::RandomId;
+using sioserver::ServerSocket;
 
 /// 20 characters of URL-safe base64 from 15 random bytes.
-std::string RandomId() {
+std::string sioserver::RandomId() {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
     unsigned char bytes[15];
     if (RAND_bytes(bytes, sizeof bytes) != 1) {
@@ -51,6 +40,8 @@ std::string RandomId() {
     return out;
 }
 
+namespace {
+
 HttpResponse EngineError(unsigned status, int code, std::string_view message) {
     HttpResponse response;
     response.status = status;
@@ -61,403 +52,46 @@ HttpResponse EngineError(unsigned status, int code, std::string_view message) {
 
 std::string NamespacePrefix(const std::string& nsp) { return nsp == "/" ? std::string() : nsp + ","; }
 
-struct EngineConn;
-class ServerSocket;
-
-}  // namespace
-
-struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core> {
-    Core(std::vector<std::reference_wrapper<IoThread>> ioThreads, std::shared_ptr<base::Executor> logicExecutor,
-         Options opts)
-        : threads(std::move(ioThreads)), logic(std::move(logicExecutor)), options(std::move(opts)) {
-        namespaces["/"];
-        for (std::size_t i = 0; i < threads.size(); ++i) batches.push_back(std::make_unique<LogicBatch>());
-    }
-
-    /// Connections are spread over the I/O threads in turn: the index of the next one.
-    std::size_t NextThread() { return nextThread++ % threads.size(); }
-
-    struct NamespaceConfig {
-        ConnectionHandler onConnection;
-        std::vector<Middleware> middlewares;
-    };
-    struct NamespaceState {
-        std::unordered_map<std::string, std::shared_ptr<ServerSocket>> sockets;
-        std::unordered_map<std::string, std::map<std::string, std::shared_ptr<ServerSocket>>> rooms;
-    };
-    struct Bucket {
-        double tokens = 0;
-        Clock::time_point last;
-    };
-
-    std::vector<std::reference_wrapper<IoThread>> threads;
-    std::atomic<std::size_t> nextThread{0};
-    /// What an I/O thread's turn has for the logic executor, handed over in one job at the end
-    /// of the turn instead of one hand-over (a lock and often a wake-up) per packet. One per I/O
-    /// thread, touched only there.
-    struct LogicBatch {
-        std::vector<base::Job> jobs;
-        bool flushPosted = false;
-    };
-    std::vector<std::unique_ptr<LogicBatch>> batches;
-    std::shared_ptr<base::Executor> logic;
-    Options options;
-    std::atomic<bool> alive{true};
-    std::atomic<bool> stopped{false};
-    std::atomic<std::size_t> connectionCount{0};
-
-    std::mutex mutex;
-    std::map<std::string, NamespaceConfig> namespaces;
-
-    // Shared by the I/O threads: under `stateMutex`. Rooms are changed and read under it too, so a
-    // join made on the logic executor is seen by the room emit that follows it.
-    std::mutex stateMutex;
-    std::unordered_map<std::string, std::shared_ptr<EngineConn>> conns;
-    std::unordered_map<std::string, NamespaceState> nsStates;
-    std::unordered_map<std::string, Bucket> buckets;
-
-    void PostLogic(base::Job job) {
-        logic->Post([weak = weak_from_this(), job = std::move(job)] {
-            if (auto self = weak.lock(); self && self->alive) {
-                job();
-            }
-        });
-    }
-
-    /// `PostLogic` for what a connection on I/O thread `index` hands over: on that thread it
-    /// joins the turn's batch, which keeps the order of everything queued through it.
-    void PostLogicFrom(std::size_t index, base::Job job) {
-        IoThread& thread = threads[index].get();
-        if (!thread.IsCurrent()) {
-            PostLogic(std::move(job));
-            return;
-        }
-        LogicBatch& batch = *batches[index];
-        batch.jobs.push_back(std::move(job));
-        if (!batch.flushPosted) {
-            batch.flushPosted = true;
-            asio::post(thread.Context(), [weak = weak_from_this(), index] {
-                if (auto self = weak.lock()) {
-                    self->FlushLogic(index);
-                }
-            });
-        }
-    }
-
-    /// I/O thread `index`: hands the turn's batch to the logic executor.
-    void FlushLogic(std::size_t index) {
-        LogicBatch& batch = *batches[index];
-        batch.flushPosted = false;
-        if (batch.jobs.empty()) {
-            return;
-        }
-        std::vector<base::Job> jobs;
-        jobs.swap(batch.jobs);
-        logic->Post([weak = weak_from_this(), jobs = std::move(jobs)] {
-            const auto self = weak.lock();
-            for (const auto& job : jobs) {
-                if (!self || !self->alive) {
-                    return;
-                }
-                job();
-            }
-        });
-    }
-
-    bool AllowHandshake(const std::string& address);
-    void OnUpgrade(WebSocketUpgrade upgrade);
-    void OnFrame(const std::shared_ptr<EngineConn>& conn, const std::string& frame, bool binary);
-    void OnPacket(const std::shared_ptr<EngineConn>& conn, std::string_view text);
-    void OnConnect(const std::shared_ptr<EngineConn>& conn, sio::Packet& packet);
-    void FinishJoin(const std::shared_ptr<EngineConn>& conn, const std::shared_ptr<ServerSocket>& socket,
-                    std::optional<sio::Json> refusal);
-    void SchedulePing(const std::shared_ptr<EngineConn>& conn);
-    void CloseConn(const std::shared_ptr<EngineConn>& conn, const std::string& reason);
-    void RemoveSocket(const std::shared_ptr<ServerSocket>& socket, const std::string& reason);
-    void PostFarewell(const std::shared_ptr<ServerSocket>& socket, const std::string& reason);
-    void JoinRoom(const std::shared_ptr<ServerSocket>& socket, const std::string& room);
-    void LeaveRoom(const std::shared_ptr<ServerSocket>& socket, const std::string& room);
-    void LeaveRoomLocked(const std::shared_ptr<ServerSocket>& socket, const std::string& room);
-    void SendToMembers(const std::string& nsp, const std::string* room, const std::shared_ptr<const std::string>& text);
-};
-
-namespace {
-
-/// One Engine.IO session on one WebSocket.
-struct EngineConn : std::enable_shared_from_this<EngineConn> {
-    EngineConn(IoThread& io, std::size_t ioIndex, std::string id, HttpServerRequest req)
-        : thread(io),
-          threadIndex(ioIndex),
-          sid(std::move(id)),
-          request(std::make_shared<const HttpServerRequest>(std::move(req))),
-          pingTimer(io.Context()),
-          pongTimer(io.Context()),
-          connectTimer(io.Context()) {}
-
-    IoThread& thread;  // every handler of this connection runs here
-    const std::size_t threadIndex;  // its place among the server's I/O threads
-    std::string sid;
-    std::shared_ptr<const HttpServerRequest> request;
-    std::shared_ptr<WebSocket> ws;  // set once when open, never changed after
-    asio::steady_timer pingTimer;
-    asio::steady_timer pongTimer;
-    asio::steady_timer connectTimer;
-    bool closed = false;
-    std::string closeReason;
-    std::map<std::string, std::shared_ptr<ServerSocket>> sockets;
-    std::set<std::string> joining;
-
-    void Send(std::string text) {
-        if (ws) {
-            ws->Send(std::move(text));
-        }
-    }
-};
-
-class ServerSocket final : public SocketIoSocket, public std::enable_shared_from_this<ServerSocket> {
-public:
-    ServerSocket(std::weak_ptr<SocketIoServer::Core> core, const std::shared_ptr<EngineConn>& conn, std::string nsp,
-                 sio::Json auth)
-        : core_(std::move(core)),
-          conn_(conn),
-          context_(conn->thread.Context()),
-          threadIndex_(conn->threadIndex),
-          request_(conn->request),
-          id_(RandomId()),
-          nsp_(std::move(nsp)),
-          auth_(auth.is_object() ? std::move(auth) : sio::Json::object()) {}
-
-    const std::string& Id() const noexcept override { return id_; }
-    const std::string& Namespace() const noexcept override { return nsp_; }
-    const sio::Json& Auth() const noexcept override { return auth_; }
-    const HttpServerRequest& Request() const noexcept override { return *request_; }
-    // True from the connection handler on (its CONNECT answer is queued first) until removal.
-    bool IsConnected() const noexcept override { return !removed_; }
-
-    void On(std::string event, Handler handler) override {
-        std::lock_guard lock(mutex_);
-        handlers_[std::move(event)] = std::move(handler);
-    }
-    void OnUnknown(UnknownHandler handler) override {
-        std::lock_guard lock(mutex_);
-        onUnknown_ = std::move(handler);
-    }
-    void Off(const std::string& event) override {
-        std::lock_guard lock(mutex_);
-        handlers_.erase(event);
-    }
-    void OnDisconnect(std::function<void(const std::string&)> handler) override {
-        std::lock_guard lock(mutex_);
-        onDisconnect_ = std::move(handler);
-    }
-
-    void Emit(const std::string& event, const sio::Json& args) override {
-        if (removed_ || sio::IsReservedEventName(event)) {
-            return;
-        }
-        SendRaw(sio::EncodeEvent(nsp_, event, args, std::nullopt, "4"));
-    }
-
-    void Emit(const std::string& event, const sio::Json& args, SocketIoAckCallback callback,
-              std::optional<std::chrono::milliseconds> timeout) override {
-        const auto core = core_.lock();
-        if (!callback) {
-            Emit(event, args);
-            return;
-        }
-        if (!core) {
-            return;
-        }
-        const auto id = nextAckId_++;
-        {
-            std::lock_guard lock(mutex_);
-            acks_.emplace(id, std::move(callback));
-        }
-        auto text = sio::EncodeEvent(nsp_, event, args, id, "4");
-        const auto wait = timeout.value_or(core->options.ackTimeout);
-        asio::post(context_, [self = shared_from_this(), text = std::move(text), id, wait]() mutable {
-            self->StartAck(id, wait, std::move(text));
-        });
-    }
-
-    void Join(const std::string& room) override {
-        if (auto core = core_.lock()) {
-            core->JoinRoom(shared_from_this(), room);
-        }
-    }
-    void Leave(const std::string& room) override {
-        if (auto core = core_.lock()) {
-            core->LeaveRoom(shared_from_this(), room);
-        }
-    }
-
-    void Disconnect(bool closeConnection) override {
-        auto core = core_.lock();
-        if (!core) {
-            return;
-        }
-        asio::post(context_, [core, self = shared_from_this(), closeConnection] {
-            if (!self->connected_) {
-                return;
-            }
-            sio::Packet leave;
-            leave.type = sio::PacketType::Disconnect;
-            leave.nsp = self->nsp_;
-            auto conn = self->conn_.lock();
-            if (conn) {
-                conn->Send("4" + sio::Encode(leave));
-            }
-            core->RemoveSocket(self, "server namespace disconnect");
-            if (closeConnection && conn) {
-                core->CloseConn(conn, "forced server close");
-            }
-        });
-    }
-
-    // --- used by the core -----------------------------------------------------------------
-
-    void SendRaw(std::string text) {
-        if (auto conn = conn_.lock()) {
-            conn->Send(std::move(text));
-        }
-    }
-
-    /// I/O thread.
-    void StartAck(std::uint64_t id, std::chrono::milliseconds wait, std::string text) {
-        auto core = core_.lock();
-        if (!core) {
-            return;
-        }
-        if (!connected_) {
-            ResolveAck(id, SocketIoAckReply{false, "disconnected", sio::Json::array()});
-            return;
-        }
-        auto timer = std::make_unique<asio::steady_timer>(context_);
-        timer->expires_after(wait);
-        timer->async_wait([weak = weak_from_this(), id](const boost::system::error_code& ec) {
-            if (auto self = weak.lock(); self && !ec && self->ackTimers_.erase(id) > 0) {
-                self->ResolveAck(id, SocketIoAckReply{false, "timeout", sio::Json::array()});
-            }
-        });
-        ackTimers_[id] = std::move(timer);
-        SendRaw(std::move(text));
-    }
-
-    /// I/O thread: the client answered.
-    void OnAck(std::uint64_t id, sio::Json args) {
-        if (ackTimers_.erase(id) > 0) {
-            ResolveAck(id, SocketIoAckReply{true, {}, std::move(args)});
-        }
-    }
-
-    void ResolveAck(std::uint64_t id, SocketIoAckReply reply) {
-        if (auto core = core_.lock()) {
-            core->PostLogicFrom(threadIndex_, [self = shared_from_this(), id, reply = std::move(reply)] {
-                SocketIoAckCallback callback;
-                {
-                    std::lock_guard lock(self->mutex_);
-                    const auto it = self->acks_.find(id);
-                    if (it == self->acks_.end()) {
-                        return;
-                    }
-                    callback = std::move(it->second);
-                    self->acks_.erase(it);
-                }
-                callback(reply);
-            });
-        }
-    }
-
-    /// Logic executor.
-    void Dispatch(const std::string& event, const sio::Json& args, const SocketIoAck& ack) {
-        Handler handler;
-        UnknownHandler unknown;
-        {
-            std::lock_guard lock(mutex_);
-            const auto it = handlers_.find(event);
-            if (it != handlers_.end()) {
-                handler = it->second;
-            } else if (onUnknown_) {
-                unknown = onUnknown_;
-            } else {
-                return;
-            }
-        }
-        try {
-            if (!handler) {
-                unknown(event, args, ack);
-                return;
-            }
-            handler(args, ack);
-        } catch (const std::exception& e) {
-            base::Log::Exception(kLog, "handler of \"" + event + "\" failed: " + e.what());
-        }
-    }
-
-    /// Logic executor: the socket is gone; fail what waits and let go of the handlers.
-    void Disconnected(const std::string& reason) {
-        std::function<void(const std::string&)> onDisconnect;
-        std::unordered_map<std::uint64_t, SocketIoAckCallback> acks;
-        {
-            std::lock_guard lock(mutex_);
-            onDisconnect = std::move(onDisconnect_);
-            acks.swap(acks_);
-            handlers_.clear();
-            onUnknown_ = nullptr;
-        }
-        for (auto& [id, callback] : acks) {
-            callback(SocketIoAckReply{false, "disconnected: " + reason, sio::Json::array()});
-        }
-        if (onDisconnect) {
-            try {
-                onDisconnect(reason);
-            } catch (const std::exception& e) {
-                base::Log::Exception(kLog, std::string("disconnect handler failed: ") + e.what());
-            }
-        }
-    }
-
-    /// Drops handlers and pending callbacks without calling them.
-    void Release() {
-        std::map<std::string, Handler, std::less<>> handlers;
-        std::function<void(const std::string&)> onDisconnect;
-        UnknownHandler unknown;
-        std::unordered_map<std::uint64_t, SocketIoAckCallback> acks;
-        std::lock_guard lock(mutex_);
-        handlers.swap(handlers_);
-        unknown.swap(onUnknown_);
-        onDisconnect.swap(onDisconnect_);
-        acks.swap(acks_);
-        // The locals die after the lock is released (declared before it).
-    }
-
-    std::weak_ptr<SocketIoServer::Core> core_;
-    std::weak_ptr<EngineConn> conn_;
-    asio::io_context& context_;  // the connection's I/O thread
-    const std::size_t threadIndex_;
-    std::shared_ptr<const HttpServerRequest> request_;
-    const std::string id_;
-    const std::string nsp_;
-    const sio::Json auth_;
-    std::atomic<bool> connected_{false};  // CONNECT answered; set on the connection's thread
-    std::atomic<bool> removed_{false};    // gone for good; set under the state mutex
-    std::atomic<std::uint64_t> nextAckId_{0};
-
-    std::mutex mutex_;
-    std::map<std::string, Handler, std::less<>> handlers_;
-    std::function<void(const std::string&)> onDisconnect_;
-    UnknownHandler onUnknown_;
-    std::unordered_map<std::uint64_t, SocketIoAckCallback> acks_;
-
-    // Under the core's state mutex.
-    std::set<std::string> rooms_;
-    // The connection's I/O thread only.
-    std::unordered_map<std::uint64_t, std::unique_ptr<asio::steady_timer>> ackTimers_;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+void SocketIoServer::Core::FlushLogic(std::size_t index) {
+    LogicBatch& batch = *batches[index];
+    batch.flushPosted = false;
+    if (batch.items.empty()) {
+        return;
+    }
+    std::vector<LogicItem> items;
+    {
+        std::lock_guard lock(batch.spentMutex);
+        items.swap(batch.spent);
+    }
+    items.clear();  // the last batch's arguments, freed where they were allocated
+    items.swap(batch.items);
+    logic->Post([weak = weak_from_this(), index, items = std::move(items)]() mutable {
+        const auto self = weak.lock();
+        for (auto& item : items) {
+            if (!self || !self->alive) {
+                return;
+            }
+            if (item.job) {
+                item.job();
+                item.job = nullptr;  // jobs and sockets are let go of here, as before
+            } else {
+                item.socket->Dispatch(item.event, item.args, item.ack);
+                item.socket.reset();
+            }
+        }
+        LogicBatch& batch = *self->batches[index];
+        std::lock_guard lock(batch.spentMutex);
+        if (batch.spent.empty()) {
+            batch.spent.swap(items);
+        } else {
+            std::move(items.begin(), items.end(), std::back_inserter(batch.spent));
+        }
+    });
+}
 
 bool SocketIoServer::Core::AllowHandshake(const std::string& address) {
     std::lock_guard lock(stateMutex);
@@ -676,14 +310,13 @@ void SocketIoServer::Core::OnPacket(const std::shared_ptr<EngineConn>& conn, std
                 ack = SocketIoAck::Writing(
                     [weak = std::weak_ptr<ServerSocket>(socket), id = *packet->id](const sio::Json& reply) {
                         if (auto s = weak.lock()) {
-                            s->SendRaw(sio::EncodeAck(s->Namespace(), id, reply, "4"));
+                            auto frame = sioserver::FrameRing::ForThisThread().Take();
+                            sio::EncodeAckInto(*frame, s->Namespace(), id, reply, "4");
+                            s->SendRaw(std::move(frame));
                         }
                     });
             }
-            PostLogicFrom(conn->threadIndex,
-                          [socket, name = std::move(name), args = std::move(args), ack = std::move(ack)] {
-                              socket->Dispatch(name, args, ack);
-                          });
+            Batch(conn->threadIndex).items.push_back(LogicItem{nullptr, socket, std::move(name), std::move(args), std::move(ack)});
             return;
         }
         default:

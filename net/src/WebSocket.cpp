@@ -173,6 +173,7 @@ public:
           closeTimer_(strand_),
           options_(options),
           executor_(std::move(executor)),
+          inlineHandlers_(dynamic_cast<base::InlineExecutor*>(executor_.get()) != nullptr),
           handlers_(std::move(handlers)) {
         ws_.read_message_max(options_.maxMessageSize);
         ws_.auto_fragment(false);
@@ -228,6 +229,12 @@ public:
         std::string message = beast::buffers_to_string(buffer_.data());
         buffer_.consume(buffer_.size());
         const bool binary = !ws_.got_text();
+        if (inlineHandlers_) {
+            // what the job below would do at once, without building the job
+            if (!finished_ && handlers_.onMessage) handlers_.onMessage(std::move(message), binary);
+            DoRead();
+            return;
+        }
         executor_->Post([self = shared_from_this(), message = std::move(message), binary]() mutable {
             if (!self->finished_ && self->handlers_.onMessage) {
                 self->handlers_.onMessage(std::move(message), binary);
@@ -543,6 +550,7 @@ public:
     std::uint64_t writeSeq_ = 0;
     WebSocketOptions options_;
     std::shared_ptr<base::Executor> executor_;
+    const bool inlineHandlers_;  // the executor runs each job where it is posted
     Handlers handlers_;
     beast::flat_buffer buffer_;
     std::deque<Outgoing> queue_;

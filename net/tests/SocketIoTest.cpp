@@ -147,6 +147,17 @@ protected:
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     std::string EngineUrl() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/socket.io/?EIO=4&transport=websocket"; }
 
+    /// A raw peer past the handshake and joined to the main namespace; null (with the reason
+    /// logged by the failed check) when either step did not happen.
+    std::shared_ptr<RawPeer> JoinedPeer() {
+        auto peer = RawPeer::Connect(io_, EngineUrl());
+        EXPECT_TRUE(peer->WaitOpen() && peer->ws) << peer->error;
+        if (!peer->ws || !peer->WaitMessages(1)) return nullptr;  // the handshake
+        peer->Send("40");
+        if (!peer->WaitMessages(2)) return nullptr;  // the join answered
+        return peer;
+    }
+
     net::SocketIoClient& MakeClient(net::SocketIoClient::Options options = {}) {
         options.reconnectDelay = 200ms;
         options.timeout = 2s;
@@ -198,11 +209,8 @@ TEST_F(SocketIoTest, PacketsOfOnePeerReachTheHandlersInOrderWithTheFarewellLast)
             seen->items.push_back(reason);
         });
     });
-    auto peer = RawPeer::Connect(io_, EngineUrl());
-    ASSERT_TRUE(peer->WaitOpen());
-    ASSERT_TRUE(peer->WaitMessages(1));  // the handshake
-    peer->Send("40");
-    ASSERT_TRUE(peer->WaitMessages(2));  // the join answered
+    auto peer = JoinedPeer();
+    ASSERT_TRUE(peer);
     // Sent back to back, many arrive in one turn of the server's I/O thread.
     constexpr std::size_t kSteps = 300;
     for (std::size_t i = 0; i < kSteps; ++i) peer->Send("42[\"step\"," + std::to_string(i) + "]");
@@ -211,6 +219,39 @@ TEST_F(SocketIoTest, PacketsOfOnePeerReachTheHandlersInOrderWithTheFarewellLast)
     std::lock_guard lock(seen->mutex);
     for (std::size_t i = 0; i < kSteps; ++i) EXPECT_EQ(seen->items[i], '[' + std::to_string(i) + ']') << i;
     EXPECT_EQ(seen->items.back(), "client namespace disconnect");
+}
+
+TEST_F(SocketIoTest, BackToBackAnswersAndEmitsEachCarryTheirOwnBytes) {
+    // Frames built on the logic thread are reused once written: none may be written over
+    // while a socket still holds it, whatever their sizes.
+    StartServer();
+    auto peer = JoinedPeer();
+    ASSERT_TRUE(peer);
+    constexpr std::size_t kRequests = 400;
+    const auto text = [](std::size_t i) {
+        // small, mid-sized and beyond what a reused buffer keeps, mixed
+        const std::size_t length = i % 7 == 0 ? 3000 + i : i % 3 == 0 ? 300 : 10 + i % 50;
+        return std::string(length, static_cast<char>('a' + i % 26));
+    };
+    for (std::size_t i = 0; i < kRequests; ++i) {
+        const std::string event = i % 2 == 0 ? "count" : "news";
+        peer->Send("42" + std::to_string(i) + "[\"" + event + "\",\"" + text(i) + "\"]");
+    }
+    // every "count" answered with its argument; every "news" echoed, then answered empty
+    const std::size_t expected = 2 + kRequests + kRequests / 2;
+    ASSERT_TRUE(peer->WaitMessages(expected, 20s));
+    std::vector<std::string> wanted;
+    for (std::size_t i = 0; i < kRequests; ++i) {
+        if (i % 2 == 0) {
+            wanted.push_back("43" + std::to_string(i) + "[\"" + text(i) + "\"]");
+        } else {
+            wanted.push_back("42[\"news\",\"" + text(i) + "\"]");
+            wanted.push_back("43" + std::to_string(i) + "[]");
+        }
+    }
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        ASSERT_EQ(peer->Message(2 + i), wanted[i]) << i;
+    }
 }
 
 TEST_F(SocketIoTest, EmitsWhileDisconnectedAreBufferedAndATimedOutOneIsDropped) {
@@ -519,12 +560,8 @@ TEST_F(SocketIoTest, EveryFormOfAnAcknowledgementIsAnsweredOnceAsItsArgumentList
     ASSERT_TRUE(listener_->Listen("127.0.0.1", 0));
     port_ = listener_->Port();
 
-    auto peer = RawPeer::Connect(io_, EngineUrl());
-    ASSERT_TRUE(peer->WaitOpen());
-    ASSERT_TRUE(peer->ws) << peer->error;
-    ASSERT_TRUE(peer->WaitMessages(1));
-    peer->Send("40");
-    ASSERT_TRUE(peer->WaitMessages(2));
+    auto peer = JoinedPeer();
+    ASSERT_TRUE(peer);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"own", R"(431["own",{"a":[1]}])"}, {"lvalue", R"(432["x",2])"}, {"rvalue", R"(433["x",2])"},
         {"scalar", "434[5]"},           {"object", R"(435[{"k":"v"}])"}, {"null", "436[]"},

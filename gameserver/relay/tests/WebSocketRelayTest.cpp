@@ -359,17 +359,31 @@ TEST(WebSocketRelayHold, HeldFramesLeaveBeforeTheRelayClosesAConnectionOrStops) 
     listener.Stop();
 }
 
-TEST(WebSocketRelayThreads, ThreeClientsOnThreeIoThreadsShareOneRelayOrder) {
+/// A relay on three I/O threads behind a listener on the first, with frame rates out of the way.
+struct ThreeThreadRelay {
+    explicit ThreeThreadRelay(RelaySettings settings = {})
+        : endpoint({first, second, third}, Unthrottled(std::move(settings)), std::make_shared<FakeAuthenticator>()) {
+        endpoint.Mount(listener, "/relay");
+    }
+    static RelaySettings Unthrottled(RelaySettings settings) {
+        settings.frameBurst = 100'000;
+        settings.framesPerSecond = 100'000;
+        return settings;
+    }
+    void Stop() {
+        listener.Stop();
+        endpoint.Stop();
+    }
     net::IoThread first, second, third;
-    RelaySettings settings;
-    settings.frameBurst = 100'000;
-    settings.framesPerSecond = 100'000;
-    auto auth = std::make_shared<FakeAuthenticator>();
     net::HttpListener listener{first};
-    RelayEndpoint endpoint{{first, second, third}, settings, auth};
-    endpoint.Mount(listener, "/relay");
-    ASSERT_TRUE(listener.Listen("127.0.0.1", 0));
-    const std::string url = "ws://127.0.0.1:" + std::to_string(listener.Port()) + "/relay";
+    RelayEndpoint endpoint;
+};
+
+TEST(WebSocketRelayThreads, ThreeClientsOnThreeIoThreadsShareOneRelayOrder) {
+    ThreeThreadRelay relay;
+    RelayEndpoint& endpoint = relay.endpoint;
+    ASSERT_TRUE(relay.listener.Listen("127.0.0.1", 0));
+    const std::string url = "ws://127.0.0.1:" + std::to_string(relay.listener.Port()) + "/relay";
     // each client on an I/O thread of its own too
     std::vector<std::unique_ptr<net::IoThread>> clientIo;
     std::vector<std::unique_ptr<TestClient>> clients;
@@ -439,8 +453,7 @@ TEST(WebSocketRelayThreads, ThreeClientsOnThreeIoThreadsShareOneRelayOrder) {
     EXPECT_EQ(la, lb);
     EXPECT_EQ(la, lc);
     clients.clear();
-    listener.Stop();
-    endpoint.Stop();
+    relay.Stop();
 }
 
 /// A member the test drives from inside the relay's lock; what it is sent goes nowhere.
@@ -451,15 +464,11 @@ public:
 };
 
 TEST(WebSocketRelayThreads, WithoutAHoldFramesFromSeveralThreadsArriveInTheOrderTheRelaySentThem) {
-    net::IoThread first, second, third;
     RelaySettings settings;
     settings.deliveryHold = std::chrono::microseconds(0);
-    settings.frameBurst = 100'000;
-    settings.framesPerSecond = 100'000;
-    auto auth = std::make_shared<FakeAuthenticator>();
-    net::HttpListener listener{first};
-    RelayEndpoint endpoint{{first, second, third}, settings, auth};
-    endpoint.Mount(listener, "/relay");
+    ThreeThreadRelay relay{settings};
+    RelayEndpoint& endpoint = relay.endpoint;
+    net::HttpListener& listener = relay.listener;
     ASSERT_TRUE(listener.Listen("127.0.0.1", 0));
     // connections take turns over the I/O threads: one member on each
     std::vector<std::unique_ptr<RawMember>> members;
@@ -526,7 +535,7 @@ TEST(WebSocketRelayThreads, WithoutAHoldFramesFromSeveralThreadsArriveInTheOrder
     };
     std::atomic<int> sendersDone{0};
     int who = 1;
-    for (net::IoThread* io : {&first, &second, &third}) {
+    for (net::IoThread* io : {&relay.first, &relay.second, &relay.third}) {
         boost::asio::post(io->Context(), [&, who] {
             takeTurns(who);
             ++sendersDone;
@@ -555,8 +564,7 @@ TEST(WebSocketRelayThreads, WithoutAHoldFramesFromSeveralThreadsArriveInTheOrder
         EXPECT_EQ(received[i], expected) << "member " << i << " got the relay's frames out of order or not all";
     }
     members.clear();
-    listener.Stop();
-    endpoint.Stop();
+    relay.Stop();
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <net/SocketIoCodec.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace net {
 
@@ -32,8 +34,15 @@ public:
     /// `send` gets the arguments as an array.
     explicit SocketIoAck(std::function<void(sio::Json args)> send);
     /// An answer written straight from the caller's arguments, so answering with a handler's
-    /// own arguments copies nothing.
-    [[nodiscard]] static SocketIoAck Writing(Writer write);
+    /// own arguments copies nothing. `write` is any callable a `Writer` could hold; it is kept
+    /// in the answer's one shared block, with no allocation of its own.
+    template <class Write>
+        requires std::is_invocable_v<Write&, const sio::Json&>
+    [[nodiscard]] static SocketIoAck Writing(Write write) {
+        SocketIoAck ack;
+        ack.state_ = std::make_shared<WriterState<Write>>(std::move(write));
+        return ack;
+    }
 
     [[nodiscard]] bool IsWanted() const noexcept { return static_cast<bool>(state_); }
     /// `args` is the argument list (an array), or a single argument.
@@ -42,7 +51,21 @@ public:
     void operator()(sio::Json&& args) const;
 
 private:
-    struct State;
+    struct State {
+        virtual ~State() = default;
+        /// `args` as the caller gave them (see `Writer`).
+        virtual void Answer(const sio::Json& args) = 0;
+        virtual void Answer(sio::Json&& args) = 0;
+        std::atomic<bool> sent{false};
+    };
+    template <class Write>
+    struct WriterState final : State {
+        explicit WriterState(Write w) : write(std::move(w)) {}
+        void Answer(const sio::Json& args) override { write(args); }
+        void Answer(sio::Json&& args) override { write(static_cast<const sio::Json&>(args)); }
+        Write write;
+    };
+    struct SendState;
     std::shared_ptr<State> state_;
 };
 

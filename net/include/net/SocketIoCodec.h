@@ -68,5 +68,10 @@ struct Packet {
                                       std::string_view prefix = {});
 [[nodiscard]] std::string EncodeAck(std::string_view nsp, std::uint64_t ackId, const Json& args,
                                     std::string_view prefix = {});
+/// The same packets written into `out`, replacing what it held and reusing its storage.
+void EncodeEventInto(std::string& out, std::string_view nsp, std::string_view event, const Json& args,
+                     std::optional<std::uint64_t> ackId = std::nullopt, std::string_view prefix = {});
+void EncodeAckInto(std::string& out, std::string_view nsp, std::uint64_t ackId, const Json& args,
+                   std::string_view prefix = {});
 
 }  // namespace net::sio
