@@ -16,15 +16,20 @@ class ParsedJsonCache final {
 public:
     static constexpr std::size_t MaxEntries = 4096;
 
-    [[nodiscard]] const Json* Find(const std::string& userId, std::string_view text) const {
-        const auto it = entries_.find(userId);
-        return it != entries_.end() && it->second.text == text ? &it->second.value : nullptr;
-    }
-    void Keep(const std::string& userId, std::string_view text, const Json& value) {
+    /// The value `text` parses to when it is of `kind`, parsed only when this user's last text
+    /// differs; null for a text that does not parse to that kind (nothing is kept for it). Valid
+    /// until the next call.
+    [[nodiscard]] const Json* Parsed(const std::string& userId, std::string_view text, Json::value_t kind) {
+        if (const auto it = entries_.find(userId); it != entries_.end() && it->second.text == text) {
+            return &it->second.value;
+        }
+        Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+        if (value.type() != kind) return nullptr;
         if (entries_.size() >= MaxEntries && !entries_.contains(userId)) entries_.clear();
         Entry& entry = entries_[userId];
         entry.text.assign(text);
-        entry.value = value;
+        entry.value = std::move(value);
+        return &entry.value;
     }
 
 private:

@@ -31,16 +31,7 @@ Sequence LoadSequence(storage::Database& db, const std::string& userId) {
     if (q.Step()) {
         // Read at every sign-in and changed at most daily: parsed again only when it changed.
         thread_local ParsedJsonCache parsed;
-        const std::string_view text = q.TextView(0);
-        if (const Json* known = parsed.Find(userId, text)) {
-            sequence.days = *known;
-        } else {
-            Json days = Json::parse(text.begin(), text.end(), nullptr, false);
-            if (days.is_array()) {
-                parsed.Keep(userId, text, days);
-                sequence.days = std::move(days);
-            }
-        }
+        if (const Json* days = parsed.Parsed(userId, q.TextView(0), Json::value_t::array)) sequence.days = *days;
         sequence.lastDate = q.Text(1);
         sequence.stored = true;
     }

@@ -32,13 +32,7 @@ Json StoredLook(storage::Database& db, const Env& env, const std::string& userId
     storage::Statement q(db, "SELECT look FROM player_data WHERE user_id = ?1");
     q.Bind(1, userId);
     if (q.Step()) {
-        const std::string_view text = q.TextView(0);
-        if (const Json* known = tParsedLooks.Find(userId, text)) return *known;
-        Json look = Json::parse(text.begin(), text.end(), nullptr, false);
-        if (look.is_object()) {
-            tParsedLooks.Keep(userId, text, look);
-            return look;
-        }
+        if (const Json* look = tParsedLooks.Parsed(userId, q.TextView(0), Json::value_t::object)) return *look;
     }
     return DefaultLook(*env.catalogue);
 }
