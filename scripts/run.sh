@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build/gcc" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+"$root/scripts/build.sh" "$root/build/gcc" -DCMAKE_CXX_COMPILER=g++
 bin="$root/build/gcc/bin"
 work=$(mktemp -d)
 server=""

@@ -22,11 +22,11 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
 }
 
-run_suite gcc "$root/build/gcc" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ || status=1
+run_suite gcc "$root/build/gcc" -DCMAKE_CXX_COMPILER=g++ || status=1
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite clang-asan "$root/build/clang-asan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+run_suite clang-asan "$root/build/clang-asan" -DCMAKE_CXX_COMPILER=clang++ \
   -DSF_SANITIZE=ON -DSF_FUZZ=ON -DSF_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug || status=1
 
 if [ "$status" -ne 0 ]; then
