@@ -120,7 +120,28 @@ float SplinePath::ParameterAt(float distance) const noexcept {
     if (upper == lengths_.end()) return static_cast<float>(lengths_.size() - 1) / kSamples;
     const std::size_t k = static_cast<std::size_t>(upper - lengths_.begin()) - 1;
     const float span = lengths_[k + 1] - lengths_[k];
-    const float within = span > 0.0f ? (d - lengths_[k]) / span : 0.0f;
+    if (span <= 0.0f) return static_cast<float>(k) / kSamples;
+    // The table's lengths are chords between samples; solve for the chord from sample k that
+    // is `d` minus its length, by false position (the chord grows with u inside one sample).
+    const float want = d - lengths_[k];
+    const glm::vec3 start = Evaluate(static_cast<float>(k) / kSamples);
+    float lo = 0.0f;
+    float hi = 1.0f;
+    float loGap = -want;
+    float hiGap = span - want;
+    float within = want / span;
+    for (int i = 0; i < 8 && hiGap - loGap > 0.0f; ++i) {
+        within = lo + (hi - lo) * (-loGap) / (hiGap - loGap);
+        const float gap = glm::length(Evaluate((static_cast<float>(k) + within) / kSamples) - start) - want;
+        if (std::abs(gap) < 1e-6f) break;
+        if (gap < 0.0f) {
+            lo = within;
+            loGap = gap;
+        } else {
+            hi = within;
+            hiGap = gap;
+        }
+    }
     return (static_cast<float>(k) + within) / kSamples;
 }
 

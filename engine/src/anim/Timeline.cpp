@@ -237,26 +237,24 @@ Ref<Animator> TimelinePlayer::GetAnimator(std::string_view track) const {
     return b != nullptr ? b->animator : Ref<Animator>();
 }
 
-bool TimelinePlayer::SetAnimator(std::string_view track, Ref<Animator> animator) {
+TimelineBinding* TimelinePlayer::BindingFor(std::string_view track) {
     const int i = timeline ? timeline->TrackIndex(track) : -1;
-    if (i < 0) return false;
-    if (TimelineBinding* b = BindingOf(static_cast<std::size_t>(i))) {
-        b->animator = std::move(animator);
-    } else {
-        bindings.push_back({std::string(track), std::move(animator), {}});
-    }
-    return true;
+    if (i < 0) return nullptr;
+    if (TimelineBinding* b = BindingOf(static_cast<std::size_t>(i))) return b;
+    bindings.push_back({std::string(track), {}, {}});  // resolved again at the next look-up
+    return &bindings.back();
+}
+
+bool TimelinePlayer::SetAnimator(std::string_view track, Ref<Animator> animator) {
+    TimelineBinding* b = BindingFor(track);
+    if (b != nullptr) b->animator = std::move(animator);
+    return b != nullptr;
 }
 
 bool TimelinePlayer::SetObject(std::string_view track, Ref<SceneObject> object) {
-    const int i = timeline ? timeline->TrackIndex(track) : -1;
-    if (i < 0) return false;
-    if (TimelineBinding* b = BindingOf(static_cast<std::size_t>(i))) {
-        b->object = std::move(object);
-    } else {
-        bindings.push_back({std::string(track), {}, std::move(object)});
-    }
-    return true;
+    TimelineBinding* b = BindingFor(track);
+    if (b != nullptr) b->object = std::move(object);
+    return b != nullptr;
 }
 
 bool TimelinePlayer::Rebind(const Ref<Animator>& from, const Ref<Animator>& to) {

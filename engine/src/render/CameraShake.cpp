@@ -98,10 +98,10 @@ void CameraShaker::Step(float delta) {
         Restore();
         return;
     }
-    writtenPosition_ = restPosition_ + offset;
-    writtenRotation_ = restRotation_ * glm::quat(glm::radians(turn));
-    t.SetLocalPosition(writtenPosition_);
-    t.SetLocalRotation(writtenRotation_);
+    t.SetLocalPosition(restPosition_ + offset);
+    t.SetLocalRotation(restRotation_ * glm::quat(glm::radians(turn)));
+    writtenPosition_ = t.LocalPosition();  // as the transform keeps them (it normalises)
+    writtenRotation_ = t.LocalRotation();
     applied_ = true;
 }
 

@@ -143,6 +143,8 @@ protected:
 private:
     [[nodiscard]] TimelineBinding* BindingOf(std::size_t track);
     [[nodiscard]] const TimelineBinding* BindingOf(std::size_t track) const;
+    // The binding of a track of that name, made when it has none; nullptr when no such track.
+    [[nodiscard]] TimelineBinding* BindingFor(std::string_view track);
     void Resolve() const;
     void Apply(double from, double to, bool inclusive);
 
