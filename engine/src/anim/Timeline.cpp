@@ -320,8 +320,9 @@ void TimelinePlayer::Apply(double from, double to, bool inclusive) {
     }
     std::stable_sort(passed.begin(), passed.end(), [](const Passed& a, const Passed& b) { return a.time < b.time; });
     for (const Passed& p : passed) {
-        for (TimelineSignalReceiver& r : signals) {
-            if (r.signal == *p.signal) r.reaction.Raise();
+        // By index: a reaction may add receivers to this player while the list is walked.
+        for (std::size_t i = 0; i < signals.size(); ++i) {
+            if (signals[i].signal == *p.signal) signals[i].reaction.Raise();
         }
     }
 }
