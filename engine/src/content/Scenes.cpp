@@ -12,8 +12,6 @@
 #include <base/Log.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 
@@ -81,12 +79,7 @@ struct ScenesAccess {
         std::optional<std::string> bytes;
         if (op.buildIndex_ >= 0) {
             label = ContentRoot() + "/scenes/" + op.name_ + ".nav";
-            std::ifstream in(label, std::ios::binary);
-            if (in) {
-                std::ostringstream data;
-                data << in.rdbuf();
-                bytes = std::move(data).str();
-            }
+            bytes = base::ReadWholeFile(label);
         } else {
             for (const Ref<Bundle>& bundle : Bundle::OpenBundles()) {
                 if (!bundle->ContainsScene(op.name_)) continue;
