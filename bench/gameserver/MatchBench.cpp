@@ -78,8 +78,8 @@ public:
 struct Core {
     std::string dir;
     std::shared_ptr<base::QueueExecutor> logic = std::make_shared<base::QueueExecutor>();
-    std::shared_ptr<gameserver::ManualClock> clock =
-        std::make_shared<gameserver::ManualClock>(std::chrono::sys_days{std::chrono::year{2026} / 3 / 10});
+    std::shared_ptr<base::ManualWallClock> clock =
+        std::make_shared<base::ManualWallClock>(std::chrono::sys_days{std::chrono::year{2026} / 3 / 10});
     std::shared_ptr<SetupSink> sink = std::make_shared<SetupSink>();
     std::unique_ptr<gameserver::GameServer> server;
 

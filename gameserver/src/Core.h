@@ -22,7 +22,7 @@ struct Live;
 struct Env {
     ServerSettings settings;
     std::shared_ptr<const catalogue::Catalogue> catalogue;
-    std::shared_ptr<const Clock> clock;
+    std::shared_ptr<const base::WallClock> clock;
 
     /// Unix seconds.
     [[nodiscard]] std::int64_t Now() const;

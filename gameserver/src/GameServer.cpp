@@ -164,7 +164,7 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
                                      options.settings.contentDir + "/" + std::string(catalogue::kCatalogueResource));
         options.catalogue = std::move(loaded);
     }
-    if (!options.clock) options.clock = std::make_shared<SystemClock>();
+    if (!options.clock) options.clock = std::make_shared<base::SystemWallClock>();
 
     auto state = std::make_shared<Core>();
     auto env = std::make_shared<Env>();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gameserver/ActiveSessions.h>
-#include <gameserver/Clock.h>
+#include <base/Clock.h>
 #include <gameserver/GameServer.h>
 
 #include <map>

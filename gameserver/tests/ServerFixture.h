@@ -196,7 +196,7 @@ protected:
 
     TempDir dir_;
     ServerSettings settings_;
-    std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(TestStart());
+    std::shared_ptr<base::ManualWallClock> clock_ = std::make_shared<base::ManualWallClock>(TestStart());
     std::shared_ptr<base::QueueExecutor> logic_;
     std::shared_ptr<RecordingPushes> pushes_;
     std::unique_ptr<GameServer> server_;

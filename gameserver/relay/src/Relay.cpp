@@ -132,11 +132,11 @@ Actor Relay::State::Controller(const Room& room, ViewId viewId) const {
 }
 
 Relay::Relay(RelaySettings settings, std::shared_ptr<Authenticator> authenticator,
-             std::shared_ptr<const net::room::Clock> clock)
+             std::shared_ptr<const base::MonotonicClock> clock)
     : state_(std::make_unique<State>()) {
     state_->settings = std::move(settings);
     state_->auth = std::move(authenticator);
-    state_->clock = clock ? std::move(clock) : std::make_shared<net::room::SteadyClock>();
+    state_->clock = clock ? std::move(clock) : std::make_shared<base::SteadyMonotonicClock>();
 }
 
 Relay::~Relay() = default;

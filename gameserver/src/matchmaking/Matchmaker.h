@@ -1,6 +1,6 @@
 #pragma once
 
-#include <gameserver/Clock.h>
+#include <base/Clock.h>
 
 #include <chrono>
 #include <compare>

@@ -63,7 +63,7 @@ public:
     explicit Impl(RoomClientOptions o) : options(Defaulted(std::move(o))), connection(options.clock, kLog) {}
 
     static RoomClientOptions Defaulted(RoomClientOptions o) {
-        if (!o.clock) o.clock = std::make_shared<SteadyClock>();
+        if (!o.clock) o.clock = std::make_shared<base::SteadyMonotonicClock>();
         o.sendRate = std::max(1, o.sendRate);
         o.serializationRate = std::max(1, o.serializationRate);
         return o;
