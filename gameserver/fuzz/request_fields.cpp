@@ -17,8 +17,8 @@ namespace {
 
 const catalogue::Catalogue* TheCatalogue() {
     static const std::unique_ptr<catalogue::Catalogue> loaded = [] {
-        std::string error;
-        return catalogue::LoadCatalogue(std::string(SF_SOURCE_DIR) + "/content", error);
+        auto loaded = catalogue::LoadCatalogue(std::string(SF_SOURCE_DIR) + "/content");
+        return loaded ? std::move(loaded).Value() : nullptr;
     }();
     return loaded.get();
 }

@@ -165,17 +165,20 @@ Ref<LoadOperation> Start(std::string_view name) {
 
 }  // namespace
 
-bool Scenes::Load(std::string_view name) {
+base::Status Scenes::Load(std::string_view name) {
     Ref<LoadOperation> op = Start(name);
     while (!op->IsDone() && !op->built_) ScenesAccess::Step(*op, static_cast<std::size_t>(-1));
-    return !op->Failed();
+    if (!op->Failed()) return base::Status::Ok();
+    const ContentErrors& errors = op->Errors();
+    return base::Status::Failed(errors.empty() ? "the scene " + std::string(name) + " did not load" : errors.front().Text());
 }
 
-bool Scenes::Load(int buildIndex) {
+base::Status Scenes::Load(int buildIndex) {
     const std::vector<std::string> list = BuildList();
     if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= list.size()) {
-        base::Log::Error("engine.scene", "no scene with the index " + std::to_string(buildIndex));
-        return false;
+        const std::string why = "no scene with the index " + std::to_string(buildIndex);
+        base::Log::Error("engine.scene", why);
+        return base::Status::Failed(why);
     }
     return Load(list[static_cast<std::size_t>(buildIndex)]);
 }
