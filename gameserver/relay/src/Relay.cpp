@@ -1,6 +1,6 @@
 // The relay: which handler runs each operation a client sends (Dispatch), a peer's departure,
-// the periodic step and the public face. Handlers live in RelayOperations.cpp, rooms in
-// RelayRooms.cpp, chat channels in RelayChat.cpp.
+// the periodic step and the public face. The handlers live in RelayOperations.cpp (the chat
+// ones in RelayChat.cpp), rooms in RelayRooms.cpp.
 #include <relay/Relay.h>
 
 #include "RelayCore.h"
