@@ -91,7 +91,7 @@ struct GameServer::Core : std::enable_shared_from_this<GameServer::Core> {
     bool shutDown = false;
     std::int64_t documentsVersion = -1;
 
-    [[nodiscard]] TimePoint Now() const { return env->clock->Now(); }
+    [[nodiscard]] base::UtcTime Now() const { return env->clock->Now(); }
     void Push(ConnectionId connection, std::string_view event, const Json& data);
 
     /// Runs `job` on the storage worker, then `then` on the logic strand. A job that throws

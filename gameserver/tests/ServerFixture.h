@@ -83,7 +83,7 @@ inline std::string Scalar(const std::string& dataDir, const std::string& sql) {
 }
 
 /// The start of every test clock: a Tuesday noon, UTC.
-inline TimePoint TestStart() { return std::chrono::sys_days{std::chrono::year{2026} / 3 / 10} + std::chrono::hours{12}; }
+inline base::UtcTime TestStart() { return std::chrono::sys_days{std::chrono::year{2026} / 3 / 10} + std::chrono::hours{12}; }
 
 inline ServerSettings TestSettings(const std::string& dataDir) {
     ServerSettings settings;

@@ -81,8 +81,8 @@ std::string At(std::string_view form, std::string_view name) { return std::strin
 }  // namespace
 
 TEST_F(LoginSceneTest, AGuestWithoutAnAccountSignsUpThroughThePickerWithFreeItemsOnly) {
-    Folder data;
-    NewDevice(data.path).Run([&](Device& device) {
+    sf_test::TempFolder data{"sf-link"};
+    NewDevice(data.Path()).Run([&](Device& device) {
         OpenLogin(device);
         base::LogCapture capture;
         ASSERT_TRUE(Press(device, "LoginCanvas/GuestButton"));
@@ -109,8 +109,8 @@ TEST_F(LoginSceneTest, AGuestWithoutAnAccountSignsUpThroughThePickerWithFreeItem
 }
 
 TEST_F(LoginSceneTest, EmailRegistrationChecksTheFieldsAndTheAddressThenRegistersThroughThePicker) {
-    Folder data;
-    NewDevice(data.path).Run([&](Device& device) {
+    sf_test::TempFolder data{"sf-link"};
+    NewDevice(data.Path()).Run([&](Device& device) {
         OpenLogin(device);
         base::LogCapture capture;
         ASSERT_TRUE(Press(device, "LoginCanvas/EmailButton"));
@@ -151,8 +151,8 @@ TEST_F(LoginSceneTest, EmailRegistrationChecksTheFieldsAndTheAddressThenRegister
     });
 
     // A second device: the address is taken now, so the check refuses it with the server's word.
-    Folder other;
-    NewDevice(other.path).Run([&](Device& device) {
+    sf_test::TempFolder other{"sf-link"};
+    NewDevice(other.Path()).Run([&](Device& device) {
         OpenLogin(device);
         ASSERT_TRUE(Press(device, "LoginCanvas/EmailButton"));
         ASSERT_TRUE(Press(device, At(kLoginForm, "RegisterButton")));
@@ -167,8 +167,8 @@ TEST_F(LoginSceneTest, EmailRegistrationChecksTheFieldsAndTheAddressThenRegister
 }
 
 TEST_F(LoginSceneTest, AForgottenPasswordIsResetWithTheMailedCodeAndTheNewOneSignsIn) {
-    Folder data;
-    NewDevice(data.path).Run([&](Device& device) {
+    sf_test::TempFolder data{"sf-link"};
+    NewDevice(data.Path()).Run([&](Device& device) {
         ASSERT_TRUE(device.Session());
         const base::Json account{{"Name", "Cat"},
                                  {"Email", "cat@example.com"},
@@ -240,8 +240,8 @@ TEST_F(LoginSceneTest, AForgottenPasswordIsResetWithTheMailedCodeAndTheNewOneSig
 }
 
 TEST_F(LoginSceneTest, AMistypedEmailLoginOffersTheSignUpFormAndMakesNoAccount) {
-    Folder data;
-    NewDevice(data.path).Run([&](Device& device) {
+    sf_test::TempFolder data{"sf-link"};
+    NewDevice(data.Path()).Run([&](Device& device) {
         OpenLogin(device);
         ASSERT_TRUE(Press(device, "LoginCanvas/EmailButton"));
         for (const auto& [email, password, toast] : std::vector<std::tuple<std::string, std::string, std::string>>{
@@ -268,8 +268,8 @@ TEST_F(LoginSceneTest, AMistypedEmailLoginOffersTheSignUpFormAndMakesNoAccount) 
 }
 
 TEST_F(LoginSceneTest, AStoredLoginSignsInByItselfAndOtherwiseTheSessionStopsAndTheViewGoes) {
-    Folder data;
-    NewDevice(data.path).Run([&](Device& device) {
+    sf_test::TempFolder data{"sf-link"};
+    NewDevice(data.Path()).Run([&](Device& device) {
         ASSERT_TRUE(device.Session());
         // A guest account made on this device earlier, as the splash makes it.
         game::SignIn::PrepareGuest();
@@ -291,8 +291,8 @@ TEST_F(LoginSceneTest, AStoredLoginSignsInByItselfAndOtherwiseTheSessionStopsAnd
         EXPECT_TRUE(GameManager::isLogin());
         EXPECT_EQ(GameManager::PlayerName(), "Stored Guest");
     });
-    Folder fresh;
-    NewDevice(fresh.path).Run([&](Device& device) {
+    sf_test::TempFolder fresh{"sf-link"};
+    NewDevice(fresh.Path()).Run([&](Device& device) {
         const auto session = device.Session();
         ASSERT_TRUE(session);
         device.Frames(0.5);
@@ -307,8 +307,8 @@ TEST_F(LoginSceneTest, AStoredLoginSignsInByItselfAndOtherwiseTheSessionStopsAnd
 }
 
 TEST_F(LoginSceneTest, ARefusedRegistrationKeepsThePickerOpenAndContinueSendsItAgain) {
-    Folder data;
-    NewDevice(data.path).Run([&](Device& device) {
+    sf_test::TempFolder data{"sf-link"};
+    NewDevice(data.Path()).Run([&](Device& device) {
         OpenLogin(device);
         ASSERT_TRUE(Press(device, "LoginCanvas/EmailButton"));
         ASSERT_TRUE(Press(device, At(kLoginForm, "RegisterButton")));
