@@ -4,7 +4,7 @@
 
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
-#include <engine/ui/Controls.h>
+#include <engine/ui/Graphic.h>
 
 #include <string>
 
