@@ -374,15 +374,15 @@ std::string MakeGuest(Device& device, const std::string& name) {
 // A guest has no password: whatever happened to the device in between, the guest button
 // returns to the same account as long as the device kept its guest token.
 TEST_F(LoginSceneTest, AnOfflineStartThenGuestSignsInTheSameGuest) {
-    Folder data;
+    sf_test::TempFolder data{"sf-link"};
     std::string guest;
-    NewDevice(data.path).Run([&](Device& device) {
+    NewDevice(data.Path()).Run([&](Device& device) {
         ASSERT_TRUE(device.Session());
         guest = MakeGuest(device, "Offline Guest");
         ASSERT_FALSE(guest.empty());
     });
     // The next start finds no server: the stored sign-in fails and the player presses "Guest".
-    NewDevice(data.path, "http://127.0.0.1:" + std::to_string(FreePort())).Run([&](Device& device) {
+    NewDevice(data.Path(), "http://127.0.0.1:" + std::to_string(FreePort())).Run([&](Device& device) {
         OpenLogin(device);
         device.Frames(2.0);
         ASSERT_TRUE(Press(device, "LoginCanvas/GuestButton"));
@@ -390,7 +390,7 @@ TEST_F(LoginSceneTest, AnOfflineStartThenGuestSignsInTheSameGuest) {
         EXPECT_FALSE(GameManager::GuestLoginToken().empty()) << "the guest button erased the guest's token";
     });
     // The network is back and the player, still on the login scene, presses "Guest" again.
-    NewDevice(data.path).Run([&](Device& device) {
+    NewDevice(data.Path()).Run([&](Device& device) {
         GameManager::isLogin(false);  // the login scene as the failed start left it, no sign-in of its own
         OpenLogin(device);
         base::LogCapture capture;
@@ -402,8 +402,8 @@ TEST_F(LoginSceneTest, AnOfflineStartThenGuestSignsInTheSameGuest) {
 }
 
 TEST_F(LoginSceneTest, ALogOutThenGuestReturnsToTheSameGuest) {
-    Folder data;
-    NewDevice(data.path).Run([&](Device& device) {
+    sf_test::TempFolder data{"sf-link"};
+    NewDevice(data.Path()).Run([&](Device& device) {
         Prepare(device);
         const auto session = GeneralFunction::intance;
         ASSERT_TRUE(session);
@@ -424,9 +424,9 @@ TEST_F(LoginSceneTest, ALogOutThenGuestReturnsToTheSameGuest) {
 }
 
 TEST_F(LoginSceneTest, ALostSignInReplyThenARestartSignsInTheSameGuest) {
-    Folder data;
+    sf_test::TempFolder data{"sf-link"};
     std::string guest;
-    NewDevice(data.path).Run([&](Device& device) {
+    NewDevice(data.Path()).Run([&](Device& device) {
         ASSERT_TRUE(device.Session());
         guest = MakeGuest(device, "Patient Guest");
         ASSERT_FALSE(guest.empty());
@@ -436,7 +436,7 @@ TEST_F(LoginSceneTest, ALostSignInReplyThenARestartSignsInTheSameGuest) {
         ASSERT_TRUE(device.Pump([&] { return lost->isDone(); }));
         ASSERT_EQ(lost->responseJson().StatusCode(), 200);
     });
-    NewDevice(data.path).Run([&](Device& device) {
+    NewDevice(data.Path()).Run([&](Device& device) {
         base::LogCapture capture;
         OpenLogin(device);  // a stored sign-in signs in by itself
         ASSERT_TRUE(device.Pump([&] { return capture.Contains("EmitLoginWebService"); }, 60s)) << ui::DumpUI();
@@ -446,15 +446,15 @@ TEST_F(LoginSceneTest, ALostSignInReplyThenARestartSignsInTheSameGuest) {
 }
 
 TEST_F(LoginSceneTest, AWipedDataFolderThenGuestMakesANewGuest) {
-    Folder data;
+    sf_test::TempFolder data{"sf-link"};
     std::string first;
-    NewDevice(data.path).Run([&](Device& device) {
+    NewDevice(data.Path()).Run([&](Device& device) {
         ASSERT_TRUE(device.Session());
         first = MakeGuest(device, "First Guest");
         ASSERT_FALSE(first.empty());
     });
-    Folder wiped;  // the same device, its app data gone
-    NewDevice(wiped.path).Run([&](Device& device) {
+    sf_test::TempFolder wiped{"sf-link"};  // the same device, its app data gone
+    NewDevice(wiped.Path()).Run([&](Device& device) {
         OpenLogin(device);
         ASSERT_TRUE(Press(device, "LoginCanvas/GuestButton"));
         ASSERT_TRUE(Screen(device, "Login with Guest")) << ui::DumpUI();  // "no account matches": the picker
@@ -470,8 +470,8 @@ TEST_F(LoginSceneTest, AWipedDataFolderThenGuestMakesANewGuest) {
 }
 
 TEST_F(LoginSceneTest, ATokenRevokedWhileTheDeviceWasAwayEndsOnTheLoginSceneAtTheReconnect) {
-    Folder data;
-    NewDevice(data.path).Run([&](Device& device) {
+    sf_test::TempFolder data{"sf-link"};
+    NewDevice(data.Path()).Run([&](Device& device) {
         Prepare(device);
         const auto session = GeneralFunction::intance;
         ASSERT_TRUE(session);
