@@ -59,11 +59,11 @@ ClientResult RunClient(const PlayOptions& options, const autoplay::Script& scrip
         return result;
     }
     {
-        std::shared_ptr<engine::TimeSource> time;
+        std::shared_ptr<base::MonotonicClock> time;
         if (options.fast) {
-            time = std::make_shared<engine::ManualTimeSource>();
+            time = std::make_shared<base::ManualMonotonicClock>();
         } else {
-            time = std::make_shared<engine::SteadyTimeSource>();
+            time = std::make_shared<base::SteadyMonotonicClock>();
         }
         engine::Client client(engine::Client::Options{time, "client-" + std::to_string(index)});
         engine::SetMainLoopExecutor(client.GetDispatcher());

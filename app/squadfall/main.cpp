@@ -162,11 +162,11 @@ int BakeNavCommand(const std::string& scene) {
 
 int Run(const Options& options) {
     const bool manual = options.frames >= 0;
-    std::shared_ptr<engine::TimeSource> time;
+    std::shared_ptr<base::MonotonicClock> time;
     if (manual) {
-        time = std::make_shared<engine::ManualTimeSource>();
+        time = std::make_shared<base::ManualMonotonicClock>();
     } else {
-        time = std::make_shared<engine::SteadyTimeSource>();
+        time = std::make_shared<base::SteadyMonotonicClock>();
     }
     engine::Client client(engine::Client::Options{time, "squadfall"});
     if (!client.IsInstalled()) return 1;

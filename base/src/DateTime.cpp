@@ -282,7 +282,8 @@ bool IsBlank(std::string_view text, std::size_t i, std::size_t* length) noexcept
     return false;
 }
 
-std::string_view Trim(std::string_view text) noexcept {
+// Dates are read with the blanks cultures write in them: no-break spaces as well as ASCII ones.
+std::string_view TrimDateBlanks(std::string_view text) noexcept {
     std::size_t length = 0;
     while (!text.empty() && IsBlank(text, 0, &length)) text.remove_prefix(length);
     // Trailing blanks are ASCII in practice; the multi-byte ones are checked from their first byte.
@@ -556,7 +557,7 @@ bool Digits(std::string_view text, std::size_t& pos, int count, int* value) noex
 }
 
 std::optional<IsoReading> ParseIso(std::string_view text) noexcept {
-    text = Trim(text);
+    text = TrimDateBlanks(text);
     std::size_t pos = 0;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!Digits(text, pos, 4, &year) || pos >= text.size() || text[pos++] != '-' || !Digits(text, pos, 2, &month) ||
@@ -690,7 +691,7 @@ std::optional<LocalTime> ParseExactDateTime(std::string_view text, std::string_v
 }
 
 std::optional<LocalTime> ParseDateTime(std::string_view text, const Culture& culture, const TimeZone& zone) {
-    text = Trim(text);
+    text = TrimDateBlanks(text);
     if (std::optional<IsoReading> iso = ParseIso(text)) {
         if (!iso->offset) return iso->local;
         return zone.ToLocal(UtcTime{iso->local.time_since_epoch() - Ticks{*iso->offset}});

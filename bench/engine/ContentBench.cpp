@@ -5,6 +5,8 @@
 #include <engine/content/ComponentRegistry.h>
 #include <engine/core/SceneObject.h>
 
+#include <sf_test/TempFolder.h>
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -42,8 +44,7 @@ public:
 
 // A template of one root and 199 children, each with a Part referring to the root and to the
 // next child, and an event bound to the next child.
-std::string WriteTemplate() {
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / ("sf-bench-content-" + std::to_string(::getpid()));
+void WriteTemplate(const std::filesystem::path& root) {
     std::filesystem::create_directories(root / "Resources" / "Templates");
     std::string children;
     for (int i = 1; i < 200; ++i) {
@@ -55,15 +56,15 @@ std::string WriteTemplate() {
     std::ofstream(root / "Resources" / "Templates" / "Squad.template.json")
         << R"({"format": "template/1", "root": {"id": "r", "name": "Squad", "components": [{"type": "Part"}], "children": [)" << children
         << "]}}";
-    return root.string();
 }
 
 void InstantiateTemplate(benchmark::State& state) {
     static std::once_flag once;
     std::call_once(once, [] { engine::ComponentRegistry::Register<Part>("Part"); });
-    const std::string folder = WriteTemplate();
+    const sf_test::TempFolder folder("sf-bench-content");
+    WriteTemplate(folder.Path());
     engine::Client client;
-    engine::SetContentRoot(folder);
+    engine::SetContentRoot(folder.Path().string());
     const engine::Ref<engine::SceneObject> tpl = engine::Builtin::Load<engine::SceneObject>("Templates/Squad");
     if (!tpl) {
         state.SkipWithError("the template did not load");
@@ -83,7 +84,6 @@ void InstantiateTemplate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(copies) * 200);
     state.counters["templates/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(copies),
                                                        benchmark::Counter::kIsRate);
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(InstantiateTemplate)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -6,6 +6,8 @@
 // over --benchmark_repetitions=5 (min, median and max are reported).
 #include "ThreadCpu.h"
 
+#include <sf_test/TempFolder.h>
+
 #include <gameserver/GameServer.h>
 
 #include <base/Executor.h>
@@ -63,14 +65,13 @@ private:
 };
 
 struct Core {
-    std::string dir;
+    sf_test::TempFolder folder{"sf-bench"};
+    std::string dir = folder.Path().string();
     std::shared_ptr<LogicQueue> logic = std::make_shared<LogicQueue>();
     std::unique_ptr<gameserver::GameServer> server;
     bench::ThreadCpu cpu;
 
     explicit Core(bool developer) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sf-bench-XXXXXX").string();
-        dir = mkdtemp(pattern.data()) != nullptr ? pattern : std::string("/tmp/sf-bench");
         gameserver::GameServer::Options options;
         options.settings.dataDir = dir;
         options.settings.contentDir = std::string(SF_SOURCE_DIR) + "/gameserver/tests/data/content";
@@ -84,11 +85,7 @@ struct Core {
         cpu = bench::ThreadCpu(before);
         cpu.Add(static_cast<pid_t>(gettid()), "logic");
     }
-    ~Core() {
-        server.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ~Core() { server.reset(); }
     /// Runs the logic strand until every reply of the round has arrived.
     void Settle(const std::vector<std::optional<Reply>>& replies) {
         std::size_t next = 0;

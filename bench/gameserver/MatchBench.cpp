@@ -1,8 +1,10 @@
 // Matchmaking and whole matches through the server core: the queue's step function on 10,000
 // queued players, and 200 clients from request through match to game over.
-#include "matchmaking/Matchmaker.h"
+#include <gameserver/Matchmaker.h>
 
 #include <gameserver/GameServer.h>
+
+#include <sf_test/TempFolder.h>
 
 #include <base/Executor.h>
 #include <base/Log.h>
@@ -35,7 +37,7 @@ void Matchmaking(benchmark::State& state) {
         state.PauseTiming();
         Matchmaker mm([](std::size_t bound) { return bound / 2; });
         std::mt19937 random(7);
-        const auto t0 = gameserver::TimePoint{} + std::chrono::hours(1);
+        const auto t0 = base::UtcTime{} + std::chrono::hours(1);
         int queued = 0;
         std::uint64_t id = 0;
         while (queued < players) {
@@ -76,16 +78,15 @@ public:
 };
 
 struct Core {
-    std::string dir;
+    sf_test::TempFolder folder{"sf-bench"};
+    std::string dir = folder.Path().string();
     std::shared_ptr<base::QueueExecutor> logic = std::make_shared<base::QueueExecutor>();
-    std::shared_ptr<gameserver::ManualClock> clock =
-        std::make_shared<gameserver::ManualClock>(std::chrono::sys_days{std::chrono::year{2026} / 3 / 10});
+    std::shared_ptr<base::ManualWallClock> clock =
+        std::make_shared<base::ManualWallClock>(std::chrono::sys_days{std::chrono::year{2026} / 3 / 10});
     std::shared_ptr<SetupSink> sink = std::make_shared<SetupSink>();
     std::unique_ptr<gameserver::GameServer> server;
 
     Core() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sf-bench-XXXXXX").string();
-        dir = mkdtemp(pattern.data()) != nullptr ? pattern : std::string("/tmp/sf-bench");
         gameserver::GameServer::Options options;
         options.settings.dataDir = dir;
         options.settings.contentDir = std::string(SF_SOURCE_DIR) + "/gameserver/tests/data/content";
@@ -98,11 +99,7 @@ struct Core {
         std::string error;
         server = gameserver::GameServer::Create(options, error);
     }
-    ~Core() {
-        server.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ~Core() { server.reset(); }
     void Settle(const std::vector<std::optional<Reply>>& replies) {
         for (int i = 0; i < 100000; ++i) {
             bool all = true;

@@ -4,6 +4,8 @@
 // worker). Judge the figures over --benchmark_repetitions=5 (min, median and max reported).
 #include "ThreadCpu.h"
 
+#include <sf_test/TempFolder.h>
+
 #include <gameserver/Admin.h>
 #include <gameserver/ServerHost.h>
 
@@ -66,8 +68,6 @@ private:
 class Fleet {
 public:
     explicit Fleet(int count) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sf-bench-net-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string("/tmp/sf-bench-net");
         gameserver::ServerHost::Options options;
         options.settings.dataDir = dir_;
         options.settings.contentDir = std::string(SF_SOURCE_DIR) + "/gameserver/tests/data/content";
@@ -92,8 +92,6 @@ public:
         io_.clear();
         if (host_) host_->Stop();
         host_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     [[nodiscard]] const std::string& Error() const { return error_; }
@@ -179,7 +177,8 @@ private:
         for (auto& client : clients_) client->Off("connect");
     }
 
-    std::string dir_;
+    sf_test::TempFolder folder_{"sf-bench-net"};
+    std::string dir_ = folder_.Path().string();
     std::string error_;
     base::TextCipher cipher_{gameserver::ServerSettings{}.apiKey};
     std::unique_ptr<gameserver::ServerHost> host_;

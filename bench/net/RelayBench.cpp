@@ -112,7 +112,7 @@ void ReportDelivery(benchmark::State& state, std::vector<std::int64_t>& delays, 
 void RelayStreams(benchmark::State& state) {
     const int rooms = static_cast<int>(state.range(0));
     constexpr int kPerRoom = 10;
-    auto clock = std::make_shared<net::room::ManualClock>(std::chrono::seconds(1));
+    auto clock = std::make_shared<base::ManualMonotonicClock>(std::chrono::seconds(1));
     relay::Relay relay({}, std::make_shared<AnyToken>(), clock);
     std::vector<std::shared_ptr<CountingLink>> links;
     std::vector<relay::Relay::PeerId> peers;
@@ -173,7 +173,7 @@ BENCHMARK(RelayStreams)->Arg(100)->Unit(benchmark::kMillisecond);
 void RoomClientsStreams(benchmark::State& state) {
     const int rooms = static_cast<int>(state.range(0));
     constexpr int kPerRoom = 10;
-    auto clock = std::make_shared<net::room::ManualClock>(std::chrono::seconds(1));
+    auto clock = std::make_shared<base::ManualMonotonicClock>(std::chrono::seconds(1));
     relay::LoopbackHub hub({}, std::make_shared<AnyToken>(), clock);
     struct Counter final : net::room::RoomCallbacks {
         void OnStream(const net::room::StreamData&) override { ++received; }

@@ -36,7 +36,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using net::sio::Json;
 
 constexpr auto kWarmup = 500ms;
@@ -97,8 +96,8 @@ public:
         }
         close(out[1]);
         std::string text;
-        const auto deadline = Clock::now() + 10s;
-        while (Clock::now() < deadline && text.find('\n') == std::string::npos) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline && text.find('\n') == std::string::npos) {
             pollfd fd{out[0], POLLIN, 0};
             if (poll(&fd, 1, 100) > 0) {
                 char chunk[256];
@@ -206,14 +205,14 @@ struct Load {
             return;
         }
         ++inFlight;
-        const auto start = Clock::now();
+        const auto start = std::chrono::steady_clock::now();
         clients[i]->Emit("echo", payload, [this, i, start](const net::SocketIoAckReply& reply) {
             --inFlight;
             if (!reply.ok) {
                 ++failures;
             } else if (measuring) {
                 latencies[i].push_back(static_cast<std::uint32_t>(
-                    std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count()));
+                    std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count()));
             }
             Fire(i);
         });
@@ -242,8 +241,8 @@ Figures Run(int port, std::size_t clientCount, const std::function<double()>& se
             std::this_thread::sleep_for(20ms);  // pace the handshakes a little
         }
     }
-    const auto deadline = Clock::now() + 30s;
-    while (load.connected < clientCount && Clock::now() < deadline) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (load.connected < clientCount && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
     Figures figures;
@@ -257,14 +256,14 @@ Figures Run(int port, std::size_t clientCount, const std::function<double()>& se
     std::this_thread::sleep_for(kWarmup);
     const double cpu0 = serverCpu();
     load.measuring = true;
-    const auto start = Clock::now();
+    const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(kMeasure);
     load.measuring = false;
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = serverCpu() - cpu0;
     load.stopping = true;
-    const auto drain = Clock::now() + 10s;
-    while (load.inFlight > 0 && Clock::now() < drain) {
+    const auto drain = std::chrono::steady_clock::now() + 10s;
+    while (load.inFlight > 0 && std::chrono::steady_clock::now() < drain) {
         std::this_thread::sleep_for(5ms);
     }
     std::vector<std::uint32_t> all;

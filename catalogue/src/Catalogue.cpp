@@ -313,12 +313,9 @@ void CheckReferences(Reader& r, JsonCatalogue& catalogue) {
 
 }  // namespace
 
-std::unique_ptr<Catalogue> ParseCatalogue(std::string_view text, std::string& error) {
+base::Result<std::unique_ptr<Catalogue>> ParseCatalogue(std::string_view text) {
     const std::optional<Json> parsed = base::json::TryParse(text);
-    if (!parsed || !parsed->is_object()) {
-        error = "$: not a JSON object";
-        return nullptr;
-    }
+    if (!parsed || !parsed->is_object()) return base::Status::Failed("$: not a JSON object");
     const Json& root = *parsed;
     Reader r;
     if (base::json::GetText(root, "format") != "asset/1") r.Fail("$.format", "must be \"asset/1\"");
@@ -342,10 +339,7 @@ std::unique_ptr<Catalogue> ParseCatalogue(std::string_view text, std::string& er
         if (agents.size() < 2) r.Fail("$.fields.players", "needs at least two agents (the second is the default)");
         else catalogue->defaultAgent_ = agents[1]->AssetId;
     }
-    if (!r.Ok()) {
-        error = r.error;
-        return nullptr;
-    }
+    if (!r.Ok()) return base::Status::Failed(r.error);
     for (std::string_view id : kWelcomeAssetIds) {
         if (catalogue->Find(id) != nullptr) {
             catalogue->welcomeIds_.emplace_back(id);
@@ -354,22 +348,19 @@ std::unique_ptr<Catalogue> ParseCatalogue(std::string_view text, std::string& er
                                                  " is not in the catalogue; new accounts do not get it");
         }
     }
-    return catalogue;
+    return std::unique_ptr<Catalogue>(std::move(catalogue));
 }
 
-std::unique_ptr<Catalogue> LoadCatalogueFile(const std::string& path, std::string& error) {
+base::Result<std::unique_ptr<Catalogue>> LoadCatalogueFile(const std::string& path) {
     const std::optional<std::string> text = base::ReadWholeFile(path);
-    if (!text) {
-        error = path + ": cannot read";
-        return nullptr;
-    }
-    auto catalogue = ParseCatalogue(*text, error);
-    if (!catalogue) error = path + ": " + error;
+    if (!text) return base::Status::Failed(path + ": cannot read");
+    auto catalogue = ParseCatalogue(*text);
+    if (!catalogue) return base::Status::Failed(path + ": " + catalogue.Error());
     return catalogue;
 }
 
-std::unique_ptr<Catalogue> LoadCatalogue(const std::string& contentDir, std::string& error) {
-    return LoadCatalogueFile(contentDir + "/" + std::string(kCatalogueResource), error);
+base::Result<std::unique_ptr<Catalogue>> LoadCatalogue(const std::string& contentDir) {
+    return LoadCatalogueFile(contentDir + "/" + std::string(kCatalogueResource));
 }
 
 }  // namespace catalogue

@@ -8,12 +8,9 @@
 
 namespace catalogue {
 
-std::optional<std::vector<ItemListEntry>> ParseItemList(std::string_view text, std::string& error) {
+base::Result<std::vector<ItemListEntry>> ParseItemList(std::string_view text) {
     const std::optional<base::Json> root = base::json::TryParse(text);
-    const auto fail = [&error](std::string what) {
-        error = std::move(what);
-        return std::nullopt;
-    };
+    const auto fail = [](std::string what) { return base::Status::Failed(std::move(what)); };
     if (!root || !root->is_object()) return fail("$: not a JSON object");
     if (base::json::GetText(*root, "format") != "asset/1") return fail("$.format: must be \"asset/1\"");
     if (base::json::GetText(*root, "type") != "ItemListData") return fail("$.type: must be \"ItemListData\"");
@@ -47,15 +44,12 @@ std::optional<std::vector<ItemListEntry>> ParseItemList(std::string_view text, s
     return entries;
 }
 
-std::optional<std::vector<ItemListEntry>> LoadItemList(const std::string& contentDir, std::string& error) {
+base::Result<std::vector<ItemListEntry>> LoadItemList(const std::string& contentDir) {
     const std::string path = contentDir + "/" + std::string(kItemListResource);
     const std::optional<std::string> text = base::ReadWholeFile(path);
-    if (!text) {
-        error = path + ": cannot read";
-        return std::nullopt;
-    }
-    auto entries = ParseItemList(*text, error);
-    if (!entries) error = path + ": " + error;
+    if (!text) return base::Status::Failed(path + ": cannot read");
+    auto entries = ParseItemList(*text);
+    if (!entries) return base::Status::Failed(path + ": " + entries.Error());
     return entries;
 }
 

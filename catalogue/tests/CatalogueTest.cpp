@@ -21,10 +21,9 @@ const std::string kFixture = std::string(SF_SOURCE_DIR) + "/gameserver/tests/dat
 Json ReadJson(const std::string& path) { return sf_test::ReadJsonObject(path); }
 
 std::unique_ptr<Catalogue> Load(const std::string& contentDir) {
-    std::string error;
-    auto catalogue = LoadCatalogue(contentDir, error);
-    EXPECT_TRUE(catalogue) << error;
-    return catalogue;
+    auto catalogue = LoadCatalogue(contentDir);
+    EXPECT_TRUE(catalogue) << catalogue.Error();
+    return catalogue ? std::move(catalogue).Value() : nullptr;
 }
 
 TEST(Catalogue, LoadsTheFixture) {
@@ -136,8 +135,8 @@ TEST(Catalogue, WelcomeRewardItemsExistInTheClientCatalogue) {
 
 TEST(Catalogue, BrokenContentNamesTheJsonPath) {
     {
-        std::string error;
-        ASSERT_TRUE(ParseCatalogue(MinimalGameData().dump(), error)) << error;
+        const auto parsed = ParseCatalogue(MinimalGameData().dump());
+        ASSERT_TRUE(parsed) << parsed.Error();
     }
     struct Case {
         const char* where;
@@ -173,15 +172,16 @@ TEST(Catalogue, BrokenContentNamesTheJsonPath) {
         SCOPED_TRACE(c.where);
         Json broken = MinimalGameData();
         c.breakIt(broken);
-        std::string error;
-        EXPECT_FALSE(ParseCatalogue(broken.dump(), error));
-        EXPECT_EQ(error.rfind(c.where, 0), 0u) << error;
+        const auto parsed = ParseCatalogue(broken.dump());
+        EXPECT_FALSE(parsed);
+        EXPECT_EQ(parsed.Error().rfind(c.where, 0), 0u) << parsed.Error();
     }
-    std::string error;
-    EXPECT_FALSE(ParseCatalogue("[1]", error));
-    EXPECT_EQ(error, "$: not a JSON object");
-    EXPECT_FALSE(LoadCatalogue("/nonexistent", error));
-    EXPECT_EQ(error, "/nonexistent/Resources/GameData.asset.json: cannot read");
+    const auto notAnObject = ParseCatalogue("[1]");
+    EXPECT_FALSE(notAnObject);
+    EXPECT_EQ(notAnObject.Error(), "$: not a JSON object");
+    const auto missing = LoadCatalogue("/nonexistent");
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.Error(), "/nonexistent/Resources/GameData.asset.json: cannot read");
 }
 
 }  // namespace

@@ -17,9 +17,8 @@ Json ItemListDocument() {
 }
 
 TEST(ItemList, ReadsTheContentFoldersList) {
-    std::string error;
-    const auto entries = LoadItemList(std::string(SF_SOURCE_DIR) + "/content", error);
-    ASSERT_TRUE(entries) << error;
+    const auto entries = LoadItemList(std::string(SF_SOURCE_DIR) + "/content");
+    ASSERT_TRUE(entries) << entries.Error();
     ASSERT_FALSE(entries->empty());
     EXPECT_EQ(entries->front().id, 0);
     EXPECT_EQ(entries->front().name, "Pistol");
@@ -27,9 +26,8 @@ TEST(ItemList, ReadsTheContentFoldersList) {
 }
 
 TEST(ItemList, KeepsOrderAndDefaults) {
-    std::string error;
-    const auto entries = ParseItemList(ItemListDocument().dump(), error);
-    ASSERT_TRUE(entries) << error;
+    const auto entries = ParseItemList(ItemListDocument().dump());
+    ASSERT_TRUE(entries) << entries.Error();
     ASSERT_EQ(entries->size(), 2u);
     EXPECT_EQ((*entries)[1].id, 40);
     EXPECT_EQ((*entries)[1].name, "Ammo");
@@ -56,15 +54,16 @@ TEST(ItemList, BrokenListsNameTheJsonPath) {
         SCOPED_TRACE(c.where);
         Json broken = ItemListDocument();
         c.breakIt(broken);
-        std::string error;
-        EXPECT_FALSE(ParseItemList(broken.dump(), error));
-        EXPECT_EQ(error.rfind(c.where, 0), 0u) << error;
+        const auto parsed = ParseItemList(broken.dump());
+        EXPECT_FALSE(parsed);
+        EXPECT_EQ(parsed.Error().rfind(c.where, 0), 0u) << parsed.Error();
     }
-    std::string error;
-    EXPECT_FALSE(ParseItemList("not json", error));
-    EXPECT_EQ(error, "$: not a JSON object");
-    EXPECT_FALSE(LoadItemList("/nonexistent", error));
-    EXPECT_EQ(error, "/nonexistent/Resources/ItemListData.asset.json: cannot read");
+    const auto notJson = ParseItemList("not json");
+    EXPECT_FALSE(notJson);
+    EXPECT_EQ(notJson.Error(), "$: not a JSON object");
+    const auto missing = LoadItemList("/nonexistent");
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.Error(), "/nonexistent/Resources/ItemListData.asset.json: cannot read");
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST(Texture, MalformedFilesFailCleanlyAndLeaveTheTextureAsItWas) {
         Texture t(3, 3);
         t.SetName("avatar");
         t.SetPixel(1, 1, {7, 7, 7, 7});
-        const bool loaded = t.LoadImage(*bytes);
+        const bool loaded = t.LoadImage(*bytes).IsOk();
         if (bytes == &garbledJpeg && loaded) continue;  // damage inside the data may still decode
         EXPECT_FALSE(loaded);
         EXPECT_EQ(t.Width(), 3);

@@ -1,6 +1,7 @@
 #include <game/core/SecureEncryptor.h>
 
 #include <base/Log.h>
+#include <base/Text.h>
 #include <engine/platform/Preferences.h>
 
 #include <charconv>
@@ -11,18 +12,11 @@
 namespace game {
 namespace {
 
-std::string_view Trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\f\v";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 // Numbers are read as the platform's number parsers read them: surrounding blanks and a
 // leading "+" allowed, nothing else around the digits.
 template <typename T>
 T ParseNumber(std::string_view text) {
-    text = Trim(text);
+    text = base::Trim(text);
     if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
     T value{};
     const char* end = text.data() + text.size();

@@ -5,7 +5,7 @@
 #include <game/core/AnimPopup/AnimPopupManager.h>
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/GameData.h>
-#include <game/core/ServiceStartup.h>
+#include <game/core/SessionRecordingListener.h>
 #include <game/server/KeyChainDeviceId.h>
 
 #include <base/Log.h>

@@ -6,7 +6,8 @@
 #include <game/core/ExtentionMethods.h>
 #include <game/core/GameManager.h>
 #include <game/economy/Store/StoreManager.h>
-#include <game/social/SocialScreens.h>
+#include <game/social/ChatUI/ChatPopup.h>
+#include <game/social/GameRequestPopup.h>
 
 #include <base/Log.h>
 #include <engine/anim/Tweens.h>

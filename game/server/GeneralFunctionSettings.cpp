@@ -9,7 +9,7 @@
 #include <game/match/GameScene/LevelManager.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/ServerManager/WebRequest.h>
-#include <game/social/SocialScreens.h>
+#include <game/social/CustomRoom/CustomRoomManager.h>
 
 #include <base/Log.h>
 #include <engine/core/SceneObject.h>

@@ -7,11 +7,18 @@
 #include <game/home/HomeScene/HomeScene.h>
 #include <game/home/HomeScene/News/NewsManager.h>
 #include <game/match/GameScene/LevelManager.h>
+#include <game/player/DeathMatch/PlayerControllerParent.h>
+#include <game/player/MyPlayerDamageManager.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/EmptySceneManager.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
-#include <game/social/SocialScreens.h>
+#include <game/social/ChatUI/ChatPopup.h>
+#include <game/social/CustomRoom/CustomRoomManager.h>
+#include <game/social/FriendsAndParty/Friends/FriendsListUIManager.h>
+#include <game/social/FriendsAndParty/Friends/FriendsManager.h>
+#include <game/social/FriendsAndParty/Party/PartyUI.h>
+#include <game/social/GameRequestPopup.h>
 
 #include <base/Log.h>
 #include <engine/core/SceneObject.h>

@@ -2,10 +2,10 @@
 // address, the disk cache, PNG and JPEG decoding, damaged cache files, the error road, and the
 // social profile picture.
 #include <game/GameTypes.h>
-#include <game/core/ServiceStartup.h>
+#include <game/core/FBManger.h>
 #include <game/core/LevelScript/GameDataAsset.h>
 #include <game/core/LevelScript/GameDataComponent.h>
-#include <game/server/Profile/ProfileImagePanel.h>
+#include <game/server/UI/ProfileImagePanel.h>
 #include <game/server/ServerManager/ImageDownloader.h>
 
 #include <base/Log.h>

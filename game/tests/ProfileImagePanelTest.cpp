@@ -4,7 +4,7 @@
 #include <game/core/LevelScript/GameDataAsset.h>
 #include <game/core/LevelScript/GameDataComponent.h>
 #include <game/GameTypes.h>
-#include <game/server/Profile/ProfileImagePanel.h>
+#include <game/server/UI/ProfileImagePanel.h>
 
 #include <engine/core/Client.h>
 #include <engine/core/Dispatcher.h>

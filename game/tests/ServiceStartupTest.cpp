@@ -1,5 +1,8 @@
 #include <game/core/GameManager.h>
-#include <game/core/ServiceStartup.h>
+#include <game/core/AnalyticsInit.h>
+#include <game/core/AppleLogin.h>
+#include <game/core/FBManger.h>
+#include <game/core/SessionRecordingListener.h>
 
 #include <engine/core/Client.h>
 #include <engine/core/Dispatcher.h>

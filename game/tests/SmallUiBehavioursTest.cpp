@@ -6,10 +6,12 @@
 #include <game/server/UI/DoubleClickButton.h>
 #include <game/server/UI/ImageHighlightZoomAnim.h>
 #include <game/server/UI/MobileOnlyObject.h>
+#include <game/server/UI/PCOnlyObject.h>
 #include <game/server/UI/TextLinkClicker.h>
 #include <game/server/UI/OnTapUI.h>
 #include <game/server/UI/PathAnimator.h>
 #include <game/server/UI/PatternMoving.h>
+#include <game/server/UI/ArrowMaterialAnimation.h>
 #include <game/server/UI/ResponsiveBG.h>
 #include <game/server/UI/TextAnimation.h>
 

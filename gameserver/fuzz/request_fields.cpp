@@ -6,6 +6,7 @@
 
 #include <base/Json.h>
 #include <base/Log.h>
+#include <base/Text.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +17,8 @@ namespace {
 
 const catalogue::Catalogue* TheCatalogue() {
     static const std::unique_ptr<catalogue::Catalogue> loaded = [] {
-        std::string error;
-        return catalogue::LoadCatalogue(std::string(SF_SOURCE_DIR) + "/content", error);
+        auto loaded = catalogue::LoadCatalogue(std::string(SF_SOURCE_DIR) + "/content");
+        return loaded ? std::move(loaded).Value() : nullptr;
     }();
     return loaded.get();
 }
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static base::ScopedLogSink quiet([](const base::LogLine&) {});
     namespace w = gameserver::wire;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    (void)w::Trim(text);
+    (void)base::Trim(text);
     (void)w::CodePoints(text);
     (void)w::IsValidEmail(w::NormaliseEmail(text));
     (void)w::ParseIsoUtc(text);

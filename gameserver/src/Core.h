@@ -22,7 +22,7 @@ struct Live;
 struct Env {
     ServerSettings settings;
     std::shared_ptr<const catalogue::Catalogue> catalogue;
-    std::shared_ptr<const Clock> clock;
+    std::shared_ptr<const base::WallClock> clock;
 
     /// Unix seconds.
     [[nodiscard]] std::int64_t Now() const;
@@ -97,7 +97,7 @@ struct GameServer::Core : std::enable_shared_from_this<GameServer::Core> {
     bool shutDown = false;
     std::int64_t documentsVersion = -1;
 
-    [[nodiscard]] TimePoint Now() const { return env->clock->Now(); }
+    [[nodiscard]] base::UtcTime Now() const { return env->clock->Now(); }
     void Push(ConnectionId connection, std::string_view event, const Json& data);
 
     /// Runs `job` on the storage worker, then `then` on the logic strand. A job that throws

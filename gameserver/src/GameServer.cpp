@@ -157,16 +157,16 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
         return nullptr;
     }
     if (!options.catalogue) {
-        std::unique_ptr<catalogue::Catalogue> loaded = catalogue::LoadCatalogue(options.settings.contentDir, error);
+        auto loaded = catalogue::LoadCatalogue(options.settings.contentDir);
         if (!loaded) {
-            error = "content_dir: " + error;
+            error = "content_dir: " + loaded.Error();
             return nullptr;
         }
-        base::Log::Info(Context, "catalogue: " + std::to_string(loaded->Items().size()) + " items from " +
+        base::Log::Info(Context, "catalogue: " + std::to_string((*loaded)->Items().size()) + " items from " +
                                      options.settings.contentDir + "/" + std::string(catalogue::kCatalogueResource));
-        options.catalogue = std::move(loaded);
+        options.catalogue = std::move(loaded).Value();
     }
-    if (!options.clock) options.clock = std::make_shared<SystemClock>();
+    if (!options.clock) options.clock = std::make_shared<base::SystemWallClock>();
 
     auto state = std::make_shared<Core>();
     auto env = std::make_shared<Env>();
@@ -194,7 +194,7 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
         error = std::string("data_dir: ") + failure.what();
         return nullptr;
     }
-    Status seeded = Status::Ok();
+    base::Status seeded = base::Status::Ok();
     std::int64_t version = 0;
     Json settingsDocument = Json::object();
     state->storage->Post([&](storage::Database& db) {

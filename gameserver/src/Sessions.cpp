@@ -4,7 +4,7 @@
 
 namespace gameserver {
 
-bool TokenBucket::Take(TimePoint now) {
+bool TokenBucket::Take(base::UtcTime now) {
     if (last_) {
         const double elapsed = std::chrono::duration<double>(now - *last_).count();
         if (elapsed > 0) tokens_ = std::min(capacity_, tokens_ + elapsed * perSecond_);
@@ -15,7 +15,7 @@ bool TokenBucket::Take(TimePoint now) {
     return true;
 }
 
-bool TokenBucket::Available(TimePoint now) const {
+bool TokenBucket::Available(base::UtcTime now) const {
     double tokens = tokens_;
     if (last_) {
         const double elapsed = std::chrono::duration<double>(now - *last_).count();
@@ -24,12 +24,12 @@ bool TokenBucket::Available(TimePoint now) const {
     return tokens >= 1.0;
 }
 
-bool RateLimiter::HasRoom(const std::string& key, TimePoint now) const {
+bool RateLimiter::HasRoom(const std::string& key, base::UtcTime now) const {
     const auto it = buckets_.find(key);
     return it == buckets_.end() || it->second.Available(now);
 }
 
-bool RateLimiter::Allow(const std::string& key, TimePoint now) {
+bool RateLimiter::Allow(const std::string& key, base::UtcTime now) {
     if (buckets_.size() > 100000) buckets_.clear();  // bound memory against address floods
     auto [it, inserted] = buckets_.try_emplace(key, capacity_, perSecond_);
     return it->second.Take(now);
@@ -39,7 +39,7 @@ void Sessions::Open(ConnectionId connection, std::string address, TokenBucket re
     connections_[connection] = Connection{std::move(address), std::nullopt, {}, requests, {}};
 }
 
-void Sessions::Close(ConnectionId connection, TimePoint now) {
+void Sessions::Close(ConnectionId connection, base::UtcTime now) {
     Unbind(connection, now);
     connections_.erase(connection);
 }
@@ -84,7 +84,7 @@ std::optional<Sessions::Displaced> Sessions::Bind(ConnectionId connection, const
     return displaced;
 }
 
-void Sessions::Unbind(ConnectionId connection, TimePoint now) {
+void Sessions::Unbind(ConnectionId connection, base::UtcTime now) {
     Connection* own = Find(connection);
     if (own == nullptr || !own->userId) return;
     const std::string userId = *own->userId;
@@ -118,7 +118,7 @@ std::vector<ConnectionId> Sessions::BoundConnections() const {
     return out;
 }
 
-Presence Sessions::PresenceOf(const std::string& userId, TimePoint now) const {
+Presence Sessions::PresenceOf(const std::string& userId, base::UtcTime now) const {
     const bool bound = byUser_.contains(userId);
     if (!bound) {
         auto since = unboundSince_.find(userId);
@@ -130,7 +130,7 @@ Presence Sessions::PresenceOf(const std::string& userId, TimePoint now) const {
 
 void Sessions::SetPresence(const std::string& userId, Presence presence) { presence_[userId] = presence; }
 
-void Sessions::Step(TimePoint now) {
+void Sessions::Step(base::UtcTime now) {
     for (auto it = unboundSince_.begin(); it != unboundSince_.end();) {
         if (now - it->second > OfflineGrace) {
             presence_.erase(it->first);

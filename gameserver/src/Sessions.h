@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gameserver/ActiveSessions.h>
-#include <gameserver/Clock.h>
+#include <base/Clock.h>
 #include <gameserver/GameServer.h>
 
 #include <map>
@@ -18,24 +18,24 @@ public:
     TokenBucket() = default;
     TokenBucket(double capacity, double perSecond) : capacity_(capacity), perSecond_(perSecond), tokens_(capacity) {}
     /// Takes one token when available.
-    bool Take(TimePoint now);
+    bool Take(base::UtcTime now);
     /// True when a token is available now; takes none.
-    [[nodiscard]] bool Available(TimePoint now) const;
+    [[nodiscard]] bool Available(base::UtcTime now) const;
 
 private:
     double capacity_ = 1;
     double perSecond_ = 1;
     double tokens_ = 1;
-    std::optional<TimePoint> last_;
+    std::optional<base::UtcTime> last_;
 };
 
 /// Buckets by key (address, user, e-mail), created on first use, forgotten when full again.
 class RateLimiter final {
 public:
     RateLimiter(double capacity, double perSecond) : capacity_(capacity), perSecond_(perSecond) {}
-    bool Allow(const std::string& key, TimePoint now);
+    bool Allow(const std::string& key, base::UtcTime now);
     /// True when `key` has a token left now; takes none (an unseen key has a full bucket).
-    [[nodiscard]] bool HasRoom(const std::string& key, TimePoint now) const;
+    [[nodiscard]] bool HasRoom(const std::string& key, base::UtcTime now) const;
 
 private:
     double capacity_;
@@ -63,22 +63,22 @@ public:
     };
 
     void Open(ConnectionId connection, std::string address, TokenBucket requests);
-    void Close(ConnectionId connection, TimePoint now);
+    void Close(ConnectionId connection, base::UtcTime now);
     [[nodiscard]] Connection* Find(ConnectionId connection);
     [[nodiscard]] const Connection* Find(ConnectionId connection) const;
     /// Binds `connection` to the user; another connection of the same user is unbound.
     std::optional<Displaced> Bind(ConnectionId connection, const std::string& userId, const std::string& deviceId,
                                   std::string loginToken);
-    void Unbind(ConnectionId connection, TimePoint now);
+    void Unbind(ConnectionId connection, base::UtcTime now);
     [[nodiscard]] std::optional<ConnectionId> ConnectionOf(const std::string& userId) const;
     /// A fresh relay ticket for the session bound on `connection` (empty when unbound).
     [[nodiscard]] std::string IssueRelayTicket(ConnectionId connection);
     [[nodiscard]] std::vector<ConnectionId> BoundConnections() const;
     /// Offline once unbound for longer than the grace period; Hub while bound.
-    [[nodiscard]] Presence PresenceOf(const std::string& userId, TimePoint now) const;
+    [[nodiscard]] Presence PresenceOf(const std::string& userId, base::UtcTime now) const;
     void SetPresence(const std::string& userId, Presence presence);
     /// Drops grace entries that have run out.
-    void Step(TimePoint now);
+    void Step(base::UtcTime now);
 
     /// The bound (user, device) pairs, kept in step with every bind and unbind, for readers on
     /// other threads.
@@ -90,7 +90,7 @@ private:
     std::shared_ptr<ActiveSessions> active_ = std::make_shared<ActiveSessions>();
     std::map<ConnectionId, Connection> connections_;
     std::map<std::string, ConnectionId> byUser_;
-    std::map<std::string, TimePoint> unboundSince_;
+    std::map<std::string, base::UtcTime> unboundSince_;
     std::map<std::string, Presence> presence_;
 };
 

@@ -1,5 +1,7 @@
 #include "Wire.h"
 
+#include <base/Text.h>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -78,7 +80,7 @@ std::optional<std::int64_t> Integer(const Json& payload, std::string_view key) {
         return std::nullopt;
     }
     if (it->is_string()) {
-        const std::string text = Trim(it->get<std::string>());
+        const std::string text(base::Trim(it->get<std::string>()));
         std::int64_t value = 0;
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (ec == std::errc() && end == text.data() + text.size() && !text.empty()) return value;
@@ -99,14 +101,6 @@ std::optional<bool> Bool(const Json& payload, std::string_view key) {
     return std::nullopt;
 }
 
-std::string Trim(std::string_view text) {
-    const char* blanks = " \t\r\n\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(blanks);
-    return std::string(text.substr(first, last - first + 1));
-}
-
 std::size_t CodePoints(std::string_view text) {
     std::size_t count = 0;
     for (unsigned char c : text) {
@@ -116,7 +110,7 @@ std::size_t CodePoints(std::string_view text) {
 }
 
 std::string NormaliseEmail(std::string_view email) {
-    std::string out = Trim(email);
+    std::string out(base::Trim(email));
     for (char& c : out) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
@@ -124,7 +118,7 @@ std::string NormaliseEmail(std::string_view email) {
 }
 
 bool IsValidEmail(std::string_view email) {
-    const std::string text = Trim(email);
+    const std::string text(base::Trim(email));
     if (text.empty() || text.size() > 254) return false;
     const auto at = text.find('@');
     if (at == std::string::npos || at == 0 || text.find('@', at + 1) != std::string::npos) return false;

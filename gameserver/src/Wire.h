@@ -17,8 +17,6 @@ namespace gameserver::wire {
 /// A text value of any JSON scalar (ids that arrive as numbers keep their digits).
 [[nodiscard]] std::string TextOf(const Json& value);
 
-/// Trims ASCII white space at both ends.
-[[nodiscard]] std::string Trim(std::string_view text);
 /// Characters (UTF-8 code points) of a text.
 [[nodiscard]] std::size_t CodePoints(std::string_view text);
 /// Lower-cased, trimmed e-mail address.

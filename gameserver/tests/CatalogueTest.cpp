@@ -31,10 +31,9 @@ const std::string kFixture = std::string(SF_SOURCE_DIR) + "/gameserver/tests/dat
 Json ReadJson(const std::string& path) { return sf_test::ReadJsonObject(path); }
 
 std::unique_ptr<catalogue::Catalogue> Load(const std::string& contentDir) {
-    std::string error;
-    auto catalogue = catalogue::LoadCatalogue(contentDir, error);
-    EXPECT_TRUE(catalogue) << error;
-    return catalogue;
+    auto catalogue = catalogue::LoadCatalogue(contentDir);
+    EXPECT_TRUE(catalogue) << catalogue.Error();
+    return catalogue ? std::move(catalogue).Value() : nullptr;
 }
 
 /// The seed documents of the content folder name only items and maps of the client's

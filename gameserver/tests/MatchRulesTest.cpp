@@ -6,7 +6,7 @@
 namespace gameserver::match {
 namespace {
 
-TimePoint T0() { return TimePoint{} + std::chrono::hours(1000); }
+base::UtcTime T0() { return base::UtcTime{} + std::chrono::hours(1000); }
 
 Match TeamMatch(int mode, Phase state) {
     Match m;
@@ -139,7 +139,7 @@ TEST(MatchRules, GameOverVerdicts) {
         SCOPED_TRACE(row.what);
         Match m = TeamMatch(1, Phase::Starting);
         m.rules.matchSeconds = 300;
-        const TimePoint now = T0() + std::chrono::seconds(row.secondsPlayed);
+        const base::UtcTime now = T0() + std::chrono::seconds(row.secondsPlayed);
         EXPECT_EQ(MayEnd(m, A, row.technical, now, [&](const std::string&) { return row.opponentsConnected; }), row.verdict);
     }
     Match m = TeamMatch(1, Phase::Starting);

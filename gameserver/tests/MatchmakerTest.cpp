@@ -1,12 +1,12 @@
 // The queue's step function on its own: no server, the caller's clock.
-#include "matchmaking/Matchmaker.h"
+#include <gameserver/Matchmaker.h>
 
 #include <gtest/gtest.h>
 
 namespace gameserver::matchmaking {
 namespace {
 
-TimePoint T0() { return TimePoint{} + std::chrono::hours(1000); }
+base::UtcTime T0() { return base::UtcTime{} + std::chrono::hours(1000); }
 
 Ticket Party(std::uint64_t id, int size, int secondsAgo, const std::string& region = "eu", int level = 1) {
     Ticket t;

@@ -14,10 +14,9 @@ namespace gameserver::test {
 namespace {
 
 std::unique_ptr<catalogue::Catalogue> Fixture() {
-    std::string error;
-    auto catalogue = catalogue::LoadCatalogue(std::string(SF_SOURCE_DIR) + "/gameserver/tests/data/content", error);
-    EXPECT_TRUE(catalogue) << error;
-    return catalogue;
+    auto catalogue = catalogue::LoadCatalogue(std::string(SF_SOURCE_DIR) + "/gameserver/tests/data/content");
+    EXPECT_TRUE(catalogue) << catalogue.Error();
+    return catalogue ? std::move(catalogue).Value() : nullptr;
 }
 
 TEST(LookRules, DefaultLookHasTheElevenKeysInOrder) {

@@ -84,7 +84,7 @@ inline std::string Scalar(const std::string& dataDir, const std::string& sql) {
 }
 
 /// The start of every test clock: a Tuesday noon, UTC.
-inline TimePoint TestStart() { return std::chrono::sys_days{std::chrono::year{2026} / 3 / 10} + std::chrono::hours{12}; }
+inline base::UtcTime TestStart() { return std::chrono::sys_days{std::chrono::year{2026} / 3 / 10} + std::chrono::hours{12}; }
 
 inline ServerSettings TestSettings(const std::string& dataDir) {
     ServerSettings settings;
@@ -226,7 +226,7 @@ protected:
 
     TempDir dir_;
     ServerSettings settings_;
-    std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(TestStart());
+    std::shared_ptr<base::ManualWallClock> clock_ = std::make_shared<base::ManualWallClock>(TestStart());
     std::shared_ptr<base::QueueExecutor> logic_;
     std::shared_ptr<RecordingPushes> pushes_;
     std::unique_ptr<GameServer> server_;

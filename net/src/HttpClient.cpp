@@ -2,6 +2,7 @@
 
 #include <base/Check.h>
 #include <base/Log.h>
+#include <base/Text.h>
 
 #include <curl/curl.h>
 #include <unistd.h>
@@ -32,13 +33,6 @@ bool IsSecretHeader(std::string_view name) noexcept {
     constexpr std::string_view secrets[] = {"APIKEY", "X-Api-Key", "Authorization", "Proxy-Authorization", "Cookie"};
     return std::any_of(std::begin(secrets), std::end(secrets),
                        [name](std::string_view secret) { return EqualsIgnoreCase(name, secret); });
-}
-
-std::string_view Trim(std::string_view text) noexcept {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
 }
 
 /// Why a header cannot be sent, or empty when it can; a line break would let a value
@@ -618,13 +612,13 @@ std::size_t HttpEngine::OnWrite(char* data, std::size_t size, std::size_t count,
 std::size_t HttpEngine::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& t = *static_cast<HttpTransfer*>(user);
     const std::size_t length = size * count;
-    const std::string_view line = Trim(std::string_view(data, length));
+    const std::string_view line = base::Trim(std::string_view(data, length));
     if (line.starts_with("HTTP/")) {
         // A new response (after a redirect or an interim 100): only the last one's headers count.
         t.statusLine.assign(line);
         t.result.headers.clear();
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-        t.result.headers.emplace_back(std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
+        t.result.headers.emplace_back(std::string(base::Trim(line.substr(0, colon))), std::string(base::Trim(line.substr(colon + 1))));
     }
     return length;
 }

@@ -21,7 +21,6 @@
 namespace net {
 
 namespace asio = boost::asio;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 constexpr std::string_view kLog = "net.socketio";
@@ -156,7 +155,7 @@ struct SocketIoClient::Core : std::enable_shared_from_this<SocketIoClient::Core>
     std::vector<std::uint64_t> sent;  // ids sent on this connection and not yet answered
     eio::Handshake handshake;
     std::optional<std::uint64_t> probeId;
-    Clock::time_point probeSentAt;
+    std::chrono::steady_clock::time_point probeSentAt;
 
     void SetState(SocketIoState state) { shared->state = state; }
 
@@ -373,9 +372,9 @@ struct SocketIoClient::Core : std::enable_shared_from_this<SocketIoClient::Core>
         if (generation != gen || phase != Phase::Open) {
             return;
         }
-        if (!probeId || Clock::now() - probeSentAt > options.ackTimeout) {
+        if (!probeId || std::chrono::steady_clock::now() - probeSentAt > options.ackTimeout) {
             probeId = shared->nextAckId++;
-            probeSentAt = Clock::now();
+            probeSentAt = std::chrono::steady_clock::now();
             SendText("4" + sio::EncodeEvent(options.nsp, kRttProbeEvent, sio::Json(), probeId));
         }
         probeTimer.expires_after(options.rttProbeInterval);
@@ -418,7 +417,7 @@ struct SocketIoClient::Core : std::enable_shared_from_this<SocketIoClient::Core>
         const auto id = *packet.id;
         if (probeId && *probeId == id) {
             probeId.reset();
-            shared->rttMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - probeSentAt).count();
+            shared->rttMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - probeSentAt).count();
             return;
         }
         const auto it = std::find(sent.begin(), sent.end(), id);

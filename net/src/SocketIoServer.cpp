@@ -12,7 +12,6 @@
 
 namespace net {
 
-using sioserver::Clock;
 using sioserver::EngineConn;
 using sioserver::kLog;
 using sioserver::RandomId;
@@ -24,7 +23,7 @@ std::string sioserver::RandomId() {
     unsigned char bytes[15];
     if (RAND_bytes(bytes, sizeof bytes) != 1) {
         static std::atomic<std::uint64_t> counter{0};
-        const auto value = counter++ ^ static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
+        const auto value = counter++ ^ static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         for (std::size_t i = 0; i < sizeof bytes; ++i) {
             bytes[i] = static_cast<unsigned char>(value >> ((i % 8) * 8));
         }
@@ -95,7 +94,7 @@ void SocketIoServer::Core::FlushLogic(std::size_t index) {
 
 bool SocketIoServer::Core::AllowHandshake(const std::string& address) {
     std::lock_guard lock(stateMutex);
-    const auto now = Clock::now();
+    const auto now = std::chrono::steady_clock::now();
     if (buckets.size() > 10000) {
         std::erase_if(buckets, [&](const auto& entry) { return now - entry.second.last > std::chrono::minutes(1); });
     }

@@ -27,7 +27,6 @@ namespace asio = boost::asio;
 
 namespace sioserver {
 
-using Clock = std::chrono::steady_clock;
 inline constexpr std::string_view kLog = "net.socketio.server";
 
 /// 20 characters of URL-safe base64 from 15 random bytes.
@@ -103,7 +102,7 @@ struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core>
     };
     struct Bucket {
         double tokens = 0;
-        sioserver::Clock::time_point last;
+        std::chrono::steady_clock::time_point last;
     };
 
     std::vector<std::reference_wrapper<IoThread>> threads;

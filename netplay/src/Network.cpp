@@ -19,16 +19,6 @@ using engine::Ref;
 using engine::SceneObject;
 using net::room::RoomCallbacks;
 
-/// The engine client's time as the room client's clock, so manual-clock frames drive both.
-class EngineClock final : public net::room::Clock {
-public:
-    explicit EngineClock(std::shared_ptr<engine::TimeSource> source) : source_(std::move(source)) {}
-    [[nodiscard]] std::chrono::nanoseconds Now() const override { return source_->Now(); }
-
-private:
-    std::shared_ptr<engine::TimeSource> source_;
-};
-
 template <class F>
 void ForEachViewCallback(NetView& view, F&& f) {
     const Ref<SceneObject> object = view.Owner();
@@ -459,7 +449,7 @@ using detail::State;
 net::room::RoomClient& Network::Install(net::room::RoomClientOptions options) {
     State& s = State::Get();
     if (!options.clock) {
-        if (engine::Client* c = engine::Client::Current()) options.clock = std::make_shared<EngineClock>(c->GetTimeSource());
+        if (engine::Client* c = engine::Client::Current()) options.clock = c->GetTimeSource();  // manual-clock frames drive the room client too
     }
     s.room.reset();
     s.room = std::make_unique<net::room::RoomClient>(std::move(options));

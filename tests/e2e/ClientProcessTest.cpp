@@ -1,6 +1,8 @@
 // The real squadfall client process on a fresh data folder.
 #include "E2eSupport.h"
 
+#include <sf_test/TempFolder.h>
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -47,15 +49,8 @@ protected:
         return process_.WaitExit(120s);
     }
 
-    void SetUp() override {
-        data_ = fs::temp_directory_path() / ("sf-client-e2e-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(data_);
-        fs::create_directories(data_);
-    }
-    void TearDown() override { fs::remove_all(data_); }
-
-    fs::path data_;
+    sf_test::TempFolder folder_{"sf-client-e2e"};
+    const fs::path data_ = folder_.Path();
     ChildProcess process_;
 };
 

@@ -3,6 +3,8 @@
 #include <catalogue/AssetItemRecord.h>
 #include <catalogue/ItemTypes.h>
 
+#include <base/Status.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -73,12 +75,12 @@ inline constexpr std::int64_t kWelcomeGold = 100;
 
 /// Reads the catalogue from a content folder, the same file the client loads
 /// (`contentDir`/Resources/GameData.asset.json, the data asset "GameData"). Only the fields the
-/// server needs are read, and those strictly: on any error the result is empty and `error`
-/// names the file and the JSON path.
-[[nodiscard]] std::unique_ptr<Catalogue> LoadCatalogue(const std::string& contentDir, std::string& error);
+/// server needs are read, and those strictly: on any error the result fails with the file and
+/// the JSON path.
+[[nodiscard]] base::Result<std::unique_ptr<Catalogue>> LoadCatalogue(const std::string& contentDir);
 /// The same from one GameData asset file.
-[[nodiscard]] std::unique_ptr<Catalogue> LoadCatalogueFile(const std::string& path, std::string& error);
-/// The same from the asset's JSON text (tests, tools); `error` names the JSON path.
-[[nodiscard]] std::unique_ptr<Catalogue> ParseCatalogue(std::string_view text, std::string& error);
+[[nodiscard]] base::Result<std::unique_ptr<Catalogue>> LoadCatalogueFile(const std::string& path);
+/// The same from the asset's JSON text (tests, tools); a failure names the JSON path.
+[[nodiscard]] base::Result<std::unique_ptr<Catalogue>> ParseCatalogue(std::string_view text);
 
 }  // namespace catalogue

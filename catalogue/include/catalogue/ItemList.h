@@ -1,6 +1,7 @@
 #pragma once
 
-#include <optional>
+#include <base/Status.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +20,10 @@ inline constexpr std::string_view kItemListResource = "Resources/ItemListData.as
 
 /// Reads an item list from its asset's JSON text (`{"format": "asset/1", "type":
 /// "ItemListData", "fields": {"items": [{"id", "name", "iconPath"}, ...]}}`), strictly: an
-/// unknown key, a value of the wrong kind or an id used twice answers none, and `error` names
-/// the JSON path. Entries keep the file's order. Pure: any thread.
-[[nodiscard]] std::optional<std::vector<ItemListEntry>> ParseItemList(std::string_view text, std::string& error);
-/// The same from `contentDir`/Resources/ItemListData.asset.json; `error` also names the file.
-[[nodiscard]] std::optional<std::vector<ItemListEntry>> LoadItemList(const std::string& contentDir, std::string& error);
+/// unknown key, a value of the wrong kind or an id used twice fails, naming the JSON path.
+/// Entries keep the file's order. Pure: any thread.
+[[nodiscard]] base::Result<std::vector<ItemListEntry>> ParseItemList(std::string_view text);
+/// The same from `contentDir`/Resources/ItemListData.asset.json; a failure also names the file.
+[[nodiscard]] base::Result<std::vector<ItemListEntry>> LoadItemList(const std::string& contentDir);
 
 }  // namespace catalogue

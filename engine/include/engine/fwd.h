@@ -22,9 +22,6 @@ class RoutineState;
 struct ClientState;
 }  // namespace detail
 class Clock;
-/// Real time as a client reads it: the base monotonic clock and its manual variant.
-using TimeSource = base::MonotonicClock;
-using ManualTimeSource = base::ManualMonotonicClock;
 class Dispatcher;
 class Scene;
 class SceneObject;

@@ -12,8 +12,6 @@
 #include <base/Log.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 
@@ -81,12 +79,7 @@ struct ScenesAccess {
         std::optional<std::string> bytes;
         if (op.buildIndex_ >= 0) {
             label = ContentRoot() + "/scenes/" + op.name_ + ".nav";
-            std::ifstream in(label, std::ios::binary);
-            if (in) {
-                std::ostringstream data;
-                data << in.rdbuf();
-                bytes = std::move(data).str();
-            }
+            bytes = base::ReadWholeFile(label);
         } else {
             for (const Ref<Bundle>& bundle : Bundle::OpenBundles()) {
                 if (!bundle->ContainsScene(op.name_)) continue;
@@ -172,17 +165,20 @@ Ref<LoadOperation> Start(std::string_view name) {
 
 }  // namespace
 
-bool Scenes::Load(std::string_view name) {
+base::Status Scenes::Load(std::string_view name) {
     Ref<LoadOperation> op = Start(name);
     while (!op->IsDone() && !op->built_) ScenesAccess::Step(*op, static_cast<std::size_t>(-1));
-    return !op->Failed();
+    if (!op->Failed()) return base::Status::Ok();
+    const ContentErrors& errors = op->Errors();
+    return base::Status::Failed(errors.empty() ? "the scene " + std::string(name) + " did not load" : errors.front().Text());
 }
 
-bool Scenes::Load(int buildIndex) {
+base::Status Scenes::Load(int buildIndex) {
     const std::vector<std::string> list = BuildList();
     if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= list.size()) {
-        base::Log::Error("engine.scene", "no scene with the index " + std::to_string(buildIndex));
-        return false;
+        const std::string why = "no scene with the index " + std::to_string(buildIndex);
+        base::Log::Error("engine.scene", why);
+        return base::Status::Failed(why);
     }
     return Load(list[static_cast<std::size_t>(buildIndex)]);
 }

@@ -83,7 +83,7 @@ Client::Client(Options options) : state_(std::make_unique<detail::ClientState>()
     RegisterEngineTypes();
     state_->client = this;
     state_->name = std::move(options.name);
-    state_->timeSource = options.timeSource ? std::move(options.timeSource) : std::make_shared<ManualTimeSource>();
+    state_->timeSource = options.timeSource ? std::move(options.timeSource) : std::make_shared<base::ManualMonotonicClock>();
     state_->lastNow = state_->timeSource->Now();
     if (currentState != nullptr) {
         base::Log::Error("engine.client", "a client already runs on this thread; client \"" + state_->name +
@@ -167,7 +167,7 @@ void Client::RunFrame() {
 }
 
 void Client::Advance(double seconds) {
-    if (auto* manual = dynamic_cast<ManualTimeSource*>(state_->timeSource.get())) {
+    if (auto* manual = dynamic_cast<base::ManualMonotonicClock*>(state_->timeSource.get())) {
         manual->AdvanceSeconds(seconds);
     } else {
         base::Log::Error("engine.client", "Advance needs a manual time source; running a frame on real time");
@@ -176,7 +176,7 @@ void Client::Advance(double seconds) {
 }
 
 Clock& Client::GetClock() noexcept { return state_->clock; }
-const std::shared_ptr<TimeSource>& Client::GetTimeSource() const noexcept { return state_->timeSource; }
+const std::shared_ptr<base::MonotonicClock>& Client::GetTimeSource() const noexcept { return state_->timeSource; }
 const std::shared_ptr<Dispatcher>& Client::GetDispatcher() const noexcept { return state_->dispatcher; }
 
 SystemId Client::AddSystem(FramePhase phase, std::string name, std::function<void()> run, int order) {

@@ -63,7 +63,7 @@ struct ClientState {
     Client* client = nullptr;
     std::string name;
     bool installed = false;
-    std::shared_ptr<TimeSource> timeSource;
+    std::shared_ptr<base::MonotonicClock> timeSource;
     std::chrono::nanoseconds lastNow{0};
     Clock clock;
     std::shared_ptr<Dispatcher> dispatcher = std::make_shared<Dispatcher>();

@@ -21,7 +21,7 @@ LockstepClients::LockstepClients(std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         auto worker = std::make_unique<Worker>();
         Worker* w = worker.get();
-        std::shared_ptr<TimeSource> source = time_;
+        std::shared_ptr<base::MonotonicClock> source = time_;
         w->thread = std::thread([w, source, i] {
             Client client(Client::Options{source, "client" + std::to_string(i)});
             std::unique_lock lock(w->mutex);

@@ -138,6 +138,12 @@ void SceneObject::RemoveComponentNow(const Ref<Component>& component) {
 
 // ---- free functions ----
 
+std::string WithoutCloneSuffix(std::string_view name) {
+    std::string out(name);
+    for (auto at = out.find(kCloneSuffix); at != std::string::npos; at = out.find(kCloneSuffix)) out.erase(at, kCloneSuffix.size());
+    return out;
+}
+
 Ref<SceneObject> detail::Lifecycle::PlaceCopy(const Ref<SceneObject>& original, const Ref<SceneObject>& parent, bool atWorld,
                            glm::vec3 position, glm::quat rotation) {
     SF_FAIL_IF_V(!original, {}, "Clone of a destroyed or empty object; nothing made");
@@ -145,7 +151,7 @@ Ref<SceneObject> detail::Lifecycle::PlaceCopy(const Ref<SceneObject>& original, 
     BeginContentClone();
     Ref<SceneObject> copy = Lifecycle::CopyTree(*original);
     FinishContentClone();  // references inside the copy now point into the copy
-    copy->SetName(original->Name() + "(Clone)");
+    copy->SetName(original->Name() + std::string(kCloneSuffix));
     Ref<Scene> scene;
     if (!parent.IsNull()) {
         scene = parent->GetScene();

@@ -45,14 +45,15 @@ bool NavMesh::Load(const NavMeshData& data) {
     return true;
 }
 
-bool NavMesh::LoadFile(const std::filesystem::path& path) {
+base::Status NavMesh::LoadFile(const std::filesystem::path& path) {
     std::string error;
     const std::optional<NavMeshData> data = NavMeshData::ReadFile(path, error);
     if (!data) {
         base::Log::Error(kContext, "navigation mesh not loaded: " + error);
-        return false;
+        return base::Status::Failed(error);
     }
-    return Load(*data);
+    if (!Load(*data)) return base::Status::Failed(path.string() + ": the mesh cannot be used");
+    return base::Status::Ok();
 }
 
 void NavMesh::Clear() {

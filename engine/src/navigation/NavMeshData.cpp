@@ -2,6 +2,8 @@
 
 #include "navigation/NavMeshFile.h"
 
+#include <base/Files.h>
+
 #include <recastnavigation/DetourCommon.h>
 #include <recastnavigation/DetourNavMesh.h>
 
@@ -9,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace engine {
@@ -373,18 +374,13 @@ std::optional<NavMeshData> NavMeshData::Read(std::span<const std::byte> bytes, s
 }
 
 std::optional<NavMeshData> NavMeshData::ReadFile(const std::filesystem::path& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path.string();
-        return std::nullopt;
-    }
-    std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    const std::optional<std::string> chars = base::ReadWholeFile(path);
+    if (!chars) {
         error = "cannot read " + path.string();
         return std::nullopt;
     }
-    const auto* first = reinterpret_cast<const std::byte*>(chars.data());
-    std::optional<NavMeshData> data = Read(std::span<const std::byte>(first, chars.size()), error);
+    const auto* first = reinterpret_cast<const std::byte*>(chars->data());
+    std::optional<NavMeshData> data = Read(std::span<const std::byte>(first, chars->size()), error);
     if (!data) error = path.string() + ": " + error;
     return data;
 }

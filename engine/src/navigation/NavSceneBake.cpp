@@ -3,6 +3,7 @@
 #include "content/ContentState.h"
 #include "content/SceneBuilder.h"
 
+#include <base/Files.h>
 #include <base/Json.h>
 #include <engine/core/Client.h>
 #include <engine/core/TagsAndLayers.h>
@@ -10,21 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<std::string> ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::move(text).str();
-}
 
 bool ReadNumber(const base::Json& json, const char* key, float& into, std::string& error) {
     const auto found = json.find(key);
@@ -44,7 +35,7 @@ std::optional<NavSceneBakeSettings> ReadNavSceneBakeSettings(const fs::path& con
     const fs::path file = contentRoot / "navigation.json";
     std::error_code ec;
     if (!fs::exists(file, ec)) return settings;
-    const std::optional<std::string> text = ReadText(file);
+    const std::optional<std::string> text = base::ReadWholeFile(file);
     const std::optional<base::Json> json = text ? base::json::TryParse(*text) : std::nullopt;
     const auto fail = [&](const std::string& what) {
         error = file.string() + ": " + what;
@@ -122,7 +113,7 @@ std::optional<NavSceneBakeResult> BakeSceneNavMesh(const fs::path& contentRoot, 
         return std::nullopt;
     }
     const fs::path sceneFile = contentRoot / (relative + ".scene.json");
-    const std::optional<std::string> text = ReadText(sceneFile);
+    const std::optional<std::string> text = base::ReadWholeFile(sceneFile);
     if (!text) {
         error = "no scene file " + sceneFile.string();
         return std::nullopt;

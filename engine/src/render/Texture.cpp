@@ -166,12 +166,12 @@ bool Texture::SetPixels(int x, int y, int w, int h, std::span<const Color32> pix
     return true;
 }
 
-bool Texture::LoadImage(std::span<const std::uint8_t> bytes) {
+base::Status Texture::LoadImage(std::span<const std::uint8_t> bytes) {
     std::string error;
     auto image = DecodeImage(bytes, &error);
     if (!image) {
         base::Log::Error(kContext, "LoadImage failed for '" + name_ + "': " + error + "; texture unchanged");
-        return false;
+        return base::Status::Failed(error);
     }
     width_ = image->width;
     height_ = image->height;
@@ -182,7 +182,7 @@ bool Texture::LoadImage(std::span<const std::uint8_t> bytes) {
         std::copy_n(image->pixels.begin() + static_cast<std::ptrdiff_t>(row * w), w,
                     pixels_.begin() + static_cast<std::ptrdiff_t>((static_cast<std::size_t>(height_) - 1 - row) * w));
     }
-    return true;
+    return base::Status::Ok();
 }
 
 Sprite Sprite::FromTexture(std::shared_ptr<Texture> texture) {

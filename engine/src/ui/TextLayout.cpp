@@ -42,14 +42,15 @@ constexpr std::array<std::string_view, 34> kKnownTags = {
     "sup", "sub", "align", "voffset", "nobr", "lowercase", "uppercase", "smallcaps", "cspace", "mspace", "indent",
     "line-height", "margin", "pos", "space", "style", "width", "gradient", "rotate", "strikethrough"};
 
-std::string_view Trim(std::string_view s) {
+// Tag attributes are separated by spaces only.
+std::string_view TrimSpaces(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
 }
 
 std::string Unquote(std::string_view s) {
-    s = Trim(s);
+    s = TrimSpaces(s);
     if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front()) s = s.substr(1, s.size() - 2);
     return std::string(s);
 }

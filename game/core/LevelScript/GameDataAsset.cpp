@@ -1,4 +1,5 @@
 #include <game/core/LevelScript/GameDataAsset.h>
+#include <game/core/LevelScript/ItemListData.h>
 
 #include <engine/content/Builtin.h>
 
@@ -175,8 +176,6 @@ void engine::RecordFields<game::ItemListEntry>::Serialize(engine::Archive& a, ga
 }
 
 namespace game {
-
-void ItemListData::Serialize(engine::Archive& a) { a.Field("items", items); }
 
 void GameDataAsset::Serialize(engine::Archive& a) {
     a.Field("unlockAllLevels", content.unlockAllLevels);

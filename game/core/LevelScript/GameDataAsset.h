@@ -95,15 +95,6 @@ struct engine::RecordFields<game::ItemListEntry> {
 
 namespace game {
 
-/// The item list of the character kit (the resource behind `GameData.itemListDataPath`).
-class ItemListData final : public engine::DataAsset {
-public:
-    std::vector<ItemListEntry> items;
-
-    [[nodiscard]] const std::vector<ItemListEntry>& Entries() const noexcept { return items; }
-    void Serialize(engine::Archive& archive);
-};
-
 /// The catalogue as the resource "GameData" holds it: a data asset of type "GameData" whose
 /// fields are the run-time catalogue's own. `Build` makes a run-time catalogue from it.
 class GameDataAsset final : public engine::DataAsset {

@@ -3,6 +3,7 @@
 #include <game/GameTypes.h>
 #include <game/core/LevelScript/GameData.h>
 #include <game/core/LevelScript/GameDataAsset.h>
+#include <game/core/LevelScript/ItemListData.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 
 #include <base/Log.h>

@@ -53,6 +53,4 @@ void HomeScene::InvokeHomeSceneStartUpAction() {
     base::Log::Info("game.home", "InvokeHomeSceneStartUpAction");
 }
 
-void DailyRewardsPopup::setupRewardsPopup(const base::Json& /*days*/) {}
-
 }  // namespace game

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <game/economy/RewardsModule/DailyRewardsPopup.h>
+
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
 
@@ -7,22 +9,10 @@ namespace engine {
 class Archive;
 }
 
-#include <base/Json.h>
-
 #include <functional>
 #include <string_view>
 
 namespace game {
-
-/// The hub's daily-rewards popup, as far as the login reply calls it.
-class DailyRewardsPopup : public engine::Component {
-public:
-    /// Sets the seven tiles from the settings and the account's listed days.
-    virtual void setupRewardsPopup(const base::Json& days);
-
-protected:
-    ~DailyRewardsPopup() override = default;
-};
 
 /// The hub's scene controller, as far as the game state and the session call it: present
 /// while the hub is open, the refresh of its header and panels, and its continuation. Its

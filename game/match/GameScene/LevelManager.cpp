@@ -4,10 +4,6 @@
 
 namespace game {
 
-void MyPlayerDamageManager::SetLastHelathCatch(float /*health*/) {}
-void MyPlayerDamageManager::ReceiveDamageOverNetwork(const base::Json& /*damage*/) {}
-void MyPlayerDamageManager::ReceiveHealthChangeNetwork(float /*health*/) {}
-
 void LevelManager::OnCreate() {
     if (!instance) instance = engine::Ref<LevelManager>(this);
 }

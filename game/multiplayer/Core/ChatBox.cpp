@@ -3,6 +3,7 @@
 #include <game/multiplayer/Core/NetworkManager.h>
 #include <game/multiplayer/Core/StaticMethods.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
+#include <game/multiplayer/UI/Chatbox/ChatMessage.h>
 
 #include <base/Log.h>
 #include <engine/content/Archive.h>
@@ -90,17 +91,6 @@ private:
     }
     engine::Ref<ChatBox> box_;
 };
-
-void ChatMessage::SetMessage(const SentChatMessage& sent) {
-    userId = sent.playerName;
-    if (playerName) playerName->SetText(sent.playerName.substr(0, sent.playerName.find(':')));
-    if (message) message->SetText(sent.message);
-}
-
-void ChatMessage::Serialize(engine::Archive& a) {
-    a.Field("playerName", playerName);
-    a.Field("message", message);
-}
 
 void ChatBox::Serialize(engine::Archive& a) {
     a.Field("chatChannel", chatChannel);

@@ -24,18 +24,6 @@ class Archive;
 
 namespace game {
 
-/// One line of the chat window: the sender's name (the part of its chat id before the first
-/// ":") and the text.
-class ChatMessage : public engine::Component {
-public:
-    engine::Ref<ui::Label> playerName;
-    engine::Ref<ui::Label> message;
-    std::string userId;
-
-    void SetMessage(const SentChatMessage& sent);
-    void Serialize(engine::Archive& a);
-};
-
 /// A message of the chat data channel's death announcements and the like; the speaker
 /// "DEATH" marks a death.
 struct BroadCastMessage {

@@ -6,11 +6,13 @@
 #include <game/multiplayer/Core/Extensions.h>
 
 #include <base/Log.h>
+#include <base/Text.h>
 #include <engine/content/Scene.h>
 #include <engine/content/Scenes.h>
 #include <engine/core/Clock.h>
 #include <engine/core/Methods.h>
 #include <engine/core/Random.h>
+#include <engine/core/SceneObject.h>
 #include <netplay/Network.h>
 
 #include <algorithm>
@@ -30,13 +32,6 @@ constexpr std::size_t kMaxHeldCreatesPerSender = 16;
 net::room::RoomClient* Room() { return netplay::Network::Room(); }
 
 double Now() { return engine::Clock::Current().Time(); }
-
-std::string Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
 
 float DistanceSquared(glm::vec3 a, glm::vec3 b) {
     const glm::vec3 d = a - b;
@@ -121,7 +116,7 @@ engine::Ref<engine::SceneObject> NetworkManager::GetTeamSpawnPoint(const std::st
     std::vector<engine::Ref<engine::SceneObject>> candidates;
     if (named != initalTeamSpawnPointNames.end()) {
         for (const auto& point : engine::FindAllWithTag(spawnPointsTag)) {
-            if (Trim(point->Name()) == named->second) candidates.push_back(point);
+            if (base::Trim(point->Name()) == named->second) candidates.push_back(point);
         }
     }
     if (candidates.empty()) return GetRandomSpawnPoint();
@@ -318,11 +313,11 @@ bool NetworkManager::SenderControlsObject(const ObjectAction& record, const std:
         if (!p.inactive && p.userId == senderUserId) actor = p.actorNumber;
     }
     if (!actor) return false;
-    const std::string name = WithoutClone(record.name);
+    const std::string name = engine::WithoutCloneSuffix(record.name);
     for (const auto& view : netplay::Network::Views()) {
         if (!view || view->TemplatePath() != record.resourcePrefab) continue;
         const engine::Ref<engine::SceneObject> object = view->Owner();
-        if (!object || WithoutClone(object->Name()) != name || !SamePlace(object->GetTransform().Position(), record.position)) {
+        if (!object || engine::WithoutCloneSuffix(object->Name()) != name || !SamePlace(object->GetTransform().Position(), record.position)) {
             continue;
         }
         if (view->Controller() == *actor) return true;
@@ -363,9 +358,9 @@ void NetworkManager::UpdateSceneDatabase(const ObjectAction& hashData, const std
     }
     if (hashData.action == ObjectActionEnum::Delete) {
         // A Delete takes away a held Create as it takes away a stored one.
-        const std::string name = WithoutClone(hashData.name);
+        const std::string name = engine::WithoutCloneSuffix(hashData.name);
         std::erase_if(_heldCreates, [&](const HeldCreate& held) {
-            return held.record.sceneName == hashData.sceneName && WithoutClone(held.record.name) == name &&
+            return held.record.sceneName == hashData.sceneName && engine::WithoutCloneSuffix(held.record.name) == name &&
                    SamePlace(held.record.position, hashData.position);
         });
     }
@@ -377,11 +372,11 @@ void NetworkManager::UpdateSceneDatabase(const ObjectAction& hashData, const std
 }
 
 bool NetworkManager::CreatedObjectStandsHere(const ObjectAction& record) const {
-    const std::string name = WithoutClone(record.name);
+    const std::string name = engine::WithoutCloneSuffix(record.name);
     for (const auto& view : netplay::Network::Views()) {
         if (!view || view->TemplatePath() != record.resourcePrefab) continue;
         const engine::Ref<engine::SceneObject> object = view->Owner();
-        if (object && WithoutClone(object->Name()) == name && SamePlace(object->GetTransform().Position(), record.position)) {
+        if (object && engine::WithoutCloneSuffix(object->Name()) == name && SamePlace(object->GetTransform().Position(), record.position)) {
             return true;
         }
     }
@@ -457,10 +452,10 @@ void NetworkManager::ReplaySceneDatabase(bool createsOnly, bool updatesOnly) {
         const std::vector<ObjectAction> replay = *records;  // receivers may send records of their own
         const std::vector<engine::Ref<engine::SceneObject>> everything = engine::AllObjects(true);
         for (const ObjectAction& record : replay) {
-            const std::string name = WithoutClone(record.name);
+            const std::string name = engine::WithoutCloneSuffix(record.name);
             engine::Ref<engine::SceneObject> standing;
             for (const auto& object : everything) {
-                if (object && !object->IsPendingDestroy() && WithoutClone(object->Name()) == name &&
+                if (object && !object->IsPendingDestroy() && engine::WithoutCloneSuffix(object->Name()) == name &&
                     SamePlace(object->GetTransform().Position(), record.position)) {
                     standing = object;
                     break;

@@ -2,14 +2,13 @@
 
 #include <character/CharacterController.h>
 
+#include <base/Files.h>
 #include <base/Log.h>
 #include <engine/core/SceneObject.h>
 #include <engine/platform/App.h>
 
 #include <exception>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace game {
 namespace {
@@ -51,13 +50,12 @@ PlayerData SaveLogic::SavePlayerData(const kit::CharacterController& controller)
 
 std::optional<PlayerData> SaveLogic::LoadPlayerData(const std::string& playerName) {
     const std::filesystem::path path = FilePath(playerName);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const std::optional<std::string> text = base::ReadWholeFile(path);
+    if (!text) {
         base::Log::Error(kContext, "PlayerData file not found at: " + path.string());
         return std::nullopt;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::optional<base::Json> json = base::json::TryParse(text);
+    const std::optional<base::Json> json = base::json::TryParse(*text);
     try {
         if (json) return json->get<PlayerData>();
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include <game/multiplayer/Core/Extensions.h>
 
 #include <base/Log.h>
+#include <engine/core/SceneObject.h>
 
 #include <algorithm>
 #include <array>
@@ -55,12 +56,6 @@ bool IsSceneReceiver(std::string_view method) {
     return std::find(kReceivers.begin(), kReceivers.end(), method) != kReceivers.end();
 }
 
-std::string WithoutClone(std::string_view name) {
-    std::string out(name);
-    for (std::size_t at = out.find("(Clone)"); at != std::string::npos; at = out.find("(Clone)")) out.erase(at, 7);
-    return out;
-}
-
 bool SceneRecords::Add(const ObjectAction& record) {
     std::vector<ObjectAction>& list = scenes_[record.sceneName];
     if (record.action == ObjectActionEnum::Delete) {
@@ -75,7 +70,7 @@ bool SceneRecords::Add(const ObjectAction& record) {
         list.erase(match);
         return true;
     }
-    const std::string incoming = WithoutClone(record.name);
+    const std::string incoming = engine::WithoutCloneSuffix(record.name);
     const glm::vec3 place = Extensions::Round(record.position, 5);
     const bool duplicate = std::any_of(list.begin(), list.end(), [&](const ObjectAction& r) {
         return r.action == record.action && r.name == incoming &&

@@ -56,9 +56,6 @@ struct SceneDatabase {
 /// The receivers a recorded Update may call on scene objects.
 [[nodiscard]] bool IsSceneReceiver(std::string_view method);
 
-/// "Pickup(Clone)" -> "Pickup".
-[[nodiscard]] std::string WithoutClone(std::string_view name);
-
 /// The scene records of one session: per scene, in arrival order, deduplicated. Creates and
 /// Updates are stored once per action, name (without "(Clone)") and position (5 places); a
 /// Delete takes away the Create it names and is not stored. Main loop only.

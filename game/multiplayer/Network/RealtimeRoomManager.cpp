@@ -6,6 +6,7 @@
 #include <game/server/GeneralFunction.h>
 
 #include <base/Log.h>
+#include <base/Text.h>
 #include <engine/core/Clock.h>
 #include <netplay/Network.h>
 
@@ -20,13 +21,6 @@ constexpr std::string_view kContext = "game.multiplayer";
 net::room::RoomClient* Room() { return netplay::Network::Room(); }
 NetworkManager* Core() { return NetworkManager::networkManager.Get(); }
 double RealNow() { return engine::Clock::Current().RealTime(); }
-
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 net::room::Properties RoomProperties(const std::string& name, const std::string& type) {
     // The password travels only as the room's join secret, never as a property anyone can read.
@@ -135,7 +129,7 @@ void RealtimeRoomManager::EnableRoomNameChecking(bool isEnabled) {
 }
 
 void RealtimeRoomManager::CreateSessionWithSavedRoomName(bool /*useSavedPassword*/) {
-    _roomName = Trim(_roomName);
+    _roomName = std::string(base::Trim(_roomName));
     if (_roomNameChecking) {
         const char* failure = nullptr;
         if (_roomName.empty()) {

@@ -7,6 +7,7 @@
 
 #include <base/Log.h>
 #include <engine/content/Scenes.h>
+#include <engine/core/SceneObject.h>
 
 namespace game {
 
@@ -36,7 +37,7 @@ bool SceneRecordWriter::Write(const engine::Ref<engine::SceneObject>& holder, co
     const engine::Ref<ChatBox> box = SessionChatBox();
     if (!box || !holder) return false;
     const auto scene = engine::Scenes::Active();
-    const ObjectAction record(WithoutClone(holder->Name()), scene ? scene->Name() : std::string(), "",
+    const ObjectAction record(engine::WithoutCloneSuffix(holder->Name()), scene ? scene->Name() : std::string(), "",
                               Extensions::Round(holder->GetTransform().Position(), 5), ObjectActionEnum::Update,
                               method, std::move(args));
     base::Log::Info(kContext, "recording " + method + " of " + record.name + " in " + record.sceneName);

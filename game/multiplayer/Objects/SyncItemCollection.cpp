@@ -10,6 +10,7 @@
 #include <base/Log.h>
 #include <engine/anim/Animator.h>
 #include <engine/content/Scenes.h>
+#include <engine/core/SceneObject.h>
 #include <netplay/Network.h>
 
 namespace game {
@@ -145,7 +146,7 @@ engine::Routine SyncItemCollection::UpdateScenesDatabase(std::vector<kit::ItemRe
     co_await std::move(connected);
     const engine::Ref<engine::SceneObject> h = Holder();
     if (!h) co_return;
-    (void)SceneRecordWriter::Publish(ObjectAction(WithoutClone(h->Name()), ActiveSceneName(), resourcesPrefab,
+    (void)SceneRecordWriter::Publish(ObjectAction(engine::WithoutCloneSuffix(h->Name()), ActiveSceneName(), resourcesPrefab,
                                                   Extensions::Round(h->GetTransform().Position(), 5),
                                                   ObjectActionEnum::Create, "", SerializeItems(items)));
 }
@@ -156,7 +157,7 @@ void SyncItemCollection::ChatBoxBroadCastCollect() {
     if (!h) return;
     const glm::vec3 at = h->GetTransform().Position();
     if (syncCreateDestroy) {
-        (void)SceneRecordWriter::Publish(ObjectAction(WithoutClone(h->Name()), ActiveSceneName(), resourcesPrefab,
+        (void)SceneRecordWriter::Publish(ObjectAction(engine::WithoutCloneSuffix(h->Name()), ActiveSceneName(), resourcesPrefab,
                                                       Extensions::Round(at, 5), ObjectActionEnum::Delete, "", {}));
     } else {
         (void)SceneRecordWriter::Publish(

@@ -6,7 +6,9 @@
 #include <character/ItemManager.h>
 
 #include <base/Log.h>
+#include <base/Text.h>
 #include <engine/content/Archive.h>
+#include <engine/core/SceneObject.h>
 #include <netplay/Network.h>
 
 #include <algorithm>
@@ -17,19 +19,6 @@ namespace game {
 namespace {
 
 constexpr const char* kContext = "SyncObject";
-
-std::string_view Trimmed(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-std::string WithoutClone(std::string name) {
-    constexpr std::string_view kClone = "(Clone)";
-    for (auto at = name.find(kClone); at != std::string::npos; at = name.find(kClone)) name.erase(at, kClone.size());
-    return name;
-}
 
 }  // namespace
 
@@ -135,9 +124,9 @@ int SyncObject::MatchingItem(const engine::Ref<engine::SceneObject>& child) cons
     const engine::Ref<engine::SceneObject> root = view ? view->Owner() : nullptr;
     const engine::Ref<kit::ItemManager> items = root ? root->Get<kit::ItemManager>() : nullptr;
     if (!items || !child) return -1;
-    const std::string wanted = WithoutClone(child->Name());
+    const std::string wanted = engine::WithoutCloneSuffix(child->Name());
     for (const engine::Ref<kit::Item>& item : items->Items()) {
-        if (item && item->modelObject && Trimmed(item->modelObject->Name()) == wanted) return item->id;
+        if (item && item->modelObject && base::Trim(item->modelObject->Name()) == wanted) return item->id;
     }
     return -1;
 }

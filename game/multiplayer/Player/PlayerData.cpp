@@ -6,6 +6,7 @@
 #include <character/ItemManager.h>
 
 #include <base/Log.h>
+#include <base/Text.h>
 #include <engine/core/SceneObject.h>
 #include <netplay/Network.h>
 
@@ -18,13 +19,6 @@ namespace {
 constexpr const char* kContext = "PlayerData";
 constexpr const char* kTypeName = "PlayerData";
 
-std::string Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(first, last - first + 1));
-}
-
 void RemoveAll(std::string& s, std::string_view what) {
     for (auto at = s.find(what); at != std::string::npos; at = s.find(what)) s.erase(at, what.size());
 }
@@ -32,8 +26,7 @@ void RemoveAll(std::string& s, std::string_view what) {
 }  // namespace
 
 std::string StripCloneName(std::string_view name) {
-    std::string out(name);
-    RemoveAll(out, "(Clone)");
+    std::string out = engine::WithoutCloneSuffix(name);
     RemoveAll(out, "Instance");
     return out;
 }
@@ -41,7 +34,7 @@ std::string StripCloneName(std::string_view name) {
 PlayerData::PlayerData(const kit::CharacterController& controller) {
     if (net::room::RoomClient* room = netplay::Network::Room()) characterName = room->LocalPlayer().nickname;
     const engine::Ref<engine::SceneObject> object = controller.Owner();
-    if (object) character = Trim(StripCloneName(object->Name()));
+    if (object) character = base::Trim(StripCloneName(object->Name()));
     health.current = controller.currentHealth;
     health.max = controller.maxHealth;
     health.recovery = controller.healthRecovery;

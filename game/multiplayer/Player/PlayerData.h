@@ -108,7 +108,7 @@ struct PlayerData {
     void ApplyTo(kit::CharacterController& controller, bool overrideStartMaxHealth, bool withItems) const;
 };
 
-/// A name with "(Clone)" and "Instance" removed; blanks kept.
+/// A name without the clone suffix and "Instance"; blanks kept.
 [[nodiscard]] std::string StripCloneName(std::string_view name);
 
 void to_json(base::Json& j, const PlayerData& v);

@@ -99,8 +99,7 @@ std::string PlayerRespawn::FillDeathMessage(const engine::Ref<netplay::NetView>&
     } else if (const engine::Ref<netplay::NetView> view = lastDamager->FindInParents<netplay::NetView>(true)) {
         damager = NicknameOf(*view);
     } else {
-        damager = lastDamager->Name();
-        ReplaceAll(damager, "(Clone)", "");
+        damager = engine::WithoutCloneSuffix(lastDamager->Name());
     }
     std::string text = deathMessage;
     ReplaceAll(text, "{Nickname}", playerView ? NicknameOf(*playerView) : std::string());

@@ -24,11 +24,6 @@ std::string PlainFloat(float value) {
 
 }  // namespace
 
-void CharacterStamina::Serialize(engine::Archive& a) {
-    a.Field("maxStamina", maxStamina);
-    a.Field("currentStamina", currentStamina);
-}
-
 void FloatingBar::Serialize(engine::Archive& a) {
     a.Field("type", type);
     a.Field("displayType", displayType);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <game/multiplayer/Player/CharacterStamina.h>
+
 #include <character/CharacterController.h>
 
 #include <engine/content/Archive.h>
@@ -17,16 +19,6 @@ namespace game {
 
 enum class FloatingBarType : std::uint8_t { Health = 0, Stamina = 1 };
 enum class NumberDisplayType : std::uint8_t { Whole = 0, Percent = 1, Raw = 2 };
-
-/// A character's stamina, read by stamina bars. The character kit keeps none of its own, so
-/// whatever spends or regains stamina writes it here. Main loop only.
-class CharacterStamina : public engine::Component {
-public:
-    float maxStamina = 100.0f;
-    float currentStamina = 100.0f;
-
-    void Serialize(engine::Archive& a);
-};
 
 /// A world-space bar with a number over a character, showing its health or stamina: it follows
 /// the value every frame, lets a trailing bar catch up `fillDelay` seconds after the last

@@ -3,6 +3,7 @@
 #include <game/GameTypes.h>
 #include <game/multiplayer/Player/SerializedDamage.h>
 #include <game/multiplayer/Player/SyncPlayer.h>
+#include <game/multiplayer/Player/CharacterStamina.h>
 #include <game/multiplayer/UI/FloatingBar.h>
 #include <game/multiplayer/UI/LookAtCamera.h>
 

@@ -1,7 +1,7 @@
 #include "KitPlayers.h"
 
 #include <game/GameTypes.h>
-#include <game/match/GameScene/LevelManager.h>
+#include <game/player/DeathMatch/PlayerControllerParent.h>
 #include <game/multiplayer/Core/StaticMethods.h>
 #include <game/multiplayer/Objects/Shooter/ArrowView.h>
 #include <game/multiplayer/Objects/Shooter/MP_Projectile.h>

@@ -30,7 +30,6 @@
 namespace game::test {
 
 using TokenAuthenticator = sf_test::TokenAuthenticator;
-using TimeSourceClock = sf_test::TimeSourceClock;
 
 /// What matchmaking heard from one client's room connection manager.
 struct MatchReports {

@@ -14,6 +14,7 @@
 #include <character/ItemManager.h>
 
 #include <engine/content/Builtin.h>
+#include <engine/core/SceneObject.h>
 #include <engine/physics/Collider.h>
 #include <engine/physics/RigidBody.h>
 #include <engine/platform/InputSystem.h>
@@ -182,7 +183,7 @@ TEST(SyncPlayerCalls, ScriptedCallsApplyTheOwnersAndTheMastersShareAndForgedOnes
             std::string names;
             const Ref<SceneObject> h = room.Sync(kVictim)->Owner()->GetTransform().Child(static_cast<std::size_t>(hand));
             for (const Ref<SceneObject>& item : h->GetTransform().Children()) {
-                names += WithoutClone(item->Name()) + (item->GetTransform().LocalScale().x < 0 ? "~" : "") + " ";
+                names += engine::WithoutCloneSuffix(item->Name()) + (item->GetTransform().LocalScale().x < 0 ? "~" : "") + " ";
             }
             return names;
         });

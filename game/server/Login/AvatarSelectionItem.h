@@ -1,7 +1,7 @@
 #pragma once
 
 #include <game/core/LevelScript/AssetItemInfo.h>
-#include <game/server/Profile/ProfileEffectGroup.h>
+#include <game/server/UI/ProfileEffectGroup.h>
 
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>

@@ -4,6 +4,7 @@
 #include <game/server/GeneralFunction.h>
 
 #include <base/Log.h>
+#include <base/Text.h>
 #include <engine/content/Archive.h>
 
 namespace game {
@@ -12,13 +13,6 @@ namespace {
 
 constexpr std::size_t kShortestName = 3;
 constexpr std::size_t kLongestName = 25;
-
-std::string Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
 
 void Show(const engine::Ref<AvatarSelectionItem>& tile, bool on) {
     if (tile && tile->Owner()) tile->Owner()->SetActive(on);
@@ -214,7 +208,7 @@ void ChooseAvatar::ShowAvatarPopup(std::string_view popupTitle, SuccessAction on
 
 void ChooseAvatar::OnContinue() {
     if (GeneralFunction::intance) GeneralFunction::intance->playBtnClick();
-    const std::string name = Trim(displayName ? displayName->Text() : std::string());
+    const std::string name = std::string(base::Trim(displayName ? displayName->Text() : std::string()));
     if (name.size() < kShortestName) {
         if (GeneralFunction::intance) GeneralFunction::intance->ShowToast("Enter Minimum 3 characters.", 2.5f, true);
         return;

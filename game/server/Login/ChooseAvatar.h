@@ -3,7 +3,7 @@
 #include <game/core/AnimPopup/AnimPopup.h>
 #include <game/core/GameManager.h>
 #include <game/server/Login/AvatarSelectionItem.h>
-#include <game/server/Profile/ProfileImagePanel.h>
+#include <game/server/UI/ProfileImagePanel.h>
 
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>

@@ -12,6 +12,7 @@
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <base/Log.h>
+#include <base/Text.h>
 #include <engine/content/Archive.h>
 #include <engine/platform/App.h>
 
@@ -42,13 +43,6 @@ void HideLoading() {
     if (GeneralFunction::intance) GeneralFunction::intance->SetLoadingView(false, "Loading...", "");
 }
 
-std::string Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 std::string Typed(const engine::Ref<ui::TextField>& field) { return field ? field->Text() : std::string(); }
 
 void Empty(const engine::Ref<ui::TextField>& field) {
@@ -65,7 +59,7 @@ void Close(const engine::Ref<AnimPopup>& popup) {
 
 /// Blank after trimming, or not an address: the field check of every e-mail field.
 bool BadEmail(const std::string& typed) {
-    return Trim(typed).empty() || !ExtentionMethods::IsValidEmail(typed);
+    return base::Trim(typed).empty() || !ExtentionMethods::IsValidEmail(typed);
 }
 
 bool BadNewPassword(const std::string& typed) { return typed.empty() || typed.size() < kMinimumPasswordLength; }
@@ -195,7 +189,7 @@ void LoginScene::OnContinue_RPSE() {
 void LoginScene::OnContinue_RPF() {
     const std::string code = Typed(RPF_VarificationCode);
     const std::string password = Typed(RPF_Password);
-    if (Trim(code).empty()) return Toast("Enter Valid Varification Code");
+    if (base::Trim(code).empty()) return Toast("Enter Valid Varification Code");
     if (BadNewPassword(password)) return Toast("Enter Valid Password");
     if (password != Typed(RPF_CPassword)) return Toast("Password and Confirm Password must same");
     StartRoutine(ResetPassword(varificationEmail, code, password));

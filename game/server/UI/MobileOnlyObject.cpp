@@ -11,10 +11,4 @@ void MobileOnlyObject::UpdateObject() {
     if (const auto owner = Owner()) owner->SetActive(true);
 }
 
-void PCOnlyObject::Serialize(engine::Archive& a) { a.Method("UpdateObject", &PCOnlyObject::UpdateObject); }
-
-void PCOnlyObject::UpdateObject() {
-    if (const auto owner = Owner()) owner->SetActive(false);
-}
-
 }  // namespace game

@@ -18,14 +18,4 @@ protected:
     void OnStart() override { UpdateObject(); }
 };
 
-/// Hidden when it starts: this build runs as the phone game.
-class PCOnlyObject final : public engine::Component {
-public:
-    void UpdateObject();
-    void Serialize(engine::Archive& archive);
-
-protected:
-    void OnStart() override { UpdateObject(); }
-};
-
 }  // namespace game

@@ -2,7 +2,7 @@
 
 #include <gameserver/ActiveSessions.h>
 #include <catalogue/Catalogue.h>
-#include <gameserver/Clock.h>
+#include <base/Clock.h>
 #include <gameserver/MatchRoster.h>
 #include <gameserver/Reply.h>
 #include <gameserver/Settings.h>
@@ -49,7 +49,7 @@ public:
         std::shared_ptr<base::Executor> logic;             ///< the logic strand
         std::shared_ptr<PushSink> pushes;                  ///< may be null (no socket transport)
         std::shared_ptr<const catalogue::Catalogue> catalogue;        ///< null: loaded from settings.contentDir
-        std::shared_ptr<const Clock> clock;                ///< null: the system clock
+        std::shared_ptr<const base::WallClock> clock;      ///< null: the system clock
     };
     /// Opens and migrates the database under data_dir, seeds the documents from
     /// content_dir on first start. Null with `error` set when that fails.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <catalogue/Catalogue.h>
-#include <gameserver/Clock.h>
+#include <base/Clock.h>
 #include <gameserver/Settings.h>
 
 #include <net/HttpListener.h>
@@ -34,7 +34,7 @@ public:
     struct Options {
         ServerSettings settings;
         std::shared_ptr<const catalogue::Catalogue> catalogue;  ///< null: loaded from settings.contentDir
-        std::shared_ptr<const Clock> clock;          ///< null: the system clock
+        std::shared_ptr<const base::WallClock> clock;           ///< null: the system clock
         /// The core's timer step (presence grace, document broadcasts).
         std::chrono::milliseconds tickInterval{1000};
         /// How long Stop waits for queued storage work before giving up on it.

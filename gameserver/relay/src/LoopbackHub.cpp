@@ -7,7 +7,7 @@ namespace relay {
 struct LoopbackHub::Shared {
     std::mutex mutex;
     Relay relay;
-    Shared(RelaySettings settings, std::shared_ptr<Authenticator> auth, std::shared_ptr<const net::room::Clock> clock)
+    Shared(RelaySettings settings, std::shared_ptr<Authenticator> auth, std::shared_ptr<const base::MonotonicClock> clock)
         : relay(std::move(settings), std::move(auth), std::move(clock)) {}
 };
 
@@ -76,7 +76,7 @@ private:
 }  // namespace
 
 LoopbackHub::LoopbackHub(RelaySettings settings, std::shared_ptr<Authenticator> authenticator,
-                         std::shared_ptr<const net::room::Clock> clock)
+                         std::shared_ptr<const base::MonotonicClock> clock)
     : shared_(std::make_shared<Shared>(std::move(settings), std::move(authenticator), std::move(clock))) {}
 
 LoopbackHub::~LoopbackHub() = default;

@@ -1,8 +1,103 @@
+// The relay: which handler runs each operation a client sends (Dispatch), a peer's departure,
+// the periodic step and the public face. The handlers live in RelayOperations.cpp (the chat
+// ones in RelayChat.cpp), rooms in RelayRooms.cpp.
 #include <relay/Relay.h>
 
 #include "RelayCore.h"
 
 namespace relay {
+
+void Relay::State::Dispatch(Peer& peer, const Frame& f) {
+    const auto op = static_cast<Op>(f.op);
+    if (!peer.greeted && op != Op::Hello) return Refuse(peer, f.op, "say hello first");
+    switch (op) {
+        case Op::Hello: return Handle(peer, f, &State::OnHello);
+        case Op::Ping: return Handle(peer, f, &State::OnPing);
+        case Op::JoinLobby:
+            if (!peer.roomKey.empty()) return Refuse(peer, f.op, "in a room");
+            peer.inLobby = true;
+            Send(peer, ops::LobbyJoined{});
+            return SendFullList(peer);
+        case Op::LeaveLobby:
+            peer.inLobby = false;
+            return Send(peer, ops::LobbyLeft{});
+        case Op::CreateRoom: return Handle(peer, f, &State::OnCreateRoom);
+        case Op::JoinRoom: return Handle(peer, f, &State::OnJoinRoom);
+        case Op::JoinRandomRoom: return Handle(peer, f, &State::OnJoinRandom);
+        case Op::JoinOrCreateRoom: return Handle(peer, f, &State::OnJoinOrCreateRoom);
+        case Op::LeaveRoom: return Handle(peer, f, &State::OnLeaveRoom);
+        case Op::SetRoomProperties: return Handle(peer, f, &State::OnSetRoomProperties);
+        case Op::SetPlayerProperties: return Handle(peer, f, &State::OnSetPlayerProperties);
+        case Op::SetNickname: return Handle(peer, f, &State::OnSetNickname);
+        case Op::SetRoomFlags: return Handle(peer, f, &State::OnSetRoomFlags);
+        case Op::Kick: return Handle(peer, f, &State::OnKick);
+        case Op::LoadLevel: return Handle(peer, f, &State::OnLoadLevel);
+        case Op::Instantiate: return Handle(peer, f, &State::OnInstantiate);
+        case Op::Destroy: return Handle(peer, f, &State::OnDestroy);
+        case Op::Rpc: return Handle(peer, f, &State::OnRpc);
+        case Op::RemoveBufferedCalls: return Handle(peer, f, &State::OnRemoveBufferedCalls);
+        case Op::RaiseEvent: return Handle(peer, f, &State::OnRaiseEvent);
+        case Op::Stream: return Handle(peer, f, &State::OnStream);
+        case Op::TransferOwnership: return Handle(peer, f, &State::OnTransferOwnership);
+        case Op::SetInterestGroups: return Handle(peer, f, &State::OnSetInterestGroups);
+        case Op::ChatSubscribe: return Handle(peer, f, &State::OnChatSubscribe);
+        case Op::ChatUnsubscribe: return Handle(peer, f, &State::OnChatUnsubscribe);
+        case Op::ChatPublish: return Handle(peer, f, &State::OnChatPublish);
+        default: return Refuse(peer, f.op, "not an operation clients send");
+    }
+}
+
+void Relay::State::DropPeer(PeerId id, bool closeLink) {
+    auto it = peers.find(id);
+    if (it == peers.end()) return;
+    Peer& peer = it->second;
+    if (!peer.roomKey.empty()) Leave(peer, true, "disconnected");
+    const std::set<std::string> subscribed = peer.channels;
+    for (const std::string& c : subscribed) Unsubscribe(peer, c);
+    std::shared_ptr<PeerLink> link = std::move(peer.link);
+    peers.erase(it);
+    if (closeLink && link) link->Close();
+}
+
+void Relay::State::Step() {
+    const Time now = clock->Now();
+    std::vector<PeerId> stale;
+    for (auto& [id, peer] : peers) {
+        if (!peer.greeted && now - peer.attachedAt > settings.helloTimeout) stale.push_back(id);
+        else if (now - peer.lastSeen > settings.idleTimeout) stale.push_back(id);
+    }
+    for (PeerId id : stale) {
+        base::Log::Warning(kLog, "closing silent peer " + ToText(id));
+        DropPeer(id, true);
+    }
+    for (auto& [id, peer] : peers) PumpReplay(peer);
+    for (auto& [id, peer] : peers) {
+        if (peer.waitingStreams.empty() || peer.replaying || peer.link->Backlog() >= settings.streamBacklogBytes) continue;
+        auto waiting = std::move(peer.waitingStreams);
+        peer.waitingStreams.clear();
+        for (auto& [view, bytes] : waiting) SendBytes(peer, bytes);
+    }
+    std::vector<std::string> closing;
+    for (auto& [key, room] : rooms) {
+        std::vector<Actor> expired;
+        for (const auto& [actor, p] : room->players) {
+            if (p.inactive && now - p.inactiveSince >= std::chrono::milliseconds(room->playerTtlMs)) {
+                expired.push_back(actor);
+            }
+        }
+        for (Actor actor : expired) {
+            room->players.erase(actor);
+            if (room->cleanupOnLeave) CleanUp(*room, actor);
+            Broadcast(*room, Encode(ops::PlayerLeft{actor, false}));
+        }
+        // inactive players keep the room until their own time to live ends
+        if (room->players.empty() && room->emptySince &&
+            now - *room->emptySince >= std::chrono::milliseconds(room->emptyTtlMs)) {
+            closing.push_back(key);
+        }
+    }
+    for (const std::string& key : closing) CloseRoom(key);
+}
 
 void Relay::State::SendBytes(Peer& peer, const std::shared_ptr<const base::Bytes>& bytes) {
     if (peer.replaying) {
@@ -132,11 +227,11 @@ Actor Relay::State::Controller(const Room& room, ViewId viewId) const {
 }
 
 Relay::Relay(RelaySettings settings, std::shared_ptr<Authenticator> authenticator,
-             std::shared_ptr<const net::room::Clock> clock)
+             std::shared_ptr<const base::MonotonicClock> clock)
     : state_(std::make_unique<State>()) {
     state_->settings = std::move(settings);
     state_->auth = std::move(authenticator);
-    state_->clock = clock ? std::move(clock) : std::make_shared<net::room::SteadyClock>();
+    state_->clock = clock ? std::move(clock) : std::make_shared<base::SteadyMonotonicClock>();
 }
 
 Relay::~Relay() = default;

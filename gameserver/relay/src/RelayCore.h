@@ -59,7 +59,7 @@ T OptionOr(const Dictionary& d, std::string_view key, T fallback) {
 struct Relay::State {
     RelaySettings settings;
     std::shared_ptr<Authenticator> auth;
-    std::shared_ptr<const net::room::Clock> clock;
+    std::shared_ptr<const base::MonotonicClock> clock;
     std::map<PeerId, Peer> peers;
     std::map<std::string, std::unique_ptr<Room>> rooms;
     std::map<std::string, Channel> channels;

@@ -22,7 +22,7 @@ class SocketLink;
 
 struct RelayEndpoint::Shared : std::enable_shared_from_this<RelayEndpoint::Shared> {
     Shared(std::vector<std::reference_wrapper<net::IoThread>> threads, RelaySettings settings,
-           std::shared_ptr<Authenticator> auth, std::shared_ptr<const net::room::Clock> clock,
+           std::shared_ptr<Authenticator> auth, std::shared_ptr<const base::MonotonicClock> clock,
            net::WebSocketOptions socket)
         : io(threads.front().get()), threads(std::move(threads)),
           relay(std::move(settings), std::move(auth), std::move(clock)), socket(std::move(socket)),
@@ -124,13 +124,13 @@ void RelayEndpoint::Shared::ReleaseHeld() {
 }
 
 RelayEndpoint::RelayEndpoint(net::IoThread& io, RelaySettings settings, std::shared_ptr<Authenticator> authenticator,
-                             std::shared_ptr<const net::room::Clock> clock, net::WebSocketOptions socket)
+                             std::shared_ptr<const base::MonotonicClock> clock, net::WebSocketOptions socket)
     : RelayEndpoint(std::vector<std::reference_wrapper<net::IoThread>>{io}, std::move(settings),
                     std::move(authenticator), std::move(clock), std::move(socket)) {}
 
 RelayEndpoint::RelayEndpoint(std::vector<std::reference_wrapper<net::IoThread>> ioThreads, RelaySettings settings,
                              std::shared_ptr<Authenticator> authenticator,
-                             std::shared_ptr<const net::room::Clock> clock, net::WebSocketOptions socket) {
+                             std::shared_ptr<const base::MonotonicClock> clock, net::WebSocketOptions socket) {
     // a frame may be as large as the decoder allows, and no larger
     socket.maxMessageSize = settings.limits.maxFrameBytes;
     // a member that stops reading (and may still ping) leaves its rooms as soon as that shows

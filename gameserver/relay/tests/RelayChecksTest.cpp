@@ -178,7 +178,7 @@ public:
 };
 
 TEST(RelayChecks, StreamsToASlowReceiverAreCoalescedLatestWins) {
-    auto clock = std::make_shared<net::room::ManualClock>(std::chrono::seconds(1));
+    auto clock = std::make_shared<base::ManualMonotonicClock>(std::chrono::seconds(1));
     Relay relay({}, std::make_shared<FakeAuthenticator>(), clock);
     auto fast = std::make_shared<SlowLink>();
     auto slow = std::make_shared<SlowLink>();
@@ -388,7 +388,7 @@ TEST(RelayChecks, AFloodMeetsTheFrameBudgetAndRefusalsAreLoggedSparingly) {
 
 TEST(RelayChecks, TheCacheIsCappedInBytesAndALateJoinersReplayIsPaced) {
     base::LogCapture capture;
-    auto clock = std::make_shared<net::room::ManualClock>();
+    auto clock = std::make_shared<base::ManualMonotonicClock>();
     RelaySettings settings;
     Relay relay(settings, std::make_shared<FakeAuthenticator>(), clock);
     const auto send = [&relay](Relay::PeerId id, Op op, ObjectArray fields) {

@@ -13,6 +13,7 @@
 #include "profile/Snapshot.h"
 
 #include <base/Log.h>
+#include <base/Text.h>
 
 namespace gameserver {
 namespace {
@@ -207,7 +208,7 @@ SignInResult LoginFinish(Database& db, const Env& env, const Json& p, const std:
 
 // ---- auth/register ----
 SignInResult Register(Database& db, const Env& env, const Json& p, const std::string& newHash) {
-    const std::string name = wire::Trim(wire::Text(p, "Name").value_or(""));
+    const std::string name(base::Trim(wire::Text(p, "Name").value_or("")));
     if (wire::CodePoints(name) < 3) return Outcome::Fail(status::BadRequest, "Enter Minimum 3 characters.");
     if (wire::CodePoints(name) > 25) return Outcome::Fail(status::BadRequest, "Name cannot exceed 25 characters.");
     const auto type = LoginTypeOf(p);
@@ -345,7 +346,7 @@ Outcome SendResetCode(Database& db, const Env& env, const std::string& email) {
 // ---- auth/password/reset ----
 Outcome ResetPassword(Database& db, const Env& env, const Json& p, const std::string& newHash) {
     const std::string email = wire::NormaliseEmail(wire::Text(p, "Email").value_or(""));
-    const std::string code = wire::Trim(wire::Text(p, "VerificationCode").value_or(""));
+    const std::string code(base::Trim(wire::Text(p, "VerificationCode").value_or("")));
     const std::string password = wire::Text(p, "Password").value_or("");
     if (password.size() < MinPassword) return Outcome::Fail(status::BadRequest, "Enter Valid Password");
     storage::Transaction transaction(db);

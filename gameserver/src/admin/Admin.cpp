@@ -322,10 +322,9 @@ Result Run(const ServerSettings& settings, const std::vector<std::string>& args,
         const Json document = Json::parse(*text, nullptr, false);
         if (document.is_discarded()) return Fail("admin edit-settings: " + positional[0] + " is not JSON");
         // The document may name only items and maps of the catalogue the server runs with.
-        std::string error;
-        const std::unique_ptr<catalogue::Catalogue> catalogue = catalogue::LoadCatalogue(settings.contentDir, error);
-        if (!catalogue) return Fail("admin edit-settings: content_dir: " + error);
-        if (auto problems = documents::CheckSeedIds(document, nullptr, *catalogue); !problems.empty()) {
+        const auto catalogue = catalogue::LoadCatalogue(settings.contentDir);
+        if (!catalogue) return Fail("admin edit-settings: content_dir: " + catalogue.Error());
+        if (auto problems = documents::CheckSeedIds(document, nullptr, **catalogue); !problems.empty()) {
             return Fail("admin edit-settings: " + positional[0] + problems.front().substr(problems.front().find(':')));
         }
         return EditSettings(settings.dataDir, document, now);

@@ -1,6 +1,8 @@
 // Edges of custom rooms: rooms are stored (their roster is the seat plan and, after the
 // match, the score board); who hears a room's changes is live on the strand.
 #include "Core.h"
+
+#include <base/Text.h>
 #include "Wire.h"
 #include "accounts/AccountStore.h"
 #include "customroom/RoomStore.h"
@@ -116,7 +118,7 @@ void Notify(GameServer::Core& s, const Json& record, const std::string& skip) {
 
 RoomResult Create(Database& db, const Env& env, const accounts::Account& me, const Json& p) {
     const Json rules = RoomSettings(db);
-    const std::string name = wire::Trim(wire::Text(p, "RoomName").value_or(""));
+    const std::string name(base::Trim(wire::Text(p, "RoomName").value_or("")));
     const auto mode = wire::Integer(p, "GameMode");
     const auto type = wire::Integer(p, "RoomType");
     const auto level = wire::Integer(p, "Level");

@@ -223,9 +223,9 @@ void StoreSettingsDocument(storage::Database& db, const Json& document, std::int
     BumpVersion(db);
 }
 
-Status ImportAssets(storage::Database& db, const Json& seed, std::int64_t now) {
+base::Status ImportAssets(storage::Database& db, const Json& seed, std::int64_t now) {
     if (!seed.is_object() || !seed.contains("Assets") || !seed["Assets"].is_array()) {
-        return Status::Failed("the assets file must be an object with an array \"Assets\"");
+        return base::Status::Failed("the assets file must be an object with an array \"Assets\"");
     }
     storage::Statement upsert(db,
                               "INSERT INTO assets (slug, asset_type, name, price_in_space_coins, price_in_gold_coins, "
@@ -248,9 +248,9 @@ Status ImportAssets(storage::Database& db, const Json& seed, std::int64_t now) {
         const auto buy = row.contains("BuyThrough")
                              ? EnumValue<catalogue::AssetPriceOption>(row["BuyThrough"])
                              : std::nullopt;
-        if (!id || id->empty()) return Status::Failed(where + ".AssetId: missing");
-        if (!type) return Status::Failed(where + ".AssetType: must name an AssetType");
-        if (!buy) return Status::Failed(where + ".BuyThrough: must name an AssetPriceOption");
+        if (!id || id->empty()) return base::Status::Failed(where + ".AssetId: missing");
+        if (!type) return base::Status::Failed(where + ".AssetType: must name an AssetType");
+        if (!buy) return base::Status::Failed(where + ".BuyThrough: must name an AssetPriceOption");
         auto number = [&](const char* key) { return std::max<std::int64_t>(0, wire::Integer(row, key).value_or(0)); };
         upsert.Reset();
         upsert.Bind(1, *id).Bind(2, *type).Bind(3, wire::Text(row, "AssetName").value_or(*id))
@@ -261,7 +261,7 @@ Status ImportAssets(storage::Database& db, const Json& seed, std::int64_t now) {
         upsert.Run();
     }
     BumpVersion(db);
-    return Status::Ok();
+    return base::Status::Ok();
 }
 
 std::vector<std::string> CheckSeedIds(const Json& settings, const Json& assets, const catalogue::Catalogue& catalogue) {
@@ -338,7 +338,7 @@ std::vector<std::string> CheckSeedIds(const Json& settings, const Json& assets, 
     return problems;
 }
 
-Status SeedDocuments(storage::Database& db, const std::string& contentDir, const catalogue::Catalogue& catalogue,
+base::Status SeedDocuments(storage::Database& db, const std::string& contentDir, const catalogue::Catalogue& catalogue,
                      std::int64_t now) {
     std::string error;
     const std::string settingsPath = contentDir + "/" + std::string(kSettingsSeed);
@@ -351,28 +351,28 @@ Status SeedDocuments(storage::Database& db, const std::string& contentDir, const
     };
     const bool seedSettings = count("SELECT COUNT(*) FROM settings_document") == 0;
     const bool seedAssets = count("SELECT COUNT(*) FROM assets") == 0;
-    if (!seedSettings && !seedAssets) return Status::Ok();
+    if (!seedSettings && !seedAssets) return base::Status::Ok();
     auto document = ReadJsonFile(settingsPath, error);
-    if (!document) return Status::Failed(error);
+    if (!document) return base::Status::Failed(error);
     auto seed = ReadJsonFile(assetsPath, error);
-    if (!seed) return Status::Failed(error);
+    if (!seed) return base::Status::Failed(error);
     if (auto problems = CheckSeedIds(*document, *seed, catalogue); !problems.empty()) {
-        return Status::Failed(contentDir + "/" + problems.front() +
+        return base::Status::Failed(contentDir + "/" + problems.front() +
                               (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : ""));
     }
     if (seedSettings) {
-        if (auto why = ValidateSettingsDocument(*document); !why.empty()) return Status::Failed(settingsPath + ": " + why);
+        if (auto why = ValidateSettingsDocument(*document); !why.empty()) return base::Status::Failed(settingsPath + ": " + why);
         StoreSettingsDocument(db, *document, now);
         base::Log::Info("gameserver.documents", "seeded the settings document from " + settingsPath);
     }
     if (seedAssets) {
-        if (Status imported = ImportAssets(db, *seed, now); !imported.IsOk()) {
-            return Status::Failed(assetsPath + ": " + imported.Error());
+        if (base::Status imported = ImportAssets(db, *seed, now); !imported.IsOk()) {
+            return base::Status::Failed(assetsPath + ": " + imported.Error());
         }
         base::Log::Info("gameserver.documents", "seeded the asset table from " + assetsPath);
     }
     transaction.Commit();
-    return Status::Ok();
+    return base::Status::Ok();
 }
 
 std::int64_t DocumentsVersion(storage::Database& db) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core.h"
-#include "Status.h"
+#include <base/Status.h>
 #include "storage/Database.h"
 
 #include <optional>
@@ -38,7 +38,7 @@ struct AssetRow {
 /// Stores a validated document (replacing the old one).
 void StoreSettingsDocument(storage::Database& db, const Json& document, std::int64_t now);
 /// Reads an assets seed file's rows into the table (insert or replace by slug).
-[[nodiscard]] Status ImportAssets(storage::Database& db, const Json& seed, std::int64_t now);
+[[nodiscard]] base::Status ImportAssets(storage::Database& db, const Json& seed, std::int64_t now);
 /// Where the seed documents live inside the content folder.
 inline constexpr std::string_view kSettingsSeed = "server/settings.json";
 inline constexpr std::string_view kAssetsSeed = "server/assets.json";
@@ -50,7 +50,7 @@ inline constexpr std::string_view kAssetsSeed = "server/assets.json";
                                                     const catalogue::Catalogue& catalogue);
 /// Seeds settings and assets from the content folder's seed documents when the tables are
 /// empty, refusing documents whose ids do not fit the catalogue.
-[[nodiscard]] Status SeedDocuments(storage::Database& db, const std::string& contentDir,
+[[nodiscard]] base::Status SeedDocuments(storage::Database& db, const std::string& contentDir,
                                    const catalogue::Catalogue& catalogue, std::int64_t now);
 /// A number that changes whenever the settings document or the asset table changes.
 [[nodiscard]] std::int64_t DocumentsVersion(storage::Database& db);

@@ -7,6 +7,8 @@
 #include "economy/Grants.h"
 #include "economy/Ledger.h"
 
+#include <catalogue/ItemTypes.h>
+
 #include <algorithm>
 
 namespace gameserver::economy {
@@ -23,17 +25,12 @@ constexpr const char* AlreadyPurchased = "You already purchased!";
 
 std::optional<BuyThrough> BuyThroughOf(const Json& value) {
     if (value.is_string()) {
-        const std::string name = value.get<std::string>();
-        if (name == "Both") return BuyThrough::Both;
-        if (name == "SpaceCoins") return BuyThrough::SpaceCoins;
-        if (name == "GoldCoins") return BuyThrough::GoldCoins;
-        if (name == "None") return BuyThrough::None;
+        if (const auto named = catalogue::FromName<BuyThrough>(value.get<std::string>())) return named;
     }
     Json holder = Json::object();
     holder["v"] = value;
     const auto number = wire::Integer(holder, "v");
-    if (!number || *number < 0 || *number > 3) return std::nullopt;
-    return static_cast<BuyThrough>(*number);
+    return number ? catalogue::FromNumber<BuyThrough>(*number) : std::nullopt;
 }
 
 namespace {

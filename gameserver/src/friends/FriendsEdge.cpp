@@ -1,5 +1,7 @@
 // Edges of friends: the list, the search, requests and their answers.
 #include "Core.h"
+
+#include <base/Text.h>
 #include "Wire.h"
 #include "accounts/AccountStore.h"
 #include "economy/DailyRewards.h"
@@ -129,7 +131,7 @@ void OnGetFriendList(GameServer::Core& s, Request r, Done done) {
 
 void OnFindFriends(GameServer::Core& s, Request r, Done done) {
     const Json search = r.payload.value("Search", Json::object());
-    const std::string text = wire::Trim(search.is_object() ? wire::Text(search, "Name").value_or("") : "");
+    const std::string text(base::Trim(search.is_object() ? wire::Text(search, "Name").value_or("") : ""));
     s.RunStorage(
         [identity = r.identity, text](Database& db, const Env&) {
             auto account = accounts::Authenticate(db, identity);

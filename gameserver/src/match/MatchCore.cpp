@@ -180,7 +180,7 @@ std::string CleanWeaponId(const std::string& text) {
 }
 
 DeathOutcome Death(Match& m, const std::string& userId, const std::string& killedBy, const std::string& weaponId,
-                   const Json& position, TimePoint) {
+                   const Json& position, base::UtcTime) {
     DeathOutcome outcome;
     if (m.state != Phase::Starting) return outcome;
     Participant* dead = m.Find(userId);
@@ -238,7 +238,7 @@ DeathOutcome Death(Match& m, const std::string& userId, const std::string& kille
     return outcome;
 }
 
-bool Damage(Match& m, const std::string& sender, const std::string& receiver, std::int64_t value, TimePoint now) {
+bool Damage(Match& m, const std::string& sender, const std::string& receiver, std::int64_t value, base::UtcTime now) {
     if (m.state != Phase::Starting) return false;
     if (value < 1 || value > m.rules.maxDamagePerHit) return false;
     Participant* target = m.Find(receiver);
@@ -310,7 +310,7 @@ bool Leave(Match& m, const std::string& userId) {
     return true;
 }
 
-EndVerdict MayEnd(const Match& m, const std::string& reporter, bool technical, TimePoint now,
+EndVerdict MayEnd(const Match& m, const std::string& reporter, bool technical, base::UtcTime now,
                   const std::function<bool(const std::string&)>& connected) {
     if (m.state != Phase::Starting || !m.startingAt) return EndVerdict::Refused;
     const auto elapsed = now - *m.startingAt;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <gameserver/Clock.h>
+#include <base/Clock.h>
 #include <gameserver/Reply.h>
 
 #include <cstdint>
@@ -32,8 +32,8 @@ struct Participant {
     int health = kMaxHealth;
     bool alive = false;
     bool left = false;
-    std::optional<TimePoint> disconnectedSince;
-    std::map<std::string, TimePoint> hitsBy;  ///< who hit this life, for kill credit
+    std::optional<base::UtcTime> disconnectedSince;
+    std::map<std::string, base::UtcTime> hitsBy;  ///< who hit this life, for kill credit
     int revives = 0;
 };
 
@@ -55,9 +55,9 @@ struct Match {
     bool hasBots = false;
     std::string creator;
     Phase state = Phase::Setup;
-    TimePoint createdAt;
-    std::optional<TimePoint> startingAt;
-    std::optional<TimePoint> endedAt;
+    base::UtcTime createdAt;
+    std::optional<base::UtcTime> startingAt;
+    std::optional<base::UtcTime> endedAt;
     std::vector<Participant> players;  ///< fixed from Setup on
     std::set<std::string> watchers;
     std::vector<int> teamScores;       ///< team modes: two entries
@@ -100,9 +100,9 @@ struct DeathOutcome {
     bool ends = false;  ///< target kills or last team standing
 };
 DeathOutcome Death(Match& m, const std::string& userId, const std::string& killedBy, const std::string& weaponId,
-                   const Json& position, TimePoint now);
+                   const Json& position, base::UtcTime now);
 /// A hit; false (dropped) when it does not apply.
-bool Damage(Match& m, const std::string& sender, const std::string& receiver, std::int64_t value, TimePoint now);
+bool Damage(Match& m, const std::string& sender, const std::string& receiver, std::int64_t value, base::UtcTime now);
 bool Heal(Match& m, const std::string& userId, std::int64_t health);
 enum class CollectOutcome { Collected, AlreadyCollected, NotAllowed };
 CollectOutcome Collect(Match& m, const std::string& userId, const std::string& pointId);
@@ -113,7 +113,7 @@ bool Leave(Match& m, const std::string& userId);
 /// Whether a master's game-over report may end the match now (real-player matches), and
 /// whether it ends as the reporter team's technical win.
 enum class EndVerdict { Refused, Accepted, Technical };
-[[nodiscard]] EndVerdict MayEnd(const Match& m, const std::string& reporter, bool technical, TimePoint now,
+[[nodiscard]] EndVerdict MayEnd(const Match& m, const std::string& reporter, bool technical, base::UtcTime now,
                           const std::function<bool(const std::string&)>& connected);
 /// Ends the match with the server's own record (or, for bot and story matches, the report's
 /// bounded values) and fills `m.result` with the GameOver push.

@@ -1,4 +1,4 @@
-#include "matchmaking/Matchmaker.h"
+#include <gameserver/Matchmaker.h>
 
 #include <algorithm>
 #include <numeric>
@@ -44,7 +44,7 @@ const Ticket* Matchmaker::Find(std::uint64_t partyId) const {
     return nullptr;
 }
 
-std::optional<Formed> Matchmaker::TryForm(std::list<Ticket>& tickets, const Rules& rules, TimePoint now) {
+std::optional<Formed> Matchmaker::TryForm(std::list<Ticket>& tickets, const Rules& rules, base::UtcTime now) {
     if (tickets.empty() || rules.teams < 1 || rules.teamSize < 1) return std::nullopt;
     // A random-map key plays a map every bundled player has.
     std::vector<int> levels = rules.randomLevels;
@@ -134,7 +134,7 @@ std::optional<Formed> Matchmaker::TryForm(std::list<Ticket>& tickets, const Rule
     return formed;
 }
 
-Matchmaker::StepResult Matchmaker::Step(TimePoint now, const RulesFn& rules) {
+Matchmaker::StepResult Matchmaker::Step(base::UtcTime now, const RulesFn& rules) {
     StepResult result;
     for (auto queue = queues_.begin(); queue != queues_.end();) {
         const auto modeRules = rules(queue->first.mode);

@@ -87,7 +87,7 @@ void OnSendMessage(GameServer::Core& s, Request r, Done done) {
     [request, own = r.connection, done = std::move(done)](GameServer::Core& self, PrepareResult result) {
         Outcome& outcome = result.outcome;
         if (outcome.reply.IsOk() && outcome.actor) {
-            const TimePoint now = self.Now();
+            const base::UtcTime now = self.Now();
             // Both limits are checked so a burst uses up the minute's budget as well.
             const bool second = self.messagesPerSecond.Allow(*outcome.actor, now);
             const bool minute = second && self.messagesPerMinute.Allow(*outcome.actor, now);

@@ -81,7 +81,7 @@ void Parties::Invite(const std::string& invitee, Invitation invitation) {
     if (list.size() > 20) list.erase(list.begin());
 }
 
-bool Parties::HasInvitation(const std::string& invitee, std::uint64_t partyId, TimePoint now) const {
+bool Parties::HasInvitation(const std::string& invitee, std::uint64_t partyId, base::UtcTime now) const {
     auto it = invitations_.find(invitee);
     if (it == invitations_.end()) return false;
     return std::any_of(it->second.begin(), it->second.end(),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <gameserver/Clock.h>
+#include <base/Clock.h>
 
 #include <cstdint>
 #include <map>
@@ -34,7 +34,7 @@ struct Party {
 struct Invitation {
     std::string inviter;
     std::uint64_t partyId = 0;
-    TimePoint expires;
+    base::UtcTime expires;
 };
 
 /// Every user's party, live on the logic strand. A user always belongs to exactly one party;
@@ -57,7 +57,7 @@ public:
 
     /// Invitations per invitee, newest last; a newer one from the same inviter replaces it.
     void Invite(const std::string& invitee, Invitation invitation);
-    [[nodiscard]] bool HasInvitation(const std::string& invitee, std::uint64_t partyId, TimePoint now) const;
+    [[nodiscard]] bool HasInvitation(const std::string& invitee, std::uint64_t partyId, base::UtcTime now) const;
     void DropInvitations(const std::string& invitee, std::uint64_t partyId);
 
     [[nodiscard]] std::size_t Count() const noexcept { return parties_.size(); }

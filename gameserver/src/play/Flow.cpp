@@ -284,7 +284,7 @@ void EndMatch(GameServer::Core& state, const std::shared_ptr<Match>& m,
             m->resultsStored = outcome.reply.IsOk();
             if (then) then();
             Broadcast(self, *m, "ON_MATCH_MATCHING_STATUS_CHANGE", m->result);
-            const TimePoint now = self.Now();
+            const base::UtcTime now = self.Now();
             for (const std::string& user : m->Audience()) {
                 auto it = L(self).matchOf.find(user);
                 if (it != L(self).matchOf.end() && it->second == m->roomId) L(self).matchOf.erase(it);
@@ -392,7 +392,7 @@ void StepMatchmaking(GameServer::Core& state) {
 
 void TickPlay(GameServer::Core& state) {
     Live& live = L(state);
-    const TimePoint now = state.Now();
+    const base::UtcTime now = state.Now();
     StepMatchmaking(state);
     std::vector<std::shared_ptr<Match>> all;
     for (const auto& [id, m] : live.matches) all.push_back(m);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "match/MatchCore.h"
-#include "matchmaking/Matchmaker.h"
+#include <gameserver/Matchmaker.h>
 #include "party/Parties.h"
 #include "play/Card.h"
 
@@ -26,8 +26,8 @@ struct Live {
     std::map<std::string, std::string> matchOf;                    ///< user -> room id (not left)
     std::map<std::string, PlayerCard> cards;                       ///< last authenticated card per user
     std::map<std::string, std::set<std::string>> roomSubscribers;  ///< custom room code -> users
-    std::map<std::string, TimePoint> afterMatchSince;
-    std::map<std::string, TimePoint> offlineSince;                 ///< party members without a session
+    std::map<std::string, base::UtcTime> afterMatchSince;
+    std::map<std::string, base::UtcTime> offlineSince;                 ///< party members without a session
     std::map<std::string, std::string> regions;                    ///< last "RoomBestRegion" per user
     std::shared_ptr<MatchRoster> roster = std::make_shared<MatchRoster>();
     std::mt19937_64 random;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "match/MatchCore.h"
-#include "matchmaking/Matchmaker.h"
+#include <gameserver/Matchmaker.h>
 
 #include <gameserver/Reply.h>
 #include <gameserver/Settings.h>

@@ -1,6 +1,8 @@
 // Edges of the profile domain: the session's LOGIN and GET_PROFILE, the look upload, the
 // installed-content report and the web profile editor.
 #include "Core.h"
+
+#include <base/Text.h>
 #include "Wire.h"
 #include "accounts/AccountStore.h"
 #include "documents/Documents.h"
@@ -145,7 +147,7 @@ Json IntArray(const Json& payload, const char* key, std::int64_t limit) {
 }
 
 Outcome UpdateProfile(Database& db, const Env&, const Identity& identity, const Json& p) {
-    const std::string name = wire::Trim(wire::Text(p, "Name").value_or(""));
+    const std::string name(base::Trim(wire::Text(p, "Name").value_or("")));
     if (wire::CodePoints(name) < 3) return Outcome::Fail(status::BadRequest, "Enter Minimum 3 characters.");
     if (wire::CodePoints(name) > 25) return Outcome::Fail(status::BadRequest, "Name cannot exceed 25 characters.");
     const auto imageType = wire::Integer(p, "ProfileImageType").value_or(0);

@@ -4,6 +4,7 @@
 
 #include <base/Files.h>
 #include <base/Log.h>
+#include <base/Text.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -36,14 +37,6 @@ net::HttpResponse Plain(unsigned status, std::string body) {
     return response;
 }
 
-std::string Trimmed(std::string text) {
-    const auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(static_cast<unsigned char>(text.back()))) text.pop_back();
-    std::size_t start = 0;
-    while (start < text.size() && blank(static_cast<unsigned char>(text[start]))) ++start;
-    return text.substr(start);
-}
-
 /// I/O thread: the file of a checked address, or 404.
 net::HttpResponse Serve(const std::string& bundlesDir, const BundleAddress& address) {
     if (address.deviceType != "0") return Plain(404, "Not found");
@@ -55,7 +48,7 @@ net::HttpResponse Serve(const std::string& bundlesDir, const BundleAddress& addr
     const bool hashed = std::filesystem::exists(hashFile, ec);
     if (hashed) {
         const std::optional<std::string> hash = base::ReadWholeFile(hashFile);
-        if (!hash || Trimmed(*hash) != address.hash) return Plain(404, "Not found");
+        if (!hash || base::Trim(*hash) != address.hash) return Plain(404, "Not found");
     }
     std::optional<std::string> body = base::ReadWholeFile(file);
     if (!body) {

@@ -50,7 +50,7 @@ public:
     }
 
     static ChatClientOptions Defaulted(ChatClientOptions o) {
-        if (!o.clock) o.clock = std::make_shared<room::SteadyClock>();
+        if (!o.clock) o.clock = std::make_shared<base::SteadyMonotonicClock>();
         return o;
     }
 

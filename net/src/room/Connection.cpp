@@ -41,7 +41,7 @@ void InboxListener::OnClosed(DisconnectCause cause, std::string detail) {
     inbox_->Push({Incoming::Kind::Closed, generation_, {}, cause, std::move(detail), {}});
 }
 
-Connection::Connection(std::shared_ptr<const Clock> clock, std::string_view log)
+Connection::Connection(std::shared_ptr<const base::MonotonicClock> clock, std::string_view log)
     : clock_(std::move(clock)), log_(log) {
     inbox_->clock = clock_;
 }

@@ -4,7 +4,7 @@
 // transport reports to the owner thread, the transport and its generation, reading frames, the
 // connect, idle and ping deadlines, and the fan-out of reports to listeners. Each client holds
 // one Connection and one Fanout; everything but Inbox::Push runs on the owner thread.
-#include <net/room/Clock.h>
+#include <base/MonotonicClock.h>
 #include <net/room/Codec.h>
 #include <net/room/Ops.h>
 #include <net/room/RoomClient.h>
@@ -42,7 +42,7 @@ struct Incoming {
 struct Inbox {
     std::mutex mutex;
     std::deque<Incoming> items;
-    std::shared_ptr<const Clock> clock;
+    std::shared_ptr<const base::MonotonicClock> clock;
     // test-only delay, read under the lock
     DelayInjection injection;
     Time lastDue{};
@@ -72,7 +72,7 @@ private:
 /// recognised by their generation and dropped by the caller.
 class Connection final {
 public:
-    Connection(std::shared_ptr<const Clock> clock, std::string_view log);
+    Connection(std::shared_ptr<const base::MonotonicClock> clock, std::string_view log);
 
     [[nodiscard]] Time Now() const { return clock_->Now(); }
     [[nodiscard]] const std::shared_ptr<Inbox>& Reports() const noexcept { return inbox_; }
@@ -119,7 +119,7 @@ public:
     bool PingDue(Time now, Time interval);
 
 private:
-    std::shared_ptr<const Clock> clock_;
+    std::shared_ptr<const base::MonotonicClock> clock_;
     std::string log_;
     std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
     std::shared_ptr<Transport> transport_;

@@ -7,7 +7,7 @@ namespace {
 
 constexpr ActorNumber kLocalActor{1};
 
-double Seconds(const Clock& clock) { return std::chrono::duration<double>(clock.Now()).count(); }
+double Seconds(const base::MonotonicClock& clock) { return std::chrono::duration<double>(clock.Now()).count(); }
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <net/room/Clock.h>
+#include <base/MonotonicClock.h>
 #include <net/room/Ops.h>
 #include <net/room/Transport.h>
 
@@ -17,7 +17,7 @@ namespace net::room {
 /// calls and events that would reach the sender come back, those for others reach nobody.
 class OfflineTransport final : public Transport {
 public:
-    explicit OfflineTransport(std::shared_ptr<const Clock> clock) : clock_(std::move(clock)) {}
+    explicit OfflineTransport(std::shared_ptr<const base::MonotonicClock> clock) : clock_(std::move(clock)) {}
 
     void Open(std::shared_ptr<TransportListener> listener) override;
     void Send(base::Bytes frame) override;
@@ -38,7 +38,7 @@ private:
     }
     void EnterRoom(const std::string& name, const Dictionary* options, const Dictionary& playerProps, bool created);
 
-    std::shared_ptr<const Clock> clock_;
+    std::shared_ptr<const base::MonotonicClock> clock_;
     std::shared_ptr<TransportListener> listener_;
     bool inRoom_ = false;
     bool open_ = true;

@@ -63,7 +63,7 @@ public:
     explicit Impl(RoomClientOptions o) : options(Defaulted(std::move(o))), connection(options.clock, kLog) {}
 
     static RoomClientOptions Defaulted(RoomClientOptions o) {
-        if (!o.clock) o.clock = std::make_shared<SteadyClock>();
+        if (!o.clock) o.clock = std::make_shared<base::SteadyMonotonicClock>();
         o.sendRate = std::max(1, o.sendRate);
         o.serializationRate = std::max(1, o.serializationRate);
         return o;
@@ -189,7 +189,7 @@ public:
 
     void ProcessIncoming();
 
-    void Handle(Incoming item);
+    void Receive(Incoming item);
 
     void DeliverHeld();
 
@@ -202,18 +202,41 @@ public:
         return connection.Read<R>(frame, error);
     }
 
-    void OnPong(double clientTime, double serverTime);
-
-    void OnRoomList(const ObjectArray& rows);
-
-    void Failed(Op op, std::int16_t code, const std::string& message);
-
-    template <Op O>
-    void OnFailure(const std::optional<ops::JoinFailure<O>>& failure) {
-        if (failure) Failed(O, static_cast<std::int16_t>(failure->code), failure->message);
+    /// Decodes the record `handler` takes and runs it; a frame that does not fit is logged and
+    /// dropped.
+    template <class R>
+    void Handle(const Frame& frame, void (Impl::*handler)(const R&)) {
+        if (const std::optional<R> m = Read<R>(frame)) (this->*handler)(*m);
     }
 
-    void OnJoined(const ObjectArray& s, ActorNumber actor);
+    void OnWelcome(const ops::Welcome& m);
+    void OnRejected(const ops::Rejected& m);
+    void OnPong(const ops::Pong& m);
+    void OnRefusal(const ops::Refusal& m);
+    void OnLobbyJoined();
+    void OnLobbyLeft();
+    void OnRoomList(const ops::RoomList& m);
+    void OnRoomCreated();
+    void Failed(Op op, std::int16_t code, const std::string& message);
+    template <Op O>
+    void OnFailure(const ops::JoinFailure<O>& failure) {
+        Failed(O, static_cast<std::int16_t>(failure.code), failure.message);
+    }
+    void OnJoined(const ops::Joined& m);
+    void OnLeft(const ops::Left& m);
+    void OnPlayerEntered(const ops::PlayerEntered& m);
+    void OnPlayerLeft(const ops::PlayerLeft& m);
+    void OnMasterSwitched(const ops::MasterSwitched& m);
+    void OnRoomPropertiesChanged(const ops::RoomPropertiesChanged& m);
+    void OnPlayerPropertiesChanged(const ops::PlayerPropertiesChanged& m);
+    void OnRoomFlagsChanged(const ops::RoomFlagsChanged& m);
+    void OnLevelChanged(const ops::LevelChanged& m);
+    void OnInstantiated(const ops::Instantiated& m);
+    void OnDestroyed(const ops::Destroyed& m);
+    void OnRpcCall(const ops::RpcCall& m);
+    void OnEventRaised(const ops::EventRaised& m);
+    void OnStreamUpdate(const ops::StreamUpdate& m);
+    void OnOwnershipChanged(const ops::OwnershipChanged& m);
 
     // ---- timers ----
 

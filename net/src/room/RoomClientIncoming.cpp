@@ -11,11 +11,11 @@ void RoomClient::Impl::ProcessIncoming() {
             continue;
         }
         if (item->generation != connection.Generation()) continue;  // from a connection we already dropped
-        Handle(std::move(*item));
+        Receive(std::move(*item));
     }
 }
 
-void RoomClient::Impl::Handle(Incoming item) {
+void RoomClient::Impl::Receive(Incoming item) {
     switch (item.kind) {
         case Incoming::Kind::Opened:
             if (offline) return;
@@ -50,222 +50,220 @@ void RoomClient::Impl::DeliverHeld() {
 
 void RoomClient::Impl::Dispatch(const Frame& frame) {
     switch (static_cast<Op>(frame.op)) {
-        case Op::Welcome: {
-            const auto m = Read<ops::Welcome>(frame);
-            if (!m) return;
-            userId = m->userId;
-            serverOffset = m->serverTime - Seconds(Now());
-            hasOffset = true;
-            connection.ClearConnectDeadline();
-            if (state == ClientState::Connecting) state = ClientState::ConnectedToMaster;
-            connection.PingNow();
-            base::Log::Info(kLog, "connected to the room service in region " + region);
-            Fire([](RoomCallbacks& t) { t.OnConnectedToMaster(); });
-            return;
-        }
-        case Op::Rejected: {
-            const auto m = Read<ops::Rejected>(frame);
-            if (!m) return;
-            base::Log::Error(kLog, "the relay rejected the connection: " + m->message);
-            return Disconnected(static_cast<DisconnectCause>(m->cause), m->message);
-        }
-        case Op::Pong:
-            if (const auto m = Read<ops::Pong>(frame)) OnPong(m->clientTime, m->serverTime);
-            return;
-        case Op::Refusal: {
-            const auto m = Read<ops::Refusal>(frame);
-            if (!m) return;
-            const auto op = static_cast<Op>(m->op);
-            const std::string& reason = m->reason;
-            base::Log::Error(kLog, "the relay refused " + std::string(OpName(op)) + ": " + reason);
-            if (op == Op::TransferOwnership && !pendingTransfers.empty()) {
-                const ViewId view = pendingTransfers.front();
-                pendingTransfers.pop_front();
-                Fire([view, &reason](RoomCallbacks& t) { t.OnOwnershipTransferFailed(view, reason); });
-            }
-            Fire([op, &reason](RoomCallbacks& t) { t.OnRefused(op, reason); });
-            return;
-        }
-        case Op::LobbyJoined:
-            if (state == ClientState::ConnectedToMaster) state = ClientState::JoinedLobby;
-            lobbyRooms.clear();
-            roomList.clear();
-            Fire([](RoomCallbacks& t) { t.OnJoinedLobby(); });
-            return;
-        case Op::LobbyLeft:
-            if (state == ClientState::JoinedLobby) state = ClientState::ConnectedToMaster;
-            Fire([](RoomCallbacks& t) { t.OnLeftLobby(); });
-            return;
-        case Op::RoomList:
-            if (const auto m = Read<ops::RoomList>(frame)) OnRoomList(m->rooms);
-            return;
-        case Op::RoomCreated: Fire([](RoomCallbacks& t) { t.OnCreatedRoom(); }); return;
-        case Op::CreateFailed: return OnFailure(Read<ops::CreateFailed>(frame));
-        case Op::JoinFailed: return OnFailure(Read<ops::JoinFailed>(frame));
-        case Op::RandomJoinFailed: return OnFailure(Read<ops::RandomJoinFailed>(frame));
-        case Op::Joined:
-            if (const auto m = Read<ops::Joined>(frame)) OnJoined(m->room, m->localActor);
-            return;
-        case Op::Left: {
-            const auto m = Read<ops::Left>(frame);
-            if (!m) return;
-            if (m->reason == "kicked") base::Log::Warning(kLog, "kicked from the room by its master");
-            if (!room) return;
-            ClearRoom();
-            state = ClientState::ConnectedToMaster;
-            Fire([](RoomCallbacks& t) { t.OnLeftRoom(); });
-            return;
-        }
+        case Op::Welcome: return Handle(frame, &Impl::OnWelcome);
+        case Op::Rejected: return Handle(frame, &Impl::OnRejected);
+        case Op::Pong: return Handle(frame, &Impl::OnPong);
+        case Op::Refusal: return Handle(frame, &Impl::OnRefusal);
+        case Op::LobbyJoined: return OnLobbyJoined();
+        case Op::LobbyLeft: return OnLobbyLeft();
+        case Op::RoomList: return Handle(frame, &Impl::OnRoomList);
+        case Op::RoomCreated: return OnRoomCreated();
+        case Op::CreateFailed: return Handle(frame, &Impl::OnFailure<Op::CreateFailed>);
+        case Op::JoinFailed: return Handle(frame, &Impl::OnFailure<Op::JoinFailed>);
+        case Op::RandomJoinFailed: return Handle(frame, &Impl::OnFailure<Op::RandomJoinFailed>);
+        case Op::Joined: return Handle(frame, &Impl::OnJoined);
+        case Op::Left: return Handle(frame, &Impl::OnLeft);
         default: break;
     }
     if (!room) return;  // room traffic that crossed our leave
     switch (static_cast<Op>(frame.op)) {
-        case Op::PlayerEntered: {
-            const auto m = Read<ops::PlayerEntered>(frame);
-            if (!m) return;
-            Player p = PlayerFromRow(Value(m->player));
-            players[p.actorNumber] = p;
-            MarkRoles();
-            room->playerCount = static_cast<std::int32_t>(players.size());
-            p = players[p.actorNumber];
-            Fire([&p](RoomCallbacks& t) { t.OnPlayerEntered(p); });
-            return;
-        }
-        case Op::PlayerLeft: {
-            const auto m = Read<ops::PlayerLeft>(frame);
-            if (!m) return;
-            const ActorNumber actor = m->actor;
-            Player p = PlayerOrStub(actor);
-            if (m->inactive) {
-                players[actor].inactive = true;
-                p.inactive = true;
-            } else {
-                players.erase(actor);
-            }
-            room->playerCount = static_cast<std::int32_t>(players.size());
-            Fire([&p](RoomCallbacks& t) { t.OnPlayerLeft(p); });
-            return;
-        }
-        case Op::MasterSwitched: {
-            const auto m = Read<ops::MasterSwitched>(frame);
-            if (!m) return;
-            const ActorNumber previous = master;
-            master = m->actor;
-            MarkRoles();
-            const Player p = PlayerOrStub(master);
-            base::Log::Info(kLog, "actor " + std::to_string(Number(master)) + " is the master client now");
-            Fire([&p](RoomCallbacks& t) { t.OnMasterClientSwitched(p); });
-            // room objects follow the master
-            for (const auto& [id, v] : views) {
-                if (!v.IsRoomObject()) continue;
-                const ViewId view = id;
-                const ActorNumber now = master;
-                Fire([view, previous, now](RoomCallbacks& t) { t.OnOwnershipTransferred(view, previous, now); });
-            }
-            return;
-        }
-        case Op::RoomPropertiesChanged: {
-            const auto m = Read<ops::RoomPropertiesChanged>(frame);
-            if (!m) return;
-            const Properties changes = FromDictionary(m->changes);
-            ApplyChanges(room->properties, changes);
-            Fire([&changes](RoomCallbacks& t) { t.OnRoomPropertiesUpdate(changes); });
-            return;
-        }
-        case Op::PlayerPropertiesChanged: {
-            const auto m = Read<ops::PlayerPropertiesChanged>(frame);
-            if (!m) return;
-            const ActorNumber actor = m->actor;
-            const Properties changes = FromDictionary(m->changes);
-            auto it = players.find(actor);
-            if (it == players.end()) return;
-            ApplyChanges(it->second.properties, changes);
-            it->second.nickname = m->nickname;
-            if (actor == localActor) ApplyChanges(localProperties, changes);
-            const Player p = it->second;
-            Fire([&p, &changes](RoomCallbacks& t) { t.OnPlayerPropertiesUpdate(p, changes); });
-            return;
-        }
-        case Op::RoomFlagsChanged:
-            if (const auto m = Read<ops::RoomFlagsChanged>(frame)) {
-                room->open = m->open;
-                room->visible = m->visible;
-            }
-            return;
-        case Op::LevelChanged:
-            if (const auto m = Read<ops::LevelChanged>(frame)) {
-                room->level = m->level;
-                if (autoSceneSync) BeginLevelLoad(room->level);
-            }
-            return;
-        case Op::Instantiated: {
-            const auto m = Read<ops::Instantiated>(frame);
-            if (!m) return;
-            InstantiateData d;
-            d.viewId = m->viewId;
-            d.owner = m->owner;
-            d.creator = m->creator;
-            d.path = m->path;
-            d.position = m->position;
-            d.rotation = m->rotation;
-            d.group = m->group;
-            if (m->data) d.data = Value(*m->data);
-            views[d.viewId] = ViewInfo{d.viewId, d.owner, d.creator, d.group, true};
-            Fire([&d](RoomCallbacks& t) { t.OnInstantiate(d); });
-            return;
-        }
-        case Op::Destroyed: {
-            const auto m = Read<ops::Destroyed>(frame);
-            if (!m) return;
-            const ViewId view = m->viewId;
-            views.erase(view);
-            lastStreamTime.erase(view);
-            Fire([view](RoomCallbacks& t) { t.OnDestroy(view); });
-            return;
-        }
-        case Op::RpcCall: {
-            const auto m = Read<ops::RpcCall>(frame);
-            if (!m) return;
-            RemoteCall c{m->sender, m->viewId, m->method, static_cast<Target>(m->target), m->args, m->sentTime};
-            Fire([&c](RoomCallbacks& t) { t.OnRemoteCall(c); });
-            return;
-        }
-        case Op::EventRaised: {
-            const auto m = Read<ops::EventRaised>(frame);
-            if (!m) return;
-            EventData e{m->code, m->payload, m->sender};
-            Fire([&e](RoomCallbacks& t) { t.OnEvent(e); });
-            return;
-        }
-        case Op::StreamUpdate: {
-            const auto m = Read<ops::StreamUpdate>(frame);
-            if (!m) return;
-            StreamData s{m->sender, m->viewId, m->values, m->sentTime};
-            double& last = lastStreamTime[s.viewId];
-            if (s.sentServerTime < last) return;  // an older state never replaces a newer one
-            last = s.sentServerTime;
-            Fire([&s](RoomCallbacks& t) { t.OnStream(s); });
-            return;
-        }
-        case Op::OwnershipChanged: {
-            const auto m = Read<ops::OwnershipChanged>(frame);
-            if (!m) return;
-            const ViewId view = m->viewId;
-            if (!pendingTransfers.empty() && pendingTransfers.front() == view) pendingTransfers.pop_front();
-            auto it = views.find(view);
-            if (it != views.end()) it->second.owner = m->owner;
-            const ActorNumber before = m->previousOwner == ActorNumber{} ? master : m->previousOwner;
-            const ActorNumber after = m->owner == ActorNumber{} ? master : m->owner;
-            Fire([view, before, after](RoomCallbacks& t) { t.OnOwnershipTransferred(view, before, after); });
-            return;
-        }
+        case Op::PlayerEntered: return Handle(frame, &Impl::OnPlayerEntered);
+        case Op::PlayerLeft: return Handle(frame, &Impl::OnPlayerLeft);
+        case Op::MasterSwitched: return Handle(frame, &Impl::OnMasterSwitched);
+        case Op::RoomPropertiesChanged: return Handle(frame, &Impl::OnRoomPropertiesChanged);
+        case Op::PlayerPropertiesChanged: return Handle(frame, &Impl::OnPlayerPropertiesChanged);
+        case Op::RoomFlagsChanged: return Handle(frame, &Impl::OnRoomFlagsChanged);
+        case Op::LevelChanged: return Handle(frame, &Impl::OnLevelChanged);
+        case Op::Instantiated: return Handle(frame, &Impl::OnInstantiated);
+        case Op::Destroyed: return Handle(frame, &Impl::OnDestroyed);
+        case Op::RpcCall: return Handle(frame, &Impl::OnRpcCall);
+        case Op::EventRaised: return Handle(frame, &Impl::OnEventRaised);
+        case Op::StreamUpdate: return Handle(frame, &Impl::OnStreamUpdate);
+        case Op::OwnershipChanged: return Handle(frame, &Impl::OnOwnershipChanged);
         default:
             base::Log::Warning(kLog, "ignored " + std::string(OpName(static_cast<Op>(frame.op))) + " from the relay");
             return;
     }
 }
 
-void RoomClient::Impl::OnPong(double clientTime, double serverTime) {
+// ---- connection ----
+
+void RoomClient::Impl::OnWelcome(const ops::Welcome& m) {
+    userId = m.userId;
+    serverOffset = m.serverTime - Seconds(Now());
+    hasOffset = true;
+    connection.ClearConnectDeadline();
+    if (state == ClientState::Connecting) state = ClientState::ConnectedToMaster;
+    connection.PingNow();
+    base::Log::Info(kLog, "connected to the room service in region " + region);
+    Fire([](RoomCallbacks& t) { t.OnConnectedToMaster(); });
+}
+
+void RoomClient::Impl::OnRejected(const ops::Rejected& m) {
+    base::Log::Error(kLog, "the relay rejected the connection: " + m.message);
+    Disconnected(static_cast<DisconnectCause>(m.cause), m.message);
+}
+
+void RoomClient::Impl::OnRefusal(const ops::Refusal& m) {
+    const auto op = static_cast<Op>(m.op);
+    const std::string& reason = m.reason;
+    base::Log::Error(kLog, "the relay refused " + std::string(OpName(op)) + ": " + reason);
+    if (op == Op::TransferOwnership && !pendingTransfers.empty()) {
+        const ViewId view = pendingTransfers.front();
+        pendingTransfers.pop_front();
+        Fire([view, &reason](RoomCallbacks& t) { t.OnOwnershipTransferFailed(view, reason); });
+    }
+    Fire([op, &reason](RoomCallbacks& t) { t.OnRefused(op, reason); });
+}
+
+// ---- lobby ----
+
+void RoomClient::Impl::OnLobbyJoined() {
+    if (state == ClientState::ConnectedToMaster) state = ClientState::JoinedLobby;
+    lobbyRooms.clear();
+    roomList.clear();
+    Fire([](RoomCallbacks& t) { t.OnJoinedLobby(); });
+}
+
+void RoomClient::Impl::OnLobbyLeft() {
+    if (state == ClientState::JoinedLobby) state = ClientState::ConnectedToMaster;
+    Fire([](RoomCallbacks& t) { t.OnLeftLobby(); });
+}
+
+void RoomClient::Impl::OnRoomCreated() {
+    Fire([](RoomCallbacks& t) { t.OnCreatedRoom(); });
+}
+
+void RoomClient::Impl::OnLeft(const ops::Left& m) {
+    if (m.reason == "kicked") base::Log::Warning(kLog, "kicked from the room by its master");
+    if (!room) return;
+    ClearRoom();
+    state = ClientState::ConnectedToMaster;
+    Fire([](RoomCallbacks& t) { t.OnLeftRoom(); });
+}
+
+// ---- room ----
+
+void RoomClient::Impl::OnPlayerEntered(const ops::PlayerEntered& m) {
+    Player p = PlayerFromRow(Value(m.player));
+    players[p.actorNumber] = p;
+    MarkRoles();
+    room->playerCount = static_cast<std::int32_t>(players.size());
+    p = players[p.actorNumber];
+    Fire([&p](RoomCallbacks& t) { t.OnPlayerEntered(p); });
+}
+
+void RoomClient::Impl::OnPlayerLeft(const ops::PlayerLeft& m) {
+    const ActorNumber actor = m.actor;
+    Player p = PlayerOrStub(actor);
+    if (m.inactive) {
+        players[actor].inactive = true;
+        p.inactive = true;
+    } else {
+        players.erase(actor);
+    }
+    room->playerCount = static_cast<std::int32_t>(players.size());
+    Fire([&p](RoomCallbacks& t) { t.OnPlayerLeft(p); });
+}
+
+void RoomClient::Impl::OnMasterSwitched(const ops::MasterSwitched& m) {
+    const ActorNumber previous = master;
+    master = m.actor;
+    MarkRoles();
+    const Player p = PlayerOrStub(master);
+    base::Log::Info(kLog, "actor " + std::to_string(Number(master)) + " is the master client now");
+    Fire([&p](RoomCallbacks& t) { t.OnMasterClientSwitched(p); });
+    // room objects follow the master
+    for (const auto& [id, v] : views) {
+        if (!v.IsRoomObject()) continue;
+        const ViewId view = id;
+        const ActorNumber now = master;
+        Fire([view, previous, now](RoomCallbacks& t) { t.OnOwnershipTransferred(view, previous, now); });
+    }
+}
+
+void RoomClient::Impl::OnRoomPropertiesChanged(const ops::RoomPropertiesChanged& m) {
+    const Properties changes = FromDictionary(m.changes);
+    ApplyChanges(room->properties, changes);
+    Fire([&changes](RoomCallbacks& t) { t.OnRoomPropertiesUpdate(changes); });
+}
+
+void RoomClient::Impl::OnPlayerPropertiesChanged(const ops::PlayerPropertiesChanged& m) {
+    const ActorNumber actor = m.actor;
+    const Properties changes = FromDictionary(m.changes);
+    auto it = players.find(actor);
+    if (it == players.end()) return;
+    ApplyChanges(it->second.properties, changes);
+    it->second.nickname = m.nickname;
+    if (actor == localActor) ApplyChanges(localProperties, changes);
+    const Player p = it->second;
+    Fire([&p, &changes](RoomCallbacks& t) { t.OnPlayerPropertiesUpdate(p, changes); });
+}
+
+void RoomClient::Impl::OnRoomFlagsChanged(const ops::RoomFlagsChanged& m) {
+    room->open = m.open;
+    room->visible = m.visible;
+}
+
+void RoomClient::Impl::OnLevelChanged(const ops::LevelChanged& m) {
+    room->level = m.level;
+    if (autoSceneSync) BeginLevelLoad(room->level);
+}
+
+// ---- objects, calls and state ----
+
+void RoomClient::Impl::OnInstantiated(const ops::Instantiated& m) {
+    InstantiateData d;
+    d.viewId = m.viewId;
+    d.owner = m.owner;
+    d.creator = m.creator;
+    d.path = m.path;
+    d.position = m.position;
+    d.rotation = m.rotation;
+    d.group = m.group;
+    if (m.data) d.data = Value(*m.data);
+    views[d.viewId] = ViewInfo{d.viewId, d.owner, d.creator, d.group, true};
+    Fire([&d](RoomCallbacks& t) { t.OnInstantiate(d); });
+}
+
+void RoomClient::Impl::OnDestroyed(const ops::Destroyed& m) {
+    const ViewId view = m.viewId;
+    views.erase(view);
+    lastStreamTime.erase(view);
+    Fire([view](RoomCallbacks& t) { t.OnDestroy(view); });
+}
+
+void RoomClient::Impl::OnRpcCall(const ops::RpcCall& m) {
+    RemoteCall c{m.sender, m.viewId, m.method, static_cast<Target>(m.target), m.args, m.sentTime};
+    Fire([&c](RoomCallbacks& t) { t.OnRemoteCall(c); });
+}
+
+void RoomClient::Impl::OnEventRaised(const ops::EventRaised& m) {
+    EventData e{m.code, m.payload, m.sender};
+    Fire([&e](RoomCallbacks& t) { t.OnEvent(e); });
+}
+
+void RoomClient::Impl::OnStreamUpdate(const ops::StreamUpdate& m) {
+    StreamData s{m.sender, m.viewId, m.values, m.sentTime};
+    double& last = lastStreamTime[s.viewId];
+    if (s.sentServerTime < last) return;  // an older state never replaces a newer one
+    last = s.sentServerTime;
+    Fire([&s](RoomCallbacks& t) { t.OnStream(s); });
+}
+
+void RoomClient::Impl::OnOwnershipChanged(const ops::OwnershipChanged& m) {
+    const ViewId view = m.viewId;
+    if (!pendingTransfers.empty() && pendingTransfers.front() == view) pendingTransfers.pop_front();
+    auto it = views.find(view);
+    if (it != views.end()) it->second.owner = m.owner;
+    const ActorNumber before = m.previousOwner == ActorNumber{} ? master : m.previousOwner;
+    const ActorNumber after = m.owner == ActorNumber{} ? master : m.owner;
+    Fire([view, before, after](RoomCallbacks& t) { t.OnOwnershipTransferred(view, before, after); });
+}
+
+void RoomClient::Impl::OnPong(const ops::Pong& m) {
+    const double clientTime = m.clientTime;
+    const double serverTime = m.serverTime;
     const double now = Seconds(Now());
     const double sampleMs = std::max(0.0, (now - clientTime) * 1000.0);
     if (!hasRtt) {
@@ -281,9 +279,9 @@ void RoomClient::Impl::OnPong(double clientTime, double serverTime) {
     hasOffset = true;
 }
 
-void RoomClient::Impl::OnRoomList(const ObjectArray& rows) {
+void RoomClient::Impl::OnRoomList(const ops::RoomList& m) {
     std::vector<RoomInfo> delta;
-    for (const Value& row : rows) {
+    for (const Value& row : m.rooms) {
         const ObjectArray* r = row.As<ObjectArray>();
         if (r == nullptr || r->size() < 7) continue;
         RoomInfo info;
@@ -319,7 +317,9 @@ void RoomClient::Impl::Failed(Op op, std::int16_t code, const std::string& messa
     }
 }
 
-void RoomClient::Impl::OnJoined(const ObjectArray& s, ActorNumber actor) {
+void RoomClient::Impl::OnJoined(const ops::Joined& m) {
+    const ObjectArray& s = m.room;
+    const ActorNumber actor = m.localActor;
     if (state != ClientState::Joining || s.size() < 10) {
         // we gave up waiting (or never asked): do not stay in a room nobody here knows of
         base::Log::Warning(kLog, "left a room whose join arrived after its time-out");

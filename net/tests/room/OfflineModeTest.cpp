@@ -22,7 +22,7 @@ std::vector<std::string> Reported(sf_test::RoomRecorder& log) {
 }
 
 struct Offline : ::testing::Test {
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(std::chrono::seconds(1));
+    std::shared_ptr<base::ManualMonotonicClock> clock = std::make_shared<base::ManualMonotonicClock>(std::chrono::seconds(1));
     std::shared_ptr<sf_test::RoomRecorder> log = std::make_shared<sf_test::RoomRecorder>();
     std::unique_ptr<RoomClient> client;
 

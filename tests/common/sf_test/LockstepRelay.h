@@ -32,17 +32,6 @@ public:
     Membership CheckMatchMembership(const relay::Identity&, std::string_view) override { return Membership::NotAMatch; }
 };
 
-/// The clients' time source read as the room layer's clock, so the relay and the room clients
-/// keep the clients' manual time.
-class TimeSourceClock final : public net::room::Clock {
-public:
-    explicit TimeSourceClock(std::shared_ptr<engine::TimeSource> source) : source_(std::move(source)) {}
-    [[nodiscard]] std::chrono::nanoseconds Now() const override { return source_->Now(); }
-
-private:
-    std::shared_ptr<engine::TimeSource> source_;
-};
-
 /// Engine clients in lockstep on one manual clock (started one second in) with one loopback
 /// relay on that clock, turned once after every frame. Each client may keep a capture of what
 /// it logs, made and dropped on its own thread (`CaptureLog`, `ReleaseLog`). Not thread-safe:
@@ -52,7 +41,7 @@ public:
     static constexpr double kFrame = 0.05;
 
     explicit LockstepRelayWorld(std::size_t count)
-        : clients(count), clock(std::make_shared<TimeSourceClock>(clients.Time())),
+        : clients(count), clock(clients.Time()),
           hub(relay::RelaySettings{}, std::make_shared<TokenAuthenticator>(), clock), logs_(count) {
         clients.Time()->AdvanceSeconds(1.0);
     }
@@ -120,7 +109,7 @@ public:
     }
 
     engine::LockstepClients clients;
-    std::shared_ptr<TimeSourceClock> clock;  // the clients' own time source
+    std::shared_ptr<base::ManualMonotonicClock> clock;  // the clients' own time source
     relay::LoopbackHub hub;
 
 protected:

@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(server_.Start({"--bundles-dir", std::string(SF_BINARY_DIR) + "/bundles"})) << server_.Process().Output();
     }
     Device NewDevice(const std::string& type, const std::string& hash) {
-        return Device(data_.path, server_.Url(), server_.ApiKey(), {{"Resources/ABSetting.asset.json", Settings(type, hash)}});
+        return Device(data_.Path(), server_.Url(), server_.ApiKey(), {{"Resources/ABSetting.asset.json", Settings(type, hash)}});
     }
     /// The session and the bundle manager, as the first scene makes them.
     static engine::Ref<AssetBundleManager> Start(Device& device) {
@@ -49,7 +49,7 @@ protected:
     }
 
     e2e::ServerProcess server_;
-    Folder data_;
+    sf_test::TempFolder data_{"sf-link"};
 };
 
 }  // namespace

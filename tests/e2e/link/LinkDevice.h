@@ -4,6 +4,8 @@
 // whose server entry points at a real squadfall-server.
 #include "E2eSupport.h"
 
+#include <sf_test/TempFolder.h>
+
 #include <game/core/GameManager.h>
 #include <game/GameTypes.h>
 #include <game/server/GeneralFunction.h>
@@ -40,19 +42,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 inline constexpr std::string_view kSalt = "00112233445566778899aabbccddeeff001122334455667788";
-
-/// A folder removed with its contents.
-struct Folder {
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "sf-link-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
 
 /// The shipped content with a server entry for `url`, keyed with the server's own key; `extra`
 /// files (relative path, text) replace or add content files.
@@ -109,12 +98,12 @@ public:
     std::string appVersion;
 
     void Run(const std::function<void(Device&)>& body) {
-        Folder content;
-        WriteContent(content.path, url_, key_, extra_);
+        sf_test::TempFolder content{"sf-link"};
+        WriteContent(content.Path(), url_, key_, extra_);
         std::thread thread([&] {
             engine::AppOptions options;
             options.dataFolder = data_;
-            options.contentFolder = content.path;
+            options.contentFolder = content.Path();
             if (!appVersion.empty()) options.version = appVersion;
             (void)engine::App::Start(options);
             {

@@ -87,8 +87,8 @@ std::string At(std::string_view form, std::string_view name) { return std::strin
 }  // namespace
 
 TEST_F(LoginSceneTest, AGuestWithoutAnAccountSignsUpThroughThePickerWithFreeItemsOnly) {
-    Folder data;
-    NewDevice(data.path).Run([&](Device& device) {
+    sf_test::TempFolder data{"sf-link"};
+    NewDevice(data.Path()).Run([&](Device& device) {
         OpenLogin(device);
         base::LogCapture capture;
         ASSERT_TRUE(Press(device, "LoginCanvas/GuestButton"));
@@ -115,8 +115,8 @@ TEST_F(LoginSceneTest, AGuestWithoutAnAccountSignsUpThroughThePickerWithFreeItem
 }
 
 TEST_F(LoginSceneTest, EmailRegistrationChecksTheFieldsAndTheAddressThenRegistersThroughThePicker) {
-    Folder data;
-    NewDevice(data.path).Run([&](Device& device) {
+    sf_test::TempFolder data{"sf-link"};
+    NewDevice(data.Path()).Run([&](Device& device) {
         OpenLogin(device);
         base::LogCapture capture;
         ASSERT_TRUE(Press(device, "LoginCanvas/EmailButton"));
@@ -157,8 +157,8 @@ TEST_F(LoginSceneTest, EmailRegistrationChecksTheFieldsAndTheAddressThenRegister
     });
 
     // A second device: the address is taken now, so the check refuses it with the server's word.
-    Folder other;
-    NewDevice(other.path).Run([&](Device& device) {
+    sf_test::TempFolder other{"sf-link"};
+    NewDevice(other.Path()).Run([&](Device& device) {
         OpenLogin(device);
         ASSERT_TRUE(Press(device, "LoginCanvas/EmailButton"));
         ASSERT_TRUE(Press(device, At(kLoginForm, "RegisterButton")));
@@ -173,8 +173,8 @@ TEST_F(LoginSceneTest, EmailRegistrationChecksTheFieldsAndTheAddressThenRegister
 }
 
 TEST_F(LoginSceneTest, AForgottenPasswordIsResetWithTheMailedCodeAndTheNewOneSignsIn) {
-    Folder data;
-    NewDevice(data.path).Run([&](Device& device) {
+    sf_test::TempFolder data{"sf-link"};
+    NewDevice(data.Path()).Run([&](Device& device) {
         ASSERT_TRUE(device.Session());
         const base::Json account{{"Name", "Cat"},
                                  {"Email", "cat@example.com"},
@@ -246,8 +246,8 @@ TEST_F(LoginSceneTest, AForgottenPasswordIsResetWithTheMailedCodeAndTheNewOneSig
 }
 
 TEST_F(LoginSceneTest, AMistypedEmailLoginOffersTheSignUpFormAndMakesNoAccount) {
-    Folder data;
-    NewDevice(data.path).Run([&](Device& device) {
+    sf_test::TempFolder data{"sf-link"};
+    NewDevice(data.Path()).Run([&](Device& device) {
         OpenLogin(device);
         ASSERT_TRUE(Press(device, "LoginCanvas/EmailButton"));
         for (const auto& [email, password, toast] : std::vector<std::tuple<std::string, std::string, std::string>>{
@@ -274,8 +274,8 @@ TEST_F(LoginSceneTest, AMistypedEmailLoginOffersTheSignUpFormAndMakesNoAccount) 
 }
 
 TEST_F(LoginSceneTest, AStoredLoginSignsInByItselfAndOtherwiseTheSessionStopsAndTheViewGoes) {
-    Folder data;
-    NewDevice(data.path).Run([&](Device& device) {
+    sf_test::TempFolder data{"sf-link"};
+    NewDevice(data.Path()).Run([&](Device& device) {
         ASSERT_TRUE(device.Session());
         // A guest account made on this device earlier, as the splash makes it.
         game::SignIn::PrepareGuest();
@@ -297,8 +297,8 @@ TEST_F(LoginSceneTest, AStoredLoginSignsInByItselfAndOtherwiseTheSessionStopsAnd
         EXPECT_TRUE(GameManager::isLogin());
         EXPECT_EQ(GameManager::PlayerName(), "Stored Guest");
     });
-    Folder fresh;
-    NewDevice(fresh.path).Run([&](Device& device) {
+    sf_test::TempFolder fresh{"sf-link"};
+    NewDevice(fresh.Path()).Run([&](Device& device) {
         const auto session = device.Session();
         ASSERT_TRUE(session);
         device.Frames(0.5);
@@ -313,8 +313,8 @@ TEST_F(LoginSceneTest, AStoredLoginSignsInByItselfAndOtherwiseTheSessionStopsAnd
 }
 
 TEST_F(LoginSceneTest, ARefusedRegistrationKeepsThePickerOpenAndContinueSendsItAgain) {
-    Folder data;
-    NewDevice(data.path).Run([&](Device& device) {
+    sf_test::TempFolder data{"sf-link"};
+    NewDevice(data.Path()).Run([&](Device& device) {
         OpenLogin(device);
         ASSERT_TRUE(Press(device, "LoginCanvas/EmailButton"));
         ASSERT_TRUE(Press(device, At(kLoginForm, "RegisterButton")));
@@ -374,15 +374,15 @@ std::string MakeGuest(Device& device, const std::string& name) {
 // A guest has no password: whatever happened to the device in between, the guest button
 // returns to the same account as long as the device kept its guest token.
 TEST_F(LoginSceneTest, AnOfflineStartThenGuestSignsInTheSameGuest) {
-    Folder data;
+    sf_test::TempFolder data{"sf-link"};
     std::string guest;
-    NewDevice(data.path).Run([&](Device& device) {
+    NewDevice(data.Path()).Run([&](Device& device) {
         ASSERT_TRUE(device.Session());
         guest = MakeGuest(device, "Offline Guest");
         ASSERT_FALSE(guest.empty());
     });
     // The next start finds no server: the stored sign-in fails and the player presses "Guest".
-    NewDevice(data.path, "http://127.0.0.1:" + std::to_string(FreePort())).Run([&](Device& device) {
+    NewDevice(data.Path(), "http://127.0.0.1:" + std::to_string(FreePort())).Run([&](Device& device) {
         OpenLogin(device);
         device.Frames(2.0);
         ASSERT_TRUE(Press(device, "LoginCanvas/GuestButton"));
@@ -390,7 +390,7 @@ TEST_F(LoginSceneTest, AnOfflineStartThenGuestSignsInTheSameGuest) {
         EXPECT_FALSE(GameManager::GuestLoginToken().empty()) << "the guest button erased the guest's token";
     });
     // The network is back and the player, still on the login scene, presses "Guest" again.
-    NewDevice(data.path).Run([&](Device& device) {
+    NewDevice(data.Path()).Run([&](Device& device) {
         GameManager::isLogin(false);  // the login scene as the failed start left it, no sign-in of its own
         OpenLogin(device);
         base::LogCapture capture;
@@ -402,8 +402,8 @@ TEST_F(LoginSceneTest, AnOfflineStartThenGuestSignsInTheSameGuest) {
 }
 
 TEST_F(LoginSceneTest, ALogOutThenGuestReturnsToTheSameGuest) {
-    Folder data;
-    NewDevice(data.path).Run([&](Device& device) {
+    sf_test::TempFolder data{"sf-link"};
+    NewDevice(data.Path()).Run([&](Device& device) {
         Prepare(device);
         const auto session = GeneralFunction::intance;
         ASSERT_TRUE(session);
@@ -424,9 +424,9 @@ TEST_F(LoginSceneTest, ALogOutThenGuestReturnsToTheSameGuest) {
 }
 
 TEST_F(LoginSceneTest, ALostSignInReplyThenARestartSignsInTheSameGuest) {
-    Folder data;
+    sf_test::TempFolder data{"sf-link"};
     std::string guest;
-    NewDevice(data.path).Run([&](Device& device) {
+    NewDevice(data.Path()).Run([&](Device& device) {
         ASSERT_TRUE(device.Session());
         guest = MakeGuest(device, "Patient Guest");
         ASSERT_FALSE(guest.empty());
@@ -436,7 +436,7 @@ TEST_F(LoginSceneTest, ALostSignInReplyThenARestartSignsInTheSameGuest) {
         ASSERT_TRUE(device.Pump([&] { return lost->isDone(); }));
         ASSERT_EQ(lost->responseJson().StatusCode(), 200);
     });
-    NewDevice(data.path).Run([&](Device& device) {
+    NewDevice(data.Path()).Run([&](Device& device) {
         base::LogCapture capture;
         OpenLogin(device);  // a stored sign-in signs in by itself
         ASSERT_TRUE(device.Pump([&] { return capture.Contains("EmitLoginWebService"); }, 60s)) << ui::DumpUI();
@@ -446,15 +446,15 @@ TEST_F(LoginSceneTest, ALostSignInReplyThenARestartSignsInTheSameGuest) {
 }
 
 TEST_F(LoginSceneTest, AWipedDataFolderThenGuestMakesANewGuest) {
-    Folder data;
+    sf_test::TempFolder data{"sf-link"};
     std::string first;
-    NewDevice(data.path).Run([&](Device& device) {
+    NewDevice(data.Path()).Run([&](Device& device) {
         ASSERT_TRUE(device.Session());
         first = MakeGuest(device, "First Guest");
         ASSERT_FALSE(first.empty());
     });
-    Folder wiped;  // the same device, its app data gone
-    NewDevice(wiped.path).Run([&](Device& device) {
+    sf_test::TempFolder wiped{"sf-link"};  // the same device, its app data gone
+    NewDevice(wiped.Path()).Run([&](Device& device) {
         OpenLogin(device);
         ASSERT_TRUE(Press(device, "LoginCanvas/GuestButton"));
         ASSERT_TRUE(Screen(device, "Login with Guest")) << ui::DumpUI();  // "no account matches": the picker
@@ -470,8 +470,8 @@ TEST_F(LoginSceneTest, AWipedDataFolderThenGuestMakesANewGuest) {
 }
 
 TEST_F(LoginSceneTest, ATokenRevokedWhileTheDeviceWasAwayEndsOnTheLoginSceneAtTheReconnect) {
-    Folder data;
-    NewDevice(data.path).Run([&](Device& device) {
+    sf_test::TempFolder data{"sf-link"};
+    NewDevice(data.Path()).Run([&](Device& device) {
         Prepare(device);
         const auto session = GeneralFunction::intance;
         ASSERT_TRUE(session);

@@ -16,10 +16,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server_.Start()) << server_.Process().Output();
     }
-    Device NewDevice() { return Device(data_.path, server_.Url(), server_.ApiKey()); }
+    Device NewDevice() { return Device(data_.Path(), server_.Url(), server_.ApiKey()); }
 
     e2e::ServerProcess server_;
-    Folder data_;
+    sf_test::TempFolder data_{"sf-link"};
 };
 
 }  // namespace
@@ -64,7 +64,7 @@ TEST_F(ServerLinkTest, StartUpFetchesTheDocumentsAndTheAssetsOnlyWhenTheirDateCh
 TEST_F(ServerLinkTest, SettingsArriveOnceTheServiceComesBackAfterOutages) {
     const int port = FreePort();
     const std::string url = "http://127.0.0.1:" + std::to_string(port);
-    Device device(data_.path, url, server_.ApiKey());
+    Device device(data_.Path(), url, server_.ApiKey());
     device.Run([&](Device& d) {
         base::LogCapture capture;
         auto session = d.Session();
@@ -113,8 +113,8 @@ TEST_F(ServerLinkTest, LoginAppliesTheSnapshotAndPurchasesAndGrantsTakeTheServer
 TEST(ServerLinkGrantTest, GrantsUnlockTheItemsAndTakeTheServersBalances) {
     e2e::ServerProcess server;
     ASSERT_TRUE(server.Start({"--developer-mode", "true"})) << server.Process().Output();
-    Folder data;
-    Device(data.path, server.Url(), server.ApiKey()).Run([&](Device& device) {
+    sf_test::TempFolder data{"sf-link"};
+    Device(data.Path(), server.Url(), server.ApiKey()).Run([&](Device& device) {
         auto session = device.Session();
         const std::string userId = device.RegisterGuest("Granted");
         ASSERT_FALSE(userId.empty());

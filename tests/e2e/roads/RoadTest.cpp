@@ -2,6 +2,8 @@
 // real server: once, again on the same data folder, and by ten clients at once.
 #include "E2eSupport.h"
 
+#include <sf_test/TempFolder.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,13 +52,7 @@ protected:
         ASSERT_TRUE(server_.StartWithDefaults("", {"--bundles-dir", std::string(SF_BINARY_DIR) + "/bundles",
                                                    "--sign-in-requests-per-minute", "600"}))
             << server_.Process().Output();
-        char pattern[] = "/tmp/sf-road-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        data_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(data_, ignored);
+        ASSERT_FALSE(data_.empty());
     }
     /// Plays the road; the exit status and everything the client printed.
     std::pair<int, std::string> Play(const std::string& data, int clients = 1) {
@@ -70,7 +66,8 @@ protected:
     }
 
     e2e::ServerProcess server_;
-    std::string data_;
+    sf_test::TempFolder folder_{"sf-road"};
+    std::string data_ = folder_.Path().string();
 };
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <engine/core/Ref.h>
 #include <engine/content/Scene.h>
 
+#include <base/Status.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,10 +66,10 @@ private:
 class Scenes final {
 public:
     /// Reads, checks and builds the scene now; it is activated in this frame's (or, outside a
-    /// frame, the next frame's) scene-activation phase. False, with the errors logged and the
+    /// frame, the next frame's) scene-activation phase. Failed, with the errors logged and the
     /// active scene kept, when the scene is unknown or broken.
-    static bool Load(std::string_view name);
-    static bool Load(int buildIndex);
+    static base::Status Load(std::string_view name);
+    static base::Status Load(int buildIndex);
     /// The same over several frames.
     [[nodiscard]] static Ref<LoadOperation> LoadAsync(std::string_view name);
     [[nodiscard]] static Ref<LoadOperation> LoadAsync(int buildIndex);

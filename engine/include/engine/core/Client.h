@@ -40,8 +40,8 @@ enum class SystemId : std::uint64_t {};
 class Client final {
 public:
     struct Options {
-        /// Real time as the client sees it; a fresh `ManualTimeSource` when empty.
-        std::shared_ptr<TimeSource> timeSource;
+        /// Real time as the client sees it; a fresh `base::ManualMonotonicClock` when empty.
+        std::shared_ptr<base::MonotonicClock> timeSource;
         /// Shown in log lines of this client.
         std::string name = "client";
     };
@@ -66,7 +66,7 @@ public:
     /// With another source: logs an error and runs the frame on that source's time.
     void Advance(double seconds);
     [[nodiscard]] Clock& GetClock() noexcept;
-    [[nodiscard]] const std::shared_ptr<TimeSource>& GetTimeSource() const noexcept;
+    [[nodiscard]] const std::shared_ptr<base::MonotonicClock>& GetTimeSource() const noexcept;
     [[nodiscard]] const std::shared_ptr<Dispatcher>& GetDispatcher() const noexcept;
 
     /// Adds a system run in `phase` (by `order`, then by registration): the seam through which

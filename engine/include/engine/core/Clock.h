@@ -10,14 +10,11 @@
 
 namespace engine {
 
-/// Where a client reads the passing of real time (the base monotonic clock); one source may
-/// drive several clients in lockstep. `ManualTimeSource` moves only when told (tests and
-/// `--frames` runs); `SteadyTimeSource` is the machine's steady clock from its creation.
-using SteadyTimeSource = base::SteadyMonotonicClock;
-
-/// A client's game clock, advanced once per frame. Values are seconds as doubles, so game
-/// arithmetic reads as written. Inside `OnFixedStep`, `Delta()` is `FixedStep()` and `Time()`
-/// the fixed-step time.
+/// The frame clock: a client's game time, advanced once per frame from the real time of its
+/// `base::MonotonicClock` (one of which may drive several clients in lockstep). Not a source
+/// of real time itself: code that needs the machine's time reads `base::MonotonicClock` or
+/// `base::WallClock`. Values are seconds as doubles, so game arithmetic reads as written.
+/// Inside `OnFixedStep`, `Delta()` is `FixedStep()` and `Time()` the fixed-step time.
 class Clock final {
 public:
     /// Scaled seconds of this frame: elapsed real time times `Scale()`, capped at `MaxDelta()`.

@@ -24,7 +24,7 @@ public:
     LockstepClients& operator=(const LockstepClients&) = delete;
 
     [[nodiscard]] std::size_t Count() const noexcept { return workers_.size(); }
-    [[nodiscard]] const std::shared_ptr<ManualTimeSource>& Time() const noexcept { return time_; }
+    [[nodiscard]] const std::shared_ptr<base::ManualMonotonicClock>& Time() const noexcept { return time_; }
     /// Runs `job` on client `index`'s thread, with that client current.
     void RunOn(std::size_t index, const std::function<void(Client&)>& job);
     /// Runs `job(client, index)` on every client thread at the same time; returns when all ended.
@@ -36,7 +36,7 @@ private:
     struct Worker;
     void Wait(Worker& worker);
 
-    std::shared_ptr<ManualTimeSource> time_ = std::make_shared<ManualTimeSource>();
+    std::shared_ptr<base::ManualMonotonicClock> time_ = std::make_shared<base::ManualMonotonicClock>();
     std::vector<std::unique_ptr<Worker>> workers_;
 };
 

@@ -116,7 +116,12 @@ private:
     bool destroying_ = false;
 };
 
-/// A copy of `original` and its subtree, named as the original + "(Clone)" (children keep
+/// What `Clone` appends to a copy's name.
+inline constexpr std::string_view kCloneSuffix = "(Clone)";
+/// `name` with every `kCloneSuffix` removed ("Pickup(Clone)" -> "Pickup").
+[[nodiscard]] std::string WithoutCloneSuffix(std::string_view name);
+
+/// A copy of `original` and its subtree, named as the original + `kCloneSuffix` (children keep
 /// their names), made active or inactive as the original is; hooks run as for new objects.
 /// Copies of components are plain copies (their fields as they are); references they hold
 /// still point at what the original pointed at. The copy of an inactive object starts

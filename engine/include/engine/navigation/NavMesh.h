@@ -1,5 +1,7 @@
 #pragma once
 
+#include <base/Status.h>
+
 #include <glm/glm.hpp>
 
 #include <array>
@@ -125,7 +127,7 @@ public:
     /// False, with an error logged, when the mesh cannot be used.
     static bool Load(const NavMeshData& data);
     /// Reads, checks and loads a navigation file; a damaged one is logged and not loaded.
-    static bool LoadFile(const std::filesystem::path& path);
+    [[nodiscard]] static base::Status LoadFile(const std::filesystem::path& path);
     static void Clear();
     [[nodiscard]] static bool IsLoaded();
     /// The settings the loaded mesh was baked with (defaults when none is loaded).

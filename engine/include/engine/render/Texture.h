@@ -2,6 +2,8 @@
 
 #include <engine/render/Color.h>
 
+#include <base/Status.h>
+
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
@@ -55,8 +57,8 @@ public:
     [[nodiscard]] int ApplyCount() const noexcept { return applyCount_; }
 
     /// Replaces size and pixels with a decoded PNG or JPEG. On failure the texture is left as
-    /// it was, the error is logged, and false is returned.
-    bool LoadImage(std::span<const std::uint8_t> bytes);
+    /// it was and the error is logged and returned.
+    [[nodiscard]] base::Status LoadImage(std::span<const std::uint8_t> bytes);
 
 private:
     [[nodiscard]] bool Inside(int x, int y) const noexcept { return x >= 0 && y >= 0 && x < width_ && y < height_; }

@@ -1,6 +1,6 @@
 #include <game/multiplayer/Objects/Shooter/MP_Projectile.h>
 
-#include <game/match/GameScene/LevelManager.h>
+#include <game/player/DeathMatch/PlayerControllerParent.h>
 #include <game/multiplayer/Player/SyncPlayer.h>
 
 #include <engine/core/SceneObject.h>

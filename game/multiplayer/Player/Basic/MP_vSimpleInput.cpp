@@ -12,22 +12,6 @@ constexpr const char* kContext = "multiplayer.input";
 
 }  // namespace
 
-void SimpleInput::Serialize(engine::Archive& a) {
-    a.Field("inputKeyboard", input.keyboardName);
-    a.Field("inputJoystick", input.joystickName);
-    a.Field("inputTouch", input.touchName);
-    a.Field("disableThisObjectAfterInput", disableThisObjectAfterInput);
-    a.Field("onPressInput", onPressInput);
-}
-
-bool SimpleInput::Pressed() const { return IsActiveAndEnabled() && input.Down(); }
-
-void SimpleInput::OnFrame() {
-    if (!Pressed()) return;
-    if (disableThisObjectAfterInput) Owner()->SetActive(false);
-    onPressInput.Raise();
-}
-
 void MP_vSimpleInput::RegisterRemoteMethods() {
     netplay::RemoteMethods::Register<MP_vSimpleInput>("NetworkOnPressInput", &MP_vSimpleInput::NetworkOnPressInput);
 }

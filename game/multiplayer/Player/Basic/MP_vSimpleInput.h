@@ -1,6 +1,6 @@
 #pragma once
 
-#include <character/InputBinding.h>
+#include <game/multiplayer/Player/Basic/SimpleInput.h>
 
 #include <engine/content/Archive.h>
 #include <engine/core/Component.h>
@@ -9,24 +9,6 @@
 #include <netplay/RemoteMethods.h>
 
 namespace game {
-
-/// A button that fires an event: each frame the button goes down while the object is active,
-/// the object is switched off first when `disableThisObjectAfterInput` is set, then
-/// `onPressInput` fires. Main loop only.
-class SimpleInput : public engine::Component {
-public:
-    void Serialize(engine::Archive& a);
-
-    kit::InputBinding input{"E", "joystick 0", "E"};
-    bool disableThisObjectAfterInput = false;
-    engine::ContentEvent<> onPressInput;
-
-protected:
-    void OnFrame() override;
-    void OnDestroyed() override { onPressInput.RemoveAllListeners(); }
-    /// The button went down this frame and the component runs.
-    [[nodiscard]] bool Pressed() const;
-};
 
 /// The simple input of a networked object: the owner's press goes to every client of the room
 /// (the owner included), and the press event fires only through that call, once per client.

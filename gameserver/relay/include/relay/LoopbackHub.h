@@ -16,7 +16,7 @@ namespace relay {
 class LoopbackHub final {
 public:
     LoopbackHub(RelaySettings settings, std::shared_ptr<Authenticator> authenticator,
-                std::shared_ptr<const net::room::Clock> clock);
+                std::shared_ptr<const base::MonotonicClock> clock);
     ~LoopbackHub();
 
     /// A new unopened connection to the relay.

@@ -2,7 +2,7 @@
 
 #include <relay/Authenticator.h>
 
-#include <net/room/Clock.h>
+#include <base/MonotonicClock.h>
 #include <net/room/Codec.h>
 
 #include <base/Bytes.h>
@@ -99,7 +99,7 @@ public:
     enum class PeerId : std::uint64_t {};
 
     Relay(RelaySettings settings, std::shared_ptr<Authenticator> authenticator,
-          std::shared_ptr<const net::room::Clock> clock);
+          std::shared_ptr<const base::MonotonicClock> clock);
     ~Relay();
     Relay(const Relay&) = delete;
     Relay& operator=(const Relay&) = delete;

@@ -3,7 +3,7 @@
 #include <relay/Relay.h>
 
 #include <net/WebSocket.h>
-#include <net/room/Clock.h>
+#include <base/MonotonicClock.h>
 
 #include <functional>
 #include <memory>
@@ -25,10 +25,10 @@ namespace relay {
 class RelayEndpoint final {
 public:
     RelayEndpoint(net::IoThread& io, RelaySettings settings, std::shared_ptr<Authenticator> authenticator,
-                  std::shared_ptr<const net::room::Clock> clock = nullptr, net::WebSocketOptions socket = {});
+                  std::shared_ptr<const base::MonotonicClock> clock = nullptr, net::WebSocketOptions socket = {});
     /// `ioThreads` holds at least one thread.
     RelayEndpoint(std::vector<std::reference_wrapper<net::IoThread>> ioThreads, RelaySettings settings,
-                  std::shared_ptr<Authenticator> authenticator, std::shared_ptr<const net::room::Clock> clock = nullptr,
+                  std::shared_ptr<Authenticator> authenticator, std::shared_ptr<const base::MonotonicClock> clock = nullptr,
                   net::WebSocketOptions socket = {});
     ~RelayEndpoint();
     RelayEndpoint(const RelayEndpoint&) = delete;

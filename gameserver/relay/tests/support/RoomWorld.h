@@ -2,7 +2,7 @@
 
 #include <relay/LoopbackHub.h>
 
-#include <net/room/Clock.h>
+#include <base/MonotonicClock.h>
 #include <net/room/Protocol.h>
 #include <net/room/RoomClient.h>
 
@@ -51,7 +51,7 @@ public:
     static constexpr std::chrono::milliseconds kFrame{50};
 
     explicit RoomWorld(RelaySettings settings = {})
-        : clock(std::make_shared<net::room::ManualClock>(std::chrono::seconds(1))),
+        : clock(std::make_shared<base::ManualMonotonicClock>(std::chrono::seconds(1))),
           auth(std::make_shared<FakeAuthenticator>()),
           hub(std::move(settings), auth, clock) {}
 
@@ -91,7 +91,7 @@ public:
         return done();
     }
 
-    std::shared_ptr<net::room::ManualClock> clock;
+    std::shared_ptr<base::ManualMonotonicClock> clock;
     std::shared_ptr<FakeAuthenticator> auth;
     LoopbackHub hub;
     std::vector<std::unique_ptr<TestClient>> clients;

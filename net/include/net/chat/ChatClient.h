@@ -1,6 +1,6 @@
 #pragma once
 
-#include <net/room/Clock.h>
+#include <base/MonotonicClock.h>
 #include <net/room/Transport.h>
 #include <net/room/Value.h>
 
@@ -51,7 +51,7 @@ public:
 
 struct ChatClientOptions {
     room::TransportFactory transports;
-    std::shared_ptr<const room::Clock> clock;  // default: the steady clock
+    std::shared_ptr<const base::MonotonicClock> clock;  // default: the steady clock
     std::chrono::milliseconds pingInterval{1000};
     /// Connecting or silence from the relay for this long ends the connection.
     std::chrono::milliseconds timeout{10'000};

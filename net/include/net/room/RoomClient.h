@@ -1,6 +1,6 @@
 #pragma once
 
-#include <net/room/Clock.h>
+#include <base/MonotonicClock.h>
 #include <net/room/Protocol.h>
 #include <net/room/Transport.h>
 #include <net/room/Value.h>
@@ -169,7 +169,7 @@ struct DelayInjection {
 
 struct RoomClientOptions {
     TransportFactory transports;
-    std::shared_ptr<const Clock> clock;  // default: the steady clock
+    std::shared_ptr<const base::MonotonicClock> clock;  // default: the steady clock
     /// When set, incoming reports are handled by jobs posted here instead of in `Service()`.
     std::shared_ptr<base::Executor> executor;
     /// Regions to choose from when the settings name none: the remembered best one, or else

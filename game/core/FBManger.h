@@ -3,12 +3,10 @@
 #include <engine/content/Archive.h>
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
-#include <services/Analytics.h>
 
 #include <base/Json.h>
 
 #include <string>
-#include <string_view>
 
 namespace game {
 
@@ -31,35 +29,6 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnDestroyed() override;
-};
-
-/// Starts the game-analytics service; on an iPhone after the tracking-authorisation answer.
-class AnalyticsInit final : public engine::Component {
-public:
-    /// Content declares no fields.
-    void Serialize(engine::Archive&) {}
-
-protected:
-    void OnStart() override;
-};
-
-/// The session recorder's listener: once the visitor is known, and only with analytics on,
-/// it sets the analytics user ids and records the dashboard address as a property and a key.
-class SessionRecordingListener final : public services::SessionRecorder::Listener {
-public:
-    void OnSessionReady(std::string_view sessionUrl) override;
-    void OnVisitorReady(std::string_view visitorUrl) override;
-};
-
-/// The sign-in of the Apple account type, which the game keeps but never performs.
-class AppleLogin final : public engine::Component {
-public:
-    static inline thread_local engine::Ref<AppleLogin> intance;
-    void Login() {}
-
-protected:
-    void OnStart() override;
     void OnDestroyed() override;
 };
 

@@ -1,4 +1,4 @@
-#include <game/server/Profile/ProfileEffectGroup.h>
+#include <game/server/UI/ProfileEffectGroup.h>
 
 #include <engine/content/Archive.h>
 

@@ -1,8 +1,8 @@
-#include <game/server/Profile/ProfileImagePanel.h>
+#include <game/server/UI/ProfileImagePanel.h>
 
 #include <game/core/ExtentionMethods.h>
 #include <game/core/LevelScript/GameData.h>
-#include <game/core/ServiceStartup.h>
+#include <game/core/FBManger.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/ServerManager/ImageDownloader.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <game/core/GameManager.h>
-#include <game/server/Profile/ProfileEffectGroup.h>
+#include <game/server/UI/ProfileEffectGroup.h>
 
 #include <base/Json.h>
 #include <engine/core/Component.h>

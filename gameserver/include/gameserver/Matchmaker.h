@@ -1,6 +1,6 @@
 #pragma once
 
-#include <gameserver/Clock.h>
+#include <base/Clock.h>
 
 #include <chrono>
 #include <compare>
@@ -31,7 +31,7 @@ struct Ticket {
     std::string host;
     std::vector<std::string> players;  ///< the party's members, host first
     QueueKey key;
-    TimePoint since;
+    base::UtcTime since;
     /// Maps each bundled player has installed (random map keys only); empty set = any.
     std::vector<std::set<int>> installedMaps;
 };
@@ -74,12 +74,12 @@ public:
         std::map<QueueKey, std::vector<const Ticket*>> changed;
     };
     /// Forms every match that can form now; formed tickets leave the queue.
-    StepResult Step(TimePoint now, const RulesFn& rules);
+    StepResult Step(base::UtcTime now, const RulesFn& rules);
     /// The size of a full match of the key's mode (group counts are capped at it).
     [[nodiscard]] static int MatchSize(const Rules& rules) { return rules.teams * rules.teamSize; }
 
 private:
-    std::optional<Formed> TryForm(std::list<Ticket>& tickets, const Rules& rules, TimePoint now);
+    std::optional<Formed> TryForm(std::list<Ticket>& tickets, const Rules& rules, base::UtcTime now);
     RandomFn random_;
     std::map<QueueKey, std::list<Ticket>> queues_;  ///< each in enqueue order
     std::map<std::uint64_t, QueueKey> byParty_;
