@@ -3,6 +3,7 @@
 
 #include <game/match/DeathMatchManager.h>
 #include <game/match/GameScene/LevelManager.h>
+#include <game/multiplayer/Core/Extensions.h>
 #include <game/multiplayer/Core/ItemWrapper.h>
 #include <game/multiplayer/Core/NetworkManager.h>
 #include <game/multiplayer/Core/StaticMethods.h>
@@ -59,11 +60,6 @@ std::optional<glm::quat> ParseRotation(const std::string& text) {
     return glm::normalize(q);
 }
 
-std::string PositionJson(glm::vec3 p) { return base::json::Dump(base::Json{{"x", p.x}, {"y", p.y}, {"z", p.z}}); }
-
-std::string RotationJson(glm::quat q) {
-    return base::json::Dump(base::Json{{"x", q.x}, {"y", q.y}, {"z", q.z}, {"w", q.w}});
-}
 
 }  // namespace
 
@@ -138,7 +134,7 @@ void SyncPlayer::OnDropItem(const engine::Ref<kit::Item>& item, int amount) {
     dropped.attributes = item->attributes;
     const engine::Transform& t = Owner()->GetTransform();
     (void)view_->Rpc("PlayerDropItem", net::room::Target::MasterClient, item->dropObjectPath,
-                     PositionJson(t.Position() + t.Up()), RotationJson(t.Rotation()), static_cast<std::int32_t>(0),
+                     Extensions::ToJson(t.Position() + t.Up()), Extensions::ToJson(t.Rotation()), static_cast<std::int32_t>(0),
                      ItemWrapper({dropped}).ToJson());
 }
 

@@ -86,6 +86,18 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
             Fire([op, &reason](RoomCallbacks& t) { t.OnRefused(op, reason); });
             return;
         }
+        case Op::NotCached: {
+            const auto m = Read<ops::NotCached>(frame);
+            if (!m) return;
+            const auto op = static_cast<Op>(m->op);
+            const std::string what = op == Op::RaiseEvent ? "event " + std::to_string(m->code)
+                                                          : m->method + " on view " + std::to_string(Number(m->viewId));
+            // No screen shows it: the room got it live, only a later joiner will miss it.
+            base::Log::Warning(kLog, "the relay did not cache " + what + " (" + m->reason +
+                                         "); it was delivered live, a later joiner will not get it");
+            Fire([op, &m](RoomCallbacks& t) { t.OnNotCached(op, m->viewId, m->method, m->code); });
+            return;
+        }
         case Op::LobbyJoined:
             if (state == ClientState::ConnectedToMaster) state = ClientState::JoinedLobby;
             lobbyRooms.clear();
