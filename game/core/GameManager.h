@@ -276,6 +276,8 @@ public:
     static inline thread_local std::int64_t DeathMatchTimeInSeconds = 300;
     static inline thread_local std::int64_t MineralHuntMatchTimeInSeconds = 300;
     static inline thread_local std::int64_t DeathMatchTargetKill = 10;
+    /// The largest damage of one hit the server accepts; other players' hits above it are refused.
+    static inline thread_local std::int64_t MaxDamagePerHit = 200;
     static inline thread_local std::int64_t SurvivalModeMaximumMemberInTeam = 1;
     static inline thread_local std::int64_t SurvivalModeNumberOfTeamInMatch = 2;
     static inline thread_local float TechnicalWinTimerOffset = 30;

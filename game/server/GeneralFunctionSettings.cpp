@@ -89,6 +89,7 @@ engine::Routine GeneralFunction::EmitSettingsWebservice() {
     ReadLimit(settings, "DeathMatchMaximumMembers", GameManager::DeathMatchMaximumMemberInTeam);
     ReadLimit(settings, "DeathMatchTimeInSeconds", GameManager::DeathMatchTimeInSeconds);
     ReadLimit(settings, "DeathMatchTargetKill", GameManager::DeathMatchTargetKill);
+    ReadLimit(settings, "MaxDamagePerHit", GameManager::MaxDamagePerHit);
     ReadLimit(settings, "MineralHuntMaximumMemberInTeam", GameManager::MineralHuntMaximumMemberInTeam);
     ReadLimit(settings, "MineralHuntMatchTimeInSeconds", GameManager::MineralHuntMatchTimeInSeconds);
     ReadLimit(settings, "SurvivalModeMaximumMemberInTeam", GameManager::SurvivalModeMaximumMemberInTeam);

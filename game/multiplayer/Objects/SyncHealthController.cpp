@@ -1,5 +1,6 @@
 #include <game/multiplayer/Objects/SyncHealthController.h>
 
+#include <game/core/GameManager.h>
 #include <game/multiplayer/Player/SerializedDamage.h>
 
 #include <base/Log.h>
@@ -98,6 +99,13 @@ void SyncHealthController::NetworkOnReceiveDamage(std::string damage, const netp
     if (hit->damageValue < 0) {
         base::Log::Error(kContext, "a negative hit on " + std::string(Owner()->Name()) + " from actor " +
                                        std::to_string(Number(info.sender)) + "; refused");
+        return;
+    }
+    // The server takes no hit above its largest; neither does anyone's copy of a shared object.
+    if (hit->damageValue > GameManager::MaxDamagePerHit) {
+        base::Log::Error(kContext, "a hit of " + std::to_string(hit->damageValue) + " on " + std::string(Owner()->Name()) +
+                                       " from actor " + std::to_string(Number(info.sender)) +
+                                       " is above the largest one hit may do; refused");
         return;
     }
     // Anyone may hit a shared object, but not in the name of something another player controls

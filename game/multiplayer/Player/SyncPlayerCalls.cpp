@@ -169,9 +169,14 @@ void SyncPlayer::PlayerDropItem(std::string path, std::string position, std::str
     }
     const std::optional<glm::vec3> at = ParsePosition(position);
     const std::optional<glm::quat> facing = ParseRotation(rotation);
-    if (!at || !facing || group < 0 || group > 255) {
-        base::Log::Error(kContext, refused + "its position, rotation or group is not usable");
+    if (!at || !facing) {
+        base::Log::Error(kContext, refused + "its position or rotation is not usable");
         return;
+    }
+    // A dropped item lies in the group everyone sees: another group would hide it from some.
+    if (group != 0) {
+        base::Log::Warning(kContext, "PlayerDropItem on " + Owner()->Name() + ": interest group " + std::to_string(group) +
+                                         " asked for; the drop lies in group 0");
     }
     glm::vec3 place = *at;
     const engine::Transform& body = Owner()->GetTransform();
@@ -182,8 +187,7 @@ void SyncPlayer::PlayerDropItem(std::string path, std::string position, std::str
     }
     netplay::ObjectArray data;
     data.push_back(netplay::Value(wrapper));
-    (void)netplay::Network::InstantiateRoomObject(template_, place, *facing, static_cast<std::uint8_t>(group),
-                                                  netplay::Value(std::move(data)));
+    (void)netplay::Network::InstantiateRoomObject(template_, place, *facing, 0, netplay::Value(std::move(data)));
 }
 
 void SyncPlayer::MasterClientInstantiate(std::string path, std::string position, std::string rotation,

@@ -302,6 +302,9 @@ TEST(SyncHealthController, AHitOnASharedObjectAppliesOnceEverywhereWithoutAnEcho
         framed.senderViewId = Number(victimView);
         SerializedDamage healing;
         healing.damageValue = -500;
+        SerializedDamage huge;
+        huge.damageValue = static_cast<int>(GameManager::MaxDamagePerHit) + 1;
+        EXPECT_TRUE(barrel->Rpc("NetworkOnReceiveDamage", Target::Others, huge.ToJson()));
         EXPECT_TRUE(barrel->Rpc("NetworkOnReceiveDamage", Target::Others, framed.ToJson()));
         EXPECT_TRUE(barrel->Rpc("NetworkOnReceiveDamage", Target::Others, healing.ToJson()));
         EXPECT_TRUE(barrel->Rpc("NetworkOnReceiveDamage", Target::Others, std::string("[1, 2")));
@@ -311,6 +314,7 @@ TEST(SyncHealthController, AHitOnASharedObjectAppliesOnceEverywhereWithoutAnEcho
     for (std::size_t i : {0u, 1u, 2u}) EXPECT_EQ(health(i), 50.0f) << i;
     EXPECT_TRUE(y.world.Logged(0, "names an attacker it does not control; refused"));
     EXPECT_TRUE(y.world.Logged(1, "a negative hit on Barrel"));
+    EXPECT_TRUE(y.world.Logged(1, "is above the largest one hit may do; refused"));
 
     // A network hit that takes nothing (the barrel made immortal here) leaves no flag behind:
     // 0's next own hit still goes out.
