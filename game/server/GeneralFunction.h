@@ -168,6 +168,8 @@ public:
 
     // ---- Log-out ----------------------------------------------------------------------------
     void Logout();
+    /// Asks the service to delete the account; only once it has, the device forgets the
+    /// account and returns to "Login". A refusal or no answer shows a toast and keeps the player.
     void DeleteAccount();
     static void ResetUserData();
 
@@ -210,6 +212,7 @@ private:
     void ApplySettings(const base::Json& settings);
     engine::Routine LoadSceneRoutine(std::string sceneName, float delay);
     engine::Routine SendWithoutWaiting(std::string apiName, base::Json payload);
+    engine::Routine DeleteAccountAndForget();
     [[nodiscard]] static base::Json SessionKeys();
     [[nodiscard]] static base::Json LogoutPayload();
     [[nodiscard]] bool IsResultScene() const;

@@ -117,8 +117,22 @@ void GeneralFunction::Logout() {
     LoadSceneByName("Login", 0);
 }
 
-void GeneralFunction::DeleteAccount() {
-    engine::StartRoutine(SendWithoutWaiting(std::string(APIName::DeleteAccountURL), LogoutPayload()));
+void GeneralFunction::DeleteAccount() { StartRoutine(DeleteAccountAndForget()); }
+
+engine::Routine GeneralFunction::DeleteAccountAndForget() {
+    // The account is forgotten here only once the service has deleted it: a deletion that did
+    // not happen must not look as if it had.
+    const engine::Ref<WebRequest> request = WebRequest::Create(std::string(APIName::DeleteAccountURL), LogoutPayload());
+    co_await request->Send();
+    const ServiceResponse reply = request->responseJson();
+    if (request->isNetworkError() || request->isHttpError() || reply.StatusCode() != 200) {
+        const std::string message = request->isNetworkError()
+                                        ? std::string("The account could not be deleted. Please try again.")
+                                        : reply.Message();
+        base::Log::Error(kLog, "the account was not deleted: " + message);
+        ShowToast(message, 2.5f, true);
+        co_return;
+    }
     GameManager::ReportEvent("DeleteAccount", "");
     ResetUserData();
     LoadSceneByName("Login", 0);

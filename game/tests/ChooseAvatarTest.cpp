@@ -104,6 +104,11 @@ TEST(ChooseAvatar, NamesAreCheckedTrimmedAndTheTrimmedNameIsHandedOn) {
             {std::string(25, 'n'), "", std::string(25, 'n')},
             {"  " + std::string(25, 'n') + "  ", "", std::string(25, 'n')},
             {std::string(26, 'n'), "Name cannot exceed 25 characters.", ""},
+            // Characters, not bytes: 13 Cyrillic letters are 26 bytes, two CJK letters 6.
+            {"Александровна", "", "Александровна"},
+            {"李明", "Enter Minimum 3 characters.", ""},
+            {"李明华", "", "李明华"},
+            {"ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ", "Name cannot exceed 25 characters.", ""},
         };
         for (const Case& c : cases) {
             Choice choice;

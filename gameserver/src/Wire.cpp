@@ -1,5 +1,7 @@
 #include "Wire.h"
 
+#include <base/Utf8.h>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -107,13 +109,7 @@ std::string Trim(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-std::size_t CodePoints(std::string_view text) {
-    std::size_t count = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) != 0x80) ++count;
-    }
-    return count;
-}
+std::size_t CodePoints(std::string_view text) { return base::CountCodePoints(text); }
 
 std::string NormaliseEmail(std::string_view email) {
     std::string out = Trim(email);

@@ -4,6 +4,7 @@
 #include <game/server/GeneralFunction.h>
 
 #include <base/Log.h>
+#include <base/Utf8.h>
 #include <engine/content/Archive.h>
 
 namespace game {
@@ -215,11 +216,13 @@ void ChooseAvatar::ShowAvatarPopup(std::string_view popupTitle, SuccessAction on
 void ChooseAvatar::OnContinue() {
     if (GeneralFunction::intance) GeneralFunction::intance->playBtnClick();
     const std::string name = Trim(displayName ? displayName->Text() : std::string());
-    if (name.size() < kShortestName) {
+    // Names are measured in characters, as the server measures them, not in bytes.
+    const std::size_t length = base::CountCodePoints(name);
+    if (length < kShortestName) {
         if (GeneralFunction::intance) GeneralFunction::intance->ShowToast("Enter Minimum 3 characters.", 2.5f, true);
         return;
     }
-    if (name.size() > kLongestName) {
+    if (length > kLongestName) {
         if (GeneralFunction::intance) GeneralFunction::intance->ShowToast("Name cannot exceed 25 characters.", 2.5f, true);
         return;
     }

@@ -157,6 +157,30 @@ TEST_F(ServerLinkTest, AnUnauthorisedReplyLogsOutAndTellsTheService) {
     });
 }
 
+TEST_F(ServerLinkTest, AnAccountIsForgottenOnlyOnceTheServiceHasDeletedIt) {
+    const int port = server_.Port();
+    NewDevice().Run([&](Device& device) {
+        auto session = device.Session();
+        const std::string userId = device.RegisterGuest("Leaver");
+        ASSERT_FALSE(userId.empty());
+        ASSERT_TRUE(device.SignIn(session));
+        base::LogCapture capture;
+        // With the service gone the deletion fails: the player stays signed in and is told.
+        server_.Process().Signal(SIGKILL);
+        ASSERT_TRUE(server_.Process().WaitExit(10s).has_value());
+        session->DeleteAccount();
+        ASSERT_TRUE(device.Pump([&] { return capture.Contains("the account was not deleted"); }));
+        EXPECT_TRUE(GameManager::isLogin());
+        EXPECT_EQ(GameManager::UserId(), userId);
+
+        ASSERT_TRUE(server_.Start({"--port", std::to_string(port)})) << server_.Process().Output();
+        session->DeleteAccount();
+        ASSERT_TRUE(device.Pump([&] { return !GameManager::isLogin(); }));
+        EXPECT_EQ(GameManager::UserId(), "-1");
+        EXPECT_EQ(server_.Scalar("SELECT deleted_at IS NOT NULL FROM accounts WHERE user_id = '" + userId + "'"), "1");
+    });
+}
+
 TEST_F(ServerLinkTest, MaintenanceShowsTheServersMessageAndKeepsTheSession) {
     NewDevice().Run([&](Device& device) {
         auto session = device.Session();
