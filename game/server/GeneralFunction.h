@@ -196,6 +196,8 @@ protected:
     void OnDestroyed() override;
 
 private:
+    /// Every push handler of the session, on the socket (once per socket).
+    void RegisterSocketHandlers();
     void RegisterSocketHandler(std::string_view name, std::function<void(SocketEvent&)> handler);
     /// Replaces the event's data with its decoded envelope and logs it.
     static void DecodePush(SocketEvent& event);
