@@ -9,6 +9,7 @@
 #include <game/match/GameScene/LevelManager.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/ServerManager/WebRequest.h>
+#include <game/server/UI/ResponsiveBG.h>
 #include <game/social/SocialScreens.h>
 
 #include <base/Log.h>
@@ -185,6 +186,8 @@ void GeneralFunction::CheckAppUpdate(const base::Json& updateData) {
     }
     if (updateAppMessage) {
         updateAppMessage->SetText(base::json::GetValueText(updateData, isForceUpdate ? "UpdateNeedMessage" : "UpdateAvailableMessage"));
+        // The message's background follows the text it now holds.
+        if (const engine::Ref<ResponsiveBG> background = updateAppMessage->Get<ResponsiveBG>()) background->UpdateSize();
     }
 }
 
