@@ -2,6 +2,8 @@
 
 #include <game/core/LevelScript/GameData.h>
 #include <game/server/GeneralFunction.h>
+#include <game/server/Profile/ProfileImagePanel.h>
+#include <game/server/ServerManager/ImageDownloader.h>
 
 #include <base/Log.h>
 #include <base/Utf8.h>
@@ -187,6 +189,7 @@ void ChooseAvatar::ShowAvatarPopup(std::string_view popupTitle, SuccessAction on
     // Only a social-network account has a network picture to offer.
     const bool social = GameManager::UserLoginType() == LoginType::Facebook;
     Show(facebookOptionItem, social);
+    if (social) FetchSocialTilePicture();
 
     const auto pick = [](const std::vector<engine::Ref<AvatarSelectionItem>>& list, const std::string& id) {
         engine::Ref<AvatarSelectionItem> firstShown;
@@ -211,6 +214,30 @@ void ChooseAvatar::ShowAvatarPopup(std::string_view popupTitle, SuccessAction on
     if (frame && frame->assetInfo) currentProfileFrameId = frame->assetInfo->AssetId;
     UpdateImage();
     if (popup) popup->Open();
+}
+
+void ChooseAvatar::FetchSocialTilePicture() {
+    if (!facebookOptionItem || !facebookOptionItem->image) return;
+    const std::string url = ProfileImagePanel::SocialPictureUrl(currentSocialId);
+    const engine::Ref<ImageDownloader> job = url.empty() ? nullptr : ImageDownloader::get();
+    if (!job) return;
+    if (GeneralFunction::intance) GeneralFunction::intance->SetLoadingView(true, "Loading...", "");
+    const engine::Ref<ChooseAvatar> self(this);
+    // Arrived or not, the loading view goes once the download reports back.
+    const auto reported = [self](bool arrived) {
+        if (GeneralFunction::intance) GeneralFunction::intance->SetLoadingView(false, "", "");
+        if (!self) return;
+        if (arrived && self->facebookOptionItem && self->facebookOptionItem->image) {
+            self->facebookOptionItem->image->SetEnabled(true);
+        }
+        self->UpdateImage();
+    };
+    job->into(facebookOptionItem->image)
+        .setCached(true)
+        .load(url)
+        .withLoadedAction([reported] { reported(true); })
+        .withErrorAction([reported](const std::string&) { reported(false); })
+        .start();
 }
 
 void ChooseAvatar::OnContinue() {
