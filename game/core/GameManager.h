@@ -347,6 +347,8 @@ public:
     [[nodiscard]] static std::string inviteURL();
     [[nodiscard]] static std::string PrivacyPolicyURL();
     [[nodiscard]] static std::string TermsConditionURL();
+    /// The session recorder's project key ("sessionRecorderKey" of the same file); empty when unset.
+    [[nodiscard]] static std::string sessionRecorderKey();
 
     /// The developer switch (not stored). Setting it stores the value, then shows or hides
     /// every developer object of the loaded scenes (active or not) and refreshes the hub

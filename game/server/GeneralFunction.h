@@ -68,7 +68,7 @@ public:
     engine::Ref<ui::Button> updateCloseBtn;
     bool isUpdatePopupShow = false;
     bool isForceUpdate = false;
-    /// The recorder's project key; a build setting ("sessionRecorderKey" in BuildSettings.json).
+    /// The recorder's project key; empty: the build setting ("sessionRecorderKey" in BuildSettings.json).
     std::string sessionRecorderProjectKey;
 
     void SetDeviceId();
