@@ -10,7 +10,7 @@
 
 namespace kit {
 class CharacterController;
-class Item;
+struct Item;
 class ItemManager;
 }  // namespace kit
 
