@@ -427,7 +427,10 @@ void SyncPlayer::OnFrame() {
 
 // ---- remote calls ------------------------------------------------------------------------------
 
-bool SyncPlayer::FromOwner(const netplay::CallInfo& info) const { return SenderControls(info, view_); }
+bool SyncPlayer::FromOwner(const netplay::CallInfo& info) const {
+    // A call may arrive with its copy's creation, before the start step has looked up the view.
+    return SenderControls(info, view_ ? view_ : netplay::Network::ViewOf(*this));
+}
 
 bool SyncPlayer::SenderControls(const netplay::CallInfo& info, const engine::Ref<netplay::NetView>& view) const {
     return netplay::FromController(info, view, kContext, Owner()->Name());

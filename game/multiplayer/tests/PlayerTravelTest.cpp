@@ -41,18 +41,25 @@ Ref<kit::EquipArea> Area(const Ref<kit::ItemManager>& items, std::size_t index) 
     return inventory && index < inventory->areas.size() ? inventory->areas[index] : nullptr;
 }
 
+/// Client 0 opens `room`; its join loads the room's level, which is then given a floor.
+void OpenRoom(RoomWorld& world, Session& s, const std::string& room) {
+    s.Gather(1, room);
+    ASSERT_TRUE(world.Until([&] { return world.ActiveScene(0) == "Arena"; }));
+    world.On(0, [] { (void)AddLevelFloor(); });
+}
+
 }  // namespace
 
 TEST(PlayerTravel, ACharacterArrivesInTheLevelWithItsHealthTuningAndInventory) {
     RoomWorld world(Registered(1), {}, WriteTravelContent);
     Session s(world);
     UseTemplatePool(world, [] { return SyncedKitPool(kPlayerPath); });
+    world.On(0, [] { SaveLogic::ClearCache(); });
+    ASSERT_NO_FATAL_FAILURE(OpenRoom(world, s, "trip_1"));
     world.On(0, [] {
-        SaveLogic::ClearCache();
         Core().playerPrefab = kPlayerPath;
-        (void)AddLevelFloor();
+        EXPECT_TRUE(netplay::Network::Instantiate(kPlayerPath, glm::vec3(-5, 0.1f, -5), glm::quat(1, 0, 0, 0)));
     });
-    s.Gather(1, "trip_1");
     ASSERT_TRUE(world.Until([&] { return world.On(0, [] { return static_cast<bool>(MyCharacter()); }); }));
     world.Step(5);
 
@@ -118,11 +125,8 @@ TEST(PlayerTravel, LoadingPlayerDataRoundsHealthOverridesToTheMaximumAndStopsWit
     RoomWorld world(Registered(1), {}, WriteTravelContent);
     Session s(world);
     UseTemplatePool(world, [] { return SyncedKitPool(kPlayerPath); });
-    world.On(0, [] {
-        SaveLogic::ClearCache();
-        (void)AddLevelFloor();
-    });
-    s.Gather(1, "load_1");
+    world.On(0, [] { SaveLogic::ClearCache(); });
+    ASSERT_NO_FATAL_FAILURE(OpenRoom(world, s, "load_1"));
     world.On(0, [] { EXPECT_TRUE(netplay::Network::Instantiate(kPlayerPath, glm::vec3(-5, 0.1f, -5), glm::quat(1, 0, 0, 0))); });
     ASSERT_TRUE(world.Until([&] { return world.On(0, [] { return static_cast<bool>(MyCharacter()); }); }))
         << "found without any player template set";
@@ -156,8 +160,7 @@ TEST(PlayerTravel, ANewcomerSeesAPlayerWhosePoseIsNotStreamedWhereItStands) {
     RoomWorld world(Registered(2), {}, WriteTravelContent);
     Session s(world);
     UseTemplatePool(world, [] { return SyncedKitPool(kPlayerPath); });
-    for (std::size_t i = 0; i < 2; ++i) world.On(i, [] { (void)AddLevelFloor(); });
-    s.Gather(1, "pose_1");
+    ASSERT_NO_FATAL_FAILURE(OpenRoom(world, s, "pose_1"));
     netplay::ViewId mine{};
     world.On(0, [&] {
         const Ref<SceneObject> me = netplay::Network::Instantiate(kPlayerPath, glm::vec3(-5, 0.1f, -5), glm::quat(1, 0, 0, 0));
