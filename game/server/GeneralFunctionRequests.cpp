@@ -97,11 +97,13 @@ void GeneralFunction::Add5KCoinForTesting() {
 }
 
 base::Json GeneralFunction::LogoutPayload() {
+    // Built, token included, before ResetUserData forgets the signed-in state.
     return base::Json{{"UserId", GameManager::UserId()},
                       {"DeviceType", GameManager::DeviceType()},
                       {"DeviceId", GameManager::DeviceId()},
                       {"NotificationId", GameManager::NotificationToken()},
-                      {"AppVersion", GameManager::AppVersion()}};
+                      {"AppVersion", GameManager::AppVersion()},
+                      {"LoginToken", GameManager::LoginToken()}};
 }
 
 engine::Routine GeneralFunction::SendWithoutWaiting(std::string apiName, base::Json payload) {
@@ -122,7 +124,9 @@ void GeneralFunction::DeleteAccount() { StartRoutine(DeleteAccountAndForget()); 
 engine::Routine GeneralFunction::DeleteAccountAndForget() {
     // The account is forgotten here only once the service has deleted it: a deletion that did
     // not happen must not look as if it had.
-    const engine::Ref<WebRequest> request = WebRequest::Create(std::string(APIName::DeleteAccountURL), LogoutPayload());
+    const base::Json payload = LogoutPayload();
+    const std::string token = base::json::GetValueText(payload, "LoginToken");
+    const engine::Ref<WebRequest> request = WebRequest::Create(std::string(APIName::DeleteAccountURL), payload);
     co_await request->Send();
     const ServiceResponse reply = request->responseJson();
     if (request->isNetworkError() || request->isHttpError() || reply.StatusCode() != 200) {
@@ -133,6 +137,9 @@ engine::Routine GeneralFunction::DeleteAccountAndForget() {
         ShowToast(message, 2.5f, true);
         co_return;
     }
+    // A deleted guest's own token is of no further use (a failed deletion keeps it, so the
+    // guest button still returns to it).
+    if (!token.empty() && GameManager::GuestLoginToken() == token) GameManager::GuestLoginToken("");
     GameManager::ReportEvent("DeleteAccount", "");
     ResetUserData();
     LoadSceneByName("Login", 0);
