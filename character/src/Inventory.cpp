@@ -97,6 +97,17 @@ bool EquipArea::AddItem(const engine::Ref<Item>& item) {
     return false;
 }
 
+bool EquipArea::AddItemToSlot(const engine::Ref<Item>& item, int slotIndex) {
+    if (!item || slotIndex < 0 || static_cast<std::size_t>(slotIndex) >= slots.size()) return false;
+    EquipSlot& slot = slots[static_cast<std::size_t>(slotIndex)];
+    if (slot.item == item) return true;
+    if (slot.item || !slot.Accepts(*item)) return false;
+    RemoveItem(item);
+    slot.item = item;
+    slot.itemAdded.Raise(item);
+    return true;
+}
+
 void EquipArea::Unequip(const engine::Ref<Item>& item) {
     if (!item || EquippedItem() != item) return;
     const engine::Ref<EquipArea> self(this);

@@ -288,6 +288,8 @@ std::string GameManager::PrivacyPolicyURL() {
     return site.empty() ? std::string() : site + "/privacy-policy";
 }
 
+std::string GameManager::sessionRecorderKey() { return BuildSetting("sessionRecorderKey"); }
+
 std::string GameManager::TermsConditionURL() {
     const std::string site = BuildSetting("companySiteURL");
     return site.empty() ? std::string() : site + "/terms-condition";

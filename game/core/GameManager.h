@@ -281,6 +281,8 @@ public:
     static inline thread_local std::int64_t DeathMatchTimeInSeconds = 300;
     static inline thread_local std::int64_t MineralHuntMatchTimeInSeconds = 300;
     static inline thread_local std::int64_t DeathMatchTargetKill = 10;
+    /// The largest damage of one hit the server accepts; other players' hits above it are refused.
+    static inline thread_local std::int64_t MaxDamagePerHit = 200;
     static inline thread_local std::int64_t SurvivalModeMaximumMemberInTeam = 1;
     static inline thread_local std::int64_t SurvivalModeNumberOfTeamInMatch = 2;
     static inline thread_local float TechnicalWinTimerOffset = 30;
@@ -350,6 +352,8 @@ public:
     [[nodiscard]] static std::string inviteURL();
     [[nodiscard]] static std::string PrivacyPolicyURL();
     [[nodiscard]] static std::string TermsConditionURL();
+    /// The session recorder's project key ("sessionRecorderKey" of the same file); empty when unset.
+    [[nodiscard]] static std::string sessionRecorderKey();
 
     /// The developer switch (not stored). Setting it stores the value, then shows or hides
     /// every developer object of the loaded scenes (active or not) and refreshes the hub

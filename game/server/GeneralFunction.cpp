@@ -95,6 +95,8 @@ void GeneralFunction::OnCreate() {
     UpdateSetting();
 
     services::SessionRecorder& recorder = services::Services::Recorder();
+    // The key is the build's setting unless the scene gave one.
+    if (sessionRecorderProjectKey.empty()) sessionRecorderProjectKey = GameManager::sessionRecorderKey();
     recorder.Initialize(sessionRecorderProjectKey);
     recorder.SetListener(std::make_shared<SessionRecordingListener>());
 }

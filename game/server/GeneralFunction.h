@@ -68,7 +68,7 @@ public:
     engine::Ref<ui::Button> updateCloseBtn;
     bool isUpdatePopupShow = false;
     bool isForceUpdate = false;
-    /// The recorder's project key; a build setting ("sessionRecorderKey" in BuildSettings.json).
+    /// The recorder's project key; empty: the build setting ("sessionRecorderKey" in BuildSettings.json).
     std::string sessionRecorderProjectKey;
 
     void SetDeviceId();
@@ -168,6 +168,8 @@ public:
 
     // ---- Log-out ----------------------------------------------------------------------------
     void Logout();
+    /// Asks the service to delete the account; only once it has, the device forgets the
+    /// account and returns to "Login". A refusal or no answer shows a toast and keeps the player.
     void DeleteAccount();
     static void ResetUserData();
     /// Gives the socket the signed-in account's current proof, for its next connect (after a
@@ -197,6 +199,8 @@ protected:
     void OnDestroyed() override;
 
 private:
+    /// Every push handler of the session, on the socket (once per socket).
+    void RegisterSocketHandlers();
     void RegisterSocketHandler(std::string_view name, std::function<void(SocketEvent&)> handler);
     /// Replaces the event's data with its decoded envelope and logs it.
     static void DecodePush(SocketEvent& event);
@@ -216,6 +220,7 @@ private:
     void ApplySettings(const base::Json& settings);
     engine::Routine LoadSceneRoutine(std::string sceneName, float delay);
     engine::Routine SendWithoutWaiting(std::string apiName, base::Json payload);
+    engine::Routine DeleteAccountAndForget();
     [[nodiscard]] static base::Json SessionKeys();
     /// {"UserId", "DeviceId", "LoginToken"}: what the socket's CONNECT proves its account with.
     [[nodiscard]] static base::Json SocketAuth();

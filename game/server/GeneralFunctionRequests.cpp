@@ -119,24 +119,27 @@ void GeneralFunction::Logout() {
     LoadSceneByName("Login", 0);
 }
 
-namespace {
+void GeneralFunction::DeleteAccount() { StartRoutine(DeleteAccountAndForget()); }
 
-/// Deletes the account; once the server confirms it, a guest's own token is of no further use
-/// and is forgotten (a failed deletion keeps it, so the guest button still returns to it).
-engine::Routine DeleteThenForgetGuest(base::Json payload) {
+engine::Routine GeneralFunction::DeleteAccountAndForget() {
+    // The account is forgotten here only once the service has deleted it: a deletion that did
+    // not happen must not look as if it had.
+    const base::Json payload = LogoutPayload();
     const std::string token = base::json::GetValueText(payload, "LoginToken");
     const engine::Ref<WebRequest> request = WebRequest::Create(std::string(APIName::DeleteAccountURL), payload);
     co_await request->Send();
-    if (request->isHttpError() || request->isNetworkError()) co_return;
-    if (request->responseJson().StatusCode() == 200 && !token.empty() && GameManager::GuestLoginToken() == token) {
-        GameManager::GuestLoginToken("");
+    const ServiceResponse reply = request->responseJson();
+    if (request->isNetworkError() || request->isHttpError() || reply.StatusCode() != 200) {
+        const std::string message = request->isNetworkError()
+                                        ? std::string("The account could not be deleted. Please try again.")
+                                        : reply.Message();
+        base::Log::Error(kLog, "the account was not deleted: " + message);
+        ShowToast(message, 2.5f, true);
+        co_return;
     }
-}
-
-}  // namespace
-
-void GeneralFunction::DeleteAccount() {
-    engine::StartRoutine(DeleteThenForgetGuest(LogoutPayload()));
+    // A deleted guest's own token is of no further use (a failed deletion keeps it, so the
+    // guest button still returns to it).
+    if (!token.empty() && GameManager::GuestLoginToken() == token) GameManager::GuestLoginToken("");
     GameManager::ReportEvent("DeleteAccount", "");
     ResetUserData();
     LoadSceneByName("Login", 0);

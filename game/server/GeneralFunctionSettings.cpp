@@ -9,6 +9,7 @@
 #include <game/match/GameScene/LevelManager.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/ServerManager/WebRequest.h>
+#include <game/server/UI/ResponsiveBG.h>
 #include <game/social/CustomRoom/CustomRoomManager.h>
 
 #include <base/Log.h>
@@ -89,6 +90,7 @@ engine::Routine GeneralFunction::EmitSettingsWebservice() {
     ReadLimit(settings, "DeathMatchMaximumMembers", GameManager::DeathMatchMaximumMemberInTeam);
     ReadLimit(settings, "DeathMatchTimeInSeconds", GameManager::DeathMatchTimeInSeconds);
     ReadLimit(settings, "DeathMatchTargetKill", GameManager::DeathMatchTargetKill);
+    ReadLimit(settings, "MaxDamagePerHit", GameManager::MaxDamagePerHit);
     ReadLimit(settings, "MineralHuntMaximumMemberInTeam", GameManager::MineralHuntMaximumMemberInTeam);
     ReadLimit(settings, "MineralHuntMatchTimeInSeconds", GameManager::MineralHuntMatchTimeInSeconds);
     ReadLimit(settings, "SurvivalModeMaximumMemberInTeam", GameManager::SurvivalModeMaximumMemberInTeam);
@@ -184,6 +186,8 @@ void GeneralFunction::CheckAppUpdate(const base::Json& updateData) {
     }
     if (updateAppMessage) {
         updateAppMessage->SetText(base::json::GetValueText(updateData, isForceUpdate ? "UpdateNeedMessage" : "UpdateAvailableMessage"));
+        // The message's background follows the text it now holds.
+        if (const engine::Ref<ResponsiveBG> background = updateAppMessage->Get<ResponsiveBG>()) background->UpdateSize();
     }
 }
 

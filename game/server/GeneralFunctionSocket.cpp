@@ -111,6 +111,15 @@ void GeneralFunction::RegisterSocketHandler(std::string_view name, std::function
 
 void GeneralFunction::StartSocket() {
     if (!socketIo) return;
+    // Once per socket: a second start must not make every push run twice.
+    if (socketHandlers_.empty()) RegisterSocketHandlers();
+    base::Log::Info(kLog, "[Socket] StartSocket");
+    socketIo->SetAuth(SocketAuth());
+    socketIo->Connect();
+    ShowNoNetworkPopup(false);
+}
+
+void GeneralFunction::RegisterSocketHandlers() {
     RegisterSocketHandler("connect", [this](SocketEvent& e) { OnConnect(e); });
     RegisterSocketHandler("disconnect", [this](SocketEvent& e) { OnDisconnect(e); });
     RegisterSocketHandler("error", [this](SocketEvent& e) { OnError(e); });
@@ -120,35 +129,25 @@ void GeneralFunction::StartSocket() {
     RegisterSocketHandler(EventName::ON_UPDATE_SETTING, [this](SocketEvent& e) { OnUpdateSetting(e); });
     RegisterSocketHandler(EventName::ON_RECEIVE_MESSAGE, [this](SocketEvent& e) { OnReceiveMessage(e); });
     RegisterSocketHandler(EventName::ON_PLAYER_HEALTH_UPDATE, [this](SocketEvent& e) { OnPlayerHealthUpdate(e); });
-    // Bound to the screens present now, as the session starts.
-    if (const engine::Ref<PartyManager> party = PartyManager::instance) {
-        RegisterSocketHandler(EventName::ON_PARTY_UPDATE_DATA, [party](SocketEvent& e) {
-            DecodePush(e);
-            if (party) party->OnPartyUpdateData(e);
-        });
-        RegisterSocketHandler(EventName::ON_MATCH_MATCHING_STATUS_CHANGE, [party](SocketEvent& e) {
-            DecodePush(e);
-            if (party) party->OnMatchMatchingStatusChange(e);
-        });
-    }
-    if (const engine::Ref<FriendsManager> friends = FriendsManager::instance) {
-        RegisterSocketHandler(EventName::ON_PARTY_INVITATION, [friends](SocketEvent& e) {
-            DecodePush(e);
-            if (friends) friends->OnPartyInvitation(e);
-        });
-    }
-    if (const engine::Ref<GameRequestPopup> popup = GameRequestPopup::instance) {
-        RegisterSocketHandler(EventName::ON_UPDATE_GAME_REQUEST_GROUP, [popup](SocketEvent& e) {
-            DecodePush(e);
-            if (popup) popup->OnUpdateGameRequestGroup(e);
-        });
-    }
+    // The screens are looked up when the push arrives: the one present then gets it.
+    RegisterSocketHandler(EventName::ON_PARTY_UPDATE_DATA, [](SocketEvent& e) {
+        DecodePush(e);
+        if (const engine::Ref<PartyManager> party = PartyManager::instance) party->OnPartyUpdateData(e);
+    });
+    RegisterSocketHandler(EventName::ON_MATCH_MATCHING_STATUS_CHANGE, [](SocketEvent& e) {
+        DecodePush(e);
+        if (const engine::Ref<PartyManager> party = PartyManager::instance) party->OnMatchMatchingStatusChange(e);
+    });
+    RegisterSocketHandler(EventName::ON_PARTY_INVITATION, [](SocketEvent& e) {
+        DecodePush(e);
+        if (const engine::Ref<FriendsManager> friends = FriendsManager::instance) friends->OnPartyInvitation(e);
+    });
+    RegisterSocketHandler(EventName::ON_UPDATE_GAME_REQUEST_GROUP, [](SocketEvent& e) {
+        DecodePush(e);
+        if (const engine::Ref<GameRequestPopup> popup = GameRequestPopup::instance) popup->OnUpdateGameRequestGroup(e);
+    });
     RegisterSocketHandler(EventName::CUSTOM_ROOM_ON_UPDATE_DETAILS, [this](SocketEvent& e) { CustomRoomOnUpdateDetails(e); });
     RegisterSocketHandler(EventName::CUSTOM_ROOM_ON_KICK_PLAYER, [this](SocketEvent& e) { CustomRoomOnKickPlayer(e); });
-    base::Log::Info(kLog, "[Socket] StartSocket");
-    socketIo->SetAuth(SocketAuth());
-    socketIo->Connect();
-    ShowNoNetworkPopup(false);
 }
 
 void GeneralFunction::StopSocket() {

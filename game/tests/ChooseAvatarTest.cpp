@@ -7,6 +7,8 @@
 #include <game/core/LevelScript/GameDataComponent.h>
 #include <game/GameTypes.h>
 #include <game/server/GeneralFunction.h>
+#include <game/core/ServiceStartup.h>
+#include <game/server/Login/AvatarSelectionItem.h>
 #include <game/server/Login/ChooseAvatar.h>
 
 #include <base/Log.h>
@@ -17,6 +19,10 @@
 #include <engine/core/SceneObject.h>
 #include <engine/platform/App.h>
 #include <engine/ui/Pointer.h>
+#include <net/HttpListener.h>
+#include <net/IoThread.h>
+
+#include <sf_test/TestImages.h>
 
 #include "TestClient.h"
 
@@ -104,6 +110,11 @@ TEST(ChooseAvatar, NamesAreCheckedTrimmedAndTheTrimmedNameIsHandedOn) {
             {std::string(25, 'n'), "", std::string(25, 'n')},
             {"  " + std::string(25, 'n') + "  ", "", std::string(25, 'n')},
             {std::string(26, 'n'), "Name cannot exceed 25 characters.", ""},
+            // Characters, not bytes: 13 Cyrillic letters are 26 bytes, two CJK letters 6.
+            {"Александровна", "", "Александровна"},
+            {"李明", "Enter Minimum 3 characters.", ""},
+            {"李明华", "", "李明华"},
+            {"ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ", "Name cannot exceed 25 characters.", ""},
         };
         for (const Case& c : cases) {
             Choice choice;
@@ -232,4 +243,51 @@ TEST(ChooseAvatar, SwitchingATileOnMakesItTheChoiceAndTheTabsShowTheirLists) {
         ASSERT_EQ(choice.calls, 1);
         EXPECT_EQ(choice.image, "profileImage1");
     });
+}
+
+TEST(ChooseAvatar, ASocialPlayersOwnPictureFillsTheSocialTileUnderTheLoadingView) {
+    // The social network's picture service: a picture for "/social/42/...", nothing else.
+    net::IoThread io;
+    net::HttpListener listener(io);
+    const auto png = sf_test::TinyPng();
+    listener.Route("/", [&png](net::HttpServerRequest request, net::HttpRespond respond) {
+        net::HttpResponse response;
+        if (request.path.starts_with("/social/42/")) {
+            response.contentType = "image/png";
+            response.body.assign(png.begin(), png.end());
+        } else {
+            response.status = 404;
+        }
+        respond(std::move(response));
+    });
+    ASSERT_TRUE(listener.Listen("127.0.0.1", 0));
+    const std::string service = "http://127.0.0.1:" + std::to_string(listener.Port()) + "/social/";
+    WithPicker([&](engine::Client& client, const engine::Ref<ChooseAvatar>& picker) {
+        base::LogCapture capture;
+        game::FBManger::GraphServiceUrl = service;
+        GameManager::UserLoginType(game::LoginType::Facebook);
+        const auto until = [&client](const std::function<bool()>& done) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!done() && std::chrono::steady_clock::now() < limit) {
+                client.Advance(0.02);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return done();
+        };
+        for (const char* id : {"7", "42"}) {
+            capture.Clear();
+            GameManager::UserSocialId(id);
+            Choice choice;
+            picker->ShowAvatarPopup("Edit Profile", Keep(choice), nullptr, false, false);
+            EXPECT_TRUE(capture.Contains("setLoadingView True Loading...")) << id;
+            ASSERT_TRUE(until([&] { return capture.Contains("setLoadingView False"); })) << id << ": the loading view goes";
+            const auto image = picker->facebookOptionItem->image;
+            const bool arrived = image->IsEnabled() && image->GetSprite() && image->GetSprite()->texture;
+            EXPECT_EQ(arrived, std::string(id) == "42") << id;
+        }
+        game::FBManger::GraphServiceUrl.clear();
+        GameManager::UserLoginType(game::LoginType::Guest);
+        GameManager::UserSocialId("");
+    });
+    listener.Stop();
 }

@@ -278,12 +278,14 @@ TEST(GameManager, LinksComeFromTheBuildSettings) {
                                       base::json::Dump(base::Json{{"encryptionSalt", gt::kTestSalt},
                                                                   {"storeDetailsURL", "https://store.example/details"},
                                                                   {"inviteBaseURL", "https://example.com/invite"},
-                                                                  {"companySiteURL", "https://example.com"}}));
+                                                                  {"companySiteURL", "https://example.com"},
+                                                                  {"sessionRecorderKey", std::string(40, 'a')}}));
     gt::RunClient(data.Path(), content.Path(), [] {
         EXPECT_EQ(GameManager::storeURL(), "https://store.example/details?id=" + engine::App::Identifier());
         EXPECT_EQ(GameManager::inviteURL(), "https://example.com/invite?i=");
         EXPECT_EQ(GameManager::PrivacyPolicyURL(), "https://example.com/privacy-policy");
         EXPECT_EQ(GameManager::TermsConditionURL(), "https://example.com/terms-condition");
+        EXPECT_EQ(GameManager::sessionRecorderKey(), std::string(40, 'a'));
     });
 }
 

@@ -7,6 +7,7 @@
 #include <game/core/LevelScript/GameDataComponent.h>
 #include <game/server/UI/ProfileImagePanel.h>
 #include <game/server/ServerManager/ImageDownloader.h>
+#include <game/server/ServerManager/WebRequestTexture.h>
 
 #include <base/Log.h>
 #include <engine/core/Client.h>
@@ -347,5 +348,28 @@ TEST(ImageDownloader, ASocialProfilePictureIsFetchedByTheEscapedSocialId) {
         EXPECT_TRUE(panel->profileImage->IsEnabled());
         game::FBManger::GraphServiceUrl.clear();
         game::FBManger::AppAccessToken.clear();
+    });
+}
+
+TEST(WebRequestTexture, APictureDecodesWithASpriteFromItsCornerAndAMissingOneIsAnHttpError) {
+    PictureServer server;
+    gt::TempFolder data;
+    AsClient(data.Path(), [&](engine::Client& client) {
+        const engine::Ref<game::WebRequestTexture> picture = game::WebRequestTexture::Create(server.Url("/pic.png"));
+        const engine::Ref<game::WebRequestTexture> missing = game::WebRequestTexture::Create(server.Url("/nothing.png"));
+        engine::StartRoutine(picture->Send());
+        engine::StartRoutine(missing->Send());
+        ASSERT_TRUE(StepUntil(client, [&] { return picture->isDone() && missing->isDone(); }));
+        ASSERT_TRUE(picture->texture());
+        EXPECT_EQ(picture->texture()->Width(), 2);
+        EXPECT_EQ(picture->sprite().texture, picture->texture());
+        EXPECT_EQ(picture->sprite().pivot, glm::vec2(0.0f));
+        EXPECT_FLOAT_EQ(picture->sprite().pixelsPerUnit, 100.0f);
+        EXPECT_TRUE(picture->error().empty());
+        EXPECT_EQ(picture->downloadProgress(), 1.0f);
+        EXPECT_TRUE(missing->isHttpError());
+        EXPECT_EQ(missing->responseCode(), 404);
+        EXPECT_FALSE(missing->texture());
+        missing->Dispose();
     });
 }

@@ -11,6 +11,7 @@
 #include <game/server/QXSocketIOComponent.h>
 #include <game/server/ServerManager/WebRequest.h>
 #include <game/server/ServerManager/WebSeviceData.h>
+#include <game/server/UI/ResponsiveBG.h>
 
 #include <base/Log.h>
 #include <engine/core/Client.h>
@@ -180,6 +181,21 @@ TEST(ServerLink, UpdateCheckShowsAndForcesByVersionParts) {
             EXPECT_EQ(session->isForceUpdate, c.forced) << c.minimum << " " << c.latest;
             EXPECT_EQ(session->updateAppPopup->IsActiveSelf(), c.shown);
         }
+        // The message's background follows the message.
+        const auto canvas = engine::SceneObject::Create("Canvas");
+        canvas->AddComponent<ui::Rect>()->SetSizeDelta({1920, 1080});
+        canvas->AddComponent<ui::Canvas>();
+        const auto text = engine::SceneObject::Create("UpdateMessage", canvas);
+        text->AddComponent<ui::Rect>();
+        session->updateAppMessage = text->AddComponent<ui::Label>();
+        const auto bg = engine::SceneObject::Create("MessageBg", canvas)->AddComponent<ui::Rect>();
+        bg->SetSizeDelta({10, 10});
+        text->AddComponent<game::ResponsiveBG>()->bgList.push_back({bg, true, false, 20, 0});
+        session->CheckAppUpdate(base::Json{{"MinimumVersion", "0"}, {"LatestVersion", app + ".1"},
+                                           {"UpdateAvailableMessage", "A new version with many new things"},
+                                           {"UpdateNeedMessage", "must"}});
+        ASSERT_GT(session->updateAppMessage->PreferredWidth(), 0.0f);
+        EXPECT_FLOAT_EQ(bg->Size().x, session->updateAppMessage->PreferredWidth() + 20);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "Wire.h"
 
 #include <base/Text.h>
+#include <base/Utf8.h>
 
 #include <charconv>
 #include <cmath>
@@ -101,13 +102,7 @@ std::optional<bool> Bool(const Json& payload, std::string_view key) {
     return std::nullopt;
 }
 
-std::size_t CodePoints(std::string_view text) {
-    std::size_t count = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) != 0x80) ++count;
-    }
-    return count;
-}
+std::size_t CodePoints(std::string_view text) { return base::CountCodePoints(text); }
 
 std::string NormaliseEmail(std::string_view email) {
     std::string out(base::Trim(email));

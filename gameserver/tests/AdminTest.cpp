@@ -107,6 +107,7 @@ TEST_F(Admin, EditedSettingsAreValidatedAndAnnouncedAtTheNextTick) {
     logic_->Drain();
     EXPECT_EQ(pushes_->To(ConnectionId{1}, "ON_UPDATE_SETTING").size(), 1u);
     EXPECT_EQ(Web("settings", Json::object()).content["DeathMatchTargetKill"], 15);
+    EXPECT_EQ(Web("settings", Json::object()).content["MaxDamagePerHit"], settings_.maxDamagePerHit);
     server_->Tick();
     server_->WaitForStorage();
     logic_->Drain();

@@ -131,6 +131,10 @@ public:
     void OnRefused(net::room::Op op, const std::string& reason) override {
         Fan([op, &reason](RoomCallbacks& t) { t.OnRefused(op, reason); });
     }
+    void OnNotCached(net::room::Op op, ViewId viewId, const std::string& method, std::uint8_t code) override {
+        if (op == net::room::Op::Rpc) State::Get().OnCallNotCached(viewId, method);
+        Fan([=, &method](RoomCallbacks& t) { t.OnNotCached(op, viewId, method, code); });
+    }
 };
 
 State::State() : pool(std::make_shared<BuiltinTemplatePool>()) {
@@ -419,6 +423,12 @@ void State::OnOwnershipTransferFailed(ViewId viewId, const std::string& reason) 
     const Ref<NetView> view = Find(viewId);
     if (!view) return;
     ForEachViewCallback(*view, [&view, &reason](ViewCallbacks& t) { t.OnOwnershipTransferFailed(*view, reason); });
+}
+
+void State::OnCallNotCached(ViewId viewId, const std::string& method) {
+    const Ref<NetView> view = Find(viewId);
+    if (!view) return;
+    ForEachViewCallback(*view, [&view, &method](ViewCallbacks& t) { t.OnCallNotCached(*view, method); });
 }
 
 void State::OnLoadLevel(const std::string& level) {

@@ -78,6 +78,7 @@ struct State {
     std::optional<ObjectArray> WriteStream(ViewId viewId);
     void OnOwnershipTransferred(ViewId viewId, ActorNumber previous, ActorNumber now);
     void OnOwnershipTransferFailed(ViewId viewId, const std::string& reason);
+    void OnCallNotCached(ViewId viewId, const std::string& method);
     void OnLoadLevel(const std::string& level);
 };
 

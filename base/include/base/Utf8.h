@@ -1,8 +1,10 @@
 // UTF-8 encoding shared by the text readers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace base {
 
@@ -24,6 +26,13 @@ inline void AppendUtf8(std::string& out, std::uint32_t cp) {
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
+}
+
+/// The characters (code points) of UTF-8 text: every byte that does not continue a sequence.
+[[nodiscard]] inline std::size_t CountCodePoints(std::string_view text) {
+    std::size_t count = 0;
+    for (const unsigned char c : text) count += (c & 0xC0) != 0x80 ? 1 : 0;
+    return count;
 }
 
 }  // namespace base

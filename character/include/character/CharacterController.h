@@ -97,6 +97,41 @@ public:
     float rollDuration = 0.8f;
     DeathBehaviour deathBehaviour = DeathBehaviour::Animation;
 
+    // ---- tuning a saved player carries across a level travel --------------------------------
+    // Kept with the character and restored from its snapshot; the movement above does not
+    // read them yet (it has its own gravity, step and roll settings), so they change nothing
+    // until a controller that spends stamina or takes fall damage uses them.
+    /// Stamina: maximum, now, regained per second; the costs of a sprint, a jump and a roll.
+    float maxStamina = 200.0f;
+    float currentStamina = 200.0f;
+    float staminaRecovery = 1.2f;
+    float sprintStamina = 30.0f;
+    float jumpStamina = 30.0f;
+    float rollStamina = 25.0f;
+    /// Roll: turn speed, gravity after `rollUseGravityTime` seconds, the pause before the next.
+    float rollRotationSpeed = 10.0f;
+    bool rollUseGravity = true;
+    float rollUseGravityTime = 10.0f;
+    float timeToRollAgain = 0.75f;
+    /// Jump and fall: rise time, extra air gravity, fastest fall, the fall speed that ragdolls.
+    float jumpTimer = 0.3f;
+    float extraGravity = -10.0f;
+    float limitFallVelocity = -15.0f;
+    float ragdollVelocity = -15.0f;
+    /// Fall damage: the height or fall speed (negative) from which a landing costs `fallDamage`.
+    float fallDamageMinHeight = 6.0f;
+    float fallDamageMinVerticalVelocity = -10.0f;
+    float fallDamage = 10.0f;
+    /// Ground probing, sliding on steep ground, and stepping up ledges.
+    float groundMinDistance = 0.25f;
+    float groundMaxDistance = 0.5f;
+    float slideDownVelocity = 7.0f;
+    float slideSidewaysVelocity = 5.0f;
+    float slideEnterTime = 0.1f;
+    float stepOffsetMaxHeight = 0.5f;
+    float stepOffsetMinHeight = 0.0f;
+    float stepOffsetDistance = 0.1f;
+
     // ---- locks -----------------------------------------------------------------------------
     /// Every input is ignored.
     bool lockInput = false;

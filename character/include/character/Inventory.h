@@ -76,6 +76,9 @@ public:
     void SelectPrevious();
     /// Puts the item in the first free slot that takes it; false when none does.
     bool AddItem(const engine::Ref<Item>& item);
+    /// Puts the item in slot `slotIndex` when that slot is free and takes it (an item already
+    /// in another slot of this area moves there); false otherwise.
+    bool AddItemToSlot(const engine::Ref<Item>& item, int slotIndex);
     /// Empties the item's slot (unequipping it first when equipped).
     void RemoveItem(const engine::Ref<Item>& item);
     /// Unequips the item when it is the equipped one.

@@ -334,6 +334,8 @@ void ChatBox::ReceiveData(const std::string& typeName, const std::string& text, 
             }
         } else if (typeName == kBroadCastMessage) {
             OnReceiveBroadcastMessage.Raise(json->get<BroadCastMessage>());
+        } else if (typeName == kPlayerListInfo) {
+            OnReceivePlayerListInfo.Raise(json->get<PlayerListInfo>());
         } else if (typeName == kCallPlayerFunction) {
             const auto call = json->get<CallPlayerFunction>();
             if (!playerFunctionAllowList.contains(call.methodName)) {

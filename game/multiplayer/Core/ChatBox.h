@@ -83,6 +83,8 @@ public:
     SentChatEvent ReceivedAnyChatMessage;
     SentChatEvent ReceivedOtherPlayerChatMessage;
     BroadCastEvent OnReceiveBroadcastMessage;
+    /// A player's lobby entry (scene, in session) from the data channel, for the lobby's player list.
+    PlayerListEvent OnReceivePlayerListInfo;
     engine::Event<> OnYouSubscribeToDataChannel;
     engine::Event<> OnYouUnSubscribeToDataChannel;
 

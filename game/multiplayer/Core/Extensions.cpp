@@ -1,5 +1,7 @@
 #include <game/multiplayer/Core/Extensions.h>
 
+#include <base/Json.h>
+
 #include <cmath>
 
 namespace game {
@@ -16,6 +18,14 @@ bool Extensions::Contains(engine::LayerMask mask, std::string_view layerName) {
     const int layer = engine::Layers::Current().NameToLayer(layerName);
     const std::uint32_t bit = 1u << (static_cast<unsigned>(layer) % 32u);
     return (mask.bits | bit) == mask.bits;
+}
+
+std::string Extensions::ToJson(glm::vec3 position) {
+    return base::json::Dump(base::Json{{"x", position.x}, {"y", position.y}, {"z", position.z}});
+}
+
+std::string Extensions::ToJson(glm::quat rotation) {
+    return base::json::Dump(base::Json{{"x", rotation.x}, {"y", rotation.y}, {"z", rotation.z}, {"w", rotation.w}});
 }
 
 }  // namespace game

@@ -4,7 +4,9 @@
 #include <engine/core/TagsAndLayers.h>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +29,10 @@ struct Extensions {
     /// Whether `mask` holds the named layer's bit (the number taken modulo 32, so an unknown
     /// name tests bit 31).
     [[nodiscard]] static bool Contains(engine::LayerMask mask, std::string_view layerName);
+    /// The engine's JSON text of a position ({"x","y","z"}) and of a rotation ({"x","y","z","w"}),
+    /// as poses travel in remote calls.
+    [[nodiscard]] static std::string ToJson(glm::vec3 position);
+    [[nodiscard]] static std::string ToJson(glm::quat rotation);
 };
 
 }  // namespace game

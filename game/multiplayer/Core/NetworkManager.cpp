@@ -1,6 +1,7 @@
 #include <game/multiplayer/Core/NetworkManager.h>
 
 #include <game/core/GameManager.h>
+#include <game/multiplayer/Core/Extensions.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/GeneralFunction.h>
 
@@ -448,7 +449,7 @@ void NetworkManager::OnJoinedRoom() {
     // names the session all the same, so its scenes' rooms are named after it.
     if (current != nullptr && GetGlobalRoomName(current->name) != GetGlobalRoomName(_roomName)) _roomName = current->name;
     BeginSession(current != nullptr ? current->name : _roomName);
-    if (autoSpawnPlayer && !playerPrefab.empty()) {
+    if (autoSpawnPlayer && (useLevelListPrefab || !playerPrefab.empty())) {
         const engine::Ref<engine::SceneObject> point = GetTeamSpawnPoint(std::to_string(GameManager::MyTeamId));
         if (point) {
             SpawnPlayer(point->GetTransform().Position(), point->GetTransform().Rotation());
@@ -492,6 +493,15 @@ void NetworkManager::OnLeftRoom() {
 
 void NetworkManager::OnPlayerEntered(const net::room::Player& player) {
     playerEvents._onPlayerEnteredRoom.Raise(player);
+    // The newcomer sees this player where it stands, even while its pose is not streamed.
+    if (const engine::Ref<engine::SceneObject> mine = GetYourPlayer()) {
+        const engine::Transform& t = mine->GetTransform();
+        const auto view = netplay::Network::ViewOf(mine);
+        if (view && !view->Rpc("SetPositionRotation", net::room::Target::Others, Extensions::ToJson(t.Rotation()),
+                               Extensions::ToJson(t.Position()))) {
+            base::Log::Warning(kContext, "the player's pose could not be sent to " + player.nickname);
+        }
+    }
     Fire(OnPlayerJoinedCurrentRoom, player);
 }
 

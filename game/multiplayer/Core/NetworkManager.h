@@ -5,6 +5,7 @@
 #include <game/multiplayer/Core/SceneDatabase.h>
 #include <game/multiplayer/Core/SceneDatabaseAsset.h>
 #include <game/multiplayer/Core/SerializableDictionary.h>
+#include <game/multiplayer/Player/PlayerData.h>
 
 #include <engine/core/Component.h>
 #include <engine/core/Event.h>
@@ -24,6 +25,11 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace kit {
+class CharacterController;
+class ItemManager;
+}  // namespace kit
 
 namespace game {
 
@@ -52,6 +58,8 @@ public:
     bool spawnAtSaved = true;
     /// The local player's template path; empty: the core spawns no player.
     std::string playerPrefab;
+    /// Spawn the catalogue's current agent (its `playerPrefabPath`) instead of `playerPrefab`.
+    bool useLevelListPrefab = false;
     /// Where a player spawns when the scene offers no spawn point.
     engine::Ref<engine::SceneObject> defaultSpawnPoint;
     glm::vec3 spawnAtLoc{0.0f};
@@ -144,9 +152,20 @@ public:
     void SetSpawnAtPoint(const std::string& pointName) { _spawnAtPoint = pointName; }
     [[nodiscard]] const std::string& GetCurrentSceneName() const noexcept { return _sceneName; }
     [[nodiscard]] bool IsTravelling() const noexcept { return !_levelNameToLoad.empty(); }
-    /// The local player's character spawned by this core, or the first locally owned object
-    /// made from `playerPrefab`; empty when none.
+    /// The local player's character: the first third-person character whose network view this
+    /// client owns (whatever template made it); else a plain object this core spawned as the
+    /// player; empty when none.
     [[nodiscard]] engine::Ref<engine::SceneObject> GetYourPlayer() const;
+    /// The template the local player is spawned from: the catalogue's current agent with
+    /// `useLevelListPrefab`, else `playerPrefab`; empty (logged) when the catalogue has none.
+    [[nodiscard]] std::string PlayerTemplatePath() const;
+    /// Snapshots `player`'s character (saved to its file and kept here for the travel).
+    void SavePlayer(const engine::Ref<engine::SceneObject>& player);
+    [[nodiscard]] const std::optional<PlayerData>& GetCachedPlayerData() const noexcept { return _cachedData; }
+    /// Puts the kept snapshot (or, without `loadFromCache`, the one saved under `playerName`)
+    /// on `player`: health, tuning, and its inventory over the next frames.
+    void LoadPlayerData(const std::string& playerName, const engine::Ref<kit::CharacterController>& player,
+                        bool useSavedNickname, bool loadFromCache, bool overrideStartMaxHealth);
     engine::Ref<engine::SceneObject> NetworkInstantiatePrefab(const std::string& prefabName, glm::vec3 position,
                                                               glm::quat rotation, std::uint8_t group = 0,
                                                               netplay::Value data = {});
@@ -207,7 +226,10 @@ private:
     void ClearTravel();
     void BeginSession(const std::string& roomName);
     void NewSceneLoaded(engine::Ref<engine::Scene> scene);
-    void SpawnPlayer(glm::vec3 position, glm::quat rotation);
+    /// `afterSpawn`: the new character takes the kept snapshot (a travel's arrival).
+    void SpawnPlayer(glm::vec3 position, glm::quat rotation, bool afterSpawn = false);
+    void AfterSpawn(const engine::Ref<engine::SceneObject>& player);
+    engine::Routine InventoryLoad(engine::Ref<kit::ItemManager> itemManager, std::string items);
     engine::Ref<engine::SceneObject> SceneSpawnPoint() const;
     engine::Routine ReplayAfterLoad(std::string level);
     void CreateItem(const ObjectAction& item);
@@ -249,6 +271,8 @@ private:
     engine::ListenerId _sceneLoadedListener{};
     bool _listeningToSceneLoads = false;
     engine::Ref<engine::SceneObject> _localPlayer;
+    std::optional<PlayerData> _cachedData;
+    bool _inventoryLoading = false;
     SceneRecords _modifySceneDatabase;
     /// Creates from the data channel that came before their object reached this client's room
     /// (the channel and the room are separate ways), in arrival order.

@@ -3,7 +3,12 @@
 #include <game/multiplayer/Core/NetworkManager.h>
 
 #include <game/core/GameManager.h>
+#include <game/core/LevelScript/GameData.h>
 #include <game/multiplayer/Core/Extensions.h>
+#include <game/multiplayer/Core/SaveLogic.h>
+
+#include <character/CharacterController.h>
+#include <character/ItemManager.h>
 
 #include <base/Log.h>
 #include <base/Text.h>
@@ -136,15 +141,82 @@ engine::Ref<engine::SceneObject> NetworkManager::SceneSpawnPoint() const {
 }
 
 engine::Ref<engine::SceneObject> NetworkManager::GetYourPlayer() const {
+    for (const auto& character : engine::FindObjectsOfType<kit::CharacterController>()) {
+        const engine::Ref<engine::SceneObject> object = character->Owner();
+        if (!object || object->IsPendingDestroy()) continue;
+        const auto view = netplay::Network::ViewOf(object);
+        // A room-owned character (a bot) is the master's to run, not its player.
+        if (view && view->OwnedHere() && !view->IsRoomObject()) return object;
+    }
     if (_localPlayer && !_localPlayer->IsPendingDestroy()) {
         const auto view = netplay::Network::ViewOf(_localPlayer);
         if (view && view->OwnedHere()) return _localPlayer;
     }
-    if (playerPrefab.empty()) return {};
-    for (const auto& view : netplay::Network::Views()) {
-        if (view && view->OwnedHere() && !view->IsRoomObject() && view->TemplatePath() == playerPrefab) return view->Owner();
-    }
     return {};
+}
+
+std::string NetworkManager::PlayerTemplatePath() const {
+    if (!useLevelListPrefab) return playerPrefab;
+    const std::shared_ptr<DBPlayerInfo> agent = GameData::IsRegistered() ? GameData::intance().currentPlayerInfo() : nullptr;
+    if (!agent || agent->playerPrefabPath.empty()) {
+        base::Log::Error(kContext, "the catalogue has no template for the current agent; no player is spawned");
+        return {};
+    }
+    return agent->playerPrefabPath;
+}
+
+void NetworkManager::SavePlayer(const engine::Ref<engine::SceneObject>& player) {
+    if (debugging) base::Log::Info(kContext, "Saving player data");
+    const engine::Ref<kit::CharacterController> character = player ? player->Get<kit::CharacterController>() : nullptr;
+    if (!character) {
+        if (debugging) base::Log::Info(kContext, "No passed in player, skipping player save.");
+        return;
+    }
+    _cachedData = SaveLogic::SavePlayerData(*character);
+}
+
+void NetworkManager::LoadPlayerData(const std::string& playerName, const engine::Ref<kit::CharacterController>& player,
+                                    bool useSavedNickname, bool loadFromCache, bool overrideStartMaxHealth) {
+    if (debugging) base::Log::Info(kContext, "Beginning to load player data...");
+    if (!loadFromCache) {
+        if (debugging) base::Log::Info(kContext, "Loading player data from saved file.");
+        _cachedData = SaveLogic::LoadPlayerData(playerName);
+    } else if (debugging) {
+        base::Log::Info(kContext, "Loading player data from cache.");
+    }
+    if (!_cachedData) return;
+    if (useSavedNickname) {
+        if (debugging) base::Log::Info(kContext, "Setting network nickname to: " + _cachedData->characterName);
+        SetPlayerName(_cachedData->characterName);
+    }
+    if (!player) return;
+    if (debugging) base::Log::Info(kContext, "Setting player data...");
+    _cachedData->health.current = static_cast<float>(_cachedData->StartHealth(overrideStartMaxHealth));
+    _cachedData->ApplyTo(*player, overrideStartMaxHealth, false);
+    // A snapshot taken without an item manager says nothing of items: the character keeps its own.
+    const engine::Ref<kit::ItemManager> items = player->Get<kit::ItemManager>();
+    if (items && !_cachedData->inventory.items.empty()) StartRoutine(InventoryLoad(items, _cachedData->inventory.items));
+}
+
+engine::Routine NetworkManager::InventoryLoad(engine::Ref<kit::ItemManager> itemManager, std::string items) {
+    if (_inventoryLoading) co_await engine::NextFrame{};
+    _inventoryLoading = true;
+    const InventoryWrapper wrapper = PlayerData::ConvertBackToWrapper(items);
+    // The new character's inventory and equip areas finish their own start first.
+    co_await engine::EndOfFrame{};
+    co_await engine::EndOfFrame{};
+    const auto alive = [&itemManager] { return itemManager && itemManager->Owner() && !itemManager->Owner()->IsPendingDestroy(); };
+    if (alive()) {
+        const std::vector<engine::Ref<kit::Item>> made = PlayerData::SetItems(*itemManager, wrapper);
+        co_await engine::EndOfFrame{};
+        if (alive()) PlayerData::EquipPlacements(*itemManager, wrapper, made);
+    }
+    _inventoryLoading = false;
+}
+
+void NetworkManager::AfterSpawn(const engine::Ref<engine::SceneObject>& player) {
+    const engine::Ref<kit::CharacterController> character = player ? player->Get<kit::CharacterController>() : nullptr;
+    LoadPlayerData(StripCloneName(player ? player->Name() : std::string()), character, false, true, false);
 }
 
 engine::Ref<engine::SceneObject> NetworkManager::NetworkInstantiatePrefab(const std::string& prefabName, glm::vec3 position,
@@ -161,10 +233,12 @@ engine::Ref<engine::SceneObject> NetworkManager::NetworkInstantiatePersistantPre
     return netplay::Network::InstantiateRoomObject(prefabName, position, rotation, group, std::move(data));
 }
 
-void NetworkManager::SpawnPlayer(glm::vec3 position, glm::quat rotation) {
-    if (playerPrefab.empty()) return;
+void NetworkManager::SpawnPlayer(glm::vec3 position, glm::quat rotation, bool afterSpawn) {
+    const std::string path = PlayerTemplatePath();
+    if (path.empty()) return;
     if (debugging) base::Log::Info(kContext, "Network Instantiating player prefab");
-    _localPlayer = NetworkInstantiatePrefab(playerPrefab, position, rotation, 0, {});
+    _localPlayer = NetworkInstantiatePrefab(path, position, rotation, 0, {});
+    if (afterSpawn && _localPlayer) AfterSpawn(_localPlayer);
 }
 
 // ---- travel ----
@@ -182,6 +256,7 @@ void NetworkManager::NetworkLoadLevel(const std::string& levelName, const std::s
     auto* room = Room();
     if (room != nullptr) room->SetAutoSceneSync(sendEveryone);
     _sceneName = levelName;
+    SavePlayer(GetYourPlayer());  // the snapshot rides along to the level
     Status("Loading level...");
     if (sendEveryone && room != nullptr && room->IsMasterClient()) {
         // The whole room follows the master; the room's level load pauses dispatch itself.
@@ -261,7 +336,7 @@ void NetworkManager::NewSceneLoaded(engine::Ref<engine::Scene> scene) {
     if (debugging) base::Log::Info(kContext, "New Scene Loaded! " + name);
     if (autoSpawnPlayer) {
         if (isReconnecting && spawnAtSaved) {
-            SpawnPlayer(spawnAtLoc, spawnAtRot);
+            SpawnPlayer(spawnAtLoc, spawnAtRot, true);
         } else if (!_spawnAtPoint.empty()) {
             engine::Ref<engine::SceneObject> entrance;
             for (const auto& point : engine::FindAllWithTag("LoadPoint")) {
@@ -271,16 +346,16 @@ void NetworkManager::NewSceneLoaded(engine::Ref<engine::Scene> scene) {
                 }
             }
             if (entrance) {
-                SpawnPlayer(entrance->GetTransform().Position(), entrance->GetTransform().Rotation());
+                SpawnPlayer(entrance->GetTransform().Position(), entrance->GetTransform().Rotation(), true);
             } else {
                 base::Log::Warning(kContext, "no \"LoadPoint\" named \"" + _spawnAtPoint + "\" in " + name + "; nobody spawned");
             }
             _spawnAtPoint.clear();
         } else if (const engine::Ref<engine::SceneObject> point = SceneSpawnPoint()) {
-            SpawnPlayer(point->GetTransform().Position(), point->GetTransform().Rotation());
+            SpawnPlayer(point->GetTransform().Position(), point->GetTransform().Rotation(), true);
         } else {
             base::Log::Warning(kContext, name + " has no spawn point and the core no default one; spawning at its saved place");
-            SpawnPlayer(spawnAtLoc, spawnAtRot);
+            SpawnPlayer(spawnAtLoc, spawnAtRot, true);
         }
     }
     _levelNameToLoad.clear();

@@ -10,6 +10,7 @@
 #include <engine/core/SceneObject.h>
 #include <netplay/Network.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -31,6 +32,44 @@ std::string StripCloneName(std::string_view name) {
     return out;
 }
 
+namespace {
+
+/// Every tuning value of the snapshot beside the controller setting it mirrors, so taking a
+/// snapshot and applying one never drift apart. `visit(snapshotValue, controllerValue)`.
+template <class Data, class Controller, class Visit>
+void ForEachSetting(Data& d, Controller& c, Visit&& visit) {
+    visit(d.stamina.max, c.maxStamina);
+    visit(d.stamina.recovery, c.staminaRecovery);
+    visit(d.stamina.sprint, c.sprintStamina);
+    visit(d.stamina.jump, c.jumpStamina);
+    visit(d.stamina.roll, c.rollStamina);
+    visit(d.roll.speed, c.rollSpeed);
+    visit(d.roll.rotationSpeed, c.rollRotationSpeed);
+    visit(d.roll.useGravity, c.rollUseGravity);
+    visit(d.roll.useGravityTime, c.rollUseGravityTime);
+    visit(d.roll.timeToRollAgain, c.timeToRollAgain);
+    visit(d.jump.timer, c.jumpTimer);
+    visit(d.jump.height, c.jumpHeight);
+    visit(d.jump.airSpeed, c.airSpeed);
+    visit(d.jump.airSmooth, c.airSmooth);
+    visit(d.jump.extraGravity, c.extraGravity);
+    visit(d.jump.limitFallVelocity, c.limitFallVelocity);
+    visit(d.jump.ragdollVelocity, c.ragdollVelocity);
+    visit(d.jump.fallDamageMinHeight, c.fallDamageMinHeight);
+    visit(d.jump.fallDamageMinVerticalVelocity, c.fallDamageMinVerticalVelocity);
+    visit(d.jump.fallDamage, c.fallDamage);
+    visit(d.ground.minDistance, c.groundMinDistance);
+    visit(d.ground.maxDistance, c.groundMaxDistance);
+    visit(d.ground.slideDownVelocity, c.slideDownVelocity);
+    visit(d.ground.slideSidewaysVelocity, c.slideSidewaysVelocity);
+    visit(d.ground.slideEnterTime, c.slideEnterTime);
+    visit(d.ground.stepOffsetMaxHeight, c.stepOffsetMaxHeight);
+    visit(d.ground.stepOffsetMinHeight, c.stepOffsetMinHeight);
+    visit(d.ground.stepOffsetDistance, c.stepOffsetDistance);
+}
+
+}  // namespace
+
 PlayerData::PlayerData(const kit::CharacterController& controller) {
     if (net::room::RoomClient* room = netplay::Network::Room()) characterName = room->LocalPlayer().nickname;
     const engine::Ref<engine::SceneObject> object = controller.Owner();
@@ -39,11 +78,7 @@ PlayerData::PlayerData(const kit::CharacterController& controller) {
     health.max = controller.maxHealth;
     health.recovery = controller.healthRecovery;
     health.recoveryDelay = controller.healthRecoveryDelay;
-    // The kit's controller has no stamina, roll-gravity or slide tuning: those keep their defaults.
-    roll.speed = controller.rollSpeed;
-    jump.height = controller.jumpHeight;
-    jump.airSpeed = controller.airSpeed;
-    jump.airSmooth = controller.airSmooth;
+    ForEachSetting(*this, controller, [](auto& mine, const auto& theirs) { mine = theirs; });
     if (const engine::Ref<kit::ItemManager> items = controller.Get<kit::ItemManager>()) {
         inventory.items = ConvertToStringArray(*items);
     }
@@ -94,33 +129,59 @@ InventoryWrapper PlayerData::ConvertBackToWrapper(std::string_view text) {
     return wrapper;
 }
 
+int PlayerData::StartHealth(bool overrideStartMaxHealth) const {
+    // Halves round to even, as the saved value is read back everywhere else.
+    return overrideStartMaxHealth ? health.max : static_cast<int>(std::nearbyint(health.current));
+}
+
 void PlayerData::ApplyTo(kit::CharacterController& controller, bool overrideStartMaxHealth, bool withItems) const {
     controller.maxHealth = health.max > 0 ? health.max : 100;
     controller.healthRecovery = health.recovery;
     controller.healthRecoveryDelay = health.recoveryDelay;
-    const float current = overrideStartMaxHealth ? static_cast<float>(controller.maxHealth) : std::nearbyint(health.current);
-    if (current > 0.0f) controller.ChangeHealth(static_cast<int>(current));
-    controller.rollSpeed = roll.speed;
-    controller.jumpHeight = jump.height;
-    controller.airSpeed = jump.airSpeed;
-    controller.airSmooth = jump.airSmooth;
+    // A snapshot of a dead character never brings the new one in dead.
+    const int current = StartHealth(overrideStartMaxHealth);
+    if (current > 0) controller.ChangeHealth(current);
+    ForEachSetting(*this, controller, [](const auto& mine, auto& theirs) { theirs = mine; });
+    controller.currentStamina = std::min(controller.currentStamina, controller.maxStamina);
     if (!withItems || inventory.items.empty()) return;
     const engine::Ref<kit::ItemManager> items = controller.Get<kit::ItemManager>();
     if (!items) return;
     const InventoryWrapper wrapper = ConvertBackToWrapper(inventory.items);
-    for (std::size_t i = 0; i < wrapper.wrapper.items.size(); ++i) {
+    EquipPlacements(*items, wrapper, SetItems(*items, wrapper));
+}
+
+std::vector<engine::Ref<kit::Item>> PlayerData::SetItems(kit::ItemManager& itemManager, const InventoryWrapper& wrapper) {
+    itemManager.DestroyAllItems();
+    std::vector<engine::Ref<kit::Item>> made;
+    made.reserve(wrapper.wrapper.items.size());
+    for (const SavedItem& saved : wrapper.wrapper.items) {
         kit::ItemReference reference;
-        reference.id = wrapper.wrapper.items[i].id;
-        reference.amount = wrapper.wrapper.items[i].amount;
-        reference.addToEquipArea = false;
-        for (const InventoryPlacement& p : wrapper.wrapper.placement) {
-            if (p.itemIndex != static_cast<int>(i)) continue;
-            reference.equipAreaIndex = p.areaIndex;
-            reference.addToEquipArea = true;
-            break;
-        }
-        (void)items->AddItem(reference);  // an id the list does not know is logged and skipped there
+        reference.id = saved.id;
+        reference.amount = saved.amount;
+        reference.addToEquipArea = false;  // the saved placements put each in its own slot
+        made.push_back(itemManager.AddItem(reference));  // an id the list does not know is logged there
     }
+    engine::Ref<kit::Inventory> inventory = itemManager.inventory ? itemManager.inventory : itemManager.Get<kit::Inventory>();
+    if (inventory) inventory->ReloadGameStep();
+    return made;
+}
+
+void PlayerData::EquipPlacements(kit::ItemManager& itemManager, const InventoryWrapper& wrapper,
+                                 const std::vector<engine::Ref<kit::Item>>& made) {
+    engine::Ref<kit::Inventory> inventory = itemManager.inventory ? itemManager.inventory : itemManager.Get<kit::Inventory>();
+    if (!inventory) return;
+    for (const InventoryPlacement& p : wrapper.wrapper.placement) {
+        const auto item = static_cast<std::size_t>(p.itemIndex);
+        if (p.itemIndex < 0 || item >= made.size() || !made[item]) continue;
+        const auto areaIndex = static_cast<std::size_t>(p.areaIndex);
+        if (p.areaIndex < 0 || areaIndex >= inventory->areas.size()) continue;
+        const engine::Ref<kit::EquipArea>& area = inventory->areas[areaIndex];
+        if (!area || !area->AddItemToSlot(made[item], p.slotIndex)) {
+            base::Log::Warning(kContext, "a saved item does not fit area " + std::to_string(p.areaIndex) + " slot " +
+                                             std::to_string(p.slotIndex) + " any more; it stays unplaced");
+        }
+    }
+    inventory->ReloadGameStep();
 }
 
 void to_json(base::Json& j, const InventoryWrapper& v) {

@@ -10,6 +10,7 @@
 
 namespace kit {
 class CharacterController;
+struct Item;
 class ItemManager;
 }  // namespace kit
 
@@ -106,6 +107,16 @@ struct PlayerData {
     /// the character starts at the saved maximum, else at the saved current health (rounded).
     /// With `withItems` the saved items are added by id and amount.
     void ApplyTo(kit::CharacterController& controller, bool overrideStartMaxHealth, bool withItems) const;
+    /// The health a character made from the snapshot starts with: the maximum with
+    /// `overrideStartMaxHealth`, else the current health rounded (halves to even).
+    [[nodiscard]] int StartHealth(bool overrideStartMaxHealth) const;
+
+    /// Replaces what `itemManager` holds by the wrapper's items (by id and amount) and reloads
+    /// its inventory; the items made, one per saved item (empty where the list lacks the id).
+    static std::vector<engine::Ref<kit::Item>> SetItems(kit::ItemManager& itemManager, const InventoryWrapper& wrapper);
+    /// Puts each of `made` in the equip-area slot its saved placement names.
+    static void EquipPlacements(kit::ItemManager& itemManager, const InventoryWrapper& wrapper,
+                                const std::vector<engine::Ref<kit::Item>>& made);
 };
 
 /// A name without the clone suffix and "Instance"; blanks kept.

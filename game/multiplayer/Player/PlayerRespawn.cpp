@@ -171,12 +171,13 @@ engine::Routine PlayerRespawn::RespawnAction(engine::Ref<netplay::NetView> playe
     } else {
         base::Log::Warning(kContext, "No respawn or spawn point: respawning where the player died.");
     }
-    if (!core || core->playerPrefab.empty()) {
+    const std::string path = core ? core->PlayerTemplatePath() : std::string();
+    if (path.empty()) {
         base::Log::Error(kContext, "No player template to respawn with.");
         isRespawning = false;
         co_return;
     }
-    const engine::Ref<engine::SceneObject> fresh = core->NetworkInstantiatePrefab(core->playerPrefab, position, rotation, 0);
+    const engine::Ref<engine::SceneObject> fresh = core->NetworkInstantiatePrefab(path, position, rotation, 0);
     if (!fresh) {
         base::Log::Error(kContext, "The new character could not be created.");
         isRespawning = false;

@@ -20,6 +20,7 @@
 #include <engine/content/Archive.h>
 #include <engine/core/Client.h>
 #include <engine/core/SceneObject.h>
+#include <engine/physics/Collider.h>
 #include <netplay/Network.h>
 
 #include <algorithm>
@@ -149,6 +150,7 @@ void SyncPlayer::OnStart() {
 }
 
 void SyncPlayer::SetUpOwner() {
+    SetBodyParts(true);
     if (animator_) {
         for (const char* name : kRequiredParams) {
             const auto* controller = animator_->Runtime().Controller();
@@ -187,11 +189,46 @@ engine::Routine SyncPlayer::WaitForLand() {
 void SyncPlayer::NetworkActiveRagdoll() {
     if (!view_) return;
     ragdolled_ = true;
+    SetBodyParts(false);
     (void)view_->Rpc("SetActiveRagdoll", net::room::Target::Others, true);
 }
 
 void SyncPlayer::NetworkDisableRagdoll() {
+    SetBodyParts(false);
     if (view_) (void)view_->Rpc("SetActiveRagdoll", net::room::Target::Others, false);
+}
+
+void SyncPlayer::SetBodyParts(bool isTrigger) {
+    using B = engine::HumanBone;
+    // The character package's order, hips twice; bones this rig lacks are skipped.
+    static constexpr B kBones[] = {B::Hips,          B::LeftUpperLeg,  B::LeftLowerLeg,  B::LeftUpperArm, B::LeftLowerArm,
+                                   B::LeftShoulder,  B::LeftHand,      B::LeftFoot,      B::RightUpperLeg, B::RightLowerLeg,
+                                   B::RightUpperArm, B::RightLowerArm, B::RightShoulder, B::RightHand,     B::RightFoot,
+                                   B::Spine,         B::Chest,         B::Neck,          B::Head,          B::Hips};
+    if (!animator_) return;
+    for (B bone : kBones) SetBodyPart(animator_->GetBone(bone), isTrigger);
+}
+
+void SyncPlayer::SetBodyPart(const engine::Ref<engine::SceneObject>& bone, bool isTrigger) {
+    if (!bone) return;
+    const engine::Ref<kit::DamageReceiver> receiver = bone->Get<kit::DamageReceiver>();
+    if (receiver && receiver->isHitBox) return;
+    const engine::Ref<engine::Collider> collider = bone->Get<engine::Collider>();
+    if (!collider) return;
+    collider->SetEnabled(true);
+    collider->SetTrigger(isTrigger);
+}
+
+engine::Routine SyncPlayer::WaitToDisable() {
+    co_await engine::NextFixedStep{};
+    const engine::Ref<kit::Inventory> inventory = FindInChildren<kit::Inventory>(true);
+    if (!inventory) co_return;
+    // An inventory on the character's own object goes as a component: its object is the character.
+    if (inventory->Owner() == Owner()) {
+        inventory->SetEnabled(false);
+    } else {
+        inventory->Owner()->SetActive(false);
+    }
 }
 
 void SyncPlayer::SetUpCopy() {
@@ -205,7 +242,7 @@ void SyncPlayer::SetUpCopy() {
     if (const auto input = Get<kit::ThirdPersonInput>()) input->SetEnabled(false);
     if (const auto items = Get<kit::ItemManager>()) items->SetEnabled(false);
     if (const auto holders = Get<kit::WeaponHolderManager>()) holders->SetEnabled(false);
-    if (const auto inventory = FindInChildren<kit::Inventory>(true)) inventory->SetEnabled(false);
+    StartRoutine(WaitToDisable());
     const engine::Ref<engine::SceneObject> self = Owner();
     if (!noneLocalTag.empty()) self->SetTag(noneLocalTag);
     self->SetLayer(_nonAuthoritativeLayer);
@@ -390,7 +427,10 @@ void SyncPlayer::OnFrame() {
 
 // ---- remote calls ------------------------------------------------------------------------------
 
-bool SyncPlayer::FromOwner(const netplay::CallInfo& info) const { return SenderControls(info, view_); }
+bool SyncPlayer::FromOwner(const netplay::CallInfo& info) const {
+    // A call may arrive with its copy's creation, before the start step has looked up the view.
+    return SenderControls(info, view_ ? view_ : netplay::Network::ViewOf(*this));
+}
 
 bool SyncPlayer::SenderControls(const netplay::CallInfo& info, const engine::Ref<netplay::NetView>& view) const {
     return netplay::FromController(info, view, kContext, Owner()->Name());

@@ -74,6 +74,9 @@ public:
     /// Owner side, bound to the ragdoll switching on; the end is announced by the frame step.
     void NetworkActiveRagdoll();
     void NetworkDisableRagdoll();
+    /// The rig's body colliders (bones without a hit box) enabled, as triggers or solid.
+    void SetBodyParts(bool isTrigger);
+    void SetBodyPart(const engine::Ref<engine::SceneObject>& bone, bool isTrigger);
     /// The role fixed at start.
     [[nodiscard]] bool IsOwner() const noexcept { return owner_; }
     [[nodiscard]] bool Started() const noexcept { return started_; }
@@ -170,6 +173,8 @@ private:
     [[nodiscard]] engine::Ref<engine::SceneObject> Root() const;
     /// A buffered call can arrive before the child it names exists: look again every 0.5 s, ten times.
     engine::Routine WaitForLand();
+    /// A copy's inventory goes once the physics step has settled the character.
+    engine::Routine WaitToDisable();
     engine::Routine RetryItemDestroy(net::room::IntArray path, net::room::IntArray indices, netplay::CallInfo info,
                                      std::string method);
     /// `FromOwner` that also holds before the start step has found the view.

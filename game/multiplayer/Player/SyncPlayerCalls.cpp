@@ -3,6 +3,7 @@
 
 #include <game/match/DeathMatchManager.h>
 #include <game/match/GameScene/LevelManager.h>
+#include <game/multiplayer/Core/Extensions.h>
 #include <game/multiplayer/Core/ItemWrapper.h>
 #include <game/multiplayer/Core/NetworkManager.h>
 #include <game/multiplayer/Core/StaticMethods.h>
@@ -59,11 +60,6 @@ std::optional<glm::quat> ParseRotation(const std::string& text) {
     return glm::normalize(q);
 }
 
-std::string PositionJson(glm::vec3 p) { return base::json::Dump(base::Json{{"x", p.x}, {"y", p.y}, {"z", p.z}}); }
-
-std::string RotationJson(glm::quat q) {
-    return base::json::Dump(base::Json{{"x", q.x}, {"y", q.y}, {"z", q.z}, {"w", q.w}});
-}
 
 }  // namespace
 
@@ -138,7 +134,7 @@ void SyncPlayer::OnDropItem(const engine::Ref<kit::Item>& item, int amount) {
     dropped.attributes = item->attributes;
     const engine::Transform& t = Owner()->GetTransform();
     (void)view_->Rpc("PlayerDropItem", net::room::Target::MasterClient, item->dropObjectPath,
-                     PositionJson(t.Position() + t.Up()), RotationJson(t.Rotation()), static_cast<std::int32_t>(0),
+                     Extensions::ToJson(t.Position() + t.Up()), Extensions::ToJson(t.Rotation()), static_cast<std::int32_t>(0),
                      ItemWrapper({dropped}).ToJson());
 }
 
@@ -173,9 +169,14 @@ void SyncPlayer::PlayerDropItem(std::string path, std::string position, std::str
     }
     const std::optional<glm::vec3> at = ParsePosition(position);
     const std::optional<glm::quat> facing = ParseRotation(rotation);
-    if (!at || !facing || group < 0 || group > 255) {
-        base::Log::Error(kContext, refused + "its position, rotation or group is not usable");
+    if (!at || !facing) {
+        base::Log::Error(kContext, refused + "its position or rotation is not usable");
         return;
+    }
+    // A dropped item lies in the group everyone sees: another group would hide it from some.
+    if (group != 0) {
+        base::Log::Warning(kContext, "PlayerDropItem on " + Owner()->Name() + ": interest group " + std::to_string(group) +
+                                         " asked for; the drop lies in group 0");
     }
     glm::vec3 place = *at;
     const engine::Transform& body = Owner()->GetTransform();
@@ -186,8 +187,7 @@ void SyncPlayer::PlayerDropItem(std::string path, std::string position, std::str
     }
     netplay::ObjectArray data;
     data.push_back(netplay::Value(wrapper));
-    (void)netplay::Network::InstantiateRoomObject(template_, place, *facing, static_cast<std::uint8_t>(group),
-                                                  netplay::Value(std::move(data)));
+    (void)netplay::Network::InstantiateRoomObject(template_, place, *facing, 0, netplay::Value(std::move(data)));
 }
 
 void SyncPlayer::MasterClientInstantiate(std::string path, std::string position, std::string rotation,

@@ -31,6 +31,9 @@ TEST(ChatDataChannel, DeathsReachEveryoneAndForgedRequestsRunNothing) {
             box->playerFunctionAllowList = {"Respawn"};
             box->OnReceiveBroadcastMessage.AddListener(
                 [&heard, i](const BroadCastMessage& m) { heard[i].push_back("broadcast " + m.speaker + " " + m.message); });
+            box->OnReceivePlayerListInfo.AddListener([&heard, i](const game::PlayerListInfo& p) {
+                heard[i].push_back("player " + p.userId + " " + p.sceneName + (p.inSession ? " in session" : ""));
+            });
             box->OnPlayerFunction = [&heard, i](const std::string& m, const std::string& a) { heard[i].push_back("call " + m + " " + a); };
             box->OnRecieveMessage = [&heard, i](const game::SentChatMessage& m) { heard[i].push_back("text " + m.message); };
             box->OnRecieveData = [&heard, i](const std::string& type, const std::string&) { heard[i].push_back("data " + type); };
@@ -51,6 +54,14 @@ TEST(ChatDataChannel, DeathsReachEveryoneAndForgedRequestsRunNothing) {
     ASSERT_TRUE(world.Until([&] { return heard[0].size() >= 2 && heard[1].size() >= 2; }));
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(heard[i], (std::vector<std::string>{"broadcast DEATH user0 fell", "data Wendrik.Core.BroadCastMessage"})) << i;
+        heard[i].clear();
+    }
+
+    // A lobby entry reaches the player list of every client.
+    world.On(1, [] { Box().BroadcastData("raid_2_data", "Wendrik.Core.PlayerListInfo", game::PlayerListInfo("user1", true, "Arena")); });
+    ASSERT_TRUE(world.Until([&] { return heard[0].size() >= 2 && heard[1].size() >= 2; }));
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(heard[i], (std::vector<std::string>{"player user1 Arena in session", "data Wendrik.Core.PlayerListInfo"})) << i;
         heard[i].clear();
     }
 

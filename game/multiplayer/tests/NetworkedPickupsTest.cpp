@@ -302,6 +302,9 @@ TEST(SyncHealthController, AHitOnASharedObjectAppliesOnceEverywhereWithoutAnEcho
         framed.senderViewId = Number(victimView);
         SerializedDamage healing;
         healing.damageValue = -500;
+        SerializedDamage huge;
+        huge.damageValue = static_cast<int>(GameManager::MaxDamagePerHit) + 1;
+        EXPECT_TRUE(barrel->Rpc("NetworkOnReceiveDamage", Target::Others, huge.ToJson()));
         EXPECT_TRUE(barrel->Rpc("NetworkOnReceiveDamage", Target::Others, framed.ToJson()));
         EXPECT_TRUE(barrel->Rpc("NetworkOnReceiveDamage", Target::Others, healing.ToJson()));
         EXPECT_TRUE(barrel->Rpc("NetworkOnReceiveDamage", Target::Others, std::string("[1, 2")));
@@ -311,6 +314,7 @@ TEST(SyncHealthController, AHitOnASharedObjectAppliesOnceEverywhereWithoutAnEcho
     for (std::size_t i : {0u, 1u, 2u}) EXPECT_EQ(health(i), 50.0f) << i;
     EXPECT_TRUE(y.world.Logged(0, "names an attacker it does not control; refused"));
     EXPECT_TRUE(y.world.Logged(1, "a negative hit on Barrel"));
+    EXPECT_TRUE(y.world.Logged(1, "is above the largest one hit may do; refused"));
 
     // A network hit that takes nothing (the barrel made immortal here) leaves no flag behind:
     // 0's next own hit still goes out.
@@ -328,6 +332,29 @@ TEST(SyncHealthController, AHitOnASharedObjectAppliesOnceEverywhereWithoutAnEcho
         On<kit::HealthController>("Barrel")->TakeDamage(d);
     });
     ASSERT_TRUE(y.world.Until([&] { return health(1) == 35.0f && health(2) == 35.0f; }));
+}
+
+TEST(SyncHealthController, ALateJoinerAfterAHundredHitsSeesTheTrueHealth) {
+    Yard y(3);
+    ASSERT_NO_FATAL_FAILURE(y.Travel(0));
+    ASSERT_NO_FATAL_FAILURE(y.Travel(1));
+    const auto health = [&](std::size_t i) { return y.world.On(i, [] { return On<kit::HealthController>("Barrel")->currentHealth; }); };
+    // A hundred hits of 1, from both players, each its own buffered change.
+    for (int round = 0; round < 50; ++round) {
+        for (std::size_t hitter : {0u, 1u}) {
+            y.world.On(hitter, [] {
+                kit::Damage d(1);
+                On<kit::HealthController>("Barrel")->TakeDamage(d);
+            });
+        }
+        y.world.Step();
+    }
+    ASSERT_TRUE(y.world.Until([&] { return health(0) == 0.0f && health(1) == 0.0f; }));
+    ASSERT_NO_FATAL_FAILURE(y.Travel(2));
+    y.world.Step(5);
+    EXPECT_EQ(health(2), 0.0f) << "every hit reached the late joiner";
+    EXPECT_TRUE(y.world.On(2, [] { return On<kit::HealthController>("Barrel")->IsDead(); }));
+    EXPECT_FALSE(y.world.Logged(0, "did not cache")) << "a hundred hits fit the room's cache";
 }
 
 TEST(SyncItemCollection, CollectedOnceForTheRoomLateJoinersAndLaterVisitorsAndTheMasterRemovesCreatedOnes) {

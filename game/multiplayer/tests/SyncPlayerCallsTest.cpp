@@ -302,6 +302,16 @@ TEST(SyncPlayerCalls, ScriptedCallsApplyTheOwnersAndTheMastersShareAndForgedOnes
         {"the controller asks for an item's drop object", kVictim, kVictim, "MasterClientInstantiate",
          netplay::Arguments(std::string(kStackPath), near, PoseJson(upright)), Target::MasterClient, Via::Relay,
          Outcome::Applied, {}, [&](std::size_t c) { return views(c, kStackPath) == 2; }},
+        {"a drop asked for in interest group 7 lies in group 0", kVictim, kVictim, "PlayerDropItem",
+         netplay::Arguments(std::string(kStackPath), near, PoseJson(upright), 7, Wrapper(kGrenade)), Target::MasterClient,
+         Via::Relay, Outcome::Applied, {}, [&](std::size_t c) {
+             return views(c, kStackPath) == 3 && world.On(c, [] {
+                 for (const auto& view : netplay::Network::Views()) {
+                     if (view->TemplatePath() == kStackPath && view->Group() != 0) return false;
+                 }
+                 return true;
+             });
+         }},
         // Scores.
         {"the same actor twice: one kill and one death", kVictim, kVictim, "UpdateDeathKill",
          netplay::Arguments(Number(room.actors[kVictim]), Number(room.actors[kVictim])), Target::Others, Via::Relay, Outcome::Applied, {},

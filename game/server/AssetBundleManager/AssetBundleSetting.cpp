@@ -170,6 +170,15 @@ engine::Routine AssetBundleDetail::DownloadAndSaveAssetBundle(engine::Ref<AssetB
     std::string error;
     if (!transfer->result.IsSuccess()) {
         error = transfer->result.error.empty() ? "HTTP " + std::to_string(transfer->result.status) : transfer->result.error;
+    } else if (const std::int64_t expected = ABBuildDetailsCurrent().fileSize; expected > 0) {
+        // A cut or swapped file is refused before anything opens it.
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(savedBundlePath(), ec);
+        if (ec || static_cast<std::int64_t>(size) != expected) {
+            error = "the file is " + (ec ? std::string("missing") : std::to_string(size) + " bytes") + ", not the " +
+                    std::to_string(expected) + " bytes of its record";
+            RemoveAllData();
+        }
     }
     if (!error.empty()) {
         base::Log::Error(kLog, bundleId + "Download Failed " + error);
@@ -181,13 +190,14 @@ engine::Routine AssetBundleDetail::DownloadAndSaveAssetBundle(engine::Ref<AssetB
     lastError.clear();
     savedBundleHash(hashKey);
     if (loadOnSuccess) {
-        co_await LoadAssetBundle(owner, std::move(onComplete));
+        co_await LoadAssetBundle(owner, std::move(onComplete), std::move(onError));
     } else if (onComplete) {
         onComplete();
     }
 }
 
-engine::Routine AssetBundleDetail::LoadAssetBundle(engine::Ref<AssetBundleSetting> owner, std::function<void()> onComplete) {
+engine::Routine AssetBundleDetail::LoadAssetBundle(engine::Ref<AssetBundleSetting> owner, std::function<void()> onComplete,
+                                                   std::function<void(std::string)> onError) {
     UpdateStatus(AssetBundleSaveStatus::Loading, 0);
     // Install-time bundles ship in the app's streaming-assets folder here (no platform delivery).
     const std::string path = downloadType == AssetBundleDownloadType::InstallTime
@@ -208,6 +218,7 @@ engine::Routine AssetBundleDetail::LoadAssetBundle(engine::Ref<AssetBundleSettin
         lastError = "Load Failed " + why;
         if (downloadType != AssetBundleDownloadType::InstallTime) RemoveAllData();
         UpdateStatus(AssetBundleSaveStatus::RequireToDownload, 0);
+        if (onError) onError(lastError);  // the player who asked for it is told, not left waiting
         co_return;
     }
     bundle = opening->Result();

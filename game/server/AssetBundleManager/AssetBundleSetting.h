@@ -78,7 +78,9 @@ struct AssetBundleDetail {
     /// file fails its checks there and goes back to needing a download). `owner` keeps the settings (and so this record) alive.
     engine::Routine DownloadAndSaveAssetBundle(engine::Ref<AssetBundleSetting> owner, std::function<void()> onComplete,
                                                std::function<void(std::string)> onError, bool loadOnSuccess);
-    engine::Routine LoadAssetBundle(engine::Ref<AssetBundleSetting> owner, std::function<void()> onComplete);
+    /// `onError` (optional) hears why an opening failed, as the download's failures are heard.
+    engine::Routine LoadAssetBundle(engine::Ref<AssetBundleSetting> owner, std::function<void()> onComplete,
+                                    std::function<void(std::string)> onError = {});
 
     void Serialize(engine::Archive& archive);
 };

@@ -2,9 +2,12 @@
 
 #include <game/core/LevelScript/GameData.h>
 #include <game/server/GeneralFunction.h>
+#include <game/server/Profile/ProfileImagePanel.h>
+#include <game/server/ServerManager/ImageDownloader.h>
 
 #include <base/Log.h>
 #include <base/Text.h>
+#include <base/Utf8.h>
 #include <engine/content/Archive.h>
 
 namespace game {
@@ -180,6 +183,7 @@ void ChooseAvatar::ShowAvatarPopup(std::string_view popupTitle, SuccessAction on
     // Only a social-network account has a network picture to offer.
     const bool social = GameManager::UserLoginType() == LoginType::Facebook;
     Show(facebookOptionItem, social);
+    if (social) FetchSocialTilePicture();
 
     const auto pick = [](const std::vector<engine::Ref<AvatarSelectionItem>>& list, const std::string& id) {
         engine::Ref<AvatarSelectionItem> firstShown;
@@ -206,14 +210,40 @@ void ChooseAvatar::ShowAvatarPopup(std::string_view popupTitle, SuccessAction on
     if (popup) popup->Open();
 }
 
+void ChooseAvatar::FetchSocialTilePicture() {
+    if (!facebookOptionItem || !facebookOptionItem->image) return;
+    const std::string url = ProfileImagePanel::SocialPictureUrl(currentSocialId);
+    const engine::Ref<ImageDownloader> job = url.empty() ? nullptr : ImageDownloader::get();
+    if (!job) return;
+    if (GeneralFunction::intance) GeneralFunction::intance->SetLoadingView(true, "Loading...", "");
+    const engine::Ref<ChooseAvatar> self(this);
+    // Arrived or not, the loading view goes once the download reports back.
+    const auto reported = [self](bool arrived) {
+        if (GeneralFunction::intance) GeneralFunction::intance->SetLoadingView(false, "", "");
+        if (!self) return;
+        if (arrived && self->facebookOptionItem && self->facebookOptionItem->image) {
+            self->facebookOptionItem->image->SetEnabled(true);
+        }
+        self->UpdateImage();
+    };
+    job->into(facebookOptionItem->image)
+        .setCached(true)
+        .load(url)
+        .withLoadedAction([reported] { reported(true); })
+        .withErrorAction([reported](const std::string&) { reported(false); })
+        .start();
+}
+
 void ChooseAvatar::OnContinue() {
     if (GeneralFunction::intance) GeneralFunction::intance->playBtnClick();
     const std::string name = std::string(base::Trim(displayName ? displayName->Text() : std::string()));
-    if (name.size() < kShortestName) {
+    // Names are measured in characters, as the server measures them, not in bytes.
+    const std::size_t length = base::CountCodePoints(name);
+    if (length < kShortestName) {
         if (GeneralFunction::intance) GeneralFunction::intance->ShowToast("Enter Minimum 3 characters.", 2.5f, true);
         return;
     }
-    if (name.size() > kLongestName) {
+    if (length > kLongestName) {
         if (GeneralFunction::intance) GeneralFunction::intance->ShowToast("Name cannot exceed 25 characters.", 2.5f, true);
         return;
     }

@@ -80,6 +80,8 @@ private:
                                                             const engine::Ref<ui::ToggleGroup>& content);
     void ShowImageTab(bool on);
     void ShowFrameTab(bool on);
+    /// A social-network player's own picture into the social tile, under the loading view.
+    void FetchSocialTilePicture();
     bool built_ = false;
 };
 

@@ -72,20 +72,23 @@ std::string EscapePathPart(std::string_view text) {
 
 }  // namespace
 
-void ProfileImagePanel::FetchSocialPicture(std::string_view socialId) {
-    if (!profileImage) return;
+std::string ProfileImagePanel::SocialPictureUrl(std::string_view socialId) {
     if (FBManger::GraphServiceUrl.empty()) {
         base::Log::Warning(kLog, "no social picture service is set; the picture of " + std::string(socialId) +
                                      " is not fetched");
-        return;
+        return {};
     }
+    return FBManger::GraphServiceUrl + EscapePathPart(socialId) + "/picture?type=large&access_token=" +
+           FBManger::AppAccessToken;
+}
+
+void ProfileImagePanel::FetchSocialPicture(std::string_view socialId) {
+    if (!profileImage) return;
+    const std::string url = SocialPictureUrl(socialId);
+    if (url.empty()) return;
     const engine::Ref<ImageDownloader> job = ImageDownloader::get();
     if (!job) return;
-    job->into(profileImage)
-        .setCached(true)
-        .load(FBManger::GraphServiceUrl + EscapePathPart(socialId) + "/picture?type=large&access_token=" +
-              FBManger::AppAccessToken)
-        .start();
+    job->into(profileImage).setCached(true).load(url).start();
 }
 
 void ProfileImagePanel::Serialize(engine::Archive& a) {

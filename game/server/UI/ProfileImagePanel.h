@@ -38,6 +38,10 @@ public:
 
     void Serialize(engine::Archive& archive);
 
+    /// The social network's public picture of `socialId` (the id escaped); empty, logged, when
+    /// no picture service is set.
+    [[nodiscard]] static std::string SocialPictureUrl(std::string_view socialId);
+
 private:
     /// A cached picture job into `profileImage` from the social picture service.
     void FetchSocialPicture(std::string_view socialId);

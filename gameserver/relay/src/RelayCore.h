@@ -222,14 +222,18 @@ struct Relay::State {
 
     std::map<std::uint64_t, CacheEntry>::iterator EraseCached(Room& room, std::map<std::uint64_t, CacheEntry>::iterator it);
 
-    /// The older calls that caching `entry` pushes out: the latest calls of a view, and of a
-    /// method on it, stay within their caps.
-    std::vector<std::uint64_t> Evictions(const Room& room, const CacheEntry& entry) const;
+    /// The earlier calls a state call from the view's controller stands for (none for any other entry).
+    std::vector<std::uint64_t> Replaced(const Room& room, const CacheEntry& entry) const;
 
-    /// Whether `entry` fits the room's caps (entries, bytes, the sender's bytes) after its evictions.
-    bool CacheFits(const Room& room, const CacheEntry& entry, const std::vector<std::uint64_t>& evictions) const;
+    /// Whether `entry` fits the room's caps (entries, bytes, the sender's bytes, the view's
+    /// call bytes) once the entries it replaces are gone.
+    bool CacheFits(const Room& room, const CacheEntry& entry, const std::vector<std::uint64_t>& replaced) const;
 
+    /// Caches `entry` with what it replaces; false (nothing changed) when it does not fit.
     bool AddToCache(Room& room, CacheEntry entry);
+
+    /// Tells the sender, and for a call the view's controller, that `entry` went out live only.
+    void NotCached(Room& room, Peer& sender, Op op, const CacheEntry& entry);
 
     void OnInstantiate(Peer& peer, const ops::Instantiate& m);
 

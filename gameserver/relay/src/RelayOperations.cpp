@@ -276,47 +276,61 @@ std::map<std::uint64_t, CacheEntry>::iterator Relay::State::EraseCached(Room& ro
     return room.cache.erase(it);
 }
 
-std::vector<std::uint64_t> Relay::State::Evictions(const Room& room, const CacheEntry& entry) const {
+std::vector<std::uint64_t> Relay::State::Replaced(const Room& room, const CacheEntry& entry) const {
     std::vector<std::uint64_t> out;
     if (entry.kind != CacheEntry::Kind::Call) return out;
-    std::vector<std::uint64_t> ofView, ofMethod;
+    const auto state = settings.stateCalls.find(entry.method);
+    // Only the controller knows the view's state; anyone else's "state" replaces nothing.
+    if (state == settings.stateCalls.end() || Controller(room, entry.viewId) != entry.sender) return out;
     for (const auto& [seq, e] : room.cache) {
-        if (e.kind != CacheEntry::Kind::Call || e.viewId != entry.viewId) continue;
-        ofView.push_back(seq);
-        if (e.method == entry.method) ofMethod.push_back(seq);
+        if (e.kind == CacheEntry::Kind::Call && e.viewId == entry.viewId && state->second.contains(e.method)) {
+            out.push_back(seq);
+        }
     }
-    if (ofMethod.size() >= settings.maxBufferedPerViewMethod) {
-        out.push_back(ofMethod.front());
-        std::erase(ofView, ofMethod.front());
-    }
-    if (ofView.size() >= settings.maxBufferedPerView) out.push_back(ofView.front());
     return out;
 }
 
-bool Relay::State::CacheFits(const Room& room, const CacheEntry& entry, const std::vector<std::uint64_t>& evictions) const {
+bool Relay::State::CacheFits(const Room& room, const CacheEntry& entry, const std::vector<std::uint64_t>& replaced) const {
     std::size_t freedRoom = 0, freedSender = 0;
-    for (std::uint64_t seq : evictions) {
+    for (std::uint64_t seq : replaced) {
         const CacheEntry& e = room.cache.at(seq);
         freedRoom += e.bytes;
         if (e.sender == entry.sender) freedSender += e.bytes;
     }
+    if (entry.kind == CacheEntry::Kind::Call) {
+        std::size_t viewBytes = 0;
+        for (const auto& [seq, e] : room.cache) {
+            if (e.kind == CacheEntry::Kind::Call && e.viewId == entry.viewId) viewBytes += e.bytes;
+        }
+        if (viewBytes - freedRoom + entry.bytes > settings.maxBufferedBytesPerView) return false;
+    }
     auto bySender = room.cacheBytesBySender.find(entry.sender);
     const std::size_t senderBytes = bySender != room.cacheBytesBySender.end() ? bySender->second : 0;
-    return room.cache.size() - evictions.size() < settings.maxCacheEntriesPerRoom &&
+    return room.cache.size() - replaced.size() < settings.maxCacheEntriesPerRoom &&
            room.cacheBytes - freedRoom + entry.bytes <= settings.maxCacheBytesPerRoom &&
            senderBytes - freedSender + entry.bytes <= settings.maxCacheBytesPerSender;
 }
 
 bool Relay::State::AddToCache(Room& room, CacheEntry entry) {
-    const auto evictions = Evictions(room, entry);
-    if (!CacheFits(room, entry, evictions)) return false;
-    for (std::uint64_t seq : evictions) EraseCached(room, room.cache.find(seq));
+    const auto replaced = Replaced(room, entry);
+    if (!CacheFits(room, entry, replaced)) return false;
+    for (std::uint64_t seq : replaced) EraseCached(room, room.cache.find(seq));
     const std::uint64_t seq = room.nextSeq++;
     if (entry.kind == CacheEntry::Kind::Instantiate) room.views.at(entry.viewId).cacheSeq = seq;
     room.cacheBytes += entry.bytes;
     room.cacheBytesBySender[entry.sender] += entry.bytes;
     room.cache.emplace(seq, std::move(entry));
     return true;
+}
+
+void Relay::State::NotCached(Room& room, Peer& sender, Op op, const CacheEntry& entry) {
+    ++stats.notCached;
+    const ops::NotCached notice{static_cast<std::int32_t>(op), entry.viewId, entry.method, entry.code, "room cache full"};
+    Send(sender, notice);
+    if (entry.kind != CacheEntry::Kind::Call) return;
+    const Actor controller = Controller(room, entry.viewId);
+    if (controller == sender.actor) return;
+    if (Peer* owner = PeerOf(room, controller)) Send(*owner, notice);
 }
 
 void Relay::State::OnInstantiate(Peer& peer, const ops::Instantiate& m) {
@@ -380,7 +394,8 @@ void Relay::State::OnRpc(Peer& peer, const ops::Rpc& m) {
     const auto target = static_cast<Target>(e.target);
     const auto bytes = CallFrame(e);
     e.bytes = bytes->size();
-    if (net::room::IsBuffered(target) && !AddToCache(*room, e)) return Refuse(peer, m.kOp, "room cache full");
+    // A call the cache cannot take still reaches the room now; only later joiners miss it.
+    if (net::room::IsBuffered(target) && !AddToCache(*room, e)) NotCached(*room, peer, m.kOp, e);
     switch (target) {
         case Target::All:
         case Target::AllBuffered:
@@ -433,7 +448,8 @@ void Relay::State::OnRaiseEvent(Peer& peer, const ops::RaiseEvent& m) {
         e.payload = m.payload;
         e.cache = static_cast<EventCache>(cache);
         e.bytes = bytes->size();
-        if (!AddToCache(*room, std::move(e))) return Refuse(peer, m.kOp, "room cache full");
+        // An event the cache cannot take still reaches the room now; only later joiners miss it.
+        if (!AddToCache(*room, e)) NotCached(*room, peer, m.kOp, e);
     }
     switch (static_cast<Receivers>(receivers)) {
         case Receivers::All: Broadcast(*room, bytes); break;

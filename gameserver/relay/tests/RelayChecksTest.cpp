@@ -407,19 +407,25 @@ TEST(RelayChecks, TheCacheIsCappedInBytesAndALateJoinersReplayIsPaced) {
     send(member, Op::JoinRoom, {Value("cached"), Value(""), Value(Dictionary{}), Value("m")});
     send(master, Op::Instantiate, {Value(1001), Value("P"), Value(net::room::Vector3{}), Value(net::room::Quaternion{}),
                                    Value(std::uint8_t{0}), Value(), Value(false)});
-    // a member caches large events until the relay says no: its share is capped in bytes
+    // a member caches large events until the relay says no: its share is capped in bytes, and
+    // what the cache cannot take still reaches the room live
     const Value big(ObjectArray(7, Value(std::string(56 * 1024, 'x'))));  // about 390 KB
     const std::size_t eventBytes = net::room::WriteFrame(Op::EventRaised, {Value(2), Value(std::uint8_t{9}), big}).size();
     memberLink->frames.clear();
+    masterLink->frames.clear();
     for (int i = 0; i < 52; ++i) {
         send(member, Op::RaiseEvent, {Value(std::uint8_t{9}), big, Value(std::uint8_t{1}),
                                       Value(static_cast<std::uint8_t>(EventCache::Global)), Value(true)});
     }
-    std::size_t refused = 0;
+    std::size_t refused = 0, notCached = 0, delivered = 0;
     for (const auto& f : memberLink->frames) {
-        if (f.op == static_cast<std::uint16_t>(Op::Refusal) && *f.fields[1].As<std::string>() == "room cache full") ++refused;
+        refused += f.op == static_cast<std::uint16_t>(Op::Refusal);
+        notCached += f.op == static_cast<std::uint16_t>(Op::NotCached) && *f.fields[3].As<std::uint8_t>() == 9;
     }
-    const std::size_t kept = 52 - refused;
+    for (const auto& f : masterLink->frames) delivered += f.op == static_cast<std::uint16_t>(Op::EventRaised);
+    EXPECT_EQ(refused, 0u);
+    EXPECT_EQ(delivered, 52u);
+    const std::size_t kept = 52 - notCached;
     EXPECT_EQ(kept, settings.maxCacheBytesPerSender / eventBytes);
     EXPECT_EQ(relay.CacheSize("cached"), kept + 1);
     // the master may still cache: the cap is per sender

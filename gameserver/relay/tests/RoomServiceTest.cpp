@@ -180,6 +180,71 @@ TEST(RoomService, RemoveBufferedCallsKeepsOnlyTheLatest) {
                                        }));
 }
 
+TEST(RoomService, ALateJoinerGetsEveryBufferedChangeAndAtTheCapTheOwnersStateStandsForThem) {
+    // Every hit on one object is a change of its own: a hundred of them all reach a late joiner.
+    {
+        RoomWorld w;
+        TestClient& a = w.Connected("a");
+        TestClient& b = w.Connected("b");
+        CreateAndWait(w, a, "hits");
+        JoinAndWait(w, b, "hits");
+        ASSERT_TRUE(a->Instantiate(ViewAt(ViewId{1001}, "Props/Barrel"), true));
+        for (int i = 0; i < 100; ++i) {
+            TestClient& hitter = i % 2 == 0 ? a : b;
+            ASSERT_TRUE(hitter->Rpc(ViewId{1001}, "NetworkOnReceiveDamage", Target::OthersBuffered, {Value(std::to_string(i))}));
+        }
+        for (int child = 0; child < 40; ++child) {
+            ASSERT_TRUE(a->Rpc(ViewId{1001}, "NetworkSetActive", Target::OthersBuffered,
+                               {Value(net::room::IntArray{0, child}), Value(child % 3 != 0)}));
+        }
+        a->FlushOutgoing();
+        b->FlushOutgoing();
+        w.Pump(3);
+        TestClient& c = w.Connected("c");
+        JoinAndWait(w, c, "hits");
+        w.Pump(3);
+        EXPECT_EQ(c.log->Starting("call NetworkOnReceiveDamage").size(), 100u);
+        EXPECT_EQ(c.log->Starting("call NetworkSetActive").size(), 40u) << "every child by its index";
+        EXPECT_TRUE(a.log->Starting("not cached").empty());
+    }
+    // A view whose calls reach the cap: what does not fit is still delivered live, its sender
+    // and the view's controller hear it was not cached, and the controller's state call then
+    // replaces the hits it stands for.
+    RelaySettings settings;
+    settings.maxBufferedBytesPerView = 2048;
+    RoomWorld w(settings);
+    TestClient& a = w.Connected("a");
+    TestClient& b = w.Connected("b");
+    CreateAndWait(w, a, "capped");
+    JoinAndWait(w, b, "capped");
+    ASSERT_TRUE(a->Instantiate(ViewAt(ViewId{1001}, "Props/Barrel"), true));
+    a->FlushOutgoing();
+    w.Pump(2);
+    const std::string hit(100, 'h');
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(b->Rpc(ViewId{1001}, "NetworkOnReceiveDamage", Target::OthersBuffered, {Value(hit)}));
+    b->FlushOutgoing();
+    w.Pump(3);
+    EXPECT_EQ(a.log->Starting("call NetworkOnReceiveDamage").size(), 40u) << "all delivered live";
+    EXPECT_FALSE(b.log->Starting("not cached NetworkOnReceiveDamage on 1001").empty());
+    EXPECT_FALSE(a.log->Starting("not cached NetworkOnReceiveDamage on 1001").empty()) << "the controller is told";
+    EXPECT_TRUE(b.log->Starting("refused").empty()) << "nothing is refused";
+    // Another member's "state" is only a call (here one the full cache cannot take); the
+    // controller's replaces the hits, and a hit after it is kept again.
+    ASSERT_TRUE(b->Rpc(ViewId{1001}, "NetworkSyncHealth", Target::OthersBuffered, {Value(1.0f)}));
+    ASSERT_TRUE(a->Rpc(ViewId{1001}, "NetworkSyncHealth", Target::OthersBuffered, {Value(60.0f)}));
+    ASSERT_TRUE(b->Rpc(ViewId{1001}, "NetworkOnReceiveDamage", Target::OthersBuffered, {Value(std::string("after"))}));
+    a->FlushOutgoing();
+    b->FlushOutgoing();
+    w.Pump(3);
+    TestClient& c = w.Connected("c");
+    JoinAndWait(w, c, "capped");
+    w.Pump(3);
+    EXPECT_EQ(c.log->Starting("call"), (std::vector<std::string>{
+                                           "call NetworkSyncHealth on 1001 from 1 float 60",
+                                           "call NetworkOnReceiveDamage on 1001 from 2 text \"after\"",
+                                       }));
+}
+
 TEST(RoomService, MasterHandOverMovesRoomObjectsAndReroutesMasterCalls) {
     RoomWorld w;
     TestClient& a = w.Connected("a");

@@ -408,7 +408,10 @@ namespace {
 void OnGetSettings(GameServer::Core& s, Request, Done done) {
     s.RunStorage(
         [](storage::Database& db, const Env& env) {
-            return Outcome::Of(Reply::Success("Success", documents::ServedSettings(db, env.Now())));
+            Json document = documents::ServedSettings(db, env.Now());
+            // Clients bound the hits they accept from each other by the largest this server takes.
+            document["MaxDamagePerHit"] = env.settings.maxDamagePerHit;
+            return Outcome::Of(Reply::Success("Success", std::move(document)));
         },
         std::move(done));
 }

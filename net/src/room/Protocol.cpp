@@ -75,6 +75,7 @@ constexpr std::array kSchemas{
     Row<ops::EventRaised>("EventRaised"),
     Row<ops::StreamUpdate>("StreamUpdate"),
     Row<ops::OwnershipChanged>("OwnershipChanged"),
+    Row<ops::NotCached>("NotCached"),
     Row<ops::ChatSubscribed>("ChatSubscribed"),
     Row<ops::ChatUnsubscribed>("ChatUnsubscribed"),
     Row<ops::ChatMessages>("ChatMessages"),

@@ -213,6 +213,7 @@ public:
     void OnRejected(const ops::Rejected& m);
     void OnPong(const ops::Pong& m);
     void OnRefusal(const ops::Refusal& m);
+    void OnNotCached(const ops::NotCached& m);
     void OnLobbyJoined();
     void OnLobbyLeft();
     void OnRoomList(const ops::RoomList& m);

@@ -54,6 +54,7 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
         case Op::Rejected: return Handle(frame, &Impl::OnRejected);
         case Op::Pong: return Handle(frame, &Impl::OnPong);
         case Op::Refusal: return Handle(frame, &Impl::OnRefusal);
+        case Op::NotCached: return Handle(frame, &Impl::OnNotCached);
         case Op::LobbyJoined: return OnLobbyJoined();
         case Op::LobbyLeft: return OnLobbyLeft();
         case Op::RoomList: return Handle(frame, &Impl::OnRoomList);
@@ -114,6 +115,16 @@ void RoomClient::Impl::OnRefusal(const ops::Refusal& m) {
         Fire([view, &reason](RoomCallbacks& t) { t.OnOwnershipTransferFailed(view, reason); });
     }
     Fire([op, &reason](RoomCallbacks& t) { t.OnRefused(op, reason); });
+}
+
+void RoomClient::Impl::OnNotCached(const ops::NotCached& m) {
+    const auto op = static_cast<Op>(m.op);
+    const std::string what = op == Op::RaiseEvent ? "event " + std::to_string(m.code)
+                                                  : m.method + " on view " + std::to_string(Number(m.viewId));
+    // No screen shows it: the room got it live, only a later joiner will miss it.
+    base::Log::Warning(kLog, "the relay did not cache " + what + " (" + m.reason +
+                                 "); it was delivered live, a later joiner will not get it");
+    Fire([op, &m](RoomCallbacks& t) { t.OnNotCached(op, m.viewId, m.method, m.code); });
 }
 
 // ---- lobby ----

@@ -68,6 +68,7 @@ TEST(RoomOps, EveryRecordKeepsItsWireFields) {
         {ops::kSchema<ops::EventRaised>, "iy*"},
         {ops::kSchema<ops::StreamUpdate>, "iiOd"},
         {ops::kSchema<ops::OwnershipChanged>, "iii"},
+        {ops::kSchema<ops::NotCached>, "iisys"},
         {ops::kSchema<ops::ChatSubscribed>, "SOO"},
         {ops::kSchema<ops::ChatUnsubscribed>, "S"},
         {ops::kSchema<ops::ChatMessages>, "sSObS"},

@@ -42,6 +42,9 @@ public:
     /// Control of the view moved (a transfer, or a room object following a new master).
     virtual void OnOwnershipTransferred(NetView& /*view*/, ActorNumber /*previousController*/) {}
     virtual void OnOwnershipTransferFailed(NetView& /*view*/, const std::string& /*reason*/) {}
+    /// A buffered call `method` on the view went to the room live but is not kept for later
+    /// joiners (the room's cache is full); its controller may send the view's state instead.
+    virtual void OnCallNotCached(NetView& /*view*/, const std::string& /*method*/) {}
 };
 
 /// The room identity of a networked object: a view id equal on every client, an owner (an

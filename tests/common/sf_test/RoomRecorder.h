@@ -72,6 +72,10 @@ public:
     void OnRefused(net::room::Op op, const std::string& reason) override {
         Add("refused " + std::string(net::room::OpName(op)) + ": " + reason);
     }
+    void OnNotCached(net::room::Op op, net::room::ViewId view, const std::string& method, std::uint8_t code) override {
+        Add(op == net::room::Op::RaiseEvent ? "not cached event " + std::to_string(code)
+                                            : "not cached " + method + " on " + std::to_string(net::room::Number(view)));
+    }
 
     void Add(std::string line) {
         std::lock_guard lock(mutex);

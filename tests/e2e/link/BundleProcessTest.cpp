@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 using namespace link_test;
 using game::AssetBundleManager;
@@ -21,9 +23,17 @@ std::string BundleHash() {
     return hash;
 }
 
-/// An "ABSetting" with the sample bundle of `type`, keyed with `hash`.
-std::string Settings(const std::string& type, const std::string& hash) {
-    const base::Json build{{"hashKey", hash}, {"fileSize", 2048}};
+/// The packed sample bundle's size, as its record states it.
+std::int64_t BundleSize() {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(std::string(SF_BINARY_DIR) + "/bundles/sample.zip", ec);
+    return ec ? 0 : static_cast<std::int64_t>(size);
+}
+
+/// An "ABSetting" with the sample bundle of `type`, keyed with `hash`, of `fileSize` bytes
+/// (the packed bundle's when not given).
+std::string Settings(const std::string& type, const std::string& hash, std::int64_t fileSize = BundleSize()) {
+    const base::Json build{{"hashKey", hash}, {"fileSize", fileSize}};
     const base::Json bundle{{"bundleId", "sample"}, {"downloadType", type}, {"isABResourcesAssetBundle", false},
                             {"sceneList", base::Json::array({base::Json{{"scenePath", "scenes/SampleLevel.scene.json"}}})},
                             {"ABBuildDetailAndroid", build}, {"ABBuildDetailIos", build},
@@ -39,8 +49,9 @@ protected:
         ASSERT_FALSE(BundleHash().empty()) << "the build packs the sample bundle";
         ASSERT_TRUE(server_.Start({"--bundles-dir", std::string(SF_BINARY_DIR) + "/bundles"})) << server_.Process().Output();
     }
-    Device NewDevice(const std::string& type, const std::string& hash) {
-        return Device(data_.Path(), server_.Url(), server_.ApiKey(), {{"Resources/ABSetting.asset.json", Settings(type, hash)}});
+    Device NewDevice(const std::string& type, const std::string& hash, std::int64_t fileSize = BundleSize()) {
+        return Device(data_.Path(), server_.Url(), server_.ApiKey(),
+                      {{"Resources/ABSetting.asset.json", Settings(type, hash, fileSize)}});
     }
     /// The session and the bundle manager, as the first scene makes them.
     static engine::Ref<AssetBundleManager> Start(Device& device) {
@@ -106,6 +117,23 @@ TEST_F(BundleTest, AFailedDownloadReturnsToRequireToDownloadWithAToast) {
         ASSERT_TRUE(device.Pump([&] { return capture.Contains("Toast : Download Failed"); }));
         EXPECT_EQ(sample.status, AssetBundleSaveStatus::RequireToDownload);
         EXPECT_FALSE(sample.lastError.empty());
+        EXPECT_EQ(sample.savedBundleHash(), "");
+        EXPECT_FALSE(engine::Files::Exists(sample.savedBundlePath()));
+    });
+}
+
+TEST_F(BundleTest, ADownloadWhoseSizeIsNotItsRecordsIsRefusedBeforeItIsOpened) {
+    ASSERT_GT(BundleSize(), 0);
+    NewDevice("OnDemand", BundleHash(), BundleSize() + 1).Run([&](Device& device) {
+        auto manager = Start(device);
+        ASSERT_TRUE(device.Pump([&] { return manager->isInitialized; }));
+        auto& sample = AssetBundleManager::currentSetting()->assetBundles.at(0);
+        base::LogCapture capture;
+        manager->DownloadAssetBundle("sample");
+        ASSERT_TRUE(device.Pump([&] { return capture.Contains("Toast : Download Failed the file is"); }));
+        EXPECT_EQ(sample.status, AssetBundleSaveStatus::RequireToDownload);
+        EXPECT_FALSE(capture.Contains("Load AB : sample")) << "never opened";
+        EXPECT_FALSE(sample.bundle);
         EXPECT_EQ(sample.savedBundleHash(), "");
         EXPECT_FALSE(engine::Files::Exists(sample.savedBundlePath()));
     });

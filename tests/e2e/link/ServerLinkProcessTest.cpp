@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <fstream>
 
 namespace {
 using namespace link_test;
@@ -154,6 +156,63 @@ TEST_F(ServerLinkTest, AnUnauthorisedReplyLogsOutAndTellsTheService) {
         EXPECT_FALSE(answered);
         EXPECT_EQ(GameManager::UserId(), "-1");
         ASSERT_TRUE(device.Pump([&] { return capture.Contains("API : auth/logout"); }));
+    });
+}
+
+TEST_F(ServerLinkTest, AnAccountIsForgottenOnlyOnceTheServiceHasDeletedIt) {
+    const int port = server_.Port();
+    NewDevice().Run([&](Device& device) {
+        auto session = device.Session();
+        const std::string userId = device.RegisterGuest("Leaver");
+        ASSERT_FALSE(userId.empty());
+        ASSERT_TRUE(device.SignIn(session));
+        base::LogCapture capture;
+        // With the service gone the deletion fails: the player stays signed in and is told.
+        server_.Process().Signal(SIGKILL);
+        ASSERT_TRUE(server_.Process().WaitExit(10s).has_value());
+        session->DeleteAccount();
+        ASSERT_TRUE(device.Pump([&] { return capture.Contains("the account was not deleted"); }));
+        EXPECT_TRUE(GameManager::isLogin());
+        EXPECT_EQ(GameManager::UserId(), userId);
+
+        ASSERT_TRUE(server_.Start({"--port", std::to_string(port)})) << server_.Process().Output();
+        session->DeleteAccount();
+        ASSERT_TRUE(device.Pump([&] { return !GameManager::isLogin(); }));
+        EXPECT_EQ(GameManager::UserId(), "-1");
+        EXPECT_EQ(server_.Scalar("SELECT deleted_at IS NOT NULL FROM accounts WHERE user_id = '" + userId + "'"), "1");
+    });
+}
+
+TEST_F(ServerLinkTest, ASecondSocketStartRegistersNothingTwiceAndOneOfTwoOffsLeavesTheOther) {
+    NewDevice().Run([&](Device& device) {
+        auto session = device.Session();
+        ASSERT_FALSE(device.RegisterGuest("Twice").empty());
+        ASSERT_TRUE(device.SignIn(session));
+        session->StartSocket();  // a later scene starts the session again
+        ASSERT_TRUE(device.Pump([&] { return session->socketIo->IsConnected(); }));
+        int heard = 0;
+        const game::SocketHandler mine = game::MakeSocketHandler([&](game::SocketEvent&) { ++heard; });
+        session->socketIo->On("ON_UPDATE_SETTING", mine);
+        session->socketIo->On("ON_UPDATE_SETTING", mine);
+        session->socketIo->Off("ON_UPDATE_SETTING", mine);
+        base::LogCapture capture;
+        // The operator edits the settings: the server pushes ON_UPDATE_SETTING once.
+        base::Json document = GameManager::settingJson();
+        document.erase("AssetLastUpdatedAt");
+        document.erase("MaxDamagePerHit");
+        document["DeathMatchTargetKill"] = 12;
+        const std::string path = (std::filesystem::path(data_.path) / "edited-settings.json").string();
+        std::ofstream(path) << document.dump();
+        const auto [status, output] = server_.Admin({"edit-settings", path});
+        ASSERT_EQ(status, 0) << output;
+        ASSERT_TRUE(device.Pump([&] { return heard > 0; }));
+        const auto settled = std::chrono::steady_clock::now() + 1s;
+        (void)device.Pump([&] { return std::chrono::steady_clock::now() > settled; });
+        EXPECT_EQ(heard, 1) << "one of the two registrations is left, and it still fires";
+        const auto pushes = std::count_if(capture.Lines().begin(), capture.Lines().end(), [](const base::LogLine& l) {
+            return l.text.find("[Socket] Server Emit ON_UPDATE_SETTING") != std::string::npos;
+        });
+        EXPECT_EQ(pushes, 1) << "the session's own handler runs once although the socket started twice";
     });
 }
 

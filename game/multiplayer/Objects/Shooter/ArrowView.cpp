@@ -1,5 +1,6 @@
 #include <game/multiplayer/Objects/Shooter/ArrowView.h>
 
+#include <game/multiplayer/Core/Extensions.h>
 #include <game/multiplayer/Core/StaticMethods.h>
 #include <game/multiplayer/Player/SyncPlayer.h>
 
@@ -54,10 +55,8 @@ void ArrowView::NetworkSetPosRot(const kit::Damage& hit) {
     if (!view || !view->OwnedHere()) return;
     const std::vector<int> path = StaticMethods::BuildChildTree(struck->GetTransform().Root(), struck);
     const engine::Transform& t = GetTransform();
-    const glm::vec3 p = t.Position();
-    const glm::quat q = t.Rotation();
-    const std::string position = base::json::Dump(base::Json{{"x", p.x}, {"y", p.y}, {"z", p.z}});
-    const std::string rotation = base::json::Dump(base::Json{{"x", q.x}, {"y", q.y}, {"z", q.z}, {"w", q.w}});
+    const std::string position = Extensions::ToJson(t.Position());
+    const std::string rotation = Extensions::ToJson(t.Rotation());
     (void)view->Rpc("SetArrowPositionRotation", net::room::Target::Others, viewId,
                     net::room::IntArray(path.begin(), path.end()), position, rotation);
 }

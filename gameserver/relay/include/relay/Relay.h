@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <set>
 #include <string>
 
@@ -35,9 +36,11 @@ struct RelaySettings {
     std::chrono::milliseconds helloTimeout{10'000};
     /// A connection silent for this long (clients ping every second) is treated as gone.
     std::chrono::milliseconds idleTimeout{20'000};
-    /// Caps on the room cache: buffered calls per view and method, per view, and all entries.
-    std::size_t maxBufferedPerViewMethod = 32;
-    std::size_t maxBufferedPerView = 256;
+    /// Caps on the room cache: the encoded bytes of one view's buffered calls, and all entries.
+    /// Buffered calls each carry a change (a hit, a child shown), so none is dropped to make
+    /// room: one the cache cannot take still goes out live, and its sender and the view's
+    /// controller are told it was not cached (the controller then sends its state call).
+    std::size_t maxBufferedBytesPerView = 256 * 1024;
     std::size_t maxCacheEntriesPerRoom = 8192;
     /// Encoded bytes a room's cache may hold in all, and the part of it one sender may fill, so
     /// no member can make the late joiners' replay larger than they can take.
@@ -74,6 +77,11 @@ struct RelaySettings {
         "Rpc_StartCollectingMineral", "Rpc_StopCollectingMineral", "Rpc_MineralCollected", "SyncTriggerEnter",
         "SyncTriggerExit", "InvokeNoInputEvent", "GameObjectInvoke", "FloatInvoke", "SendNetworkBreakObject",
         "SendToScene", "AnimatorActionState", "NetworkOnReceiveDamage"};
+    /// State calls: a buffered one from the view's controller replaces that view's buffered
+    /// calls of the methods listed (itself included), so a late joiner gets the latest state
+    /// instead of every change that led to it.
+    std::map<std::string, std::set<std::string, std::less<>>, std::less<>> stateCalls{
+        {"NetworkSyncHealth", {"NetworkOnReceiveDamage", "NetworkSyncHealth"}}};
     /// Room events only the master may raise.
     std::set<std::uint8_t> masterOnlyEvents{3, 13, 51, 54, 101, 102};
     /// Room properties only the master may set.
@@ -88,6 +96,8 @@ struct RelayStats {
     std::uint64_t refusals = 0;
     std::uint64_t streamsCoalesced = 0;
     std::uint64_t framesOverBudget = 0;
+    /// Buffered calls and cached events the room cache could not take (delivered live only).
+    std::uint64_t notCached = 0;
 };
 
 /// The room and chat relay's rules, without a transport: the caller feeds it frames and

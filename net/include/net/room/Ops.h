@@ -361,6 +361,19 @@ struct OwnershipChanged {
     ActorNumber owner{}, previousOwner{};
     SF_ROOM_OP_FIELDS(viewId, owner, previousOwner)
 };
+/// A buffered call or a cached event the room's cache could not take: it went to the room
+/// live, but a later joiner will not get it. For a call, `viewId` and `method` name it (code
+/// 0); for an event, `code` does (view 0, no method). Sent to the sender and, for a call on a
+/// view another member controls, to that member too, so the owner can send its state again.
+struct NotCached {
+    static constexpr Op kOp = Op::NotCached;
+    std::int32_t op = 0;
+    ViewId viewId{};
+    std::string method;
+    std::uint8_t code = 0;
+    std::string reason;
+    SF_ROOM_OP_FIELDS(op, viewId, method, code, reason)
+};
 /// Per channel, in the order asked: whether it was subscribed, and its subscribers (text[]).
 struct ChatSubscribed {
     static constexpr Op kOp = Op::ChatSubscribed;
@@ -390,7 +403,7 @@ using All = std::tuple<Hello, Ping, JoinLobby, LeaveLobby, CreateRoom, JoinRoom,
                        Refusal, LobbyJoined, LobbyLeft, RoomList, RoomCreated, CreateFailed, JoinFailed,
                        RandomJoinFailed, Joined, Left, PlayerEntered, PlayerLeft, MasterSwitched,
                        RoomPropertiesChanged, PlayerPropertiesChanged, RoomFlagsChanged, LevelChanged, Instantiated,
-                       Destroyed, RpcCall, EventRaised, StreamUpdate, OwnershipChanged, ChatSubscribed,
+                       Destroyed, RpcCall, EventRaised, StreamUpdate, OwnershipChanged, NotCached, ChatSubscribed,
                        ChatUnsubscribed, ChatMessages, ChatUserSubscribed, ChatUserUnsubscribed>;
 
 namespace detail {

@@ -69,6 +69,7 @@ enum class Op : std::uint16_t {
     EventRaised = 123,              // sender int32, code byte, payload (any)
     StreamUpdate = 124,             // sender int32, viewId, values object[], sentTime double
     OwnershipChanged = 125,         // viewId, owner int32, previousOwner int32
+    NotCached = 126,                // op int32, viewId, method, code byte, reason: delivered live only
     ChatSubscribed = 130,           // channels text[], results object[] of bool, subscribers object[] of text[]
     ChatUnsubscribed = 131,         // channels text[]
     ChatMessages = 132,             // channel, senders text[], messages object[], history bool, user ids text[]

@@ -157,6 +157,9 @@ public:
     virtual void OnLoadLevel(const std::string&) {}
     /// The relay refused an operation of ours (already logged).
     virtual void OnRefused(Op, const std::string&) {}
+    /// A buffered call (`view`, `method`) or cached event (`code`) of this client's, or on a
+    /// view it controls, went to the room live but is not kept for later joiners.
+    virtual void OnNotCached(Op, ViewId /*view*/, const std::string& /*method*/, std::uint8_t /*code*/) {}
 };
 
 /// Test-only network conditions, applied by the client itself (not a user feature).
