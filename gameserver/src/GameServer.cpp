@@ -154,15 +154,23 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
         error = "no logic executor";
         return nullptr;
     }
+    std::vector<catalogue::ItemListEntry> itemList;
     if (!options.catalogue) {
         std::unique_ptr<catalogue::Catalogue> loaded = catalogue::LoadCatalogue(options.settings.contentDir, error);
         if (!loaded) {
             error = "content_dir: " + error;
             return nullptr;
         }
+        std::optional<std::vector<catalogue::ItemListEntry>> items = catalogue::LoadItemList(options.settings.contentDir, error);
+        if (!items) {
+            error = "content_dir: " + error;
+            return nullptr;
+        }
         base::Log::Info(Context, "catalogue: " + std::to_string(loaded->Items().size()) + " items from " +
-                                     options.settings.contentDir + "/" + std::string(catalogue::kCatalogueResource));
+                                     options.settings.contentDir + "/" + std::string(catalogue::kCatalogueResource) + ", " +
+                                     std::to_string(items->size()) + " from " + std::string(catalogue::kItemListResource));
         options.catalogue = std::move(loaded);
+        itemList = std::move(*items);
     }
     if (!options.clock) options.clock = std::make_shared<SystemClock>();
 
@@ -170,6 +178,7 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
     auto env = std::make_shared<Env>();
     env->settings = options.settings;
     env->catalogue = options.catalogue;
+    env->itemList = std::move(itemList);
     env->clock = options.clock;
     state->env = env;
     state->logic = std::move(options.logic);
