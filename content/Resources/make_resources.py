@@ -184,7 +184,7 @@ def humanoid_model(name, extra=None):
 def characters():
     for player in CATALOGUE["players"]:
         template(player["previewPlayer3dPath"], humanoid_model("Preview_" + player["AssetId"], [
-            {"type": "Animator", "fields": {"controller": "res:Animators/HumanoidLocomotion"}},
+            {"type": "Animator", "fields": {"controller": "res:Animators/PlayerCharacter"}},
             {"type": "PreviewPlayerController"}, {"type": "PlayerEmoteManager"}, {"type": "PlayerShaderEffect"}]))
     for i, enemy in enumerate(CATALOGUE["enemyList"]):
         template(enemy["enemyPlayerPrefabPath"], {
@@ -265,6 +265,23 @@ def pickups():
 
 
 def controllers():
+    # The players' and menu figures' controller: the kit's locomotion with the emote states, each
+    # telling the character's emote manager when it starts and ends.
+    locomotion = json.load(open(os.path.join(HERE, "Animators", "HumanoidLocomotion.asset.json"), encoding="utf-8"))["fields"]
+    player = json.loads(json.dumps(locomotion))
+    player["name"] = "PlayerCharacter"
+    player["parameters"] += [{"name": "EmoteID", "type": "Int"}, {"name": "PlayEmote", "type": "Trigger"},
+                             {"name": "StopEmote", "type": "Trigger"}]
+    base = player["layers"][0]
+    for i, emote in enumerate(e["emoteAnimName"] for e in CATALOGUE["emoteList"]):
+        base["states"].append({"name": emote, "length": 6.0 if emote == "Dance" else 3.0,
+                               "behaviours": [{"type": "EmoteAnimationEventTrigger"}],
+                               "transitions": [{"to": base["defaultState"], "hasExitTime": True, "exitTime": 1.0, "duration": 0.2},
+                                               {"to": base["defaultState"], "duration": 0.2,
+                                                "conditions": [{"parameter": "StopEmote", "mode": "If"}]}]})
+        base["states"][0]["transitions"].append({"to": emote, "duration": 0.2, "conditions": [
+            {"parameter": "PlayEmote", "mode": "If"}, {"parameter": "EmoteID", "mode": "Equals", "threshold": i}]})
+    asset("Animators/PlayerCharacter", "AnimatorController", player)
     asset("Animators/Chest", "AnimatorController", {
         "name": "Chest", "parameters": [],
         "layers": [{"name": "Base", "weight": 1, "defaultState": "Idle", "states": [

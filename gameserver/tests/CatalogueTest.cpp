@@ -133,8 +133,8 @@ TEST(Catalogue, DefaultContentFolderIsTheSourceTreesContent) {
 TEST(Catalogue, ServerRefusesAnItemListItCannotRead) {
     sf_test::TempFolder data("sf-server-data");
     sf_test::TempFolder content("sf-server-content");
-    std::filesystem::create_directories(content / "Resources");
-    std::filesystem::copy_file(kFixture + "/Resources/GameData.asset.json", content / "Resources/GameData.asset.json");
+    std::filesystem::copy(kFixture, content.Path(), std::filesystem::copy_options::recursive);
+    std::filesystem::remove(content / "Resources/ItemListData.asset.json");
     ServerSettings settings = TestSettings(data.Path().string());
     settings.contentDir = content.Path().string();
     const auto start = [&settings](std::string& error) {
