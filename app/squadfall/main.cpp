@@ -16,6 +16,8 @@
 #include <engine/core/SceneObject.h>
 #include <engine/content/Scenes.h>
 #include <engine/navigation/NavSceneBake.h>
+#include <levelgen/LevelGenerator.h>
+#include <netplay/Network.h>
 
 #include <atomic>
 #include <charconv>
@@ -42,6 +44,9 @@ struct Options {
     bool showHelp = false;
     bool checkContent = false;
     std::string bakeNavScene;  // bake-nav SCENE
+    bool makeLevels = false;   // make-level [NAME...] [--out DIR]
+    std::vector<std::string> levelNames;
+    std::string levelOutput;
     long long frames = -1;  // -1: real time until stopped
     engine::AppOptions app;  // --data-dir, --content
     app::PlayOptions play;   // --play and its options
@@ -52,6 +57,7 @@ void PrintUsage(std::FILE* out) {
                  "usage: squadfall [--frames N] [--data-dir DIR] [--content DIR] [--version] [--help]\n"
                  "       squadfall check-content [--content DIR]\n"
                  "       squadfall bake-nav SCENE [--content DIR]\n"
+                 "       squadfall make-level [NAME...] [--content DIR] [--out DIR]\n"
                  "       squadfall --play SCRIPT [--server URL] [--clients N] [--data-dir DIR] [--report FILE] [--fast]\n"
                  "  --frames N     run N frames on a manual clock at %g frames per second, then exit\n"
                  "                 (without it the client runs in real time until SIGINT or SIGTERM)\n"
@@ -66,7 +72,10 @@ void PrintUsage(std::FILE* out) {
                  "                 content folder without running them; exits 1 when any is broken\n"
                  "  bake-nav SCENE bake the navigation mesh of a scene's static geometry into\n"
                  "                 SCENE.nav beside it (SCENE: a name in scenes/ or a content path\n"
-                 "                 such as bundles/levels/scenes/Arena); settings from navigation.json\n",
+                 "                 such as bundles/levels/scenes/Arena); settings from navigation.json\n"
+                 "  make-level     generate levels from their descriptions (levels/NAME.level.json;\n"
+                 "                 every one without NAME): geometry, scene and navigation mesh,\n"
+                 "                 written into the content folder (or --out DIR)\n",
                  targetFrameRate);
 }
 
@@ -92,6 +101,15 @@ bool Parse(int argc, char** argv, Options& options) {
                 return false;
             }
             options.bakeNavScene = args[++i];
+        } else if (arg == "make-level" && i == 0) {
+            options.makeLevels = true;
+            for (; i + 1 < args.size() && !args[i + 1].starts_with("-"); ++i) options.levelNames.push_back(args[i + 1]);
+        } else if (arg == "--out" && options.makeLevels) {
+            if (i + 1 >= args.size()) {
+                std::fprintf(stderr, "squadfall: --out needs a folder\n");
+                return false;
+            }
+            options.levelOutput = args[++i];
         } else if ((arg == "--play" || arg == "--server" || arg == "--report") && i + 1 < args.size()) {
             const std::string value = args[++i];
             if (arg == "--play") options.play.script = value;
@@ -132,6 +150,7 @@ bool Parse(int argc, char** argv, Options& options) {
 
 int CheckContentCommand() {
     const std::string folder = engine::App::ContentFolder().string();
+    netplay::RegisterTypes();  // content names network views before any room is joined
     engine::Client client;  // the catalogue checks load data assets
     const engine::ContentCheckReport report = engine::CheckContent(folder);
     for (const engine::ContentError& e : report.errors) std::printf("error: %s\n", e.Text().c_str());
@@ -158,6 +177,37 @@ int BakeNavCommand(const std::string& scene) {
     std::printf("bake-nav: wrote %s: %zu triangles in, %d polygons, %zu bytes\n", baked->file.string().c_str(),
                 baked->triangles, baked->polygons, baked->bytes);
     return 0;
+}
+
+int MakeLevelCommand(const Options& options) {
+    const std::filesystem::path folder = engine::App::ContentFolder();
+    const std::filesystem::path output = options.levelOutput.empty() ? folder : std::filesystem::path(options.levelOutput);
+    engine::Client client(engine::Client::Options{nullptr, "make-level"});  // the mesh checks run on a client
+    if (!client.IsInstalled()) return 1;
+    std::vector<std::filesystem::path> files;
+    for (const std::string& name : options.levelNames) files.push_back(folder / "levels" / (name + ".level.json"));
+    if (options.levelNames.empty()) files = levelgen::LevelDescriptions(folder);
+    if (files.empty()) {
+        std::printf("error: make-level: no level descriptions in %s/levels\n", folder.string().c_str());
+        return 1;
+    }
+    int failed = 0;
+    for (const std::filesystem::path& file : files) {
+        std::vector<std::string> errors;
+        const std::optional<levelgen::GeneratedLevel> level = levelgen::GenerateLevel(file, folder, errors);
+        std::string error;
+        if (level && !levelgen::WriteLevel(*level, output, error)) errors.push_back(error);
+        for (const std::string& e : errors) std::printf("error: %s\n", e.c_str());
+        if (!errors.empty()) {
+            ++failed;
+            continue;
+        }
+        std::printf("make-level: %s: %zu triangles, %d navigation polygons, %zu spawn points\n", level->name.c_str(),
+                    level->triangles, level->polygons, level->spawnPoints);
+        std::fflush(stdout);
+    }
+    std::printf("make-level: %zu levels, %d failed\n", files.size(), failed);
+    return failed == 0 ? 0 : 1;
 }
 
 int Run(const Options& options) {
@@ -249,6 +299,7 @@ int main(int argc, char** argv) {
         engine::App::Start(options.app);
         if (options.checkContent) return CheckContentCommand();
         if (!options.bakeNavScene.empty()) return BakeNavCommand(options.bakeNavScene);
+        if (options.makeLevels) return MakeLevelCommand(options);
         return Run(options);
     } catch (const std::exception& e) {
         base::Log::Exception("app", std::string("squadfall stopped: ") + e.what());

@@ -105,7 +105,7 @@ struct EntryReader {
 
 const std::set<std::string, std::less<>> kKnownFields = {
     "id", "name", "description", "type", "amount", "iconPath", "favouriteIconPath", "attributes",
-    "dropObjectPath", "useDelay", "equipAnimation", "unequipAnimation",
+    "modelPath", "dropObjectPath", "useDelay", "equipAnimation", "unequipAnimation",
 };
 
 }  // namespace
@@ -157,7 +157,8 @@ engine::Ref<ItemList> ItemList::FromJson(std::string_view text, std::vector<std:
         ok = ok && r.ReadText("description", item.description, false) && r.ReadInt("type", type, false, 0) &&
              r.ReadInt("amount", item.amount, false, 1) && r.ReadText("iconPath", item.icon, false) &&
              r.ReadText("favouriteIconPath", item.favouriteIcon, false) && r.ReadAttributes(item.attributes) &&
-             r.ReadText("dropObjectPath", item.dropObjectPath, false) && r.ReadFloat("useDelay", item.useDelay) &&
+             r.ReadText("modelPath", item.modelPath, false) && r.ReadText("dropObjectPath", item.dropObjectPath, false) &&
+             r.ReadFloat("useDelay", item.useDelay) &&
              r.ReadText("equipAnimation", item.equipAnimation, false) &&
              r.ReadText("unequipAnimation", item.unequipAnimation, false);
         if (ok && type > static_cast<int>(ItemType::Generic)) r.Fail("unknown \"type\" " + std::to_string(type));

@@ -188,7 +188,7 @@ TEST(FirstScene, CreatesThePersistentGameState) {
         // All three live in the persistent scene, so they outlast the first scene.
         EXPECT_EQ(log->Owner()->GetScene(), client.PersistentScene());
         (void)RunUntil(client, [] { return !GameData::intance().itemListData.empty(); }, 10);
-        EXPECT_EQ(GameData::intance().itemListData.size(), 19U);
+        EXPECT_EQ(GameData::intance().itemListData.size(), 23U);
         client.ActivateScene(client.CreateScene("HomeScene", 1));
         client.Advance(1.0 / 60.0);
         EXPECT_TRUE(game::QXLogFileManager::Instance());

@@ -46,7 +46,11 @@ inline GameData& MakeTestCatalogue() {
         auto weapon = Record<WeaponInfo>("Weapon_" + name);
         weapon->weaponId = id;
         data->weaponList.push_back(weapon);
-        data->itemListData.push_back({static_cast<int>(id), name, "Icons/" + name});
+        ItemListEntry item;
+        item.id = static_cast<int>(id);
+        item.name = name;
+        item.iconPath = "Icons/" + name;
+        data->itemListData.push_back(item);
     }
     auto skinOwned = Record<WeaponSkinInfo>("Skin_M416_Gold", false);
     skinOwned->weaponId = WeaponIdName::M416;

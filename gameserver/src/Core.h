@@ -6,11 +6,14 @@
 
 #include <gameserver/GameServer.h>
 
+#include <catalogue/ItemList.h>
+
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gameserver {
 
@@ -22,6 +25,9 @@ struct Live;
 struct Env {
     ServerSettings settings;
     std::shared_ptr<const catalogue::Catalogue> catalogue;
+    /// The character kit's item list of the same content folder (empty when the server was
+    /// given its catalogue instead of reading one).
+    std::vector<catalogue::ItemListEntry> itemList;
     std::shared_ptr<const base::WallClock> clock;
 
     /// Unix seconds.

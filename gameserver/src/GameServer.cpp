@@ -156,15 +156,23 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
         error = "no logic executor";
         return nullptr;
     }
+    std::vector<catalogue::ItemListEntry> itemList;
     if (!options.catalogue) {
         auto loaded = catalogue::LoadCatalogue(options.settings.contentDir);
         if (!loaded) {
             error = "content_dir: " + loaded.Error();
             return nullptr;
         }
+        base::Result<std::vector<catalogue::ItemListEntry>> items = catalogue::LoadItemList(options.settings.contentDir);
+        if (!items) {
+            error = "content_dir: " + items.Error();
+            return nullptr;
+        }
         base::Log::Info(Context, "catalogue: " + std::to_string((*loaded)->Items().size()) + " items from " +
-                                     options.settings.contentDir + "/" + std::string(catalogue::kCatalogueResource));
+                                     options.settings.contentDir + "/" + std::string(catalogue::kCatalogueResource) + ", " +
+                                     std::to_string(items->size()) + " from " + std::string(catalogue::kItemListResource));
         options.catalogue = std::move(loaded).Value();
+        itemList = std::move(items).Value();
     }
     if (!options.clock) options.clock = std::make_shared<base::SystemWallClock>();
 
@@ -172,6 +180,7 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
     auto env = std::make_shared<Env>();
     env->settings = options.settings;
     env->catalogue = options.catalogue;
+    env->itemList = std::move(itemList);
     env->clock = options.clock;
     state->env = env;
     state->logic = std::move(options.logic);

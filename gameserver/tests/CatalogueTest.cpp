@@ -10,6 +10,9 @@
 #include <base/Json.h>
 
 #include <sf_test/JsonFile.h>
+#include <sf_test/TempFolder.h>
+
+#include "ServerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,38 @@ TEST(Catalogue, DefaultContentFolderIsTheSourceTreesContent) {
     const ServerSettings defaults;
     std::error_code error;
     EXPECT_TRUE(std::filesystem::equivalent(defaults.contentDir, kContent, error)) << defaults.contentDir;
+}
+
+// The server reads the kit's item list with the catalogue library's reader and will not start on
+// one it cannot read, naming the file and the JSON path.
+TEST(Catalogue, ServerRefusesAnItemListItCannotRead) {
+    sf_test::TempFolder data("sf-server-data");
+    sf_test::TempFolder content("sf-server-content");
+    std::filesystem::copy(kFixture, content.Path(), std::filesystem::copy_options::recursive);
+    std::filesystem::remove(content / "Resources/ItemListData.asset.json");
+    ServerSettings settings = TestSettings(data.Path().string());
+    settings.contentDir = content.Path().string();
+    const auto start = [&settings](std::string& error) {
+        GameServer::Options options;
+        options.settings = settings;
+        options.logic = std::make_shared<base::QueueExecutor>();
+        return GameServer::Create(options, error);
+    };
+    std::string error;
+    EXPECT_FALSE(start(error));
+    EXPECT_NE(error.find("ItemListData.asset.json: cannot read"), std::string::npos) << error;
+    std::ofstream(content / "Resources/ItemListData.asset.json")
+        << R"({"format": "asset/1", "type": "ItemListData", "fields": {"items": [{"id": 0, "name": "Pistol", "type": 12}]}})";
+    EXPECT_FALSE(start(error));
+    EXPECT_NE(error.find("ItemListData.asset.json: $.fields.items[0].type"), std::string::npos) << error;
+    std::filesystem::copy_file(kFixture + "/Resources/ItemListData.asset.json", content / "Resources/ItemListData.asset.json",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(start(error)) << error;
+}
+
+TEST(Catalogue, FixtureItemListIsTheShippedOne) {
+    EXPECT_EQ(ReadJson(kFixture + "/Resources/ItemListData.asset.json"), ReadJson(kContent + "/Resources/ItemListData.asset.json"))
+        << "copy content/Resources/ItemListData.asset.json to gameserver/tests/data/content/Resources/";
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ struct Item : engine::RefCounted {
     std::vector<ItemAttribute> attributes;
     /// Model or object template shown in hand or thrown; set by the game.
     engine::Ref<engine::SceneObject> modelObject;
+    /// Resource path of that template, as the item list names it.
+    std::string modelPath;
     /// Resource path of the object dropped on the ground.
     std::string dropObjectPath;
     /// Seconds from the start of a use to the use.

@@ -1,6 +1,9 @@
 #include <game/core/LevelScript/GameDataAsset.h>
 #include <game/core/LevelScript/ItemListData.h>
 
+#include <game/core/LevelScript/CatalogueResources.h>
+
+#include <catalogue/ItemList.h>
 #include <engine/content/Builtin.h>
 
 #include <algorithm>
@@ -172,7 +175,22 @@ void engine::RecordFields<game::ChestRewardsPossibility>::Serialize(engine::Arch
 void engine::RecordFields<game::ItemListEntry>::Serialize(engine::Archive& a, game::ItemListEntry& value) {
     a.Field("id", value.id);
     a.Field("name", value.name);
+    a.Field("description", value.description);
+    a.Field("type", value.type);
+    a.Field("amount", value.amount);
     a.Field("iconPath", value.iconPath);
+    a.Field("favouriteIconPath", value.favouriteIconPath);
+    a.Field("attributes", value.attributes);
+    a.Field("modelPath", value.modelPath);
+    a.Field("dropObjectPath", value.dropObjectPath);
+    a.Field("useDelay", value.useDelay);
+    a.Field("equipAnimation", value.equipAnimation);
+    a.Field("unequipAnimation", value.unequipAnimation);
+}
+
+void engine::RecordFields<catalogue::ItemListAttribute>::Serialize(engine::Archive& a, catalogue::ItemListAttribute& value) {
+    a.Field("name", value.name);
+    a.Field("value", value.value);
 }
 
 namespace game {
@@ -354,7 +372,11 @@ std::vector<std::string> CheckCatalogueContent() {
         if (!loaded) return {"Resources/" + content.itemListDataPath + ": the item list is missing or unreadable"};
         itemList = loaded->Entries();
     }
-    return ValidateCatalogue(content, itemList);
+    std::vector<std::string> problems = ValidateCatalogue(content, itemList);
+    // The item list as the server reads it, and every resource the two files name.
+    if (const auto listed = catalogue::LoadItemList(engine::ContentRoot()); !listed) problems.push_back(listed.Error());
+    for (std::string& p : CheckCatalogueResources(engine::ContentRoot())) problems.push_back(std::move(p));
+    return problems;
 }
 
 std::string DescribeCatalogueCounts(const GameData& c) {

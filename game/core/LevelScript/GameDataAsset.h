@@ -92,6 +92,10 @@ template <>
 struct engine::RecordFields<game::ItemListEntry> {
     static void Serialize(engine::Archive& a, game::ItemListEntry& value);
 };
+template <>
+struct engine::RecordFields<catalogue::ItemListAttribute> {
+    static void Serialize(engine::Archive& a, catalogue::ItemListAttribute& value);
+};
 
 namespace game {
 
@@ -116,7 +120,9 @@ public:
                                                          const std::vector<ItemListEntry>& itemList);
 
 /// Loads the resource "GameData" and its item list from this thread's content root and checks
-/// them as `ValidateCatalogue` does; a missing or unreadable resource is one problem.
+/// them as `ValidateCatalogue` does, reads the item list with the catalogue library's strict
+/// reader and checks every resource the two name (`CheckCatalogueResources`); a missing or
+/// unreadable resource is one problem.
 [[nodiscard]] std::vector<std::string> CheckCatalogueContent();
 
 /// One line with the size of each list of a catalogue ("catalogue: 4 agents, ..."), for the

@@ -53,7 +53,10 @@ inline void WriteContent(const fs::path& folder, const std::string& url, const s
         if (name == "ServerSetting.json" || name == "BuildSettings.json") continue;
         fs::copy(entry.path(), folder / "Resources" / name, fs::copy_options::recursive);
     }
-    fs::copy_file(fs::path(SF_SOURCE_DIR) / "content/tags-and-layers.json", folder / "tags-and-layers.json");
+    // the types content may name before their code exists, as the shipped levels do
+    for (const char* settings : {"tags-and-layers.json", "placeholder-types.json"}) {
+        fs::copy_file(fs::path(SF_SOURCE_DIR) / "content" / settings, folder / settings);
+    }
     const base::Json server{
         {"serverName", "E2E"},
         {"serverBaseUrl", url + "/api/"},
