@@ -7,7 +7,7 @@
 #include <game/core/LevelScript/GameDataComponent.h>
 #include <game/GameTypes.h>
 #include <game/server/GeneralFunction.h>
-#include <game/core/ServiceStartup.h>
+#include <game/core/FBManger.h>
 #include <game/server/Login/AvatarSelectionItem.h>
 #include <game/server/Login/ChooseAvatar.h>
 

@@ -2,7 +2,7 @@
 
 #include <game/core/LevelScript/GameData.h>
 #include <game/server/GeneralFunction.h>
-#include <game/server/Profile/ProfileImagePanel.h>
+#include <game/server/UI/ProfileImagePanel.h>
 #include <game/server/ServerManager/ImageDownloader.h>
 
 #include <base/Log.h>
