@@ -201,7 +201,7 @@ TEST_F(ServerLinkTest, ASecondSocketStartRegistersNothingTwiceAndOneOfTwoOffsLea
         document.erase("AssetLastUpdatedAt");
         document.erase("MaxDamagePerHit");
         document["DeathMatchTargetKill"] = 12;
-        const std::string path = (std::filesystem::path(data_.path) / "edited-settings.json").string();
+        const std::string path = (std::filesystem::path(data_.Path()) / "edited-settings.json").string();
         std::ofstream(path) << document.dump();
         const auto [status, output] = server_.Admin({"edit-settings", path});
         ASSERT_EQ(status, 0) << output;
