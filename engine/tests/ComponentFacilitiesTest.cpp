@@ -91,6 +91,33 @@ TEST(SoundComponents, SourcesPlayOnTheRealClockAndAreRecorded) {
     EXPECT_EQ(plays[1].position, glm::vec3(1, 2, 3));
 }
 
+TEST(SoundComponents, DelayedPlaysFollowTheClockTheyWaitOn) {
+    Client client;
+    auto clip = std::make_shared<const SoundClip>(SoundClip{"Door", 2.0f});
+    auto o = SceneObject::Create("Hostage");
+    auto scaled = o->AddComponent<SoundSource>();
+    auto real = o->AddComponent<SoundSource>();
+    for (const auto& source : {scaled, real}) {
+        source->SetClip(clip);
+        source->SetSpatialBlend(1.0f);
+    }
+    scaled->PlayDelayed(1.0f);
+    real->PlayDelayed(1.0f, SoundDelayTime::Real);
+    client.GetClock().SetScale(0.0);  // game time stands still
+    for (int i = 0; i < 12; ++i) client.Advance(0.1);
+    EXPECT_TRUE(real->IsPlaying());
+    EXPECT_FALSE(scaled->IsPlaying());
+    EXPECT_TRUE(scaled->State().IsWaitingToPlay());
+    client.GetClock().SetScale(1.0);
+    for (int i = 0; i < 12; ++i) client.Advance(0.1);
+    EXPECT_TRUE(scaled->IsPlaying());
+    const auto plays = SoundSystem::Current().Plays();
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[0].source, static_cast<std::uint64_t>(real->Id()));
+    EXPECT_EQ(plays[1].source, static_cast<std::uint64_t>(scaled->Id()));
+    EXPECT_FLOAT_EQ(plays[1].spatialBlend, 1.0f);
+}
+
 TEST(SoundComponents, EachClientHasItsOwnSoundSystem) {
     auto clip = std::make_shared<const SoundClip>(SoundClip{"Click", 0.2f});
     {

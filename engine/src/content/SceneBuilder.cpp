@@ -464,6 +464,11 @@ void ContentBuilder::ReadComponent(PComponent& c, const Ref<Component>& target, 
     ReadFields(*c.fields, [type, &component](Archive& a) { type->serializeComponent(component, a); }, context,
                c.path + ".fields");
     if (type->fieldsRead != nullptr) type->fieldsRead(component);
+    if (final && type->checkFields != nullptr) {
+        std::vector<FieldProblem> problems;
+        type->checkFields(component, problems);
+        for (FieldProblem& p : problems) Error(c.path + ".fields." + p.field, std::move(p.message));
+    }
 }
 
 void ContentBuilder::ReadObjectFields(std::size_t index) {

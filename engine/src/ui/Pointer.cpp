@@ -11,6 +11,7 @@
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>
 #include <engine/ui/HitTest.h>
+#include <engine/ui/Immediate.h>
 #include <engine/ui/PointerRouter.h>
 #include <engine/ui/UiDump.h>
 
@@ -213,25 +214,30 @@ std::uint64_t IdOrZero(const engine::Ref<engine::SceneObject>& o) { return o ? I
 engine::Ref<engine::SceneObject> Pointer::HitAt(glm::vec2 screen) { return HitAndRemember(screen); }
 
 engine::Ref<engine::SceneObject> Pointer::Press(glm::vec2 screen, int pointerId) {
-    engine::Ref<engine::SceneObject> hit = HitAndRemember(screen);
     auto& down = State().down;
     if (std::find(down.begin(), down.end(), pointerId) == down.end()) down.push_back(pointerId);
+    // Immediate-mode windows draw above every canvas.
+    if (Immediate::Press(screen, pointerId)) return {};
+    engine::Ref<engine::SceneObject> hit = HitAndRemember(screen);
     Router().Press(pointerId, screen, IdOrZero(hit), Now());
     return hit;
 }
 
 void Pointer::Move(glm::vec2 screen, int pointerId) {
+    if (Immediate::Move(screen, pointerId)) return;
     engine::Ref<engine::SceneObject> hit = HitAndRemember(screen);
     Router().Move(pointerId, screen, IdOrZero(hit));
 }
 
 void Pointer::Release(glm::vec2 screen, int pointerId) {
+    std::erase(State().down, pointerId);
+    if (Immediate::Release(screen, pointerId)) return;
     engine::Ref<engine::SceneObject> hit = HitAndRemember(screen);
     Router().Release(pointerId, screen, IdOrZero(hit), Now());
-    std::erase(State().down, pointerId);
 }
 
 void Pointer::Cancel(int pointerId) {
+    Immediate::Cancel(pointerId);
     Router().Cancel(pointerId);
     std::erase(State().down, pointerId);
 }
@@ -245,6 +251,10 @@ engine::Ref<engine::SceneObject> Pointer::Click(glm::vec2 screen, int pointerId)
 bool Pointer::Click(std::string_view path) {
     engine::Ref<engine::SceneObject> target = FindByPath(path);
     if (!target) {
+        if (const std::optional<glm::vec2> at = Immediate::Locate(path)) {
+            Click(*at);
+            return true;
+        }
         base::Log::Warning(kContext, "Click: no active object at '" + std::string(path) + "'");
         return false;
     }
@@ -381,6 +391,8 @@ std::string DumpUI() {
     // Only what lies on a canvas is seen; lifted canvases nested in others come out in place.
     std::erase_if(roots, [](const DumpNode& n) { return n.kind != "Canvas"; });
     std::stable_sort(roots.begin(), roots.end(), [](const DumpNode& a, const DumpNode& b) { return OrderOf(a) < OrderOf(b); });
+    // Immediate-mode windows draw over every canvas.
+    for (DumpNode& window : Immediate::Dump()) roots.push_back(std::move(window));
     return FormatDump(roots);
 }
 

@@ -240,6 +240,7 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
         case Op::StreamUpdate: {
             const auto m = Read<ops::StreamUpdate>(frame);
             if (!m) return;
+            if (SimulatedLoss(simulation.incoming)) return;
             StreamData s{m->sender, m->viewId, m->values, m->sentTime};
             double& last = lastStreamTime[s.viewId];
             if (s.sentServerTime < last) return;  // an older state never replaces a newer one

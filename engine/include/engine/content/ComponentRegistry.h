@@ -35,6 +35,13 @@ private:
 using PlaceholderComponent = Placeholder<Component>;
 using PlaceholderAsset = Placeholder<DataAsset>;
 
+/// Something wrong in the fields content gave a component, found by the type's own check: the
+/// field's path below the component's fields ("clips[1].length") and what is wrong.
+struct FieldProblem {
+    std::string field;
+    std::string message;
+};
+
 enum class TypeCategory : std::uint8_t { Component, DataAsset, PlaceholderComponent, PlaceholderAsset };
 
 /// What the registry knows of one type: its name, how to make one, its declared fields and
@@ -58,6 +65,12 @@ struct TypeInfo {
     /// The type's `OnClonedFrom(const T& original)`, when it has one: run on a clone after its
     /// fields were copied, to copy what content cannot declare (state set in code).
     void (*clonedFrom)(Component& copy, const Component& original) = nullptr;
+    /// The type's `CheckFields(std::vector<FieldProblem>&) const`, when it has one: run on a
+    /// component content built whole, so `check-content` reports what the fields cannot say
+    /// alone (a name that must be in a list, a length that must be positive).
+    void (*checkFields)(const Component&, std::vector<FieldProblem>&) = nullptr;
+    /// The same for a data asset type.
+    void (*checkAsset)(const DataAsset&, std::vector<FieldProblem>&) = nullptr;
     std::vector<std::string> fields;                 ///< in declaration order
     std::vector<Method> methods;
 
@@ -94,6 +107,9 @@ public:
         if constexpr (requires(T& t) { t.OnFieldsRead(); }) {
             info.fieldsRead = [](Component& c) { static_cast<T&>(c).OnFieldsRead(); };
         }
+        if constexpr (requires(const T& t, std::vector<FieldProblem>& p) { t.CheckFields(p); }) {
+            info.checkFields = [](const Component& c, std::vector<FieldProblem>& p) { static_cast<const T&>(c).CheckFields(p); };
+        }
         if constexpr (requires(T& t, const T& o) { t.OnClonedFrom(o); }) {
             info.clonedFrom = [](Component& c, const Component& o) { static_cast<T&>(c).OnClonedFrom(static_cast<const T&>(o)); };
         }
@@ -112,6 +128,9 @@ public:
         info.category = TypeCategory::DataAsset;
         info.makeAsset = [] { return Ref<DataAsset>(new T()); };
         info.serializeAsset = [](DataAsset& d, Archive& a) { static_cast<T&>(d).Serialize(a); };
+        if constexpr (requires(const T& t, std::vector<FieldProblem>& p) { t.CheckFields(p); }) {
+            info.checkAsset = [](const DataAsset& d, std::vector<FieldProblem>& p) { static_cast<const T&>(d).CheckFields(p); };
+        }
         detail::RegisterType(std::move(info), [](Archive& a) {
             Ref<T> sample(new T());
             sample->Serialize(a);

@@ -2,6 +2,7 @@
 
 #include <engine/content/Archive.h>
 #include <engine/content/Asset.h>
+#include <engine/content/ComponentRegistry.h>
 #include <engine/render/CameraModel.h>
 #include <engine/core/Component.h>
 #include <engine/render/Material.h>
@@ -46,6 +47,27 @@ public:
 
 private:
     std::shared_ptr<Material> material_;
+};
+
+/// A shader described by content (a "Shader" asset, e.g. Resources/Shaders/Dissolve): its name,
+/// render queue and the properties it declares with their defaults. Its first use registers it
+/// with `Shaders` under its name, so materials naming it find it from then on.
+class ShaderAsset final : public DataAsset {
+public:
+    std::string name;
+    int renderQueue = 2000;
+    std::vector<MaterialAsset::FloatProperty> floats;
+    std::vector<MaterialAsset::ColorProperty> colors;
+    std::vector<MaterialAsset::VectorProperty> vectors;
+    std::vector<std::string> textures;
+
+    /// The shader these fields describe, registered at the first call and shared afterwards.
+    [[nodiscard]] const std::shared_ptr<const Shader>& Shared();
+    void Serialize(Archive& a);
+    void CheckFields(std::vector<FieldProblem>& problems) const;
+
+private:
+    std::shared_ptr<const Shader> shader_;
 };
 
 /// What draws an object: its materials (shared, or its own copies on demand) and bounds. The
