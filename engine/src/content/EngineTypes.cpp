@@ -9,12 +9,15 @@
 #include <engine/render/LineRenderer.h>
 #include <engine/render/ParticleSystem.h>
 #include <engine/render/RenderComponents.h>
+#include <engine/render/SkinnedMeshRenderer.h>
 #include <engine/core/SceneObject.h>
 #include <engine/physics/Collider.h>
 #include <engine/physics/RigidBody.h>
 #include <engine/sound/SoundComponents.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
+#include <engine/ui/Effects.h>
+#include <engine/ui/ListView.h>
 #include <engine/ui/Graphic.h>
 #include <engine/ui/LayoutComponents.h>
 
@@ -88,6 +91,7 @@ void Animator::Serialize(Archive& a) {
     a.Method("SetBoolOn", &Animator::BoundSetBoolOn);
     a.Method("SetBoolOff", &Animator::BoundSetBoolOff);
     a.Method("Play", &Animator::BoundPlay);
+    a.Method("Rebind", &Animator::Rebind);
     a.Method("SetSpeed", &Animator::SetSpeed);
 }
 
@@ -207,6 +211,7 @@ void Camera::Serialize(Archive& a) {
     a.Field("orthographic", model.orthographic);
     a.Field("orthographicSize", model.orthographicSize);
     a.Field("viewport", model.viewport);
+    a.Field("postProcessing", postProcessing);
 }
 
 // ---- registration -----------------------------------------------------------------------
@@ -240,6 +245,7 @@ void RegisterEngineTypes() {
         ComponentRegistry::Register<Animator>("Animator");
         ComponentRegistry::Register<AnimationPlayer>("AnimationPlayer");
         ComponentRegistry::Register<Renderer>("Renderer");
+        ComponentRegistry::Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
         ComponentRegistry::Register<Camera>("Camera");
         ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
         ComponentRegistry::Register<Light>("Light");
@@ -269,6 +275,9 @@ void RegisterEngineTypes() {
         ComponentRegistry::Register<ui::Slider>("Slider");
         ComponentRegistry::Register<ui::TextField>("TextField");
         ComponentRegistry::Register<ui::ScrollView>("ScrollView");
+        ComponentRegistry::Register<ui::ListView>("ListView");
+        ComponentRegistry::Register<ui::HueShift>("HueShift");
+        ComponentRegistry::Register<ui::Outline>("Outline");
         ComponentRegistry::Register<ui::LayoutElement>("LayoutElement");
         ComponentRegistry::Register<ui::LinearLayoutGroup>("LinearLayoutGroup");
         ComponentRegistry::Register<ui::GridLayoutGroup>("GridLayoutGroup");

@@ -71,8 +71,9 @@ private:
 };
 
 /// What draws an object: its materials (shared, or its own copies on demand) and bounds. The
-/// component's enabled flag is the renderer's. Nothing is drawn.
-class Renderer final : public Component {
+/// component's enabled flag is the renderer's. Nothing is drawn. `SkinnedMeshRenderer` derives
+/// from it, so look-ups of renderers find skinned ones too.
+class Renderer : public Component {
 public:
     [[nodiscard]] RendererState& State() noexcept { return state_; }
     [[nodiscard]] const std::vector<std::shared_ptr<Material>>& SharedMaterials() const noexcept {
@@ -107,6 +108,9 @@ class Camera final : public Component {
 public:
     /// The projection settings; position and rotation follow the object.
     CameraModel model;
+    /// Whether the post-processing pass runs after this camera's image (quality settings switch
+    /// it); headless, only the state.
+    bool postProcessing = false;
 
     /// The model with the object's world position and rotation.
     [[nodiscard]] CameraModel Placed() const;

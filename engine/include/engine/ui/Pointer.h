@@ -17,6 +17,19 @@ namespace ui {
 /// masks. Tests and the scripted player press things only through it.
 class Pointer final {
 public:
+    /// The whole UI's input switch: while off, presses, moves and releases reach nothing (a
+    /// screen that is leaving takes no second press); switching it off lets go of fingers down.
+    static void SetInputEnabled(bool on);
+    [[nodiscard]] static bool InputEnabled();
+
+    /// The system pointer (the mouse cursor) as state: shown or hidden, and free, locked to the
+    /// middle of the window or kept inside it.
+    enum class CursorLock { None, Locked, Confined };
+    [[nodiscard]] static bool CursorVisible();
+    static void SetCursorVisible(bool visible);
+    [[nodiscard]] static CursorLock GetCursorLock();
+    static void SetCursorLock(CursorLock lock);
+
     /// The object whose graphic takes a hit at `screen`; empty over nothing.
     [[nodiscard]] static engine::Ref<engine::SceneObject> HitAt(glm::vec2 screen);
     /// A finger goes down; returns what it hit (nothing when an immediate-mode window took it).
