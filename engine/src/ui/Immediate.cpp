@@ -302,6 +302,7 @@ void Immediate::RunPass() {
 
 bool Immediate::Press(glm::vec2 screen, int pointerId) {
     ImmediateState& state = State();
+    if (state.last.empty()) return false;  // no window: the screen is not even measured
     const glm::vec2 at = ToGui(screen);
     for (auto w = state.last.rbegin(); w != state.last.rend(); ++w) {
         if (!w->rect.Contains(at)) continue;
@@ -330,6 +331,7 @@ bool Immediate::Press(glm::vec2 screen, int pointerId) {
 
 bool Immediate::Move(glm::vec2 screen, int pointerId) {
     ImmediateState& state = State();
+    if (state.held.empty() && state.drags.empty()) return false;
     const glm::vec2 at = ToGui(screen);
     if (auto h = state.held.find(pointerId); h != state.held.end()) {
         if (h->second.key.kind == Kind::Slider) state.slid = {h->second.key, SliderValue(h->second, at.x)};
