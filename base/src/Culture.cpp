@@ -77,6 +77,7 @@ Culture MakeFrFr() {
 Culture MakeEsEs() {
     Culture c;
     c.name = "es-ES";
+    c.separateLetters.push_back(U'\u00F1');  // n with tilde is a letter of its own after n
     c.decimalSeparator = ",";
     c.groupSeparator = ".";
     c.positiveInfinitySymbol = kInfinity;

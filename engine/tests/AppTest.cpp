@@ -2,6 +2,7 @@
 
 #include <base/Executor.h>
 #include <base/Log.h>
+#include <engine/platform/Clipboard.h>
 #include <engine/platform/Device.h>
 #include <engine/platform/Display.h>
 #include <engine/platform/Files.h>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 namespace fs = std::filesystem;
 using engine::App;
 using engine::AppOptions;
+using engine::Clipboard;
 using engine::Device;
 using engine::Display;
 using engine::Files;
@@ -175,6 +178,38 @@ TEST(App, RequestsOfThePlatformAreRecorded) {
     Display::SetQualityLevel(2, false);
     EXPECT_EQ(Display::QualityLevel(), 2);
     EXPECT_FALSE(Display::LastQualityChangeWasExpensive());
+}
+
+TEST(App, DeviceFactsAndTheClipboardAreStateTestsSet) {
+    PlatformTestFolder folder;
+    {
+        StartedApp app(folder.Path());
+        base::LogCapture capture;
+        // headless: a desktop without a gyroscope whose screen density is unknown
+        EXPECT_FALSE(Device::HasGyroscope());
+        EXPECT_EQ(Device::Kind(), engine::DeviceKind::Desktop);
+        EXPECT_FLOAT_EQ(Display::Dpi(), 0.0f);
+        Device::SetHasGyroscope(true);
+        Device::SetKind(engine::DeviceKind::Handheld);
+        Display::SetDpi(326.0f);
+        for (const float bad : {-1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+            Display::SetDpi(bad);
+        }
+        EXPECT_TRUE(Device::HasGyroscope());
+        EXPECT_EQ(Device::Kind(), engine::DeviceKind::Handheld);
+        EXPECT_FLOAT_EQ(Display::Dpi(), 326.0f);
+        EXPECT_TRUE(capture.Contains("dpi is refused", base::LogLevel::Warning));
+
+        EXPECT_EQ(Clipboard::Text(), "");
+        Clipboard::SetText("ROOM-4821");
+        Clipboard::SetText("Code: 77");
+        EXPECT_EQ(Clipboard::Text(), "Code: 77");
+        EXPECT_EQ(Clipboard::Copies(), (std::vector<std::string>{"ROOM-4821", "Code: 77"}));
+    }
+    StartedApp again(folder.Path());
+    EXPECT_FALSE(Device::HasGyroscope());
+    EXPECT_EQ(Clipboard::Text(), "");
+    EXPECT_TRUE(Clipboard::Copies().empty());
 }
 
 TEST(App, ARestartForgetsTheRecordedRequests) {

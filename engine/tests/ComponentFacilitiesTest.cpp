@@ -1,6 +1,7 @@
 #include <engine/anim/AnimatorComponent.h>
 #include <engine/core/Client.h>
 #include <engine/core/Methods.h>
+#include <engine/render/ParticleSystem.h>
 #include <engine/render/RenderComponents.h>
 #include <engine/core/SceneObject.h>
 #include <engine/sound/SoundComponents.h>
@@ -67,6 +68,47 @@ TEST(AnimatorComponent, PlaysInTheFrameAndCallsEventMethodsByName) {
     EXPECT_FLOAT_EQ(animator->CurrentState(0).normalizedTime, held);
 }
 
+TEST(AnimatorComponent, RebindGoesBackToTheDefaultStatesAndParameters) {
+    Client client;
+    auto reward = SceneObject::Create("LevelUp");
+    auto animator = reward->AddComponent<Animator>();
+    animator->SetController(Walker());
+    animator->SetSpeed(2.0f);
+    animator->Play("Reload");
+    animator->SetTrigger("Reload");
+    client.Advance(0.125);
+    ASSERT_EQ(animator->CurrentState(0).name, "Reload");
+    animator->Rebind();
+    EXPECT_EQ(animator->CurrentState(0).name, "Walk");
+    EXPECT_FLOAT_EQ(animator->CurrentState(0).normalizedTime, 0.0f);
+    EXPECT_FALSE(animator->GetBool("Reload")) << "the trigger is back to its default";
+    EXPECT_FLOAT_EQ(animator->Speed(), 2.0f);
+    client.Advance(0.125);
+    EXPECT_EQ(animator->CurrentState(0).name, "Walk");
+}
+
+TEST(RenderComponents, ParticlesRunAtTheirSimulationSpeedAndCamerasSwitchPostProcessing) {
+    Client client;
+    auto reveal = SceneObject::Create("Reveal");
+    std::vector<Ref<ParticleSystem>> systems;
+    for (const float speed : {1.0f, 0.5f, 0.0f, -3.0f}) {
+        auto p = SceneObject::Create("Sparks", reveal)->AddComponent<ParticleSystem>();
+        p->simulationSpeed = speed;
+        systems.push_back(p);
+    }
+    for (int i = 0; i < 4; ++i) client.Advance(0.25);
+    EXPECT_FLOAT_EQ(systems[0]->Time(), 1.0f);
+    EXPECT_FLOAT_EQ(systems[1]->Time(), 0.5f);
+    EXPECT_FLOAT_EQ(systems[2]->Time(), 0.0f);
+    EXPECT_FLOAT_EQ(systems[3]->Time(), 0.0f) << "a negative speed holds it";
+
+    auto camera = SceneObject::Create("Main")->AddComponent<Camera>();
+    EXPECT_FALSE(camera->postProcessing);
+    camera->postProcessing = true;
+    auto copy = Clone(camera->Owner())->Get<Camera>();
+    EXPECT_TRUE(copy->postProcessing);
+}
+
 TEST(SoundComponents, SourcesPlayOnTheRealClockAndAreRecorded) {
     Client client;
     auto clip = std::make_shared<const SoundClip>(SoundClip{"Click", 0.2f});
@@ -89,6 +131,33 @@ TEST(SoundComponents, SourcesPlayOnTheRealClockAndAreRecorded) {
     ASSERT_EQ(plays.size(), 2u);
     EXPECT_EQ(plays[0].source, static_cast<std::uint64_t>(source->Id()));
     EXPECT_EQ(plays[1].position, glm::vec3(1, 2, 3));
+}
+
+TEST(SoundComponents, DelayedPlaysFollowTheClockTheyWaitOn) {
+    Client client;
+    auto clip = std::make_shared<const SoundClip>(SoundClip{"Door", 2.0f});
+    auto o = SceneObject::Create("Hostage");
+    auto scaled = o->AddComponent<SoundSource>();
+    auto real = o->AddComponent<SoundSource>();
+    for (const auto& source : {scaled, real}) {
+        source->SetClip(clip);
+        source->SetSpatialBlend(1.0f);
+    }
+    scaled->PlayDelayed(1.0f);
+    real->PlayDelayed(1.0f, SoundDelayTime::Real);
+    client.GetClock().SetScale(0.0);  // game time stands still
+    for (int i = 0; i < 12; ++i) client.Advance(0.1);
+    EXPECT_TRUE(real->IsPlaying());
+    EXPECT_FALSE(scaled->IsPlaying());
+    EXPECT_TRUE(scaled->State().IsWaitingToPlay());
+    client.GetClock().SetScale(1.0);
+    for (int i = 0; i < 12; ++i) client.Advance(0.1);
+    EXPECT_TRUE(scaled->IsPlaying());
+    const auto plays = SoundSystem::Current().Plays();
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[0].source, static_cast<std::uint64_t>(real->Id()));
+    EXPECT_EQ(plays[1].source, static_cast<std::uint64_t>(scaled->Id()));
+    EXPECT_FLOAT_EQ(plays[1].spatialBlend, 1.0f);
 }
 
 TEST(SoundComponents, EachClientHasItsOwnSoundSystem) {

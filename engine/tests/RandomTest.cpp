@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <limits>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -91,6 +95,54 @@ TEST(Random, EveryIntegerOfASmallRangeComesUp) {
     for (const int count : counts) {
         EXPECT_GT(count, 850);   // 1000 expected; a loose bound that only catches a broken mapping
         EXPECT_LT(count, 1150);
+    }
+}
+
+TEST(Random, ElementsAndShufflesAreUniformAndFixedBySeed) {
+    const std::vector<std::string> maps = {"Forest", "Desert", "Harbour", "Snow"};
+    std::map<std::string, int> picked;
+    Random r(3);
+    for (int i = 0; i < 4000; ++i) ++picked[*r.Element(maps)];
+    for (const std::string& m : maps) EXPECT_NEAR(picked[m], 1000, 150) << m;
+    EXPECT_EQ(r.Element(std::vector<int>{}), nullptr);
+
+    std::map<std::vector<int>, int> orders;
+    for (int i = 0; i < 6000; ++i) {
+        std::vector<int> v = {1, 2, 3};
+        r.Shuffle(v);
+        ++orders[v];
+    }
+    ASSERT_EQ(orders.size(), 6u);  // every order of three
+    for (const auto& [order, count] : orders) EXPECT_NEAR(count, 1000, 150);
+
+    std::vector<int> a(20), b(20);
+    for (int i = 0; i < 20; ++i) a[i] = b[i] = i;
+    Random x(77), y(77);
+    x.Shuffle(a);
+    y.Shuffle(b);
+    EXPECT_EQ(a, b);
+    std::vector<int> sorted = a;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(sorted[i], i);
+}
+
+TEST(Random, WeightedPicksFollowTheirWeights) {
+    const std::vector<float> odds = {70.0f, 20.0f, 0.0f, 10.0f};  // a chest's rarities
+    std::vector<int> counts(odds.size());
+    Random r(11);
+    for (int i = 0; i < 10000; ++i) ++counts[static_cast<std::size_t>(r.WeightedIndex(odds))];
+    EXPECT_NEAR(counts[0], 7000, 250);
+    EXPECT_NEAR(counts[1], 2000, 200);
+    EXPECT_EQ(counts[2], 0);
+    EXPECT_NEAR(counts[3], 1000, 150);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        std::vector<float> weights;
+        int only;  // the one index every draw gives
+    };
+    for (const Case& c : {Case{{}, -1}, Case{{0, 0}, -1}, Case{{-5, nan, inf}, -1}, Case{{-1, 0, 2, nan}, 2}}) {
+        for (int i = 0; i < 20; ++i) EXPECT_EQ(r.WeightedIndex(c.weights), c.only);
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -113,6 +115,100 @@ TEST_F(SoundTest, PlayWithoutClipDoesNothing) {
     EXPECT_FALSE(source.IsPlaying());
     EXPECT_FLOAT_EQ(source.Volume(), 0.0f);
     EXPECT_TRUE(SoundSystem::Current().Plays().empty());
+}
+
+TEST_F(SoundTest, SpatialBlendIsClampedAndRecordedWithEveryPlay) {
+    SoundSourceState source(3);
+    source.SetClip(music_);
+    EXPECT_FLOAT_EQ(source.SpatialBlend(), 0.0f);
+    for (const auto& [asked, kept] : {std::pair{1.0f, 1.0f}, {0.25f, 0.25f}, {-2.0f, 0.0f}, {9.0f, 1.0f}}) {
+        source.SetSpatialBlend(asked);
+        EXPECT_FLOAT_EQ(source.SpatialBlend(), kept) << asked;
+    }
+    source.SetSpatialBlend(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ(source.SpatialBlend(), 0.0f);
+    source.SetSpatialBlend(1.0f);
+    source.Play();
+    source.PlayOneShot(click_);
+    SoundSystem::Current().PlayClipAtPoint(click_, {0, 0, 0});
+    const auto plays = SoundSystem::Current().Plays();
+    ASSERT_EQ(plays.size(), 3u);
+    for (const SoundPlay& play : plays) EXPECT_FLOAT_EQ(play.spatialBlend, 1.0f) << play.clip;
+}
+
+TEST_F(SoundTest, DelayedPlayWaitsOnItsOwnClock) {
+    struct Case {
+        SoundDelayTime time;
+        float unscaled;
+        float scaled;
+        int stepsToStart;
+    };
+    // Steps of 0.25 s real time under a time scale of 0.5: a 1 s wait takes 4 real steps or
+    // 8 game-time steps.
+    for (const Case& c : {Case{SoundDelayTime::Real, 0.25f, 0.125f, 4}, Case{SoundDelayTime::Scaled, 0.25f, 0.125f, 8}}) {
+        SoundSystem::Current().Reset();
+        SoundSourceState source(9);
+        source.SetClip(music_);
+        source.PlayDelayed(1.0f, c.time);
+        EXPECT_TRUE(source.IsWaitingToPlay());
+        EXPECT_EQ(source.DelayTime(), c.time);
+        EXPECT_FLOAT_EQ(source.DelayRemaining(), 1.0f);
+        EXPECT_FALSE(source.IsPlaying());
+        int steps = 0;
+        while (!source.IsPlaying() && steps < 20) {
+            source.Advance(c.unscaled, c.scaled);
+            ++steps;
+        }
+        EXPECT_EQ(steps, c.stepsToStart);
+        EXPECT_FALSE(source.IsWaitingToPlay());
+        EXPECT_FLOAT_EQ(source.Time(), 0.0f);  // the clip starts when the wait ends
+        ASSERT_EQ(SoundSystem::Current().Plays().size(), 1u);
+        EXPECT_FLOAT_EQ(SoundSystem::Current().Plays()[0].delay, 1.0f);
+    }
+}
+
+TEST_F(SoundTest, DelayedPlayIsCancelledByStopPlayAndANewClipAndHeldByPause) {
+    SoundSourceState source;
+    source.SetClip(music_);
+    source.PlayDelayed(0.5f, SoundDelayTime::Real);
+    source.Stop();
+    source.Advance(1.0f);
+    EXPECT_FALSE(source.IsPlaying());
+    EXPECT_TRUE(SoundSystem::Current().Plays().empty());
+
+    source.PlayDelayed(0.5f);
+    source.SetClip(click_);
+    source.Advance(1.0f);
+    EXPECT_TRUE(SoundSystem::Current().Plays().empty());
+
+    source.PlayDelayed(0.5f);
+    source.Play();  // plays now; the wait is gone
+    EXPECT_FALSE(source.IsWaitingToPlay());
+    source.Advance(1.0f);
+    EXPECT_EQ(SoundSystem::Current().Plays().size(), 1u);
+
+    SoundSystem::Current().ClearPlays();
+    source.PlayDelayed(0.5f);
+    source.Pause();
+    source.Advance(1.0f);
+    EXPECT_FLOAT_EQ(source.DelayRemaining(), 0.5f);
+    SoundSystem::Current().SetPaused(true);
+    source.UnPause();
+    source.Advance(1.0f);
+    EXPECT_FLOAT_EQ(source.DelayRemaining(), 0.5f);
+    SoundSystem::Current().SetPaused(false);
+    source.Advance(0.5f);
+    EXPECT_TRUE(source.IsPlaying());
+
+    SoundSystem::Current().ClearPlays();
+    source.PlayDelayed(0.0f);  // no wait: at once
+    EXPECT_TRUE(source.IsPlaying());
+    source.PlayDelayed(std::numeric_limits<float>::infinity());  // a bad delay is no delay
+    EXPECT_TRUE(source.IsPlaying());
+    EXPECT_EQ(SoundSystem::Current().Plays().size(), 2u);
+    SoundSourceState silent;
+    silent.PlayDelayed(1.0f);  // no clip: nothing waits
+    EXPECT_FALSE(silent.IsWaitingToPlay());
 }
 
 }  // namespace

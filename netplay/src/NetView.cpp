@@ -1,8 +1,15 @@
 #include "State.h"
 
+#include <base/Log.h>
+
 #include <engine/core/Client.h>
 
+#include <string>
+
 namespace netplay {
+namespace {
+constexpr std::string_view kLog = "netplay.view";
+}  // namespace
 
 ActorNumber NetView::Controller() const {
     if (owner_ != ActorNumber{}) return owner_;
@@ -33,6 +40,27 @@ void NetView::SetGroup(std::uint8_t group) {
 void NetView::SetSynchronization(bool on) {
     synchronization_ = on;
     if (auto* room = Network::Room(); room != nullptr && viewId_ != net::room::ViewId{}) room->SetViewSynchronization(viewId_, on);
+}
+
+bool NetView::SetViewId(net::room::ViewId viewId) {
+    const std::int32_t number = net::room::Number(viewId);
+    if (viewId_ != net::room::ViewId{}) {
+        base::Log::Error(kLog, "view " + std::to_string(net::room::Number(viewId_)) + " is networked already; its id stays");
+        return false;
+    }
+    if (number <= 0 || number % net::room::kViewIdsPerActor == 0) {
+        base::Log::Error(kLog, "view id " + std::to_string(number) + " is in no range; the view stays without one");
+        return false;
+    }
+    const ActorNumber owner = net::room::ViewRangeActor(viewId);
+    NetViewAccess::Setup(*this, viewId, owner, owner, group_, Value(), {}, false, owner == ActorNumber{});
+    detail::State& state = detail::State::Get();
+    if (!state.Register(engine::Ref<NetView>(this))) {
+        NetViewAccess::Setup(*this, net::room::ViewId{}, ActorNumber{}, ActorNumber{}, group_, Value(), {}, false, false);
+        return false;
+    }
+    if (state.InRoom()) state.room->AddLocalView(viewId);
+    return true;
 }
 
 bool NetView::TransferOwnership(ActorNumber actor) {

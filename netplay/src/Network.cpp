@@ -185,7 +185,7 @@ void State::Unregister(NetView& view) {
     NetViewAccess::Registered(view) = false;
     auto it = views.find(view.ViewId());
     if (it != views.end() && it->second.Get() == &view) views.erase(it);
-    if (view.IsSceneView() && room) room->RemoveSceneView(view.ViewId());
+    if (!NetViewAccess::Instantiated(view) && room) room->RemoveLocalView(view.ViewId());
 }
 
 Ref<NetView> State::Find(ViewId viewId) {
@@ -216,7 +216,7 @@ void State::NumberScene(const Ref<engine::Scene>& scene) {
                     return false;
                 }
                 NetViewAccess::Setup(*v, ViewId{++next}, ActorNumber{}, ActorNumber{}, 0, Value(), {}, false, true);
-                if (Register(v) && InRoom()) room->AddSceneView(v->ViewId());
+                if (Register(v) && InRoom()) room->AddLocalView(v->ViewId());
             }
             return true;
         });
@@ -288,7 +288,7 @@ void State::Release(const Ref<NetView>& view) {
 
 void State::OnJoinedRoom() {
     for (const auto& [id, view] : views) {
-        if (view && view->IsSceneView()) room->AddSceneView(id);
+        if (view && !NetViewAccess::Instantiated(*view)) room->AddLocalView(id);
     }
 }
 

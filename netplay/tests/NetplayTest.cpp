@@ -287,6 +287,44 @@ TEST(Netplay, OwnershipTransferMovesControlAndTellsTheViewEverywhere) {
     EXPECT_EQ(w.Log(1, id).back(), "control 1->2");
 }
 
+TEST(Netplay, AViewNumberedByHandWithAReservedIdIsOwnedByThatPlayerEverywhere) {
+    NetWorld w(2);
+    w.Gather({0, 1});
+    // the master reserves an id for the other player's entry; every client numbers its own copy
+    const ViewId id = w.On(0, [] { return Network::Room()->AllocateViewId(ActorNumber{2}); });
+    ASSERT_EQ(net::room::ViewRangeActor(id), ActorNumber{2});
+    for (std::size_t i = 0; i < 2; ++i) {
+        w.On(i, [id] {
+            // the lobby scene's own views are numbered with it; entries made afterwards have no id
+            EXPECT_EQ(SceneObject::Create("Lobby")->AddComponent<NetView>()->ViewId(), ViewId{1});
+            const Ref<SceneObject> entry = SceneObject::Create("PlayerEntry");
+            const Ref<NetView> view = entry->AddComponent<NetView>();
+            view->observed = {entry->AddComponent<Unit>()};
+            view->ownership = netplay::OwnershipOption::Takeover;
+            EXPECT_TRUE(view->SetViewId(id));
+            EXPECT_EQ(Network::Find(id), view);
+            EXPECT_EQ(view->OwnerActor(), ActorNumber{2});
+            base::LogCapture quiet;
+            EXPECT_FALSE(view->SetViewId(ViewId{2500})) << "an id is set once";
+            const Ref<NetView> other = SceneObject::Create("Other")->AddComponent<NetView>();
+            EXPECT_FALSE(other->SetViewId(id)) << "taken here";
+            EXPECT_FALSE(other->SetViewId(ViewId{3000})) << "in no range";
+            EXPECT_EQ(other->ViewId(), ViewId{});
+        });
+    }
+    EXPECT_FALSE(w.On(0, [id] { return Network::Find(id)->OwnedHere(); }));
+    EXPECT_TRUE(w.On(1, [id] { return Network::Find(id)->OwnedHere(); }));
+    w.On(1, [id] { Network::Find(id)->Get<Unit>()->value = 9; });
+    ASSERT_TRUE(w.Until([&] { return w.On(0, [id] { return Network::Find(id)->Get<Unit>()->value == 9; }); }))
+        << "the player streams its entry's view";
+    // a client that is not the master may not reserve for someone else
+    EXPECT_TRUE(w.On(1, [] {
+        base::LogCapture capture;
+        return Network::Room()->AllocateViewId(ActorNumber{1}) == ViewId{} &&
+               capture.Contains("only the master client reserves view ids");
+    }));
+}
+
 TEST(Netplay, SceneViewsTakeIdsFromTheFileOrderAndAreControlledByTheMaster) {
     NetWorld w(2);
     w.On(0, [] { engine::Scenes::Load("Arena"); });

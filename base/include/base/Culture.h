@@ -42,6 +42,11 @@ struct Culture final {
     std::array<std::string, 7> dayNames{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
     std::array<std::string, 7> abbreviatedDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
+    // Text order (`CompareText`).
+    /// Accented letters that sort as letters of their own, right after their base letter
+    /// (lower case; the upper case follows), instead of as accented forms of it.
+    std::u32string separateLetters;
+
     /// The invariant culture: stable texts for files, logs of the server and wire formats.
     [[nodiscard]] static const Culture& Invariant() noexcept;
 

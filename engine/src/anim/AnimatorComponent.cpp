@@ -146,6 +146,16 @@ void Animator::UseController(std::shared_ptr<const AnimatorController> controlle
     MakeBehaviours();
 }
 
+void Animator::Rebind() {
+    DispatchStateChanges();
+    const float speed = runtime_.Speed();
+    runtime_.SetController(runtime_.ControllerShared());
+    runtime_.SetSpeed(speed);
+    bones_ = {};
+    missing_ = {};
+    rest_ = {};
+}
+
 void Animator::MakeBehaviours() {
     behaviours_.clear();
     animated_ = {};

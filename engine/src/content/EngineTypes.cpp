@@ -1,5 +1,6 @@
 #include <engine/content/EngineTypes.h>
 
+#include <engine/anim/AnimationPlayer.h>
 #include <engine/anim/AnimatorComponent.h>
 #include <engine/anim/Timeline.h>
 #include <engine/content/ComponentRegistry.h>
@@ -11,17 +12,22 @@
 #include <engine/render/LineRenderer.h>
 #include <engine/render/ParticleSystem.h>
 #include <engine/render/RenderComponents.h>
+#include <engine/render/SkinnedMeshRenderer.h>
 #include <engine/core/SceneObject.h>
 #include <engine/physics/Collider.h>
 #include <engine/physics/RigidBody.h>
 #include <engine/sound/SoundComponents.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
+#include <engine/ui/Effects.h>
+#include <engine/ui/ListView.h>
 #include <engine/ui/Graphic.h>
 #include <engine/ui/LayoutComponents.h>
 
 #include <any>
 #include <mutex>
+#include <set>
+#include <string_view>
 
 namespace engine {
 
@@ -41,6 +47,7 @@ void SoundSource::Serialize(Archive& a) {
     a.Field("mute", state_.muted_);
     a.Field("loop", state_.loop_);
     a.Field("playOnStart", playOnStart);
+    a.Field("spatialBlend", state_.spatialBlend_);
     a.Method("Play", &SoundSource::Play);
     a.Method("Stop", &SoundSource::Stop);
     a.Method("Pause", &SoundSource::Pause);
@@ -52,6 +59,7 @@ void SoundSource::Serialize(Archive& a) {
 
 void SoundSource::OnFieldsRead() {
     state_.SetVolume(state_.volume_);  // clamps what the file gave
+    state_.SetSpatialBlend(state_.spatialBlend_);
     if (clipAsset_ && (!state_.Clip() || state_.Clip()->name != clipAsset_->Name())) {
         state_.SetClip(std::make_shared<const SoundClip>(
             SoundClip{clipAsset_->Name(), static_cast<float>(clipAsset_->Length())}));
@@ -86,6 +94,7 @@ void Animator::Serialize(Archive& a) {
     a.Method("SetBoolOn", &Animator::BoundSetBoolOn);
     a.Method("SetBoolOff", &Animator::BoundSetBoolOff);
     a.Method("Play", &Animator::BoundPlay);
+    a.Method("Rebind", &Animator::Rebind);
     a.Method("SetSpeed", &Animator::SetSpeed);
 }
 
@@ -136,6 +145,45 @@ const std::shared_ptr<Material>& MaterialAsset::Shared() {
     return material_;
 }
 
+void ShaderAsset::Serialize(Archive& a) {
+    a.Field("name", name);
+    a.Field("renderQueue", renderQueue);
+    a.Field("floats", floats);
+    a.Field("colors", colors);
+    a.Field("vectors", vectors);
+    a.Field("textures", textures);
+}
+
+FieldProblems ShaderAsset::CheckFields() const {
+    FieldProblems problems;
+    if (name.empty()) problems.push_back({"name", "a shader needs a name"});
+    std::set<std::string_view> seen;
+    const auto check = [&](std::string_view list, std::size_t i, const std::string& property) {
+        const std::string at = std::string(list) + "[" + std::to_string(i) + "]";
+        if (property.empty()) problems.push_back({at, "a property needs a name"});
+        else if (!seen.insert(property).second) problems.push_back({at, "\"" + property + "\" is declared twice"});
+    };
+    for (std::size_t i = 0; i < floats.size(); ++i) check("floats", i, floats[i].name);
+    for (std::size_t i = 0; i < colors.size(); ++i) check("colors", i, colors[i].name);
+    for (std::size_t i = 0; i < vectors.size(); ++i) check("vectors", i, vectors[i].name);
+    for (std::size_t i = 0; i < textures.size(); ++i) check("textures", i, textures[i]);
+    return problems;
+}
+
+const std::shared_ptr<const Shader>& ShaderAsset::Shared() {
+    if (!shader_) {
+        std::vector<ShaderProperty> declared;
+        for (const auto& p : floats) declared.push_back({p.name, ShaderPropertyKind::Float, {p.value, 0, 0, 0}});
+        for (const auto& p : colors) {
+            declared.push_back({p.name, ShaderPropertyKind::Color, {p.value.r, p.value.g, p.value.b, p.value.a}});
+        }
+        for (const auto& p : vectors) declared.push_back({p.name, ShaderPropertyKind::Vector, p.value});
+        for (const auto& t : textures) declared.push_back({t, ShaderPropertyKind::Texture, {}});
+        shader_ = Shaders::Register(name.empty() ? Path() : name, renderQueue, std::move(declared));
+    }
+    return shader_;
+}
+
 void Renderer::Serialize(Archive& a) {
     a.Field("materials", materialAssets_);
     a.Field("mesh", mesh_);
@@ -169,6 +217,7 @@ void Camera::Serialize(Archive& a) {
     a.Field("orthographicSize", model.orthographicSize);
     a.Field("viewport", model.viewport);
     a.Field("occlusionCulling", useOcclusionCulling);
+    a.Field("postProcessing", postProcessing);
 }
 
 // ---- registration -----------------------------------------------------------------------
@@ -200,7 +249,9 @@ void RegisterEngineTypes() {
         ComponentRegistry::Register<SoundSource>("SoundSource");
         ComponentRegistry::Register<SoundListener>("SoundListener");
         ComponentRegistry::Register<Animator>("Animator");
+        ComponentRegistry::Register<AnimationPlayer>("AnimationPlayer");
         ComponentRegistry::Register<Renderer>("Renderer");
+        ComponentRegistry::Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
         ComponentRegistry::Register<Camera>("Camera");
         ComponentRegistry::Register<CameraShaker>("CameraShaker");
         ComponentRegistry::Register<RigCamera>("RigCamera");
@@ -221,6 +272,7 @@ void RegisterEngineTypes() {
         ComponentRegistry::RegisterAsset<HumanoidRigAsset>("HumanoidRig");
         ComponentRegistry::RegisterAsset<MaterialAsset>("Material");
         ComponentRegistry::RegisterAsset<TimelineAsset>("Timeline");
+        ComponentRegistry::RegisterAsset<ShaderAsset>("Shader");
 
         ComponentRegistry::Register<ui::Rect>("Rect");
         ComponentRegistry::Register<ui::Canvas>("Canvas");
@@ -236,6 +288,9 @@ void RegisterEngineTypes() {
         ComponentRegistry::Register<ui::Slider>("Slider");
         ComponentRegistry::Register<ui::TextField>("TextField");
         ComponentRegistry::Register<ui::ScrollView>("ScrollView");
+        ComponentRegistry::Register<ui::ListView>("ListView");
+        ComponentRegistry::Register<ui::HueShift>("HueShift");
+        ComponentRegistry::Register<ui::Outline>("Outline");
         ComponentRegistry::Register<ui::LayoutElement>("LayoutElement");
         ComponentRegistry::Register<ui::LinearLayoutGroup>("LinearLayoutGroup");
         ComponentRegistry::Register<ui::GridLayoutGroup>("GridLayoutGroup");

@@ -116,6 +116,24 @@ glm::vec3 Random::InsideUnitSphere() noexcept {
     }
 }
 
+int Random::WeightedIndex(std::span<const float> weights) noexcept {
+    const auto usable = [](float w) { return std::isfinite(w) && w > 0.0f ? static_cast<double>(w) : 0.0; };
+    double total = 0.0;
+    int last = -1;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        if (usable(weights[i]) > 0.0) last = static_cast<int>(i);
+        total += usable(weights[i]);
+    }
+    if (last < 0 || !std::isfinite(total)) return last;
+    const double r = static_cast<double>(NextUInt64() >> 11) * 0x1.0p-53 * total;  // [0, total)
+    double reached = 0.0;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        reached += usable(weights[i]);
+        if (usable(weights[i]) > 0.0 && r < reached) return static_cast<int>(i);
+    }
+    return last;  // rounding left r at the very end
+}
+
 Random& Random::Shared() {
     thread_local Random shared = [] {
         std::uint64_t seed = 0;

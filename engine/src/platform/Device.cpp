@@ -138,4 +138,9 @@ void Device::SetSystemMemorySize(int megabytes) {
     detail::ThreadPlatform().systemMemoryMegabytes = megabytes;
 }
 
+bool Device::HasGyroscope() { return detail::ThreadPlatform().hasGyroscope; }
+void Device::SetHasGyroscope(bool has) { detail::ThreadPlatform().hasGyroscope = has; }
+DeviceKind Device::Kind() { return detail::ThreadPlatform().deviceKind; }
+void Device::SetKind(DeviceKind kind) { detail::ThreadPlatform().deviceKind = kind; }
+
 }  // namespace engine

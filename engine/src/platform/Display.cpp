@@ -4,6 +4,7 @@
 
 #include "platform/PlatformState.h"
 
+#include <cmath>
 #include <string>
 
 namespace engine {
@@ -27,6 +28,16 @@ void Display::SetResolution(int width, int height, FullScreenMode mode) {
     state.screenWidth = width;
     state.screenHeight = height;
     state.screenMode = mode;
+}
+
+float Display::Dpi() { return detail::ThreadPlatform().dpi; }
+
+void Display::SetDpi(float dpi) {
+    if (!std::isfinite(dpi) || dpi < 0.0f) {
+        base::Log::Warning(kContext, "a screen density of " + std::to_string(dpi) + " dpi is refused; keeping the current one");
+        return;
+    }
+    detail::ThreadPlatform().dpi = dpi;
 }
 
 int Display::SleepTimeout() { return detail::ThreadPlatform().sleepTimeout; }

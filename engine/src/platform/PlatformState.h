@@ -1,6 +1,7 @@
 #pragma once
 
 #include <engine/platform/App.h>
+#include <engine/platform/Device.h>
 #include <engine/platform/Display.h>
 
 #include <filesystem>
@@ -27,10 +28,15 @@ struct PlatformState {
     std::string deviceId;  // empty until first asked for
     int vibrations = 0;
     int systemMemoryMegabytes = -1;  // -1: read from the system when asked
+    bool hasGyroscope = false;
+    DeviceKind deviceKind = DeviceKind::Desktop;
+    std::string clipboard;
+    std::vector<std::string> clipboardCopies;
 
     int screenWidth = 1920;
     int screenHeight = 1080;
     FullScreenMode screenMode = FullScreenMode::FullScreenWindow;
+    float dpi = 0.0f;  // unknown until set
     int sleepTimeout = Display::SystemSetting;
     int qualityLevel = 0;
     bool qualityChangeExpensive = true;

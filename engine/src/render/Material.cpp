@@ -25,8 +25,15 @@ Value Lookup(const Map& map, std::string_view name, Value fallback) {
 
 }  // namespace
 
-std::shared_ptr<const Shader> Shaders::Register(std::string name, int renderQueue) {
-    auto shader = std::make_shared<const Shader>(Shader{name, renderQueue});
+const ShaderProperty* Shader::Find(std::string_view property) const noexcept {
+    for (const ShaderProperty& p : properties) {
+        if (p.name == property) return &p;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const Shader> Shaders::Register(std::string name, int renderQueue, std::vector<ShaderProperty> properties) {
+    auto shader = std::make_shared<const Shader>(Shader{name, renderQueue, std::move(properties)});
     Registry().byName[std::move(name)] = shader;
     return shader;
 }
@@ -47,16 +54,41 @@ int Material::RenderQueue() const noexcept {
     return shader_ ? shader_->renderQueue : 2000;
 }
 
-bool Material::HasProperty(std::string_view name) const {
-    return floats_.contains(name) || colors_.contains(name) || vectors_.contains(name) || textures_.contains(name);
+const ShaderProperty* Material::Declared(std::string_view name, ShaderPropertyKind kind) const noexcept {
+    const ShaderProperty* p = shader_ ? shader_->Find(name) : nullptr;
+    return p != nullptr && p->kind == kind ? p : nullptr;
 }
 
-bool Material::HasFloat(std::string_view name) const { return floats_.contains(name); }
-float Material::GetFloat(std::string_view name) const { return Lookup(floats_, name, 0.0f); }
+bool Material::HasProperty(std::string_view name) const {
+    return floats_.contains(name) || colors_.contains(name) || vectors_.contains(name) || textures_.contains(name) ||
+           (shader_ && shader_->Find(name) != nullptr);
+}
+
+bool Material::HasFloat(std::string_view name) const {
+    return floats_.contains(name) || Declared(name, ShaderPropertyKind::Float) != nullptr;
+}
+bool Material::HasColor(std::string_view name) const {
+    return colors_.contains(name) || Declared(name, ShaderPropertyKind::Color) != nullptr;
+}
+bool Material::HasVector(std::string_view name) const {
+    return vectors_.contains(name) || Declared(name, ShaderPropertyKind::Vector) != nullptr;
+}
+
+float Material::GetFloat(std::string_view name) const {
+    const ShaderProperty* d = Declared(name, ShaderPropertyKind::Float);
+    return Lookup(floats_, name, d ? d->defaultValue.x : 0.0f);
+}
 void Material::SetFloat(std::string_view name, float value) { floats_.insert_or_assign(std::string(name), value); }
-Color Material::GetColor(std::string_view name) const { return Lookup(colors_, name, Color::Black()); }
+Color Material::GetColor(std::string_view name) const {
+    const ShaderProperty* d = Declared(name, ShaderPropertyKind::Color);
+    const Color fallback = d ? Color{d->defaultValue.x, d->defaultValue.y, d->defaultValue.z, d->defaultValue.w} : Color::Black();
+    return Lookup(colors_, name, fallback);
+}
 void Material::SetColor(std::string_view name, Color value) { colors_.insert_or_assign(std::string(name), value); }
-glm::vec4 Material::GetVector(std::string_view name) const { return Lookup(vectors_, name, glm::vec4{0.0f}); }
+glm::vec4 Material::GetVector(std::string_view name) const {
+    const ShaderProperty* d = Declared(name, ShaderPropertyKind::Vector);
+    return Lookup(vectors_, name, d ? d->defaultValue : glm::vec4{0.0f});
+}
 void Material::SetVector(std::string_view name, glm::vec4 value) { vectors_.insert_or_assign(std::string(name), value); }
 
 std::shared_ptr<Texture> Material::GetTexture(std::string_view name) const {

@@ -5,6 +5,7 @@
 #include <base/Log.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/matrix_decompose.hpp>
 
@@ -38,7 +39,7 @@ glm::mat4 NodeMatrix(const MeshNode& node) {
            glm::scale(glm::mat4(1.0f), node.scale);
 }
 
-// Reads `count` elements of an accessor as floats (VEC3) or unsigned indices (SCALAR), checking
+// Reads `count` elements of an accessor as floats (VEC3, MAT4) or unsigned indices (SCALAR), checking
 // every offset against the buffer so a damaged file cannot read out of bounds.
 bool AccessorSpan(const tinygltf::Model& model, int index, int wantType, const unsigned char** data,
                   std::size_t* stride, std::size_t* count, int* componentType, std::string* error) {
@@ -73,8 +74,8 @@ bool AccessorSpan(const tinygltf::Model& model, int index, int wantType, const u
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: componentSize = 1; break;
         default: *error = "accessor " + std::to_string(index) + " has an unsupported component type"; return false;
     }
-    const std::size_t components = wantType == TINYGLTF_TYPE_VEC3 ? 3 : 1;
-    if (wantType == TINYGLTF_TYPE_VEC3 && a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) {
+    const std::size_t components = wantType == TINYGLTF_TYPE_VEC3 ? 3 : wantType == TINYGLTF_TYPE_MAT4 ? 16 : 1;
+    if (wantType != TINYGLTF_TYPE_SCALAR && a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) {
         *error = "accessor " + std::to_string(index) + " must hold floats";
         return false;
     }
@@ -169,6 +170,46 @@ bool ReadMesh(const tinygltf::Model& model, const tinygltf::Mesh& source, MeshDa
                 return false;
             }
             for (std::size_t i = base; i < out.positions.size(); ++i) out.indices.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    return true;
+}
+
+bool ReadSkin(const tinygltf::Model& model, const tinygltf::Skin& source, const std::vector<MeshNode>& nodes, MeshSkin& skin,
+              std::string* error) {
+    skin.name = source.name;
+    const int nodeCount = static_cast<int>(nodes.size());
+    for (int joint : source.joints) {
+        if (joint < 0 || joint >= nodeCount) {
+            *error = "skin \"" + source.name + "\" names a joint that does not exist";
+            return false;
+        }
+        skin.joints.push_back(joint);
+        skin.jointNames.push_back(nodes[static_cast<std::size_t>(joint)].name);
+    }
+    if (source.skeleton >= nodeCount) {
+        *error = "skin \"" + source.name + "\" names a skeleton root that does not exist";
+        return false;
+    }
+    skin.skeleton = source.skeleton < 0 ? -1 : source.skeleton;
+    skin.inverseBindMatrices.assign(skin.joints.size(), glm::mat4(1.0f));
+    if (source.inverseBindMatrices >= 0) {
+        const unsigned char* data = nullptr;
+        std::size_t stride = 0;
+        std::size_t count = 0;
+        int type = 0;
+        if (!AccessorSpan(model, source.inverseBindMatrices, TINYGLTF_TYPE_MAT4, &data, &stride, &count, &type, error)) {
+            return false;
+        }
+        if (count != skin.joints.size()) {
+            *error = "skin \"" + source.name + "\" has " + std::to_string(count) + " inverse bind matrices for " +
+                     std::to_string(skin.joints.size()) + " joints";
+            return false;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            float m[16];
+            std::memcpy(m, data + i * stride, sizeof m);
+            skin.inverseBindMatrices[i] = glm::make_mat4(m);  // column-major, as glTF writes it
         }
     }
     return true;
@@ -272,6 +313,19 @@ Ref<MeshAsset> MeshAsset::Parse(std::string_view bytes, std::string_view label, 
                 return {};
             }
         }
+    }
+    for (std::size_t i = 0; i < model.skins.size(); ++i) {
+        MeshSkin skin;
+        if (!ReadSkin(model, model.skins[i], asset->nodes_, skin, &err)) return {};
+        asset->skins_.push_back(std::move(skin));
+    }
+    for (std::size_t i = 0; i < nodeCount; ++i) {
+        const int skin = model.nodes[i].skin;
+        if (skin >= static_cast<int>(asset->skins_.size())) {
+            err = "node \"" + asset->nodes_[i].name + "\" names a skin that does not exist";
+            return {};
+        }
+        asset->nodes_[i].skin = skin < 0 ? -1 : skin;
     }
     const int sceneIndex = model.defaultScene >= 0 ? model.defaultScene : 0;
     if (static_cast<std::size_t>(sceneIndex) < model.scenes.size()) {

@@ -36,7 +36,9 @@ ParticleSet& Set() {
             const float delta = static_cast<float>(client->GetClock().Delta());
             const std::vector<Ref<ParticleSystem>> systems = client->Extension<ParticleSet>().active;
             for (const Ref<ParticleSystem>& p : systems) {
-                if (p && p->IsActiveAndEnabled()) p->Simulate(delta);
+                if (!p || !p->IsActiveAndEnabled()) continue;
+                const float speed = std::isfinite(p->simulationSpeed) ? std::max(p->simulationSpeed, 0.0f) : 0.0f;
+                if (speed > 0.0f) p->Simulate(delta * speed);
             }
         });
     }
@@ -63,6 +65,7 @@ void ParticleSystem::Serialize(Archive& a) {
     a.Field("collisionLayers", collisionLayers);
     a.Field("bounce", bounce);
     a.Field("lifetimeLoss", lifetimeLoss);
+    a.Field("simulationSpeed", simulationSpeed);
     a.Method("Play", &ParticleSystem::Play);
     a.Method("Stop", &ParticleSystem::BoundStop);
     a.Method("Pause", &ParticleSystem::Pause);

@@ -28,6 +28,7 @@ void SoundSystem::PlayClipAtPoint(const std::shared_ptr<const SoundClip>& clip, 
     play.volume = Clamp01(volume);
     play.oneShot = true;
     play.position = point;
+    play.spatialBlend = 1.0f;
     Record(std::move(play));
     temporaries_.push_back({Seconds(clip->length)});
 }
@@ -58,7 +59,14 @@ void SoundSourceState::SetClip(std::shared_ptr<const SoundClip> clip) {
 
 void SoundSourceState::SetVolume(float volume) noexcept { volume_ = Clamp01(volume); }
 
+void SoundSourceState::SetSpatialBlend(float blend) noexcept { spatialBlend_ = Clamp01(blend); }
+
 void SoundSourceState::Play() {
+    waiting_ = false;
+    Start(0.0f);
+}
+
+void SoundSourceState::Start(float delay) {
     if (!clip_) return;
     playing_ = true;
     paused_ = false;
@@ -69,7 +77,26 @@ void SoundSourceState::Play() {
     play.loop = loop_;
     play.muted = muted_;
     play.source = id_;
+    play.spatialBlend = spatialBlend_;
+    play.delay = delay;
     SoundSystem::Current().Record(std::move(play));
+}
+
+void SoundSourceState::PlayDelayed(float delaySeconds, SoundDelayTime time) {
+    if (!clip_) return;
+    const float delay = Seconds(delaySeconds);
+    if (delay <= 0.0f) {
+        Play();
+        return;
+    }
+    // The wait replaces what plays now, as a fresh play would.
+    playing_ = false;
+    paused_ = false;
+    time_ = 0.0f;
+    waiting_ = true;
+    delayLeft_ = delay;
+    delayAsked_ = delay;
+    delayTime_ = time;
 }
 
 void SoundSourceState::PlayOneShot(const std::shared_ptr<const SoundClip>& clip, float volumeScale) {
@@ -80,11 +107,13 @@ void SoundSourceState::PlayOneShot(const std::shared_ptr<const SoundClip>& clip,
     play.oneShot = true;
     play.muted = muted_;
     play.source = id_;
+    play.spatialBlend = spatialBlend_;
     SoundSystem::Current().Record(std::move(play));
     oneShots_.push_back(Seconds(clip->length));
 }
 
 void SoundSourceState::Stop() noexcept {
+    waiting_ = false;
     playing_ = false;
     paused_ = false;
     time_ = 0.0f;
@@ -92,16 +121,24 @@ void SoundSourceState::Stop() noexcept {
 }
 
 void SoundSourceState::Pause() noexcept {
-    if (playing_) paused_ = true;
+    if (playing_ || waiting_) paused_ = true;
 }
 
 void SoundSourceState::UnPause() noexcept { paused_ = false; }
 
-void SoundSourceState::Advance(float unscaledDelta) {
+void SoundSourceState::Advance(float unscaledDelta, float scaledDelta) {
     if (paused_ || SoundSystem::Current().IsPaused()) return;
     const float dt = Seconds(unscaledDelta);
     for (float& left : oneShots_) left -= dt;
     std::erase_if(oneShots_, [](float left) { return left <= 0.0f; });
+    if (waiting_) {
+        delayLeft_ -= delayTime_ == SoundDelayTime::Real ? dt : Seconds(scaledDelta);
+        if (delayLeft_ > 0.0f) return;
+        waiting_ = false;
+        // The clip starts when the wait ends; the rest of this step is not played.
+        Start(delayAsked_);
+        return;
+    }
     if (!playing_ || !clip_) return;
     time_ += dt;
     const float length = Seconds(clip_->length);

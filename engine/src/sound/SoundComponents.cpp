@@ -36,7 +36,10 @@ void SoundSource::PlayOneShot(const std::shared_ptr<const SoundClip>& clip, floa
     state_.PlayOneShot(clip, volumeScale);
 }
 
-void SoundSource::OnFrame() { state_.Advance(static_cast<float>(Clock::Current().UnscaledDelta())); }
+void SoundSource::OnFrame() {
+    const Clock& clock = Clock::Current();
+    state_.Advance(static_cast<float>(clock.UnscaledDelta()), static_cast<float>(clock.Delta()));
+}
 
 void SoundSource::OnDeactivate() { state_.Stop(); }
 

@@ -2,10 +2,16 @@
 
 #include <engine/core/Clock.h>
 #include <engine/core/SceneObject.h>
+#include <engine/core/Transform.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/LayoutComponents.h>
 
+#include <base/Log.h>
+
+#include <glm/geometric.hpp>
+
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -168,8 +174,60 @@ void TextField::OnPointer(PointerEvent event, const PointerData&) {
 void ScrollView::ForceLayout() {
     if (content) ui::ForceLayout(content->Owner());
     if (auto own = Get<Rect>()) model.viewportSize = own->Size();
-    if (content) model.contentSize = content->Size();
+    if (content) model.contentSize = content->Size() * zoom_;
     PlaceContent();
+}
+
+void ScrollView::SetZoom(float zoom) {
+    const float lo = std::isfinite(minZoom) && minZoom > 0.0f ? minZoom : 1.0f;
+    const float hi = std::isfinite(maxZoom) && maxZoom >= lo ? maxZoom : lo;
+    zoom_ = std::isfinite(zoom) ? std::clamp(zoom, lo, hi) : zoom_;
+    if (content) {
+        const glm::vec3 scale = content->Owner() ? content->Owner()->GetTransform().LocalScale() : glm::vec3{1.0f};
+        if (content->Owner()) content->Owner()->GetTransform().SetLocalScale({zoom_, zoom_, scale.z});
+    }
+    ForceLayout();
+}
+
+void ScrollView::Pinch(int pointerId, glm::vec2 position) {
+    auto self = fingers_.find(pointerId);
+    if (self == fingers_.end()) return;
+    const glm::vec2 before = self->second;
+    self->second = position;
+    if (fingers_.size() != 2) return;
+    const glm::vec2 other = (fingers_.begin()->first == pointerId ? std::next(fingers_.begin()) : fingers_.begin())->second;
+    const float was = glm::length(before - other);
+    const float now = glm::length(position - other);
+    if (was > 1.0f && now > 0.0f) SetZoom(zoom_ * now / was);
+}
+
+void ScrollView::ScrollTo(const engine::Ref<engine::SceneObject>& target, float seconds, std::function<void()> done) {
+    scrollTo_.reset();
+    const engine::Ref<Rect> at = target ? target->Get<Rect>() : engine::Ref<Rect>();
+    const engine::Ref<Rect> own = Get<Rect>();
+    if (!at || !content || !own) {
+        base::Log::Warning("ui.scroll", "'" + std::string(Name()) + "': ScrollTo needs a target with a UI rectangle and content");
+        return;
+    }
+    ForceLayout();
+    // Where the target lies from the content's top left, in the view's units.
+    const Box view = own->WorldBox();
+    const glm::vec2 perUnit = own->Size().x > 0.0f && own->Size().y > 0.0f ? view.Size() / own->Size() : glm::vec2{1.0f};
+    const Box box = content->WorldBox();
+    const glm::vec2 centre = at->WorldBox().Center();
+    const glm::vec2 fromTopLeft{(centre.x - box.x) / perUnit.x, (box.y + box.height - centre.y) / perUnit.y};
+    const glm::vec2 wanted = fromTopLeft - model.viewportSize / 2.0f;
+    const glm::vec2 range = model.ScrollRange();
+    glm::vec2 to = model.NormalizedPosition();
+    if (range.x > 0.0f) to.x = std::clamp(wanted.x / range.x, 0.0f, 1.0f);
+    if (range.y > 0.0f) to.y = std::clamp(1.0f - wanted.y / range.y, 0.0f, 1.0f);
+    model.velocity = glm::vec2{0.0f};
+    if (!std::isfinite(seconds) || seconds <= 0.0f) {
+        SetNormalizedPosition(to);
+        if (done) done();
+        return;
+    }
+    scrollTo_ = ScrollTarget{model.NormalizedPosition(), to, seconds, 0.0f, std::move(done)};
 }
 
 void ScrollView::SetNormalizedPosition(glm::vec2 position) {
@@ -197,9 +255,16 @@ void ScrollView::OnPointer(PointerEvent event, const PointerData& data) {
         case PointerEvent::InitializeDrag: model.velocity = glm::vec2{0.0f}; break;
         case PointerEvent::BeginDrag:
             dragging_ = true;
+            scrollTo_.reset();
+            fingers_[data.pointerId] = data.position - data.delta;
             ForceLayout();
             break;
         case PointerEvent::Drag: {
+            if (fingers_.size() >= 2) {
+                Pinch(data.pointerId, data.position);  // two fingers zoom instead of scrolling
+                break;
+            }
+            fingers_[data.pointerId] = data.position;
             const glm::vec2 before = model.NormalizedPosition();
             model.Drag(data.delta);
             const double dt = engine::Clock::Current().UnscaledDelta();
@@ -208,12 +273,27 @@ void ScrollView::OnPointer(PointerEvent event, const PointerData& data) {
             if (model.NormalizedPosition() != before) onValueChanged.Raise(model.NormalizedPosition());
             break;
         }
-        case PointerEvent::EndDrag: dragging_ = false; break;
+        case PointerEvent::EndDrag:
+            fingers_.erase(data.pointerId);
+            dragging_ = !fingers_.empty();
+            break;
         default: break;
     }
 }
 
 void ScrollView::OnLateFrame() {
+    if (scrollTo_) {
+        ScrollTarget& s = *scrollTo_;
+        s.elapsed += static_cast<float>(engine::Clock::Current().UnscaledDelta());
+        const float t = std::min(s.elapsed / s.seconds, 1.0f);
+        SetNormalizedPosition(s.from + (s.to - s.from) * t);
+        if (t >= 1.0f) {
+            std::function<void()> done = std::move(s.done);
+            scrollTo_.reset();
+            if (done) done();
+        }
+        return;
+    }
     if (dragging_ || !inertia || model.velocity == glm::vec2{0.0f}) return;
     const glm::vec2 before = model.NormalizedPosition();
     model.Coast(static_cast<float>(engine::Clock::Current().UnscaledDelta()), decelerationRate);

@@ -11,6 +11,7 @@
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>
 #include <engine/ui/HitTest.h>
+#include <engine/ui/Immediate.h>
 #include <engine/ui/PointerRouter.h>
 #include <engine/ui/UiDump.h>
 
@@ -36,6 +37,9 @@ struct PointerState {
     std::unordered_map<std::uint64_t, engine::Ref<engine::SceneObject>> objects;
     std::unique_ptr<PointerRouter> router;
     std::vector<int> down;
+    bool inputEnabled = true;
+    bool cursorVisible = true;
+    Pointer::CursorLock cursorLock = Pointer::CursorLock::None;
 
     void Remember(const engine::Ref<engine::SceneObject>& o) {
         if (objects.size() > 512) std::erase_if(objects, [](const auto& e) { return !e.second; });
@@ -212,26 +216,50 @@ std::uint64_t IdOrZero(const engine::Ref<engine::SceneObject>& o) { return o ? I
 
 engine::Ref<engine::SceneObject> Pointer::HitAt(glm::vec2 screen) { return HitAndRemember(screen); }
 
+void Pointer::SetInputEnabled(bool on) {
+    PointerState& state = State();
+    if (state.inputEnabled == on) return;
+    if (!on) {
+        const std::vector<int> down = state.down;
+        for (int id : down) Cancel(id);
+    }
+    state.inputEnabled = on;
+}
+
+bool Pointer::InputEnabled() { return State().inputEnabled; }
+bool Pointer::CursorVisible() { return State().cursorVisible; }
+void Pointer::SetCursorVisible(bool visible) { State().cursorVisible = visible; }
+Pointer::CursorLock Pointer::GetCursorLock() { return State().cursorLock; }
+void Pointer::SetCursorLock(CursorLock lock) { State().cursorLock = lock; }
+
 engine::Ref<engine::SceneObject> Pointer::Press(glm::vec2 screen, int pointerId) {
-    engine::Ref<engine::SceneObject> hit = HitAndRemember(screen);
+    if (!State().inputEnabled) return {};
     auto& down = State().down;
     if (std::find(down.begin(), down.end(), pointerId) == down.end()) down.push_back(pointerId);
+    // Immediate-mode windows draw above every canvas.
+    if (Immediate::Press(screen, pointerId)) return {};
+    engine::Ref<engine::SceneObject> hit = HitAndRemember(screen);
     Router().Press(pointerId, screen, IdOrZero(hit), Now());
     return hit;
 }
 
 void Pointer::Move(glm::vec2 screen, int pointerId) {
+    if (!State().inputEnabled) return;
+    if (Immediate::Move(screen, pointerId)) return;
     engine::Ref<engine::SceneObject> hit = HitAndRemember(screen);
     Router().Move(pointerId, screen, IdOrZero(hit));
 }
 
 void Pointer::Release(glm::vec2 screen, int pointerId) {
+    if (!State().inputEnabled) return;
+    std::erase(State().down, pointerId);
+    if (Immediate::Release(screen, pointerId)) return;
     engine::Ref<engine::SceneObject> hit = HitAndRemember(screen);
     Router().Release(pointerId, screen, IdOrZero(hit), Now());
-    std::erase(State().down, pointerId);
 }
 
 void Pointer::Cancel(int pointerId) {
+    Immediate::Cancel(pointerId);
     Router().Cancel(pointerId);
     std::erase(State().down, pointerId);
 }
@@ -243,8 +271,16 @@ engine::Ref<engine::SceneObject> Pointer::Click(glm::vec2 screen, int pointerId)
 }
 
 bool Pointer::Click(std::string_view path) {
+    if (!State().inputEnabled) {
+        base::Log::Warning(kContext, "Click: UI input is off; '" + std::string(path) + "' was not pressed");
+        return false;
+    }
     engine::Ref<engine::SceneObject> target = FindByPath(path);
     if (!target) {
+        if (const std::optional<glm::vec2> at = Immediate::Locate(path)) {
+            Click(*at);
+            return true;
+        }
         base::Log::Warning(kContext, "Click: no active object at '" + std::string(path) + "'");
         return false;
     }
@@ -381,6 +417,8 @@ std::string DumpUI() {
     // Only what lies on a canvas is seen; lifted canvases nested in others come out in place.
     std::erase_if(roots, [](const DumpNode& n) { return n.kind != "Canvas"; });
     std::stable_sort(roots.begin(), roots.end(), [](const DumpNode& a, const DumpNode& b) { return OrderOf(a) < OrderOf(b); });
+    // Immediate-mode windows draw over every canvas.
+    for (DumpNode& window : Immediate::Dump()) roots.push_back(std::move(window));
     return FormatDump(roots);
 }
 

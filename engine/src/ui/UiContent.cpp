@@ -224,6 +224,8 @@ void ScrollView::Serialize(engine::Archive& a) {
     a.Field("inertia", inertia);
     a.Field("decelerationRate", decelerationRate);
     a.Field("normalizedPosition", model.normalized_);
+    a.Field("minZoom", minZoom);
+    a.Field("maxZoom", maxZoom);
     a.Field("onValueChanged", onValueChanged);
     a.Method("SetVerticalNormalizedPosition", &ScrollView::SetVerticalNormalizedPosition);
     a.Method("SetHorizontalNormalizedPosition", &ScrollView::SetHorizontalNormalizedPosition);
@@ -241,6 +243,7 @@ void ScrollView::OnClonedFrom(const ScrollView& original) {
     model.viewportSize = original.model.viewportSize;
     model.contentSize = original.model.contentSize;
     model.velocity = original.model.velocity;
+    zoom_ = original.zoom_;
 }
 
 // ---- layout -----------------------------------------------------------------------------

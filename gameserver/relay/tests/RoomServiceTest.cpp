@@ -498,10 +498,105 @@ TEST(RoomService, TransferOwnershipIsReportedEverywhere) {
     EXPECT_FALSE(a->OwnedHere(ViewId{1001}));
 }
 
+TEST(RoomService, TheMasterReservesViewIdsInAnotherPlayersRangeAndNobodyElseMay) {
+    base::LogCapture capture;
+    RoomWorld w;
+    TestClient& a = w.Connected("a");
+    TestClient& b = w.Connected("b");
+    TestClient& c = w.Connected("c");
+    EXPECT_EQ(a->AllocateViewId(ActorNumber{1}), ViewId{});  // not in a room yet
+    CreateAndWait(w, a, "voice");
+    JoinAndWait(w, b, "voice");
+    JoinAndWait(w, c, "voice");
+    ASSERT_TRUE(a->IsMasterClient());
+
+    // from the top of b's range down, never twice; its own ids come from the bottom up
+    EXPECT_EQ(a->AllocateViewId(ActorNumber{2}), ViewId{2999});
+    EXPECT_EQ(a->AllocateViewId(ActorNumber{2}), ViewId{2998});
+    EXPECT_EQ(b->AllocateViewId(), ViewId{2001});
+    EXPECT_EQ(a->AllocateViewId(ActorNumber{1}), ViewId{1001});  // its own: as for itself
+
+    struct Refusal {
+        TestClient* asker;
+        ActorNumber actor;
+        std::string logged;
+    };
+    const Refusal refusals[] = {
+        {&b, ActorNumber{3}, "only the master client reserves view ids for another player"},
+        {&c, ActorNumber{1}, "only the master client reserves view ids for another player"},
+        {&a, ActorNumber{9}, "no player 9 in the room"},
+        {&a, ActorNumber{0}, "no player 0 in the room"},
+    };
+    for (const Refusal& r : refusals) {
+        EXPECT_EQ((*r.asker)->AllocateViewId(r.actor), ViewId{}) << r.logged;
+        EXPECT_TRUE(capture.Contains(r.logged)) << r.logged;
+    }
+
+    // the reserved id, set on a view that no creation announced, is owned by its range's actor
+    EXPECT_TRUE(b->AddLocalView(ViewId{2999}));
+    EXPECT_TRUE(a->AddLocalView(ViewId{2999}));
+    EXPECT_TRUE(b->OwnedHere(ViewId{2999}));
+    EXPECT_FALSE(a->OwnedHere(ViewId{2999}));
+    EXPECT_FALSE(b->AddLocalView(ViewId{2999}));  // known already
+    EXPECT_FALSE(b->AddLocalView(ViewId{3000}));  // in no range
+    b->RemoveLocalView(ViewId{2999});
+    EXPECT_FALSE(b->View(ViewId{2999}).has_value());
+}
+
+TEST(RoomService, TheNetworkSimulationDelaysAndLosesEachDirectionOnItsOwn) {
+    RoomWorld w;
+    TestClient& a = w.Connected("a");
+    TestClient& b = w.Connected("b");
+    CreateAndWait(w, a, "sim");
+    JoinAndWait(w, b, "sim");
+    const auto framesUntilB = [&](int code) {
+        b.log->events.clear();
+        EXPECT_TRUE(a->RaiseEvent(static_cast<std::uint8_t>(code), Value(), Receivers::Others, EventCache::None));
+        int frames = 0;
+        while (b.log->events.empty() && frames < 200) {
+            w.Pump();
+            ++frames;
+        }
+        return frames;
+    };
+    const int plain = framesUntilB(1);
+
+    // settings are kept as given, cleaned of what cannot be
+    a->SetNetworkSimulation({true, {-5ms, -1ms, 150}, {500ms, 0ms, -3}});
+    EXPECT_EQ(a->GetNetworkSimulation().incoming.lag, 0ms);
+    EXPECT_EQ(a->GetNetworkSimulation().incoming.lossPercent, 100);
+    EXPECT_EQ(a->GetNetworkSimulation().outgoing.lossPercent, 0);
+    EXPECT_GE(framesUntilB(2), 500 / static_cast<int>(RoomWorld::kFrame.count()));  // held for the lag
+
+    // switched off, the same settings change nothing
+    a->SetNetworkSimulation({false, {}, {500ms, 0ms, 0}});
+    EXPECT_LE(framesUntilB(3), plain + 1);
+
+    // loss takes state streams only, in the direction it is set for
+    ASSERT_TRUE(a->Instantiate(ViewAt(ViewId{1001}, "Players/Hero"), false));
+    a->SetStreamSource([](ViewId) { return ObjectArray{Value(1)}; });
+    w.Pump(10);
+    b->SetNetworkSimulation({true, {0ms, 0ms, 100}, {}});
+    w.Pump(4);
+    const std::size_t before = b.log->streams.size();
+    w.Pump(20);
+    EXPECT_EQ(b.log->streams.size(), before);
+    EXPECT_LE(framesUntilB(4), plain + 1);  // events still arrive
+    b->SetNetworkSimulation({});
+    a->SetNetworkSimulation({true, {}, {0ms, 0ms, 100}});
+    w.Pump(4);
+    const std::size_t dropped = b.log->streams.size();
+    w.Pump(20);
+    EXPECT_EQ(b.log->streams.size(), dropped);
+    a->SetNetworkSimulation({});
+    w.Pump(20);
+    EXPECT_GT(b.log->streams.size(), dropped + 5);
+}
+
 TEST(RoomService, ServerTimeIsSharedSmoothedAndNeverGoesBack) {
     RoomWorld w;
     TestClient& a = w.Connected("a");
-    a->SetDelayInjection({100ms, 100ms, 40ms, 0});
+    a->SetNetworkSimulation({true, {100ms, 40ms, 0}, {100ms, 40ms, 0}});
     double last = a->ServerTime();
     for (int i = 0; i < 400; ++i) {  // 20 s: enough pings for the smoothing to settle
         w.Pump();
@@ -614,7 +709,7 @@ TEST(RoomService, AnUnansweredJoinFailsAfterItsTimeOut) {
     ASSERT_TRUE(a->Connect({"squadfall", "1.0", "eu", "token-a", "a"}));
     ASSERT_TRUE(w.PumpUntil([&] { return a->IsConnected(); }));
     // everything a sends now takes longer than the time-out to arrive
-    a->SetDelayInjection({std::chrono::milliseconds(0), std::chrono::milliseconds(5'000), std::chrono::milliseconds(0), 0});
+    a->SetNetworkSimulation({true, {}, {std::chrono::milliseconds(5'000), {}, 0}});
     ASSERT_TRUE(a->JoinRoom("nowhere"));
     ASSERT_TRUE(w.PumpUntil([&] { return a.log->Has("join failed " + std::to_string(rc::TimedOut)); }, 60));
     EXPECT_EQ(a->State(), net::room::ClientState::ConnectedToMaster);

@@ -10,9 +10,9 @@ void Inbox::Push(Incoming item) {
     std::function<void()> w;
     {
         std::lock_guard lock(mutex);
-        Time due = clock->Now() + injection.incoming;
-        if (injection.jitter.count() > 0) {
-            due += std::chrono::milliseconds(std::uniform_int_distribution<long>(0, injection.jitter.count())(random));
+        Time due = clock->Now() + simulated.lag;
+        if (simulated.jitter.count() > 0) {
+            due += std::chrono::milliseconds(std::uniform_int_distribution<long>(0, simulated.jitter.count())(random));
         }
         // jitter delays, never reorders
         item.due = std::max(due, lastDue);

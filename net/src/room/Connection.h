@@ -43,8 +43,8 @@ struct Inbox {
     std::mutex mutex;
     std::deque<Incoming> items;
     std::shared_ptr<const base::MonotonicClock> clock;
-    // test-only delay, read under the lock
-    DelayInjection injection;
+    // the simulated incoming link (disabled: none), read under the lock
+    SimulatedLink simulated;
     Time lastDue{};
     std::mt19937 random{7};
     std::function<void()> wake;  // posts a drain job when the client has an executor

@@ -34,13 +34,11 @@ void RoomClient::Impl::QueueBytes(base::Bytes bytes, bool stream) {
         connection.Send(std::move(bytes));
         return;
     }
-    if (stream && injection.lossPercent > 0 &&
-        std::uniform_int_distribution<int>(0, 99)(random) < injection.lossPercent) {
-        return;
-    }
-    Time due = Now() + injection.outgoing;
-    if (injection.jitter.count() > 0) {
-        due += std::chrono::milliseconds(std::uniform_int_distribution<long>(0, injection.jitter.count())(random));
+    if (stream && SimulatedLoss(simulation.outgoing)) return;
+    const SimulatedLink link = simulation.enabled ? simulation.outgoing : SimulatedLink{};
+    Time due = Now() + link.lag;
+    if (link.jitter.count() > 0) {
+        due += std::chrono::milliseconds(std::uniform_int_distribution<long>(0, link.jitter.count())(random));
     }
     due = std::max(due, lastOutgoingDue);
     lastOutgoingDue = due;
@@ -60,6 +58,8 @@ void RoomClient::Impl::ClearRoom() {
     localActor = ActorNumber{};
     master = ActorNumber{};
     views.clear();
+    localViews.clear();
+    reservedViews.clear();
     lastStreamTime.clear();
     // held frames stay: what follows a join or a leave in the queue must still be delivered
     loadingLevel = false;
@@ -262,12 +262,19 @@ int RoomClient::RoundTripMs() const noexcept { return static_cast<int>(std::lrou
 int RoomClient::RoundTripVarianceMs() const noexcept { return static_cast<int>(std::lround(impl_->rttVarianceMs)); }
 double RoomClient::ServerTime() { return impl_->ServerTime(); }
 
-void RoomClient::SetDelayInjection(DelayInjection injection) {
-    impl_->injection = injection;
+void RoomClient::SetNetworkSimulation(NetworkSimulation simulation) {
+    for (SimulatedLink* link : {&simulation.incoming, &simulation.outgoing}) {
+        link->lag = std::max(link->lag, std::chrono::milliseconds(0));
+        link->jitter = std::max(link->jitter, std::chrono::milliseconds(0));
+        link->lossPercent = std::clamp(link->lossPercent, 0, 100);
+    }
+    impl_->simulation = simulation;
     Inbox& inbox = *impl_->connection.Reports();
     std::lock_guard lock(inbox.mutex);
-    inbox.injection = injection;
+    inbox.simulated = simulation.enabled ? simulation.incoming : SimulatedLink{};
 }
+
+const NetworkSimulation& RoomClient::GetNetworkSimulation() const noexcept { return impl_->simulation; }
 
 void RoomClient::FlushOutgoing() { impl_->SendDue(impl_->Now()); }
 
@@ -455,6 +462,30 @@ ViewId RoomClient::AllocateViewId() {
     return ViewId{};
 }
 
+ViewId RoomClient::AllocateViewId(ActorNumber actor) {
+    Impl& d = *impl_;
+    if (d.state != ClientState::Joined) {
+        base::Log::Error(kLog, "a view id is reserved in a room only");
+        return ViewId{};
+    }
+    if (actor == d.localActor) return AllocateViewId();
+    if (!IsMasterClient()) {
+        base::Log::Error(kLog, "only the master client reserves view ids for another player (asked for actor " +
+                                   std::to_string(Number(actor)) + ")");
+        return ViewId{};
+    }
+    if (!d.players.contains(actor) || Number(actor) <= 0) {
+        base::Log::Error(kLog, "no player " + std::to_string(Number(actor)) + " in the room to reserve a view id for");
+        return ViewId{};
+    }
+    for (std::int32_t slot = kViewIdsPerActor - 1; slot > 0; --slot) {
+        const ViewId id{Number(actor) * kViewIdsPerActor + slot};
+        if (!d.views.contains(id) && d.reservedViews.insert(id).second) return id;
+    }
+    base::Log::Error(kLog, "no free view id left for player " + std::to_string(Number(actor)));
+    return ViewId{};
+}
+
 bool RoomClient::Instantiate(const InstantiateData& view, bool roomObject) {
     Impl& d = *impl_;
     if (!d.InRoom("Instantiate")) return false;
@@ -498,15 +529,18 @@ std::optional<ViewInfo> RoomClient::View(ViewId viewId) const {
 
 bool RoomClient::OwnedHere(ViewId viewId) const { return InRoom() && impl_->OwnedHere(viewId); }
 
-bool RoomClient::AddSceneView(ViewId viewId) {
+bool RoomClient::AddLocalView(ViewId viewId) {
     Impl& d = *impl_;
-    if (d.state != ClientState::Joined || Number(viewId) <= 0 || ViewRangeActor(viewId) != ActorNumber{}) return false;
-    d.views.try_emplace(viewId, ViewInfo{viewId, ActorNumber{}, ActorNumber{}, 0, true});
+    if (d.state != ClientState::Joined || Number(viewId) <= 0 || Number(viewId) % kViewIdsPerActor == 0) return false;
+    const ActorNumber owner = ViewRangeActor(viewId);
+    if (!d.views.try_emplace(viewId, ViewInfo{viewId, owner, owner, 0, true}).second) return false;
+    d.localViews.insert(viewId);
     return true;
 }
 
-void RoomClient::RemoveSceneView(ViewId viewId) {
-    if (ViewRangeActor(viewId) == ActorNumber{}) impl_->views.erase(viewId);
+void RoomClient::RemoveLocalView(ViewId viewId) {
+    Impl& d = *impl_;
+    if (d.localViews.erase(viewId) > 0) d.views.erase(viewId);
 }
 
 void RoomClient::SetViewSynchronization(ViewId viewId, bool on) {

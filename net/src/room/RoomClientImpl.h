@@ -114,6 +114,8 @@ public:
     bool manualPause = false;
 
     std::map<ViewId, ViewInfo> views;
+    std::set<ViewId> localViews;     // made known by AddLocalView
+    std::set<ViewId> reservedViews;  // handed out for other players by this master
     std::int32_t nextViewSlot = 1;
     std::map<ViewId, double> lastStreamTime;
     std::function<std::optional<ObjectArray>(ViewId)> streamSource;
@@ -123,8 +125,13 @@ public:
     double rttMs = 0, rttVarianceMs = 0;
     bool hasOffset = false;
     double serverOffset = 0, lastServerTime = 0;
-    DelayInjection injection;
+    NetworkSimulation simulation;
     std::mt19937 random{11};
+
+    // The simulated loss of one state stream in that direction.
+    bool SimulatedLoss(const SimulatedLink& link) {
+        return simulation.enabled && link.lossPercent > 0 && std::uniform_int_distribution<int>(0, 99)(random) < link.lossPercent;
+    }
 
     [[nodiscard]] Time Now() const { return options.clock->Now(); }
 

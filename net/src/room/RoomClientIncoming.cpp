@@ -255,6 +255,7 @@ void RoomClient::Impl::OnEventRaised(const ops::EventRaised& m) {
 }
 
 void RoomClient::Impl::OnStreamUpdate(const ops::StreamUpdate& m) {
+    if (SimulatedLoss(simulation.incoming)) return;
     StreamData s{m.sender, m.viewId, m.values, m.sentTime};
     double& last = lastStreamTime[s.viewId];
     if (s.sentServerTime < last) return;  // an older state never replaces a newer one

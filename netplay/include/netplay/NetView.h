@@ -93,6 +93,13 @@ public:
     /// Off: the owner stops streaming this view.
     void SetSynchronization(bool on);
 
+    /// Numbers a view that is not networked yet with an id reserved for it (`RoomClient::
+    /// AllocateViewId`), the same on every client that sets it: the view is then found by that
+    /// id, owned by the actor of the id's range (the master for the scene range), and streams and
+    /// takes calls as a networked view. Refused (false, logged) when the view already has an id,
+    /// for an id of no range, or when another view here has that id.
+    bool SetViewId(net::room::ViewId viewId);
+
     /// Gives the view to `actor` (0: the room). Refused by the relay unless this client controls it.
     bool TransferOwnership(ActorNumber actor);
 

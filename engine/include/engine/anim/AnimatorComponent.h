@@ -98,6 +98,9 @@ public:
     [[nodiscard]] float GetFloat(std::string_view name) const { return runtime_.GetFloat(name); }
     [[nodiscard]] int GetInt(std::string_view name) const { return runtime_.GetInt(name); }
     [[nodiscard]] bool GetBool(std::string_view name) const { return runtime_.GetBool(name); }
+    /// Back to the controller's default states and parameter values, and the bones looked up
+    /// again (after the rig under it changed); the controller and the speed stay.
+    void Rebind();
     void Play(std::string_view state, int layer = -1, float normalizedTime = 0.0f);
     void Play(std::int32_t stateHash, int layer = -1, float normalizedTime = 0.0f);
     void SetTrigger(std::int32_t hash) { runtime_.SetTrigger(hash); }

@@ -4,7 +4,11 @@
 #include <glm/vec3.hpp>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -39,6 +43,33 @@ public:
     [[nodiscard]] glm::vec2 InsideUnitCircle() noexcept;
     /// A uniform point of the unit ball (surface included).
     [[nodiscard]] glm::vec3 InsideUnitSphere() noexcept;
+
+    /// A uniform element of `items`; nullptr when there is none. One draw of `Range`.
+    template <class T>
+    [[nodiscard]] T* Element(std::span<T> items) noexcept {
+        if (items.empty()) return nullptr;
+        return &items[static_cast<std::size_t>(Range(0, static_cast<int>(items.size())))];
+    }
+    template <class T>
+    [[nodiscard]] const T* Element(const std::vector<T>& items) noexcept {
+        return Element(std::span<const T>(items));
+    }
+    /// Puts `items` in a uniform random order: from the last place down, each place swaps with
+    /// one drawn from it and the places before it, so a seed gives one order everywhere.
+    template <class T>
+    void Shuffle(std::span<T> items) noexcept {
+        for (std::size_t i = items.size(); i > 1; --i) {
+            const auto j = static_cast<std::size_t>(Range(0, static_cast<int>(i)));
+            std::swap(items[i - 1], items[j]);
+        }
+    }
+    template <class T>
+    void Shuffle(std::vector<T>& items) noexcept {
+        Shuffle(std::span<T>(items));
+    }
+    /// An index drawn in proportion to `weights`; weights that are negative or not finite count as
+    /// 0. -1 when no weight is positive. One 53-bit draw.
+    [[nodiscard]] int WeightedIndex(std::span<const float> weights) noexcept;
 
     /// This thread's shared generator, seeded from the system's entropy at its first use on
     /// the thread; each client thread has its own. Tests may `Seed` it for repeatable runs.

@@ -4,6 +4,9 @@
 
 namespace engine {
 
+/// What sort of device this is, for layouts and controls that differ by it.
+enum class DeviceKind { Unknown, Handheld, Console, Desktop };
+
 /// The device this client runs as. A client's identity lives in its data folder, so two
 /// clients with two data folders are two devices, even in one process.
 class Device final {
@@ -22,6 +25,13 @@ public:
     /// The device's memory in megabytes (from the system unless set).
     [[nodiscard]] static int SystemMemorySize();
     static void SetSystemMemorySize(int megabytes);
+
+    /// Whether the device has a gyroscope; headless, none until set.
+    [[nodiscard]] static bool HasGyroscope();
+    static void SetHasGyroscope(bool has);
+    /// Headless, a desktop until set.
+    [[nodiscard]] static DeviceKind Kind();
+    static void SetKind(DeviceKind kind);
 
     static constexpr const char* kIdFileName = "device-id";
 };

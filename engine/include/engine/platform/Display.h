@@ -19,6 +19,11 @@ public:
     /// Sizes that are not positive are refused (logged).
     static void SetResolution(int width, int height, FullScreenMode mode);
 
+    /// Dots per inch of the screen; 0 when unknown (headless, until set). A negative or
+    /// non-finite value is refused (logged).
+    [[nodiscard]] static float Dpi();
+    static void SetDpi(float dpi);
+
     /// Seconds of no input before the screen dims, or `NeverSleep`, or `SystemSetting` (the default).
     [[nodiscard]] static int SleepTimeout();
     static void SetSleepTimeout(int timeout);

@@ -6,6 +6,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,10 +18,28 @@ namespace engine {
 
 class Texture;
 
-/// A shader as the render data model knows it: a name and the render queue it draws in.
+enum class ShaderPropertyKind : std::uint8_t { Float, Color, Vector, Texture };
+
+/// A property a shader declares, with the value a material of it has until one is set
+/// (a float in `x`; a colour as r, g, b, a; textures have none).
+struct ShaderProperty {
+    std::string name;
+    ShaderPropertyKind kind = ShaderPropertyKind::Float;
+    glm::vec4 defaultValue{0.0f};
+};
+
+/// A shader as the render data model knows it: a name, the render queue it draws in and the
+/// properties it declares.
 struct Shader {
+    explicit Shader(std::string name = {}, int renderQueue = 2000, std::vector<ShaderProperty> properties = {})
+        : name(std::move(name)), renderQueue(renderQueue), properties(std::move(properties)) {}
+
     std::string name;
     int renderQueue = 2000;
+    std::vector<ShaderProperty> properties;
+
+    /// The declaration of that name; nullptr when the shader declares none.
+    [[nodiscard]] const ShaderProperty* Find(std::string_view property) const noexcept;
 };
 
 /// The app's own shaders by name, for re-binding materials that came from elsewhere.
@@ -28,15 +47,18 @@ struct Shader {
 class Shaders final {
 public:
     /// Adds or replaces a shader; returns it.
-    static std::shared_ptr<const Shader> Register(std::string name, int renderQueue = 2000);
+    static std::shared_ptr<const Shader> Register(std::string name, int renderQueue = 2000,
+                                                  std::vector<ShaderProperty> properties = {});
     /// The shader of that name; none when the app has no such shader.
     [[nodiscard]] static std::shared_ptr<const Shader> Find(std::string_view name);
     static void Clear();
 };
 
 /// A material: a shader and named properties. Nothing is drawn; renderers and effects read
-/// and write these values. Asking for a property the material does not have gives a default
-/// (0, black, zero vector, no texture; offset 0 and scale 1).
+/// and write these values. A material has the properties its shader declares (with the
+/// shader's defaults until set) and any it was given; switching the shader switches the
+/// declarations, and values set stay. Asking for a property the material does not have gives a
+/// default (0, black, zero vector, no texture; offset 0 and scale 1).
 class Material final {
 public:
     /// Render queue meaning "the shader's".
@@ -54,6 +76,8 @@ public:
 
     [[nodiscard]] bool HasProperty(std::string_view name) const;
     [[nodiscard]] bool HasFloat(std::string_view name) const;
+    [[nodiscard]] bool HasColor(std::string_view name) const;
+    [[nodiscard]] bool HasVector(std::string_view name) const;
     [[nodiscard]] float GetFloat(std::string_view name) const;
     void SetFloat(std::string_view name, float value);
     [[nodiscard]] Color GetColor(std::string_view name) const;
@@ -72,6 +96,8 @@ public:
     void SetMainColor(Color value) { SetColor("_Color", value); }
 
 private:
+    [[nodiscard]] const ShaderProperty* Declared(std::string_view name, ShaderPropertyKind kind) const noexcept;
+
     struct TextureSlot {
         std::shared_ptr<Texture> texture;
         glm::vec2 offset{0.0f};

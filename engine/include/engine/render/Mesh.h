@@ -33,6 +33,17 @@ struct MeshNode {
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 scale{1.0f};
     int mesh = -1;  ///< index into `Meshes()`, -1 for none
+    int skin = -1;  ///< index into `Skins()` of the skin its mesh is bound with, -1 for none
+};
+
+/// A skin of a mesh file: the bones (joints) its mesh is bound to, in the order its vertices
+/// name them, each with the matrix that takes the mesh from its bind pose into the bone's space.
+struct MeshSkin {
+    std::string name;
+    std::vector<int> joints;                     ///< node indices
+    std::vector<std::string> jointNames;         ///< the joints' node names, in order
+    std::vector<glm::mat4> inverseBindMatrices;  ///< one per joint (identity when the file has none)
+    int skeleton = -1;                           ///< the node of the skeleton's root, -1 when unnamed
 };
 
 /// A glTF 2.0 file from content (`<path>.gltf` with embedded buffers, or `<path>.glb`): its
@@ -48,6 +59,7 @@ public:
 
     [[nodiscard]] const std::vector<MeshData>& Meshes() const noexcept { return meshes_; }
     [[nodiscard]] const std::vector<MeshNode>& Nodes() const noexcept { return nodes_; }
+    [[nodiscard]] const std::vector<MeshSkin>& Skins() const noexcept { return skins_; }
     /// The root nodes of the file's default scene, in order.
     [[nodiscard]] const std::vector<int>& Roots() const noexcept { return roots_; }
     /// The node of that name (the first in file order), or -1.
@@ -67,6 +79,7 @@ public:
 private:
     std::vector<MeshData> meshes_;
     std::vector<MeshNode> nodes_;
+    std::vector<MeshSkin> skins_;
     std::vector<int> roots_;
     MeshData combined_;
 };

@@ -52,6 +52,8 @@ public:
     int collisionLayers = -1;   ///< layer bits; -1: every layer
     float bounce = 0.0f;        ///< share of the speed kept, reflected, at a hit
     float lifetimeLoss = 1.0f;  ///< share of the lifetime a hit takes (1: the particle ends)
+    /// Game seconds simulated per game second of the frame (0 holds it; below 0 counts as 0).
+    float simulationSpeed = 1.0f;
 
     /// Raised after each step for every collision of that step, in particle order.
     Event<const ParticleCollisionEvent&> particleCollision;

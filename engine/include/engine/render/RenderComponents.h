@@ -2,6 +2,7 @@
 
 #include <engine/content/Archive.h>
 #include <engine/content/Asset.h>
+#include <engine/content/ComponentRegistry.h>
 #include <engine/render/CameraModel.h>
 #include <engine/core/Component.h>
 #include <engine/render/Material.h>
@@ -48,9 +49,31 @@ private:
     std::shared_ptr<Material> material_;
 };
 
+/// A shader described by content (a "Shader" asset, e.g. Resources/Shaders/Dissolve): its name,
+/// render queue and the properties it declares with their defaults. Its first use registers it
+/// with `Shaders` under its name, so materials naming it find it from then on.
+class ShaderAsset final : public DataAsset {
+public:
+    std::string name;
+    int renderQueue = 2000;
+    std::vector<MaterialAsset::FloatProperty> floats;
+    std::vector<MaterialAsset::ColorProperty> colors;
+    std::vector<MaterialAsset::VectorProperty> vectors;
+    std::vector<std::string> textures;
+
+    /// The shader these fields describe, registered at the first call and shared afterwards.
+    [[nodiscard]] const std::shared_ptr<const Shader>& Shared();
+    void Serialize(Archive& a);
+    [[nodiscard]] FieldProblems CheckFields() const;
+
+private:
+    std::shared_ptr<const Shader> shader_;
+};
+
 /// What draws an object: its materials (shared, or its own copies on demand) and bounds. The
-/// component's enabled flag is the renderer's. Nothing is drawn.
-class Renderer final : public Component {
+/// component's enabled flag is the renderer's. Nothing is drawn. `SkinnedMeshRenderer` derives
+/// from it, so look-ups of renderers find skinned ones too.
+class Renderer : public Component {
 public:
     [[nodiscard]] RendererState& State() noexcept { return state_; }
     [[nodiscard]] const std::vector<std::shared_ptr<Material>>& SharedMaterials() const noexcept {
@@ -88,6 +111,9 @@ public:
     /// Whether a drawing back end may skip what is hidden behind occluders ("occlusionCulling"
     /// in content); fly-through sequences switch it off. Nothing is drawn headless.
     bool useOcclusionCulling = true;
+    /// Whether the post-processing pass runs after this camera's image (quality settings switch
+    /// it); headless, only the state.
+    bool postProcessing = false;
 
     /// The model with the object's world position and rotation.
     [[nodiscard]] CameraModel Placed() const;

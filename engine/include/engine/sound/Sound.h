@@ -27,7 +27,14 @@ struct SoundPlay {
     bool muted = false;
     std::optional<glm::vec3> position;  ///< set for plays at a point
     std::uint64_t source = 0;           ///< the playing source's id; 0 for plays at a point
+    /// 0 heard flat (2D), 1 fully positional (3D); plays at a point are positional.
+    float spatialBlend = 0.0f;
+    /// Seconds the play waited after it was asked for (`PlayDelayed`); 0 for a plain play.
+    float delay = 0.0f;
 };
+
+/// Which clock a delayed play waits on: game time (stops with a time scale of 0) or real time.
+enum class SoundDelayTime : std::uint8_t { Scaled, Real };
 
 /// The sound state of one client: the listener's volume, the global pause and the record of
 /// plays. One per client (`Current()`), or per thread where no client runs.
@@ -87,9 +94,22 @@ public:
     void SetMuted(bool muted) noexcept { muted_ = muted; }
     [[nodiscard]] bool Loops() const noexcept { return loop_; }
     void SetLoop(bool loop) noexcept { loop_ = loop; }
+    /// 0 flat (2D) to 1 fully positional (3D), clamped; recorded with every play.
+    [[nodiscard]] float SpatialBlend() const noexcept { return spatialBlend_; }
+    void SetSpatialBlend(float blend) noexcept;
 
-    /// Plays the clip from the start (also when it is already playing). Without a clip, nothing.
+    /// Plays the clip from the start (also when it is already playing); cancels a delayed play.
+    /// Without a clip, nothing.
     void Play();
+    /// Plays the clip from the start once `delaySeconds` of `time` have passed (at once for 0
+    /// or less); asking again replaces the wait. Waiting is not playing; `Stop`, `Play` and a
+    /// new clip cancel it, and it holds while the source or the sound system is paused.
+    void PlayDelayed(float delaySeconds, SoundDelayTime time = SoundDelayTime::Scaled);
+    /// True while a delayed play waits.
+    [[nodiscard]] bool IsWaitingToPlay() const noexcept { return waiting_; }
+    /// Seconds the delayed play still waits (0 when none waits) and the clock it waits on.
+    [[nodiscard]] float DelayRemaining() const noexcept { return waiting_ ? delayLeft_ : 0.0f; }
+    [[nodiscard]] SoundDelayTime DelayTime() const noexcept { return delayTime_; }
     /// Plays `clip` once beside whatever plays, at the source's volume times `volumeScale`.
     void PlayOneShot(const std::shared_ptr<const SoundClip>& clip, float volumeScale = 1.0f);
     void Stop() noexcept;
@@ -105,16 +125,25 @@ public:
     [[nodiscard]] std::size_t OneShotCount() const noexcept { return oneShots_.size(); }
 
     /// Advances by real seconds: a clip ends after its length unless it loops. Nothing moves
-    /// while the source or the whole sound system is paused.
-    void Advance(float unscaledDelta);
+    /// while the source or the whole sound system is paused. A delayed play waiting on game
+    /// time moves by `scaledDelta`; the one-argument form takes both as equal.
+    void Advance(float unscaledDelta, float scaledDelta);
+    void Advance(float unscaledDelta) { Advance(unscaledDelta, unscaledDelta); }
 
 private:
+    void Start(float delay);
+
     friend class SoundSource;  // declares the settings as content fields
     std::shared_ptr<const SoundClip> clip_;
     std::vector<float> oneShots_;  // seconds left of each
     std::uint64_t id_ = 0;
     float volume_ = 1.0f;
     float time_ = 0.0f;
+    float spatialBlend_ = 0.0f;
+    float delayLeft_ = 0.0f;
+    float delayAsked_ = 0.0f;
+    SoundDelayTime delayTime_ = SoundDelayTime::Scaled;
+    bool waiting_ = false;
     bool muted_ = false;
     bool loop_ = false;
     bool playing_ = false;

@@ -11,8 +11,8 @@
 
 namespace engine {
 
-/// A sound source on an object: the logic of `SoundSourceState`, advanced by real time every
-/// frame. Plays are recorded by the client's sound system.
+/// A sound source on an object: the logic of `SoundSourceState`, advanced by real time (and
+/// game time for delayed plays) every frame. Plays are recorded by the client's sound system.
 class SoundSource final : public Component {
 public:
     SoundSource() = default;
@@ -30,8 +30,14 @@ public:
     void SetMuted(bool muted) noexcept { state_.SetMuted(muted); }
     [[nodiscard]] bool Loops() const noexcept { return state_.Loops(); }
     void SetLoop(bool loop) noexcept { state_.SetLoop(loop); }
+    [[nodiscard]] float SpatialBlend() const noexcept { return state_.SpatialBlend(); }
+    void SetSpatialBlend(float blend) noexcept { state_.SetSpatialBlend(blend); }
     [[nodiscard]] bool IsPlaying() const noexcept { return state_.IsPlaying(); }
     void Play();
+    /// Plays after `delaySeconds` of game time (or real time); see `SoundSourceState`.
+    void PlayDelayed(float delaySeconds, SoundDelayTime time = SoundDelayTime::Scaled) {
+        state_.PlayDelayed(delaySeconds, time);
+    }
     void PlayOneShot(const std::shared_ptr<const SoundClip>& clip, float volumeScale = 1.0f);
     void Stop() noexcept { state_.Stop(); }
     void Pause() noexcept { state_.Pause(); }

@@ -8,6 +8,9 @@
 
 #include <glm/vec2.hpp>
 
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,7 +167,8 @@ private:
 
 class Rect;
 
-/// A scroll view over a content rectangle larger than its own.
+/// A scroll view over a content rectangle larger than its own. Two fingers dragging on it
+/// pinch the content's zoom between `minZoom` and `maxZoom` (1 and 1: no zoom).
 class ScrollView final : public engine::Component, public PointerHandler {
 public:
     engine::ContentEvent<glm::vec2> onValueChanged;
@@ -172,6 +176,19 @@ public:
     ScrollModel model;
     bool inertia = true;
     float decelerationRate = 0.135f;
+    float minZoom = 1.0f;
+    float maxZoom = 1.0f;
+
+    /// The content's scale.
+    [[nodiscard]] float Zoom() const noexcept { return zoom_; }
+    /// Clamped to the limits; scrolling keeps the same position of the content's range.
+    void SetZoom(float zoom);
+    /// Scrolls so that `target` (an object with a UI rectangle in the content) comes to the
+    /// middle of the view as far as the content reaches, over `seconds` of real time, then
+    /// calls `done`; at once for 0 seconds. A new scroll-to or a drag ends one under way,
+    /// without its `done`.
+    void ScrollTo(const engine::Ref<engine::SceneObject>& target, float seconds, std::function<void()> done = {});
+    [[nodiscard]] bool IsScrollingTo() const noexcept { return scrollTo_.has_value(); }
 
     [[nodiscard]] glm::vec2 NormalizedPosition() const noexcept { return model.NormalizedPosition(); }
     void SetNormalizedPosition(glm::vec2 position);
@@ -195,8 +212,19 @@ protected:
     void OnLateFrame() override;
 
 private:
+    struct ScrollTarget {
+        glm::vec2 from{0.0f};
+        glm::vec2 to{0.0f};
+        float seconds = 0.0f;
+        float elapsed = 0.0f;
+        std::function<void()> done;
+    };
     void PlaceContent();
+    void Pinch(int pointerId, glm::vec2 position);
     bool dragging_ = false;
+    float zoom_ = 1.0f;
+    std::map<int, glm::vec2> fingers_;  // pointers dragging on the view, by id
+    std::optional<ScrollTarget> scrollTo_;
 };
 
 }  // namespace ui

@@ -162,12 +162,20 @@ public:
     virtual void OnNotCached(Op, ViewId /*view*/, const std::string& /*method*/, std::uint8_t /*code*/) {}
 };
 
-/// Test-only network conditions, applied by the client itself (not a user feature).
-struct DelayInjection {
-    std::chrono::milliseconds incoming{0};
-    std::chrono::milliseconds outgoing{0};
+/// One direction of a simulated network: a fixed delay, a random extra delay up to `jitter`
+/// (which delays, never reorders), and the share of state streams lost (everything else is
+/// reliable). Negative values count as 0; the loss is at most 100.
+struct SimulatedLink {
+    std::chrono::milliseconds lag{0};
     std::chrono::milliseconds jitter{0};
-    int lossPercent = 0;  // of state streams only; everything else is reliable
+    int lossPercent = 0;
+};
+
+/// Network conditions the client applies to its own traffic, for tests and developer tools.
+struct NetworkSimulation {
+    bool enabled = false;
+    SimulatedLink incoming;
+    SimulatedLink outgoing;
 };
 
 struct RoomClientOptions {
@@ -230,7 +238,9 @@ public:
     [[nodiscard]] int RoundTripVarianceMs() const noexcept;
     /// The room clock in seconds, smoothed; never decreases on this client.
     [[nodiscard]] double ServerTime();
-    void SetDelayInjection(DelayInjection injection);
+    /// Applies from the next frame sent or received; off (the default) is the plain network.
+    void SetNetworkSimulation(NetworkSimulation simulation);
+    [[nodiscard]] const NetworkSimulation& GetNetworkSimulation() const noexcept;
     /// Sends what is queued now instead of at the next regular send.
     void FlushOutgoing();
     /// Handles what arrived, runs timers, writes due streams, sends due frames. Once a frame.
@@ -275,6 +285,11 @@ public:
     // views
     /// A free view id in this player's range; ViewId{} when not in a room or the range is full.
     [[nodiscard]] ViewId AllocateViewId();
+    /// A free view id in `actor`'s range: this player's own, or, for the master client only,
+    /// another member's (handed out from the top of that range down, so it never meets the ids
+    /// the member takes for itself from the bottom up). ViewId{}, with a logged error, outside a
+    /// room, for a client that is not the master asking for someone else, or for a non-member.
+    [[nodiscard]] ViewId AllocateViewId(ActorNumber actor);
     /// Creates a view on every other member. A room object may only be created by the master.
     bool Instantiate(const InstantiateData& view, bool roomObject);
     bool Destroy(ViewId viewId);
@@ -282,10 +297,13 @@ public:
     [[nodiscard]] std::optional<ViewInfo> View(ViewId viewId) const;
     /// This client controls the view: it owns it, or it is a room object and this client is master.
     [[nodiscard]] bool OwnedHere(ViewId viewId) const;
-    /// Makes a scene view (an id of the scene range, controlled by the master) known here, so it
-    /// streams and takes switches like an instantiated view; forgotten again on leaving the room.
-    bool AddSceneView(ViewId viewId);
-    void RemoveSceneView(ViewId viewId);
+    /// Makes a view that no networked creation announced known here (a scene's view, controlled
+    /// by the master, or one whose id was set by hand, owned by the actor of its id's range), so
+    /// it streams and takes switches like an instantiated view; forgotten again on leaving the
+    /// room. False outside a room, for an id of no range, or for an id already known.
+    bool AddLocalView(ViewId viewId);
+    /// Forgets a view made known by `AddLocalView`; views of networked creations stay.
+    void RemoveLocalView(ViewId viewId);
     void SetViewSynchronization(ViewId viewId, bool on);
     void SetViewGroup(ViewId viewId, std::uint8_t group);
 
