@@ -36,13 +36,6 @@ private:
 using PlaceholderComponent = Placeholder<Component>;
 using PlaceholderAsset = Placeholder<DataAsset>;
 
-/// Something wrong in the fields content gave a component, found by the type's own check: the
-/// field's path below the component's fields ("clips[1].length") and what is wrong.
-struct FieldProblem {
-    std::string field;
-    std::string message;
-};
-
 enum class TypeCategory : std::uint8_t { Component, DataAsset, PlaceholderComponent, PlaceholderAsset };
 
 /// What the registry knows of one type: its name, how to make one, its declared fields and
