@@ -6,6 +6,7 @@
 #include <game/core/ExtentionMethods.h>
 #include <game/core/GameManager.h>
 #include <game/economy/Store/StoreManager.h>
+#include <game/social/GameRequestPopup.h>
 #include <game/social/SocialScreens.h>
 
 #include <base/Log.h>

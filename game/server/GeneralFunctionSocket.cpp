@@ -11,6 +11,7 @@
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/EmptySceneManager.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
+#include <game/social/GameRequestPopup.h>
 #include <game/social/SocialScreens.h>
 
 #include <base/Log.h>

@@ -19,7 +19,6 @@ constexpr std::string_view kLog = "game.social";
     }
 SF_SCREEN_INSTANCE(FriendsManager, instance)
 SF_SCREEN_INSTANCE(FriendsListUIManager, instance)
-SF_SCREEN_INSTANCE(GameRequestPopup, instance)
 SF_SCREEN_INSTANCE(PartyUI, instance)
 SF_SCREEN_INSTANCE(ChatPopup, intance)
 SF_SCREEN_INSTANCE(CustomRoomManager, instance)
@@ -31,15 +30,6 @@ void FriendsManager::OnPartyInvitation(SocketEvent& event) {
 
 void FriendsListUIManager::AddFriendRequest(const base::Json& requests, bool /*fromOnUpdateProfile*/) {
     base::Log::Info(kLog, "friend requests: " + std::to_string(requests.is_array() ? requests.size() : 0));
-}
-
-void GameRequestPopup::SetRequestGamePopup(bool show, std::string_view /*text*/, bool /*showCancel*/,
-                                           bool /*cancelEnabled*/) {
-    if (!show) base::Log::Info(kLog, "matchmaking wait popup closed");
-}
-
-void GameRequestPopup::OnUpdateGameRequestGroup(SocketEvent& event) {
-    base::Log::Info(kLog, "waiting players: " + base::json::GetValueText(event.data, "UserCount"));
 }
 
 void PartyUI::OnPlayEmote(std::string_view senderUserId, const base::Json& /*data*/) {

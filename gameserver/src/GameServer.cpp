@@ -193,7 +193,8 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
     std::int64_t version = 0;
     Json settingsDocument = Json::object();
     state->storage->Post([&](storage::Database& db) {
-        seeded = documents::SeedDocuments(db, s.contentDir, *env->catalogue, env->Now());
+        seeded = documents::SeedDocuments(db, s.contentDir, *env->catalogue, env->Now(),
+                                          s.settingsOverrides.empty() ? Json::object() : base::json::Parse(s.settingsOverrides));
         version = documents::DocumentsVersion(db);
         settingsDocument = documents::LoadSettingsDocument(db);
     });

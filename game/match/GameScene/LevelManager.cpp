@@ -1,5 +1,7 @@
 #include <game/match/GameScene/LevelManager.h>
 
+#include <game/match/GameScene/LevelManagerDeathMatch.h>
+
 #include <engine/core/SceneObject.h>
 
 namespace game {
@@ -7,6 +9,22 @@ namespace game {
 void MyPlayerDamageManager::SetLastHelathCatch(float /*health*/) {}
 void MyPlayerDamageManager::ReceiveDamageOverNetwork(const base::Json& /*damage*/) {}
 void MyPlayerDamageManager::ReceiveHealthChangeNetwork(float /*health*/) {}
+
+void PlayerControllerParent::UpdateMineralPointVisual() {
+    mineralPointCount = mineralPointIds.is_array() ? static_cast<int>(mineralPointIds.size()) : 0;
+}
+
+base::Json PlayerControllerParent::GetPlayerStateJSON() {
+    return base::Json{{"EnemyKill", enemyKill}, {"DeathCount", deathCount}};
+}
+
+engine::Ref<LevelManagerDeathMatch> LevelManager::instanceDeathMatch() {
+    return engine::RefCast<LevelManagerDeathMatch>(instance);
+}
+
+void LevelManager::CheckGameOver() {}
+
+engine::Routine LevelManager::ShowingGameOver(base::Json /*data*/) { co_return; }
 
 void LevelManager::OnCreate() {
     if (!instance) instance = engine::Ref<LevelManager>(this);
@@ -17,6 +35,9 @@ void LevelManager::OnDestroyed() {
 }
 
 engine::Ref<PlayerControllerParent> LevelManager::GetPlayerControllerByUserId(std::string_view userId) {
+    for (const auto& player : playerControllers) {
+        if (player && player->userId == userId) return player;
+    }
     for (const auto& player : engine::FindObjectsOfType<PlayerControllerParent>()) {
         if (player && player->userId == userId) return player;
     }
