@@ -91,6 +91,8 @@ public:
                 room.regions = {"eu"};
                 netplay::Network::Install(room);
                 game::MyRealtimeManager::roomWaitTimeoutSeconds = 4;
+                // The room layer's game version, as the shipped connection settings would give it.
+                game::MyRealtimeManager::roomServiceAppSetting().appVersion = "1.0";
                 const Ref<SceneObject> rooms = SceneObject::Create("RealtimeManager");
                 engine::KeepAcrossScenes(rooms);
                 (void)rooms->AddComponent<game::MyRealtimeManager>();
@@ -248,26 +250,33 @@ TEST_F(MatchmakingProcess, AFoundTeamMatchShowsTheVersusScreenAndItsBirthsDeaths
         EXPECT_TRUE(d.Pump([] { return netplay::Network::Room()->InRoom(); }, 60s));
         EXPECT_TRUE(d.Pump([] { return engine::Scenes::Active() && engine::Scenes::Active()->Name() == "DM_Warehouse"; }, 60s));
     };
-    // The level the map would hold: both players, the HUD, set-up still running.
+    // The level the map would hold: both players, the HUD, set-up still running. Kept across
+    // scenes: the room's level sync may load the map once more.
+    const auto kept = [](const std::string& name) {
+        const Ref<SceneObject> object = SceneObject::Create(name);
+        engine::KeepAcrossScenes(object);
+        return object;
+    };
     const auto makeLevel = [&]() {
-        const auto level = SceneObject::Create("Level")->AddComponent<ScriptedLevel>();
+        const auto level = kept("Level")->AddComponent<ScriptedLevel>();
         for (const base::Json& record : PartyManager::instance->currentPlayerData) {
-            const auto player = SceneObject::Create(base::json::GetText(record, "Name"))->AddComponent<ScriptedPlayer>();
+            const auto player = kept(base::json::GetText(record, "Name"))->AddComponent<ScriptedPlayer>();
             player->userId = base::json::GetText(record, "UserId");
             player->playerName = base::json::GetText(record, "Name");
             player->playerTeamId = base::json::GetInt64(record, "TeamId");
             level->playerControllers.push_back(player);
         }
-        const auto hud = SceneObject::Create("HUD")->AddComponent<game::LevelUI>();
+        const auto hud = kept("HUD")->AddComponent<game::LevelUI>();
         hud->CommonKillMsgPrefab = hud->MyKillPrefabPath = hud->xpMsgPrefab = "UI/KillFeedEntry";
-        hud->CommonKillmsgContent = SceneObject::Create("CommonFeed");
-        hud->killMsgAreaContent = SceneObject::Create("OwnFeed");
-        hud->XpMsgAreaContent = SceneObject::Create("XpTexts");
+        hud->CommonKillmsgContent = kept("CommonFeed");
+        hud->killMsgAreaContent = kept("OwnFeed");
+        hud->XpMsgAreaContent = kept("XpTexts");
         return level;
     };
     const auto own = [](const Ref<ScriptedLevel>& level) { return level->GetPlayerControllerByUserId(GameManager::UserId()); };
     const auto ownFeed = [] {
         std::vector<std::string> texts;
+        if (!game::LevelUI::instance) return texts;
         for (const auto& child : game::LevelUI::instance->killMsgAreaContent->GetTransform().Children()) {
             texts.push_back(child->FindInChildren<ui::Label>(true)->Text());
         }
@@ -357,15 +366,22 @@ TEST_F(MatchmakingProcess, AMatchRoomThatCannotBeJoinedLeadsBackToTheHubWithWhat
         ASSERT_TRUE(Await([&] { return benBack.load() || ben.done; }, 90s));
     });
     ben.Run([&](Device& d) {
+        const auto active = [] { return engine::Scenes::Active() ? engine::Scenes::Active()->Name() : std::string(); };
+        // Signed in, Ben reaches the hub, then waits on the map (outside the hub) for his match.
+        ASSERT_TRUE(d.Pump([&] { return active() == "HomeScene"; }, 60s));
+        ASSERT_TRUE(engine::Scenes::Load("DM_Warehouse"));
+        ASSERT_TRUE(d.Pump([&] { return active() == "DM_Warehouse"; }, 60s));
         const std::int64_t gold = GameManager::GoldCoins.Value();
         const std::int64_t xp = GameManager::currentXP;
         const int visits = GameManager::HomeSceneVisitCount();
         // What the device believes is not what the server holds.
         GameManager::GoldCoins.Value(gold + 4321);
+        GameManager::currentXP = xp + 777;
         GameManager::PartyHostUserId("stale-host");
         ASSERT_TRUE(Await([&] { return annQueued || ann.done; }));
         ASSERT_TRUE(RequestTeamMatch(d));
-        ASSERT_TRUE(d.Pump([] { return engine::Scenes::Active() && engine::Scenes::Active()->Name() == "HomeScene"; }, 60s));
+        ASSERT_TRUE(d.Pump([&] { return ben.Logged("Client Emit LEAVE_GAME"); }, 60s)) << "the match room was never tried";
+        ASSERT_TRUE(d.Pump([&] { return active() == "HomeScene"; }, 60s));
         ASSERT_TRUE(d.Pump([] { return !game::GeneralFunction::intance->lastLoginData.is_null(); }, 30s));
         EXPECT_EQ(GameManager::GoldCoins.Value(), gold);
         EXPECT_EQ(GameManager::currentXP, xp);
