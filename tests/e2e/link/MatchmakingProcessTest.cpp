@@ -97,7 +97,10 @@ public:
                 engine::KeepAcrossScenes(rooms);
                 (void)rooms->AddComponent<game::MyRealtimeManager>();
                 userId = d.RegisterGuest(name_);
+                // Signed in, the device arrives at the hub (whose start closes the wait popup)
+                // before it plays.
                 signedIn = !userId.empty() && d.SignIn(session) &&
+                           d.Pump([this] { return Logged("ContinueToHomeScene"); }, 60s) &&
                            d.Pump([] { return !game::MyRealtimeManager::IsFindingBestRegion(); }, 60s);
                 if (signedIn) body(d);
                 done = true;
