@@ -71,7 +71,8 @@ void TweenScheduler::Step(Entry& entry, float dt) {
     entry.elapsed += dt;
     const auto applyAt = [&](float progress) {
         const bool backward = spec.loop == TweenLoop::PingPong && entry.cyclesDone % 2 == 1;
-        const float k = EaseValue(spec.ease, backward ? 1.0f - progress : progress);
+        const float x = backward ? 1.0f - progress : progress;
+        const float k = spec.curve ? spec.curve->Evaluate(x) : EaseValue(spec.ease, x);
         if (spec.apply) spec.apply(k);
     };
     if (spec.duration <= 0.0f) {

@@ -65,6 +65,24 @@ TweenSpec Tweens::Move(const Ref<SceneObject>& object, glm::vec3 to, float secon
                  object);
 }
 
+TweenSpec Tweens::MoveAlong(const Ref<SceneObject>& object, SplinePath path, float seconds, PathOrientation orientation,
+                            TweenSpace space) {
+    TweenSpec spec;
+    spec.duration = seconds;
+    const bool world = space == TweenSpace::World;
+    const bool turn = orientation == PathOrientation::ToPath;
+    spec.apply = [object, path = std::move(path), world, turn](float k) {
+        if (!object) return;
+        Transform& t = object->GetTransform();
+        const glm::vec3 p = path.PointAt(k);
+        world ? t.SetPosition(p) : t.SetLocalPosition(p);
+        if (!turn) return;
+        const glm::quat facing = LookRotation(path.TangentAt(k));
+        world ? t.SetRotation(facing) : t.SetLocalRotation(facing);
+    };
+    return Bound(std::move(spec), object);
+}
+
 TweenSpec Tweens::MoveAnchored(const Ref<ui::Rect>& rect, glm::vec3 to, float seconds) {
     return Bound(TweenSpec::To<glm::vec3>([rect] { return rect ? rect->AnchoredPosition3D() : glm::vec3{0.0f}; }, to,
                                           seconds,

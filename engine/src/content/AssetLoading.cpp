@@ -249,6 +249,11 @@ Ref<RefCounted> ReadAsset(const SourceChain& chain, std::size_t from, const Cont
                 if (const auto* rig = dynamic_cast<const HumanoidRigAsset*>(asset.Get()); rig && local.empty()) {
                     for (ContentError& e : rig->Check(source.Label(file))) local.push_back(std::move(e));
                 }
+                if (type->checkAsset != nullptr && local.empty()) {
+                    for (FieldProblem& p : type->checkAsset(target)) {
+                        local.push_back({source.Label(file), "fields." + p.field, std::move(p.message)});
+                    }
+                }
             }
             if (!local.empty()) {
                 if (errors != nullptr) errors->insert(errors->end(), local.begin(), local.end());

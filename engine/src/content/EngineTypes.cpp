@@ -1,9 +1,12 @@
 #include <engine/content/EngineTypes.h>
 
 #include <engine/anim/AnimatorComponent.h>
+#include <engine/anim/Timeline.h>
 #include <engine/content/ComponentRegistry.h>
 #include <engine/core/Methods.h>
 #include <engine/navigation/NavAgent.h>
+#include <engine/render/CameraRig.h>
+#include <engine/render/CameraShake.h>
 #include <engine/render/Light.h>
 #include <engine/render/LineRenderer.h>
 #include <engine/render/ParticleSystem.h>
@@ -165,6 +168,7 @@ void Camera::Serialize(Archive& a) {
     a.Field("orthographic", model.orthographic);
     a.Field("orthographicSize", model.orthographicSize);
     a.Field("viewport", model.viewport);
+    a.Field("occlusionCulling", useOcclusionCulling);
 }
 
 // ---- registration -----------------------------------------------------------------------
@@ -198,6 +202,12 @@ void RegisterEngineTypes() {
         ComponentRegistry::Register<Animator>("Animator");
         ComponentRegistry::Register<Renderer>("Renderer");
         ComponentRegistry::Register<Camera>("Camera");
+        ComponentRegistry::Register<CameraShaker>("CameraShaker");
+        ComponentRegistry::Register<RigCamera>("RigCamera");
+        ComponentRegistry::Register<RigNoise>("RigNoise");
+        ComponentRegistry::Register<RigOutput>("RigOutput");
+        ComponentRegistry::Register<TrackPath>("TrackPath");
+        ComponentRegistry::Register<TimelinePlayer>("TimelinePlayer");
         ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
         ComponentRegistry::Register<Light>("Light");
         ComponentRegistry::Register<LineRenderer>("LineRenderer");
@@ -210,6 +220,7 @@ void RegisterEngineTypes() {
         ComponentRegistry::RegisterAsset<AnimatorControllerAsset>("AnimatorController");
         ComponentRegistry::RegisterAsset<HumanoidRigAsset>("HumanoidRig");
         ComponentRegistry::RegisterAsset<MaterialAsset>("Material");
+        ComponentRegistry::RegisterAsset<TimelineAsset>("Timeline");
 
         ComponentRegistry::Register<ui::Rect>("Rect");
         ComponentRegistry::Register<ui::Canvas>("Canvas");

@@ -461,9 +461,14 @@ void ContentBuilder::ReadComponent(PComponent& c, const Ref<Component>& target, 
     context.assets = &loader_;
     const TypeInfo* type = c.type;
     Component& component = *target;
+    const std::size_t before = errors_.size();
     ReadFields(*c.fields, [type, &component](Archive& a) { type->serializeComponent(component, a); }, context,
                c.path + ".fields");
     if (type->fieldsRead != nullptr) type->fieldsRead(component);
+    // Only whole components: an override's scratch copy lacks the template's own values.
+    if (final && type->checkComponent != nullptr && errors_.size() == before) {
+        for (FieldProblem& p : type->checkComponent(component)) Error(c.path + ".fields." + p.field, std::move(p.message));
+    }
 }
 
 void ContentBuilder::ReadObjectFields(std::size_t index) {

@@ -224,6 +224,7 @@ void Client::ActivateScene(const Ref<Scene>& scene) {
     old->roots_.clear();
     old->loaded_ = false;
     s.activeScene = scene;
+    s.clock.sceneLoadTime_ = s.clock.time_;
     s.sceneUnloaded.Raise(old);
     scene->loaded_ = true;
     const std::vector<Ref<SceneObject>> roots = scene->roots_;

@@ -127,15 +127,20 @@ glm::vec3 Transform::InverseTransformPoint(glm::vec3 world) const {
 glm::vec3 Transform::TransformDirection(glm::vec3 local) const { return Rotation() * local; }
 glm::vec3 Transform::InverseTransformDirection(glm::vec3 world) const { return glm::inverse(Rotation()) * world; }
 
-void Transform::LookAt(glm::vec3 target, glm::vec3 worldUp) {
-    const glm::vec3 direction = target - Position();
-    if (glm::dot(direction, direction) < 1e-12f) return;
+glm::quat LookRotation(glm::vec3 direction, glm::vec3 worldUp) noexcept {
+    if (glm::dot(direction, direction) < 1e-12f) return glm::quat(1, 0, 0, 0);
     const glm::vec3 forward = glm::normalize(direction);
-    glm::vec3 up = worldUp;
+    glm::vec3 up = glm::dot(worldUp, worldUp) > 0.0f ? worldUp : glm::vec3(0, 1, 0);
     if (std::abs(glm::dot(glm::normalize(up), forward)) > 0.9999f) up = std::abs(forward.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, 1);
     const glm::vec3 right = glm::normalize(glm::cross(up, forward));
     const glm::vec3 trueUp = glm::cross(forward, right);
-    SetRotation(glm::quat_cast(glm::mat3(right, trueUp, forward)));
+    return glm::quat_cast(glm::mat3(right, trueUp, forward));
+}
+
+void Transform::LookAt(glm::vec3 target, glm::vec3 worldUp) {
+    const glm::vec3 direction = target - Position();
+    if (glm::dot(direction, direction) < 1e-12f) return;
+    SetRotation(LookRotation(direction, worldUp));
 }
 
 void Transform::LookAt(const Ref<SceneObject>& target, glm::vec3 worldUp) {

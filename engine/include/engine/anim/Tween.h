@@ -1,5 +1,6 @@
 #pragma once
 
+#include <engine/anim/Curve.h>
 #include <engine/anim/Ease.h>
 
 #include <cstddef>
@@ -43,12 +44,16 @@ struct TweenSpec {
     float duration = 0.0f;  ///< seconds of one cycle; 0 or less ends at the first advance
     float delay = 0.0f;     ///< seconds before the tween begins
     Ease ease = Ease::Linear;
+    /// When set, the ease is this curve instead of `ease`: progress 0..1 is the curve's time,
+    /// its value the eased progress.
+    std::shared_ptr<const AnimationCurve> curve;
     bool unscaledTime = false;  ///< advances on the real-time clock, ignoring the time scale
     TweenLoop loop = TweenLoop::None;
     int cycles = 1;  ///< cycles in all with a loop; -1 repeats for ever
 
     TweenSpec& Owner(TweenOwner id) { owner = id; return *this; }
-    TweenSpec& WithEase(Ease e) { ease = e; return *this; }
+    TweenSpec& WithEase(Ease e) { ease = e; curve.reset(); return *this; }
+    TweenSpec& WithCurve(AnimationCurve c) { curve = std::make_shared<const AnimationCurve>(std::move(c)); return *this; }
     TweenSpec& Delay(float seconds) { delay = seconds; return *this; }
     TweenSpec& Unscaled(bool on = true) { unscaledTime = on; return *this; }
     /// Repeats with `mode`; `count` cycles in all, -1 for ever.

@@ -3,6 +3,7 @@
 #include <engine/render/Color.h>
 #include <engine/core/Ref.h>
 #include <engine/core/SceneObject.h>
+#include <engine/anim/SplinePath.h>
 #include <engine/anim/Tween.h>
 
 #include <glm/vec3.hpp>
@@ -19,6 +20,9 @@ namespace engine {
 
 /// Which position a move tween changes.
 enum class TweenSpace { Local, World };
+
+/// Whether a path tween turns the object along its direction of travel.
+enum class PathOrientation { Keep, ToPath };
 
 /// The tweens of this client, advanced in the frame's animation phase (after the animators)
 /// on the scaled or unscaled delta. The factories give a `TweenSpec` bound to an object: set
@@ -39,6 +43,12 @@ public:
                                         TweenSpace space = TweenSpace::Local);
     /// Moves a UI rectangle's anchored position (with depth) to `to`.
     [[nodiscard]] static TweenSpec MoveAnchored(const Ref<ui::Rect>& rect, glm::vec3 to, float seconds);
+    /// Moves the object's position along `path` (start to end by length, so the eased
+    /// progress is the fraction of the distance travelled); with `ToPath` it also faces the
+    /// direction of travel. Overshooting eases stop at the ends; a looped path goes round.
+    [[nodiscard]] static TweenSpec MoveAlong(const Ref<SceneObject>& object, SplinePath path, float seconds,
+                                             PathOrientation orientation = PathOrientation::Keep,
+                                             TweenSpace space = TweenSpace::World);
     [[nodiscard]] static TweenSpec Scale(const Ref<SceneObject>& object, glm::vec3 to, float seconds);
     /// Turns the local Euler angles (degrees) to `to`; 720 about z is two full turns.
     [[nodiscard]] static TweenSpec Rotate(const Ref<SceneObject>& object, glm::vec3 to, float seconds);

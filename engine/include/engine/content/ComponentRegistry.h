@@ -2,6 +2,7 @@
 
 #include <engine/content/Archive.h>
 #include <engine/content/Asset.h>
+#include <engine/content/ContentError.h>
 #include <engine/core/Component.h>
 
 #include <base/Json.h>
@@ -58,6 +59,9 @@ struct TypeInfo {
     /// The type's `OnClonedFrom(const T& original)`, when it has one: run on a clone after its
     /// fields were copied, to copy what content cannot declare (state set in code).
     void (*clonedFrom)(Component& copy, const Component& original) = nullptr;
+    /// The type's `CheckFields()`, when it has one: what content gave that the type refuses.
+    FieldProblems (*checkComponent)(const Component&) = nullptr;
+    FieldProblems (*checkAsset)(const DataAsset&) = nullptr;
     std::vector<std::string> fields;                 ///< in declaration order
     std::vector<Method> methods;
 
@@ -97,6 +101,9 @@ public:
         if constexpr (requires(T& t, const T& o) { t.OnClonedFrom(o); }) {
             info.clonedFrom = [](Component& c, const Component& o) { static_cast<T&>(c).OnClonedFrom(static_cast<const T&>(o)); };
         }
+        if constexpr (requires(const T& t) { { t.CheckFields() } -> std::same_as<FieldProblems>; }) {
+            info.checkComponent = [](const Component& c) { return static_cast<const T&>(c).CheckFields(); };
+        }
         detail::RegisterType(std::move(info), [](Archive& a) {
             Ref<T> sample(new T());
             sample->Serialize(a);
@@ -112,6 +119,9 @@ public:
         info.category = TypeCategory::DataAsset;
         info.makeAsset = [] { return Ref<DataAsset>(new T()); };
         info.serializeAsset = [](DataAsset& d, Archive& a) { static_cast<T&>(d).Serialize(a); };
+        if constexpr (requires(const T& t) { { t.CheckFields() } -> std::same_as<FieldProblems>; }) {
+            info.checkAsset = [](const DataAsset& d) { return static_cast<const T&>(d).CheckFields(); };
+        }
         detail::RegisterType(std::move(info), [](Archive& a) {
             Ref<T> sample(new T());
             sample->Serialize(a);

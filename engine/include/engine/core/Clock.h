@@ -29,6 +29,8 @@ public:
     [[nodiscard]] double UnscaledTime() const noexcept { return unscaledTime_; }
     /// Real seconds since the client started, uncapped and unscaled.
     [[nodiscard]] double RealTime() const noexcept { return realTime_; }
+    /// Scaled seconds since the active scene was loaded (since the client started before any).
+    [[nodiscard]] double TimeSinceSceneLoad() const noexcept { return Time() - sceneLoadTime_; }
     /// Scaled seconds covered by fixed steps so far.
     [[nodiscard]] double FixedTime() const noexcept { return fixedTime_; }
     [[nodiscard]] double Scale() const noexcept { return scale_; }
@@ -52,6 +54,7 @@ public:
 
 private:
     friend class detail::FrameRunner;
+    friend class Client;  // notes when a scene becomes active
 
     double delta_ = 0;
     double unscaledDelta_ = 0;
@@ -59,6 +62,7 @@ private:
     double unscaledTime_ = 0;
     double realTime_ = 0;
     double fixedTime_ = 0;
+    double sceneLoadTime_ = 0;
     double accumulator_ = 0;
     double scale_ = 1;
     double fixedStep_ = 0.02;

@@ -12,6 +12,10 @@
 
 namespace engine {
 
+/// The rotation whose forward (+z) is `forward` with its up as near `up` as it can be; the
+/// identity for a zero `forward`.
+[[nodiscard]] glm::quat LookRotation(glm::vec3 forward, glm::vec3 up = {0, 1, 0}) noexcept;
+
 /// Placement of a scene object and its place in the hierarchy. Every `SceneObject` has
 /// exactly one, reached through `SceneObject::GetTransform()`. Axes: +x right, +y up,
 /// +z forward; Euler angles are degrees, applied z, then x, then y.

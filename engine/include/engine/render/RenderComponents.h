@@ -85,6 +85,9 @@ class Camera final : public Component {
 public:
     /// The projection settings; position and rotation follow the object.
     CameraModel model;
+    /// Whether a drawing back end may skip what is hidden behind occluders ("occlusionCulling"
+    /// in content); fly-through sequences switch it off. Nothing is drawn headless.
+    bool useOcclusionCulling = true;
 
     /// The model with the object's world position and rotation.
     [[nodiscard]] CameraModel Placed() const;
