@@ -17,6 +17,10 @@
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/AssetBundleManager/AssetBundleSetting.h>
 #include <game/home/HomeScene/HomeScene.h>
+#include <game/hud/KillMsgUi.h>
+#include <game/hud/LevelUI.h>
+#include <game/social/FriendsAndParty/Party/PartyManager.h>
+#include <game/social/GameRequestPopup.h>
 #include <game/hud/typewriterUI.h>
 #include <game/match/TutorialStandIn.h>
 #include <game/multiplayer/Core/ChatBox.h>
@@ -174,6 +178,11 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<WebSeviceData>("WebSeviceData");
         ComponentRegistry::Register<typewriterUI>("typewriterUI");
         ComponentRegistry::Register<HomeScene>("HomeScene");
+        ComponentRegistry::Register<PartyManager>("PartyManager");
+        ComponentRegistry::Register<GameRequestPopup>("GameRequestPopup");
+        ComponentRegistry::Register<LevelUI>("LevelUI");
+        ComponentRegistry::Register<KillMsgUi>("KillMsgUi");
+        ComponentRegistry::Register<KillShotUI>("KillShotUI");
         ComponentRegistry::Register<TutorialStandIn>("TutorialStandIn");
         ComponentRegistry::Register<GeneralFunction>("GeneralFunction");
         ComponentRegistry::Register<QXSocketIOComponent>("QXSocketIOComponent");
