@@ -115,7 +115,7 @@ bool EndsWith(std::string_view text, std::string_view suffix) noexcept {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// Field names whose values are secrets: passwords, login and push tokens, keys, salts.
+// Field names whose values are secrets: passwords, login and push tokens, relay tickets, keys, salts.
 bool IsSecretName(std::string_view name) {
     std::string folded;
     folded.reserve(name.size());
@@ -124,7 +124,8 @@ bool IsSecretName(std::string_view name) {
         folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
     }
     static constexpr std::string_view kSuffixes[] = {"password", "passwd", "pwd",  "apikey",        "token",
-                                                     "secret",   "salt",   "authorization", "notificationid"};
+                                                     "secret",   "salt",   "authorization", "notificationid",
+                                                     "ticket"};
     for (std::string_view suffix : kSuffixes) {
         if (EndsWith(folded, suffix)) return true;
     }
@@ -146,9 +147,45 @@ std::size_t QuotedValueEnd(std::string_view text, std::size_t from, std::size_t 
             continue;
         }
         if (c == '"' && run >= escapes && (run - escapes) % period == 0) return i - escapes;
+        // A quote escaped less than the value's own: the text holding the value ended first.
+        if (c == '"' && run < escapes) return i - run;
         run = 0;
     }
     return text.size();
+}
+
+// End of an object or array value starting at `from` (its opening bracket), whose strings are
+// quoted with `escapes` backslashes: brackets inside those strings do not count. A quote escaped
+// less ends it too (the text holding it ended); a cut-off value runs to the end of the text.
+std::size_t StructuredValueEnd(std::string_view text, std::size_t from, std::size_t escapes) noexcept {
+    std::size_t depth = 0;
+    std::size_t run = 0;
+    bool inString = false;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            ++run;
+            continue;
+        }
+        if (c == '"') {
+            if (run < escapes) return i - run;
+            if (run == escapes) inString = !inString;
+        } else if (!inString) {
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                return i + 1;
+            }
+        }
+        run = 0;
+    }
+    return text.size();
+}
+
+std::size_t BackslashesBefore(std::string_view text, std::size_t at) noexcept {
+    std::size_t run = 0;
+    while (at > run && text[at - run - 1] == '\\') ++run;
+    return run;
 }
 
 // A value some layer already replaced ("***" and then an end), so what follows it is kept.
@@ -179,7 +216,9 @@ std::string RedactSecrets(std::string_view text) {
         std::size_t j = nameEnd;
         if (quotedKey) {
             while (j < n && text[j] == '\\') ++j;
-            if (j >= n || text[j] != '"') {
+            // A key opens and closes with quotes of one level: `"pwd\":` inside some text is
+            // no key, and must not open a value that runs into the next field.
+            if (j >= n || text[j] != '"' || j - nameEnd != BackslashesBefore(text, i - 1)) {
                 i = nameEnd;
                 continue;
             }
@@ -199,6 +238,10 @@ std::string RedactSecrets(std::string_view text) {
         if (j + escapes < n && text[j + escapes] == '"') {
             valueStart = j + escapes + 1;
             valueEnd = QuotedValueEnd(text, valueStart, escapes);
+        } else if (escapes == 0 && j < n && (text[j] == '{' || text[j] == '[')) {
+            // A secret held in an object or array is hidden whole, every member of it.
+            const std::size_t keyEscapes = quotedKey ? BackslashesBefore(text, i - 1) : 0;
+            valueEnd = StructuredValueEnd(text, j, keyEscapes);
         } else {
             while (valueEnd < n) {
                 const char c = text[valueEnd];

@@ -94,6 +94,17 @@ TEST(RedactSecrets, HidesSecretValuesAndKeepsTheRest) {
         {"monkey: banana, DeviceId=d1, Tokens are fine", "monkey: banana, DeviceId=d1, Tokens are fine"},
         // A cut-off value is hidden to the end.
         {R"({"Password":"never closed)", R"({"Password":"***)"},
+        // A secret held in an object or array is hidden whole, not only its first member.
+        {R"({"authorization":{"scheme":"Bearer","value":"SECRET1"},"Name":"Ann"})", R"({"authorization":***,"Name":"Ann"})"},
+        {R"({"Tokens":1,"PushToken":["a","SECRET2",{"x":"]"}],"n":2})", R"({"Tokens":1,"PushToken":***,"n":2})"},
+        {R"({"Data":"{\"authorization\":{\"value\":\"S}E\"},\"Name\":\"Ann\"}"})",
+         R"({"Data":"{\"authorization\":***,\"Name\":\"Ann\"}"})"},
+        {R"({"authorization":{"value":"cut off)", R"({"authorization":***)"},
+        // A key's look-alike inside an earlier text opens no value that could run past a secret.
+        {R"({"nickName":"pwd\":\"","password":"ab\"SECRET3"})", R"({"nickName":"pwd\":\"","password":"***"})"},
+        {R"({"nickName":"\"pwd\":\"","password":"ab\"SECRET4"})", R"({"nickName":"\"pwd\":\"","password":"***"})"},
+        // The relay's session ticket is a secret too.
+        {R"({"RelayTicket":"8812","UserId":"1"})", R"({"RelayTicket":"***","UserId":"1"})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);

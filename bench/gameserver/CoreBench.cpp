@@ -97,6 +97,14 @@ struct Core {
             return next == replies.size();
         });
     }
+    /// Opens connection `id` bound to the user by its CONNECT proof, as the transport does.
+    void Open(std::uint64_t id, const Json& auth) {
+        server->OnConnect(gameserver::ConnectionId{id}, "10.0.0.1");
+        std::vector<std::optional<Reply>> bound(1);
+        server->AuthoriseConnection(gameserver::ConnectionId{id}, auth,
+                                    [&bound](std::optional<Json>) { bound[0] = Reply::Success(); });
+        Settle(bound);
+    }
     /// CPU per request over the measured stretches.
     void Report(benchmark::State& state, double requests) const {
         cpu.Report(state, requests, {"sf-storage", "logic"});
@@ -109,15 +117,21 @@ Json GuestRegister(const std::string& device) {
                 {"DeviceId", device}, {"PlayerData", Json::object()}};
 }
 
-std::vector<std::string> RegisterClients(Core& core, int count) {
+/// The registered guests' proofs of account, {"UserId", "DeviceId", "LoginToken"} each.
+std::vector<Json> RegisterClients(Core& core, int count) {
     std::vector<std::optional<Reply>> replies(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         core.server->HandleWeb("auth/register", GuestRegister("bench_" + std::to_string(i)), "10.0.0.1",
                                [&replies, i](Reply r) { replies[static_cast<std::size_t>(i)] = std::move(r); });
     }
     core.Settle(replies);
-    std::vector<std::string> ids;
-    for (const auto& r : replies) ids.push_back(r ? r->content.value("UserId", std::string()) : std::string());
+    std::vector<Json> ids;
+    for (int i = 0; i < count; ++i) {
+        const auto& r = replies[static_cast<std::size_t>(i)];
+        ids.push_back(Json{{"UserId", r ? r->content.value("UserId", std::string()) : std::string()},
+                           {"DeviceId", "bench_" + std::to_string(i)},
+                           {"LoginToken", r ? r->content.value("LoginToken", std::string()) : std::string()}});
+    }
     return ids;
 }
 
@@ -127,13 +141,13 @@ void SocketLogins(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
     Core core(false);
     const auto ids = RegisterClients(core, clients);
-    for (int i = 0; i < clients; ++i) core.server->OnConnect(ConnectionId{static_cast<std::uint64_t>(i + 1)}, "10.0.0.1");
+    for (int i = 0; i < clients; ++i) core.Open(static_cast<std::uint64_t>(i + 1), ids[static_cast<std::size_t>(i)]);
     core.cpu.Mark();
     for (auto _ : state) {
         std::vector<std::optional<Reply>> replies(static_cast<std::size_t>(clients));
         for (int i = 0; i < clients; ++i) {
             core.server->HandleSocket(ConnectionId{static_cast<std::uint64_t>(i + 1)}, "LOGIN",
-                                      Json{{"UserId", ids[static_cast<std::size_t>(i)]},
+                                      Json{{"UserId", ids[static_cast<std::size_t>(i)]["UserId"]},
                                            {"DeviceId", "bench_" + std::to_string(i)}},
                                       [&replies, i](Reply r) { replies[static_cast<std::size_t>(i)] = std::move(r); });
         }
@@ -169,7 +183,9 @@ void Purchases(benchmark::State& state) {
             const std::string device = "buyer_" + std::to_string(round) + "_" + std::to_string(i);
             who.push_back(Json{{"UserId", replies[static_cast<std::size_t>(i)]->content.value("UserId", std::string())},
                                {"DeviceId", device}});
-            core.server->OnConnect(ConnectionId{static_cast<std::uint64_t>(round * clients + i + 1)}, "10.0.0.1");
+            Json auth = who.back();
+            auth["LoginToken"] = replies[static_cast<std::size_t>(i)]->content.value("LoginToken", std::string());
+            core.Open(static_cast<std::uint64_t>(round * clients + i + 1), auth);
         }
         std::vector<std::optional<Reply>> grants(static_cast<std::size_t>(clients));
         for (int i = 0; i < clients; ++i) {

@@ -162,7 +162,16 @@ void RequestMatchGameOver(benchmark::State& state) {
     for (int i = 0; i < clients; ++i) {
         ids.push_back(registered[static_cast<std::size_t>(i)]->content.value("UserId", std::string()));
         everyone.push_back(i);
-        core.server->OnConnect(ConnectionId{static_cast<std::uint64_t>(i + 1)}, "10.0.0.1");
+        const ConnectionId connection{static_cast<std::uint64_t>(i + 1)};
+        core.server->OnConnect(connection, "10.0.0.1");
+        // bound at connect by its proof of account, as the transport does
+        std::vector<std::optional<Reply>> bound(1);
+        core.server->AuthoriseConnection(
+            connection,
+            Json{{"UserId", ids.back()}, {"DeviceId", "dev_" + std::to_string(i)},
+                 {"LoginToken", registered[static_cast<std::size_t>(i)]->content.value("LoginToken", std::string())}},
+            [&bound](std::optional<Json>) { bound[0] = Reply::Success(); });
+        core.Settle(bound);
     }
     int failures = 0;
     Round(core, ids, everyone, "LOGIN", [](int) { return Json{{"AppVersion", "1.4.12"}, {"LastPlayedRoomId", "NONE"}}; },

@@ -131,6 +131,7 @@ private:
         net::HttpClient http;
         Tally done;
         users_.assign(static_cast<std::size_t>(count), "-1");
+        tokens_.assign(static_cast<std::size_t>(count), "");
         std::mutex mutex;
         for (int i = 0; i < count; ++i) {
             const std::string device = Device(static_cast<std::size_t>(i));
@@ -148,6 +149,8 @@ private:
                                   std::lock_guard lock(mutex);
                                   users_[static_cast<std::size_t>(i)] =
                                       opened.Ok() ? opened.content["Content"].value("UserId", "-1") : "-1";
+                                  tokens_[static_cast<std::size_t>(i)] =
+                                      opened.Ok() ? opened.content["Content"].value("LoginToken", "") : "";
                               }
                               done.Add(opened.Ok());
                           });
@@ -163,6 +166,9 @@ private:
         // that are turned away try again shortly.
         options.reconnectDelay = 200ms;
         for (int i = 0; i < count; ++i) {
+            // each proves its account at connect
+            options.auth = Json{{"UserId", users_[static_cast<std::size_t>(i)]}, {"DeviceId", Device(static_cast<std::size_t>(i))},
+                                {"LoginToken", tokens_[static_cast<std::size_t>(i)]}};
             auto client = std::make_unique<net::SocketIoClient>(*io_[static_cast<std::size_t>(i) % io_.size()], url,
                                                                 options, std::make_shared<base::InlineExecutor>());
             client->On("connect", [&connected](const net::sio::Json&, const net::SocketIoAck&) { connected.Add(true); });
@@ -181,6 +187,7 @@ private:
     std::vector<std::unique_ptr<net::IoThread>> io_;
     std::vector<std::unique_ptr<net::SocketIoClient>> clients_;
     std::vector<std::string> users_;
+    std::vector<std::string> tokens_;
     Tally answers_;
 };
 

@@ -5,6 +5,7 @@
 #include <engine/core/Client.h>
 
 #include <base/Log.h>
+#include <sf_test/FuzzScratch.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +20,7 @@ struct World {
     World() { engine::SetContentRoot(std::string(SF_SOURCE_DIR) + "/content"); }
     base::ScopedLogSink quiet{[](const base::LogLine&) {}};
     engine::Client client;
-    std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("sf-fuzz-bundle-" + std::to_string(::getpid()) + ".zip");
+    std::filesystem::path file = sf_test::FuzzScratch() / "bundle.zip";
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <engine/core/Client.h>
 
 #include <base/Log.h>
+#include <sf_test/FuzzScratch.h>
 
 #include <zip.h>
 
@@ -22,8 +23,7 @@ struct World {
     World() { engine::SetContentRoot(std::string(SF_SOURCE_DIR) + "/content"); }
     base::ScopedLogSink quiet{[](const base::LogLine&) {}};
     engine::Client client;
-    std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("sf-fuzz-content-" + std::to_string(::getpid()) + ".zip");
+    std::filesystem::path file = sf_test::FuzzScratch() / "content.zip";
 };
 
 const std::string kManifest = R"({"format": "bundle/1", "id": "fuzz"})";

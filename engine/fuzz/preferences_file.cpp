@@ -2,6 +2,7 @@
 #include <engine/platform/Preferences.h>
 
 #include <base/Log.h>
+#include <sf_test/FuzzScratch.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static base::ScopedLogSink quiet([](const base::LogLine&) {});
     // a folder of its own: a damaged file is moved aside beside it
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("sf-fuzz-prefs-" + std::to_string(::getpid()));
+    static const std::filesystem::path folder = sf_test::FuzzScratch() / "prefs";
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     std::filesystem::create_directories(folder, ignored);

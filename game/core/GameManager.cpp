@@ -156,6 +156,7 @@ SF_STORED_TEXT(PlayerName, "PlayerName", "")
 SF_STORED_TEXT(UserId, "UserId", "-1")
 SF_STORED_TEXT(UserEmail, "UserEmail", "")
 SF_STORED_TEXT(LoginToken, "LoginToken", "")
+SF_STORED_TEXT(GuestLoginToken, "GuestLoginToken", "")
 SF_STORED_TEXT(RoomId, "RoomId", "")
 SF_STORED_TEXT(NotificationToken, "NotificationTocken", "7hq2wkx9m")
 

@@ -185,6 +185,11 @@ public:
     /// device keeps no password.
     [[nodiscard]] static std::string LoginToken();
     static void LoginToken(std::string_view value);
+    /// The token of this device's guest account, in a preference of its own: written at guest
+    /// registration and sign-in, kept through log-out and `ResetUserData` (a guest has no other
+    /// way back into its account), cleared only by a successful deletion or conversion.
+    [[nodiscard]] static std::string GuestLoginToken();
+    static void GuestLoginToken(std::string_view value);
     /// The password an older install stored under "UserPassword", removed from the device by
     /// this call: the next sign-in uses it once to obtain a token. Empty when there is none.
     [[nodiscard]] static std::string TakeStoredPassword();

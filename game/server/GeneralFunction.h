@@ -170,6 +170,9 @@ public:
     void Logout();
     void DeleteAccount();
     static void ResetUserData();
+    /// Gives the socket the signed-in account's current proof, for its next connect (after a
+    /// sign-in, a password change or a conversion changed the token).
+    static void RefreshSocketAuth();
 
     /// What the game state asked of a session that did not exist yet (start-up order, tests).
     struct Requests {
@@ -200,6 +203,9 @@ private:
     void OnConnect(SocketEvent& event);
     void OnDisconnect(SocketEvent& event);
     void OnError(SocketEvent& event);
+    /// The server refused the connect: 401 takes the log-out road; another refusal (a server
+    /// starting or stopping) is a network error, tried again after the reconnect delay.
+    void OnConnectError(SocketEvent& event);
     void OnUnautorized(SocketEvent& event);
     void OnUpdateProfile(SocketEvent& event);
     void OnUpdateSetting(SocketEvent& event);
@@ -211,6 +217,8 @@ private:
     engine::Routine LoadSceneRoutine(std::string sceneName, float delay);
     engine::Routine SendWithoutWaiting(std::string apiName, base::Json payload);
     [[nodiscard]] static base::Json SessionKeys();
+    /// {"UserId", "DeviceId", "LoginToken"}: what the socket's CONNECT proves its account with.
+    [[nodiscard]] static base::Json SocketAuth();
     [[nodiscard]] static base::Json LogoutPayload();
     [[nodiscard]] bool IsResultScene() const;
 

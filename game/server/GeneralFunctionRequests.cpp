@@ -97,11 +97,13 @@ void GeneralFunction::Add5KCoinForTesting() {
 }
 
 base::Json GeneralFunction::LogoutPayload() {
+    // Built, token included, before ResetUserData forgets the signed-in state.
     return base::Json{{"UserId", GameManager::UserId()},
                       {"DeviceType", GameManager::DeviceType()},
                       {"DeviceId", GameManager::DeviceId()},
                       {"NotificationId", GameManager::NotificationToken()},
-                      {"AppVersion", GameManager::AppVersion()}};
+                      {"AppVersion", GameManager::AppVersion()},
+                      {"LoginToken", GameManager::LoginToken()}};
 }
 
 engine::Routine GeneralFunction::SendWithoutWaiting(std::string apiName, base::Json payload) {
@@ -117,8 +119,24 @@ void GeneralFunction::Logout() {
     LoadSceneByName("Login", 0);
 }
 
+namespace {
+
+/// Deletes the account; once the server confirms it, a guest's own token is of no further use
+/// and is forgotten (a failed deletion keeps it, so the guest button still returns to it).
+engine::Routine DeleteThenForgetGuest(base::Json payload) {
+    const std::string token = base::json::GetValueText(payload, "LoginToken");
+    const engine::Ref<WebRequest> request = WebRequest::Create(std::string(APIName::DeleteAccountURL), payload);
+    co_await request->Send();
+    if (request->isHttpError() || request->isNetworkError()) co_return;
+    if (request->responseJson().StatusCode() == 200 && !token.empty() && GameManager::GuestLoginToken() == token) {
+        GameManager::GuestLoginToken("");
+    }
+}
+
+}  // namespace
+
 void GeneralFunction::DeleteAccount() {
-    engine::StartRoutine(SendWithoutWaiting(std::string(APIName::DeleteAccountURL), LogoutPayload()));
+    engine::StartRoutine(DeleteThenForgetGuest(LogoutPayload()));
     GameManager::ReportEvent("DeleteAccount", "");
     ResetUserData();
     LoadSceneByName("Login", 0);

@@ -46,6 +46,16 @@ bool IsTeamMode(GameMode mode) { return mode == GameMode::DeathMatch || mode == 
 
 }  // namespace
 
+base::Json GeneralFunction::SocketAuth() {
+    return base::Json{{"UserId", GameManager::UserId()},
+                      {"DeviceId", GameManager::DeviceId()},
+                      {"LoginToken", GameManager::LoginToken()}};
+}
+
+void GeneralFunction::RefreshSocketAuth() {
+    if (intance && intance->socketIo) intance->socketIo->SetAuth(SocketAuth());
+}
+
 base::Json GeneralFunction::SessionKeys() {
     return base::Json{{"UserId", GameManager::UserId()}, {"DeviceId", GameManager::DeviceId()}};
 }
@@ -97,6 +107,7 @@ void GeneralFunction::StartSocket() {
     RegisterSocketHandler("connect", [this](SocketEvent& e) { OnConnect(e); });
     RegisterSocketHandler("disconnect", [this](SocketEvent& e) { OnDisconnect(e); });
     RegisterSocketHandler("error", [this](SocketEvent& e) { OnError(e); });
+    RegisterSocketHandler("connect_error", [this](SocketEvent& e) { OnConnectError(e); });
     RegisterSocketHandler(EventName::ON_UNAUTHORISED_LOGIN, [this](SocketEvent& e) { OnUnautorized(e); });
     RegisterSocketHandler(EventName::ON_UPDATE_PROFILE, [this](SocketEvent& e) { OnUpdateProfile(e); });
     RegisterSocketHandler(EventName::ON_UPDATE_SETTING, [this](SocketEvent& e) { OnUpdateSetting(e); });
@@ -128,6 +139,7 @@ void GeneralFunction::StartSocket() {
     RegisterSocketHandler(EventName::CUSTOM_ROOM_ON_UPDATE_DETAILS, [this](SocketEvent& e) { CustomRoomOnUpdateDetails(e); });
     RegisterSocketHandler(EventName::CUSTOM_ROOM_ON_KICK_PLAYER, [this](SocketEvent& e) { CustomRoomOnKickPlayer(e); });
     base::Log::Info(kLog, "[Socket] StartSocket");
+    socketIo->SetAuth(SocketAuth());
     socketIo->Connect();
     ShowNoNetworkPopup(false);
 }
@@ -139,6 +151,7 @@ void GeneralFunction::StopSocket() {
     }
     socketHandlers_.clear();
     CancelScheduled("RetryLogin");
+    CancelScheduled("RetrySocket");
     ShowNoNetworkPopup(false);
 }
 
@@ -181,6 +194,10 @@ void GeneralFunction::OnLoginOrGetDetails(const ServiceResponse& reply) {
     if (status == 200) {
         lastLoginData = reply.Content().is_object() ? reply.Content() : base::Json::object();
         const base::Json& data = lastLoginData;
+        // The room and chat relay admit this socket session by the ticket of its "LOGIN".
+        if (const std::string ticket = base::json::GetValueText(data, "RelayTicket"); !ticket.empty()) {
+            MyRealtimeManager::roomServiceAppSetting().token = ticket;
+        }
         GameData& catalogue = GameData::intance();
         for (const base::Json& id : base::json::GetArray(data, "Assets")) {
             if (const auto item = catalogue.GetAssetItemInfo(MyStr(id))) item->IsUnlock = true;
@@ -326,6 +343,22 @@ void GeneralFunction::OnError(SocketEvent& event) {
         }
     }
     ShowNoNetworkPopup(true);
+}
+
+void GeneralFunction::OnConnectError(SocketEvent& event) {
+    base::Log::Warning(kLog, "[Socket] OnConnectError " + base::json::Dump(event.data));
+    if (base::json::GetValueText(event.data, "StatusCode") == "401") {
+        // The server no longer knows this device's proof (revoked while it was away): the same
+        // road as a 401 reply. The socket does not try again by itself.
+        ShowToast(base::json::GetValueText(event.data, "Message", "Session expired. Please log in again."), 2.5f, true);
+        Logout();
+        return;
+    }
+    OnError(event);
+    const double delay = socketIo ? std::max(1, socketIo->reconnectDelaySec) : kLoginRetrySeconds;
+    Schedule("RetrySocket", delay, [this] {
+        if (socketIo && !socketIo->IsConnected() && !socketIo->IsReconnecting()) socketIo->Connect();
+    });
 }
 
 void GeneralFunction::OnUnautorized(SocketEvent& event) {

@@ -160,6 +160,10 @@ void QXSocketIOComponent::Connect() {
     if (client_) client_->Connect();
 }
 
+void QXSocketIOComponent::SetAuth(const base::Json& auth) {
+    if (client_) client_->SetAuth(auth);
+}
+
 void QXSocketIOComponent::Close() {
     if (client_) client_->Close();
     connected = false;

@@ -83,6 +83,8 @@ public:
     /// reconnection every `reconnectDelaySec` s, `pingTimeoutSec` s time-out). Runs at creation.
     void SetupSocketManger();
     void Connect();
+    /// The proof of account the next connects carry as their CONNECT payload.
+    void SetAuth(const base::Json& auth);
     void Close();
     [[nodiscard]] bool IsConnected() const;
     [[nodiscard]] bool IsReconnecting() const;

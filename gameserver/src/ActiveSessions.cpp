@@ -27,6 +27,7 @@ void ActiveSessions::Bind(const std::string& userId, const std::string& deviceId
         std::lock_guard lock(mutex_);
         auto [it, fresh] = devices_.try_emplace(userId, deviceId);
         if (!fresh && it->second != deviceId) ended = std::exchange(it->second, deviceId);
+        RevokeTicketLocked(userId);
     }
     if (!ended.empty()) TellEnded(userId, ended);
 }
@@ -39,8 +40,36 @@ void ActiveSessions::Unbind(const std::string& userId) {
         if (it == devices_.end()) return;
         ended = std::move(it->second);
         devices_.erase(it);
+        RevokeTicketLocked(userId);
     }
     TellEnded(userId, ended);
+}
+
+void ActiveSessions::RevokeTicketLocked(const std::string& userId) {
+    const auto it = userTickets_.find(userId);
+    if (it == userTickets_.end()) return;
+    ticketUsers_.erase(it->second);
+    userTickets_.erase(it);
+}
+
+std::string ActiveSessions::IssueTicket(const std::string& userId) {
+    std::lock_guard lock(mutex_);
+    if (!devices_.contains(userId)) return {};
+    RevokeTicketLocked(userId);
+    std::string ticket = accounts::RandomDigits(48);  // about 159 bits
+    std::string hash = accounts::Sha256Hex(ticket);
+    ticketUsers_[hash] = userId;
+    userTickets_[userId] = std::move(hash);
+    return ticket;
+}
+
+std::optional<std::string> ActiveSessions::UserOfTicket(std::string_view ticket) const {
+    if (ticket.empty()) return std::nullopt;
+    const std::string hash = accounts::Sha256Hex(ticket);
+    std::lock_guard lock(mutex_);
+    const auto it = ticketUsers_.find(hash);
+    if (it == ticketUsers_.end()) return std::nullopt;
+    return it->second;
 }
 
 void ActiveSessions::TellEnded(const std::string& userId, const std::string& deviceId) const {

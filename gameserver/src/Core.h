@@ -31,10 +31,13 @@ struct Env {
     [[nodiscard]] std::string Today() const { return DayOf(Now()); }
 };
 
-/// Who a request claims to be: every socket request and account web request carries both.
+/// Who a request claims to be, and its proof: every socket request and account web request
+/// carries the ids; the login token comes with a web request, or from the socket connection's
+/// binding at connect.
 struct Identity {
     std::string userId;
     std::string deviceId;
+    std::string loginToken;
 };
 
 /// One decoded request on its way through an edge.
@@ -84,6 +87,9 @@ struct GameServer::Core : std::enable_shared_from_this<GameServer::Core> {
     RateLimiter passwordMail{3, 3.0 / 900.0};
     RateLimiter messagesPerSecond{1, 1.0};
     RateLimiter messagesPerMinute{20, 20.0 / 60.0};
+    /// Custom-room code look-ups that found nothing, by account and by address.
+    RateLimiter roomCodeMissesByUser{10, 10.0 / 60.0};
+    RateLimiter roomCodeMissesByAddress{30, 30.0 / 60.0};
     std::map<std::string, Handler, std::less<>> web;
     std::map<std::string, Handler, std::less<>> socket;
     /// Parties, the queue, matches and room subscriptions (see play/Live.h).

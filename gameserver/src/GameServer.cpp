@@ -7,6 +7,7 @@
 #include "admin/QueuedGrants.h"
 #include "documents/Documents.h"
 #include "economy/DailyRewards.h"
+#include "match/MatchStore.h"
 #include "play/Flow.h"
 #include "play/Live.h"
 #include "profile/Snapshot.h"
@@ -88,7 +89,8 @@ void BroadcastChangedDocuments(GameServer::Core& self, With<StoredDocuments> res
 }
 
 Identity IdentityOf(const Json& payload) {
-    return Identity{wire::Text(payload, "UserId").value_or(""), wire::Text(payload, "DeviceId").value_or("")};
+    return Identity{wire::Text(payload, "UserId").value_or(""), wire::Text(payload, "DeviceId").value_or(""),
+                    wire::Text(payload, "LoginToken").value_or("")};
 }
 
 }  // namespace
@@ -176,6 +178,9 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
     state->pushes = std::move(options.pushes);
     const ServerSettings& s = env->settings;
     state->signIn = RateLimiter(s.signInRequestsPerMinute, s.signInRequestsPerMinute / 60.0);
+    state->roomCodeMissesByUser = RateLimiter(s.roomCodeFailuresPerMinute, s.roomCodeFailuresPerMinute / 60.0);
+    state->roomCodeMissesByAddress =
+        RateLimiter(s.roomCodeFailuresPerMinutePerAddress, s.roomCodeFailuresPerMinutePerAddress / 60.0);
 
     std::error_code ec;
     std::filesystem::create_directories(s.dataDir, ec);
@@ -194,6 +199,13 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
     Json settingsDocument = Json::object();
     state->storage->Post([&](storage::Database& db) {
         seeded = documents::SeedDocuments(db, s.contentDir, *env->catalogue, env->Now());
+        // No match survives a restart: the fees of those that ended without a result go back.
+        if (seeded.IsOk()) {
+            const std::int64_t refunded = match::RefundUnfinishedMatches(db, env->Now());
+            if (refunded > 0) {
+                base::Log::Info(Context, "refunded " + std::to_string(refunded) + " entry fees of matches that ended without a result");
+            }
+        }
         version = documents::DocumentsVersion(db);
         settingsDocument = documents::LoadSettingsDocument(db);
     });
@@ -291,34 +303,65 @@ void GameServer::HandleSocket(ConnectionId connection, std::string_view event, s
     if (handler == s.socket.end()) return finish({}, Reply::Failure(status::NotFound, "Unknown request"));
     if (!payload || !payload->is_object()) return finish({}, Reply::Failure(status::BadRequest, "Bad request"));
     Request request{connection, own->address, IdentityOf(*payload), std::move(*payload)};
-    const Identity identity = request.identity;
-    // A bound connection speaks for its user only.
-    if (own->userId && *own->userId != identity.userId) {
-        return finish(identity, Reply::Failure(status::Unauthorised, SessionExpired));
+    // The connection proved its account at connect; every event speaks for that account only,
+    // and is authenticated with the token it proved it with (a revoked token stops it at once).
+    if (!own->userId || *own->userId != request.identity.userId ||
+        !accounts::SecretEquals(own->deviceId, request.identity.deviceId)) {
+        return finish(request.identity, Reply::Failure(status::Unauthorised, SessionExpired));
     }
+    request.identity.loginToken = own->loginToken;
+    const Identity identity = request.identity;
     // A report names its actor; it may only be the sender.
     if (request.payload.contains("ActionUserId") && wire::Text(request.payload, "ActionUserId") != identity.userId) {
         return finish(identity, Reply::Failure(status::Forbidden, "Not allowed"));
     }
-    std::weak_ptr<Core> weak = core_;
     handler->second(s, std::move(request),
-                    [weak, connection, identity, finish = std::move(finish)](Outcome outcome) {
-                        auto self = weak.lock();
-                        if (self && outcome.actor) {
-                            // Requests flushed before "LOGIN" after a reconnect bind the connection too.
-                            Sessions::Connection* conn = self->sessions.Find(connection);
-                            if (conn != nullptr && conn->userId != outcome.actor) {
-                                auto displaced = self->sessions.Bind(connection, *outcome.actor, identity.deviceId);
-                                if (displaced && displaced->otherDevice) {
-                                    Json data = Json::object();
-                                    data["StatusCode"] = status::Unauthorised;
-                                    data["Message"] = "Your account was signed in on another device.";
-                                    self->Push(displaced->connection, "ON_UNAUTHORISED_LOGIN", data);
-                                }
-                            }
-                        }
-                        finish(identity, std::move(outcome.reply));
-                    });
+                    [identity, finish = std::move(finish)](Outcome outcome) { finish(identity, std::move(outcome.reply)); });
+}
+
+void GameServer::AuthoriseConnection(ConnectionId connection, const Json& auth,
+                                     std::function<void(std::optional<Json>)> done) {
+    Core& s = *core_;
+    auto refuse = [&done](std::string message) {
+        Json refusal = Json::object();
+        refusal["StatusCode"] = status::Unauthorised;
+        refusal["Message"] = std::move(message);
+        done(std::move(refusal));
+    };
+    if (s.sessions.Find(connection) == nullptr) return refuse(SessionExpired);
+    const Identity identity = auth.is_object() ? IdentityOf(auth) : Identity{};
+    if (identity.userId.empty() || identity.deviceId.empty() || identity.loginToken.empty()) {
+        base::Log::Warning(Context, "connection " + std::to_string(static_cast<std::uint64_t>(connection)) +
+                                        " refused: no proof of account");
+        return refuse(SessionExpired);
+    }
+    s.RunStorage(
+        [identity](storage::Database& db, const Env&) {
+            auto account = accounts::Authenticate(db, identity);
+            if (!account) return Outcome::Fail(status::Unauthorised, SessionExpired);
+            Outcome outcome = Outcome::Of(Reply::Success());
+            outcome.actor = account->userId;
+            return outcome;
+        },
+        [connection, identity, done = std::move(done)](Core& self, Outcome outcome) {
+            Json refusal = Json::object();
+            refusal["StatusCode"] = status::Unauthorised;
+            refusal["Message"] = outcome.reply.IsOk() ? std::string(SessionExpired) : outcome.reply.message;
+            if (!outcome.reply.IsOk() || !outcome.actor) {
+                base::Log::Warning(Context, "user " + identity.userId + " refused at connect: " + outcome.reply.message);
+                if (outcome.reply.statusCode != status::Unauthorised) refusal["StatusCode"] = outcome.reply.statusCode;
+                return done(std::move(refusal));
+            }
+            if (self.sessions.Find(connection) == nullptr) return done(std::move(refusal));  // closed meanwhile
+            auto displaced = self.sessions.Bind(connection, *outcome.actor, identity.deviceId, identity.loginToken);
+            if (displaced && displaced->otherDevice) {
+                Json data = Json::object();
+                data["StatusCode"] = status::Unauthorised;
+                data["Message"] = "Your account was signed in on another device.";
+                self.Push(displaced->connection, "ON_UNAUTHORISED_LOGIN", data);
+            }
+            done(std::nullopt);
+        });
 }
 
 void GameServer::Tick() {

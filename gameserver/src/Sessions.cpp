@@ -15,6 +15,20 @@ bool TokenBucket::Take(TimePoint now) {
     return true;
 }
 
+bool TokenBucket::Available(TimePoint now) const {
+    double tokens = tokens_;
+    if (last_) {
+        const double elapsed = std::chrono::duration<double>(now - *last_).count();
+        if (elapsed > 0) tokens = std::min(capacity_, tokens + elapsed * perSecond_);
+    }
+    return tokens >= 1.0;
+}
+
+bool RateLimiter::HasRoom(const std::string& key, TimePoint now) const {
+    const auto it = buckets_.find(key);
+    return it == buckets_.end() || it->second.Available(now);
+}
+
 bool RateLimiter::Allow(const std::string& key, TimePoint now) {
     if (buckets_.size() > 100000) buckets_.clear();  // bound memory against address floods
     auto [it, inserted] = buckets_.try_emplace(key, capacity_, perSecond_);
@@ -22,7 +36,7 @@ bool RateLimiter::Allow(const std::string& key, TimePoint now) {
 }
 
 void Sessions::Open(ConnectionId connection, std::string address, TokenBucket requests) {
-    connections_[connection] = Connection{std::move(address), std::nullopt, {}, requests};
+    connections_[connection] = Connection{std::move(address), std::nullopt, {}, requests, {}};
 }
 
 void Sessions::Close(ConnectionId connection, TimePoint now) {
@@ -41,7 +55,7 @@ const Sessions::Connection* Sessions::Find(ConnectionId connection) const {
 }
 
 std::optional<Sessions::Displaced> Sessions::Bind(ConnectionId connection, const std::string& userId,
-                                                  const std::string& deviceId) {
+                                                  const std::string& deviceId, std::string loginToken) {
     Connection* own = Find(connection);
     if (own == nullptr) return std::nullopt;
     std::optional<Displaced> displaced;
@@ -57,10 +71,12 @@ std::optional<Sessions::Displaced> Sessions::Bind(ConnectionId connection, const
             displaced = Displaced{it->second, other->deviceId != deviceId};
             other->userId.reset();
             other->deviceId.clear();
+            other->loginToken.clear();
         }
     }
     own->userId = userId;
     own->deviceId = deviceId;
+    own->loginToken = std::move(loginToken);
     byUser_[userId] = connection;
     active_->Bind(userId, deviceId);
     unboundSince_.erase(userId);
@@ -74,6 +90,7 @@ void Sessions::Unbind(ConnectionId connection, TimePoint now) {
     const std::string userId = *own->userId;
     own->userId.reset();
     own->deviceId.clear();
+    own->loginToken.clear();
     if (auto it = byUser_.find(userId); it != byUser_.end() && it->second == connection) {
         byUser_.erase(it);
         active_->Unbind(userId);
@@ -85,6 +102,12 @@ std::optional<ConnectionId> Sessions::ConnectionOf(const std::string& userId) co
     auto it = byUser_.find(userId);
     if (it == byUser_.end()) return std::nullopt;
     return it->second;
+}
+
+std::string Sessions::IssueRelayTicket(ConnectionId connection) {
+    const Connection* own = Find(connection);
+    if (own == nullptr || !own->userId) return {};
+    return active_->IssueTicket(*own->userId);
 }
 
 std::vector<ConnectionId> Sessions::BoundConnections() const {

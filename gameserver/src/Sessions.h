@@ -19,6 +19,8 @@ public:
     TokenBucket(double capacity, double perSecond) : capacity_(capacity), perSecond_(perSecond), tokens_(capacity) {}
     /// Takes one token when available.
     bool Take(TimePoint now);
+    /// True when a token is available now; takes none.
+    [[nodiscard]] bool Available(TimePoint now) const;
 
 private:
     double capacity_ = 1;
@@ -32,6 +34,8 @@ class RateLimiter final {
 public:
     RateLimiter(double capacity, double perSecond) : capacity_(capacity), perSecond_(perSecond) {}
     bool Allow(const std::string& key, TimePoint now);
+    /// True when `key` has a token left now; takes none (an unseen key has a full bucket).
+    [[nodiscard]] bool HasRoom(const std::string& key, TimePoint now) const;
 
 private:
     double capacity_;
@@ -48,6 +52,9 @@ public:
         std::optional<std::string> userId;
         std::string deviceId;
         TokenBucket requests;
+        /// The login token the connection proved its user with at connect; every request on
+        /// the connection is authenticated with it, so a revoked token stops the connection.
+        std::string loginToken;
     };
     /// The connection that lost its binding when another one bound the same user.
     struct Displaced {
@@ -60,9 +67,12 @@ public:
     [[nodiscard]] Connection* Find(ConnectionId connection);
     [[nodiscard]] const Connection* Find(ConnectionId connection) const;
     /// Binds `connection` to the user; another connection of the same user is unbound.
-    std::optional<Displaced> Bind(ConnectionId connection, const std::string& userId, const std::string& deviceId);
+    std::optional<Displaced> Bind(ConnectionId connection, const std::string& userId, const std::string& deviceId,
+                                  std::string loginToken);
     void Unbind(ConnectionId connection, TimePoint now);
     [[nodiscard]] std::optional<ConnectionId> ConnectionOf(const std::string& userId) const;
+    /// A fresh relay ticket for the session bound on `connection` (empty when unbound).
+    [[nodiscard]] std::string IssueRelayTicket(ConnectionId connection);
     [[nodiscard]] std::vector<ConnectionId> BoundConnections() const;
     /// Offline once unbound for longer than the grace period; Hub while bound.
     [[nodiscard]] Presence PresenceOf(const std::string& userId, TimePoint now) const;

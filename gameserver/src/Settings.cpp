@@ -60,6 +60,10 @@ const std::vector<Field>& Fields() {
         {"maintenance_message", &ServerSettings::maintenanceMessage, "text shown while maintenance is on (\\n = line break)"},
         {"socket_requests_per_second", &ServerSettings::socketRequestsPerSecond, "requests per second one connection may send"},
         {"sign_in_requests_per_minute", &ServerSettings::signInRequestsPerMinute, "sign-in web requests per minute from one address"},
+        {"room_code_failures_per_minute", &ServerSettings::roomCodeFailuresPerMinute,
+         "custom-room code look-ups that find no room, per minute and account"},
+        {"room_code_failures_per_minute_per_address", &ServerSettings::roomCodeFailuresPerMinutePerAddress,
+         "custom-room code look-ups that find no room, per minute and address"},
         {"socket_handshakes_per_second", &ServerSettings::socketHandshakesPerSecond, "Socket.IO connections one address may open per second"},
         {"socket_handshake_burst", &ServerSettings::socketHandshakeBurst, "Socket.IO connections one address may open at once before the per-second rate applies"},
         {"io_threads", &ServerSettings::ioThreads, "I/O threads of the listener and the Socket.IO connections (1-64)"},
@@ -264,6 +268,8 @@ std::vector<std::string> ValidateSettings(const ServerSettings& s) {
     need(s.passwordIterations >= 1000, "password_iterations", "must be at least 1000");
     need(s.socketRequestsPerSecond >= 1, "socket_requests_per_second", "must be at least 1");
     need(s.signInRequestsPerMinute >= 1, "sign_in_requests_per_minute", "must be at least 1");
+    need(s.roomCodeFailuresPerMinute >= 1, "room_code_failures_per_minute", "must be at least 1");
+    need(s.roomCodeFailuresPerMinutePerAddress >= 1, "room_code_failures_per_minute_per_address", "must be at least 1");
     need(s.socketHandshakesPerSecond >= 1, "socket_handshakes_per_second", "must be at least 1");
     need(s.socketHandshakeBurst >= 1, "socket_handshake_burst", "must be at least 1");
     need(s.ioThreads >= 1 && s.ioThreads <= 64, "io_threads", "must be from 1 to 64");

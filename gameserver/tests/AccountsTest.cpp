@@ -40,8 +40,21 @@ TEST_F(Accounts, GuestIsUnknownThenRegisteredThenLogsIn) {
     EXPECT_TRUE(login.content["UserId"].is_string());
     EXPECT_EQ(login.content["LoginType"], 0);
     EXPECT_EQ(login.content["IsAdsFree"], 0);
-    // A second guest registration for the same device is refused, not duplicated.
-    EXPECT_EQ(Web("auth/register", GuestRegister("dev_A")).statusCode, 409);
+    // A device that lost its guest's token (a wipe) registers a new guest; the first one is
+    // still its token's.
+    const std::string firstToken = tokens_["dev_A"];
+    const Reply again = Web("auth/register", GuestRegister("dev_A"));
+    const std::string secondToken = tokens_["dev_A"];
+    ASSERT_EQ(again.statusCode, 200) << again.message;
+    EXPECT_NE(again.content.value("UserId", ""), userId);
+    Json first = GuestLogin("dev_A");
+    first["LoginToken"] = firstToken;
+    first["UserId"] = userId;
+    // guests are found by their token, not by the device id they share
+    EXPECT_EQ(Web("auth/login", first).content.value("UserId", ""), userId);
+    Json second = GuestLogin("dev_A");
+    second["LoginToken"] = secondToken;
+    EXPECT_EQ(Web("auth/login", second).content.value("UserId", ""), again.content.value("UserId", ""));
 }
 
 TEST_F(Accounts, NewAccountHasWelcomeRewardAndLedgerMatchingBalance) {
@@ -176,12 +189,16 @@ TEST_F(Accounts, LogoutEndsTheSessionAndDeletionForgetsTheAccount) {
     EXPECT_EQ(pushes_->disconnected[0], connection);
     server_->OnDisconnect(connection);
     server_->OnConnect(ConnectionId{2}, "127.0.0.1");
-    EXPECT_EQ(Socket(ConnectionId{2}, "GET_PROFILE", Json::object(), userId, "dev_O").statusCode, 401);
-    // Signing in again works; deleting the account then frees its device for a new guest.
-    // The log-out revoked the device's token: neither it nor the device id signs in again.
-    EXPECT_EQ(Web("auth/login", TokenLogin("dev_O")).statusCode, 401);
-    EXPECT_EQ(Web("auth/login", GuestLogin("dev_O")).statusCode, 401);
-    EXPECT_EQ(Scalar(dir_.Path(), "SELECT COUNT(login_token_hash) FROM accounts WHERE user_id = '" + userId + "'"), "0");
+    EXPECT_EQ(Socket(ConnectionId{2}, "GET_PROFILE", Json::object(), userId, "dev_O").statusCode, 401);  // not bound
+    // A guest's log-out keeps its token (it has no other way back): the token signs it in
+    // again, with the same token; the device id alone signs nobody in.
+    const std::string kept = tokens_["dev_O"];
+    const Reply back = Web("auth/login", TokenLogin("dev_O"));
+    EXPECT_EQ(back.statusCode, 200);
+    EXPECT_EQ(back.content.value("UserId", ""), userId);
+    EXPECT_EQ(back.content.value("LoginToken", ""), kept);
+    EXPECT_EQ(Web("auth/login", GuestLogin("dev_O")).statusCode, 201);
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT COUNT(login_token_hash) FROM accounts WHERE user_id = '" + userId + "'"), "1");
     // Deleting an account frees its device for a new guest.
     const std::string other = RegisterGuest("dev_P");
     Json remove{{"UserId", other}, {"DeviceType", 0}, {"DeviceId", "dev_P"}, {"NotificationId", "t"}, {"AppVersion", "1"}};
@@ -191,7 +208,8 @@ TEST_F(Accounts, LogoutEndsTheSessionAndDeletionForgetsTheAccount) {
               "Deleted0");
 }
 
-// Every sign-in hands out a fresh token bound to the device; each revocation path ends it.
+// A sign-in answers with the device's valid token, or a fresh one bound to the device; each
+// revocation path ends it.
 TEST_F(Accounts, LoginTokensAreIssuedHashedAndRevoked) {
     settings_.signInRequestsPerMinute = 1000;  // many sign-ins from one address here
     Restart();
@@ -206,10 +224,11 @@ TEST_F(Accounts, LoginTokensAreIssuedHashedAndRevoked) {
         std::int64_t code;
     };
     const Case guestCases[] = {
-        {"no token", [](Json& p) { p.erase("LoginToken"); }, 401},
-        {"empty token", [](Json& p) { p["LoginToken"] = ""; }, 401},
-        {"wrong token", [](Json& p) { p["LoginToken"] = std::string(48, '1'); }, 401},
-        {"token on another device", [](Json& p) { p["DeviceId"] = "dev_X"; }, 401},
+        // no live guest holds these: the device registers a new guest (201), it is not logged out
+        {"no token", [](Json& p) { p.erase("LoginToken"); }, 201},
+        {"empty token", [](Json& p) { p["LoginToken"] = ""; }, 201},
+        {"wrong token", [](Json& p) { p["LoginToken"] = std::string(48, '1'); }, 201},
+        {"token on another device", [](Json& p) { p["DeviceId"] = "dev_X"; }, 201},
         {"the right token", [](Json&) {}, 200},
     };
     for (const Case& c : guestCases) {
@@ -218,10 +237,8 @@ TEST_F(Accounts, LoginTokensAreIssuedHashedAndRevoked) {
         c.edit(p);
         EXPECT_EQ(Web("auth/login", p).statusCode, c.code);
     }
-    EXPECT_NE(tokens_["dev_T"], first);  // each sign-in rotates it
-    Json stale = GuestLogin("dev_T");
-    stale["LoginToken"] = first;
-    EXPECT_EQ(Web("auth/login", stale).statusCode, 401);
+    EXPECT_EQ(tokens_["dev_T"], first);  // never rotated: a lost reply loses nothing
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Web("auth/login", TokenLogin("dev_T")).content.value("LoginToken", ""), first);
 
     // Conversion hands out a token that signs the e-mail account in without a password.
     Json convert{{"UserId", guest}, {"Email", "tia@example.com"}, {"Password", "secret1"}, {"LoginType", 2},
@@ -234,6 +251,16 @@ TEST_F(Accounts, LoginTokensAreIssuedHashedAndRevoked) {
         return Web("auth/login", p);
     };
     EXPECT_EQ(tokenLogin("dev_T").statusCode, 200);
+    const std::string converted_token = tokens_["dev_T"];
+    EXPECT_EQ(tokenLogin("dev_T").content.value("LoginToken", ""), converted_token);
+    // A password sign-in on the device that holds the valid token answers with that token.
+    Json withToken = EmailLogin("tia@example.com", "secret1", "dev_T");
+    withToken["LoginToken"] = converted_token;
+    EXPECT_EQ(Web("auth/login", withToken).content.value("LoginToken", ""), converted_token);
+    // A revoked or unknown token of a live e-mail account is a log-out (401), not a new account.
+    Json unknown = EmailLogin("tia@example.com", "", "dev_T");
+    unknown["LoginToken"] = std::string(48, '7');
+    EXPECT_EQ(Web("auth/login", unknown).statusCode, 401);
     // A password change revokes the old token and returns a new one.
     const std::string beforeChange = tokens_["dev_T"];
     Json change{{"UserId", guest}, {"DeviceId", "dev_T"}, {"CurrentPassword", "secret1"}, {"NewPassword", "secret2"}};

@@ -13,8 +13,9 @@ class ExtremeValues : public ServerFixture {};
 TEST_F(ExtremeValues, AreRefusedOrBoundedInEveryHandler) {
     const std::string userId = RegisterGuest("dev_E");
     const ConnectionId connection{3};
-    ASSERT_EQ(Login(connection, userId, "dev_E").statusCode, 200);
-    const Json look = Login(ConnectionId{4}, userId, "dev_E").content["PlayerData"];
+    const Reply login = Login(connection, userId, "dev_E");
+    ASSERT_EQ(login.statusCode, 200);
+    const Json look = login.content["PlayerData"];
     const std::int64_t goldBefore = GoldOf(userId);
 
     const Json maxI = std::numeric_limits<std::int64_t>::max();

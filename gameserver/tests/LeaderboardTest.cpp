@@ -19,6 +19,7 @@ protected:
         }
         Json scores = Json{{"0", 0}, {"1", 0}};
         scores[std::to_string(team)] = 5;
+        scores[std::to_string(1 - team)] = deaths;  // each death of the player scores for the bots
         ASSERT_EQ(Ask(p, "REPORT_GAME_OVER", Json{{"RoomId", room}, {"IsTechnicalGameOver", false}, {"IsLevelCompleted", false},
                                                   {"UsersState", {{p.id, {{"EnemyKill", kills}, {"DeathCount", deaths}}}}},
                                                   {"TeamScores", scores}}).statusCode, 200);

@@ -167,6 +167,7 @@ TEST_F(MatchFlow, BotMatchTakesTheDevicesBoundedCount) {
         state[r["UserId"].get<std::string>()] = Json{{"EnemyKill", 4}, {"DeathCount", 2}};
         if (r["UserId"] == solo.id) myTeam = r["TeamId"];
     }
+    state[solo.id]["EnemyKill"] = 100000;  // more than any match holds
     Json scores = Json{{"0", 0}, {"1", 0}};
     scores[std::to_string(myTeam)] = 1000;
     ASSERT_EQ(Report(solo, "REPORT_GAME_OVER", Json{{"IsTechnicalGameOver", false}, {"IsLevelCompleted", false},
@@ -176,7 +177,8 @@ TEST_F(MatchFlow, BotMatchTakesTheDevicesBoundedCount) {
     EXPECT_EQ(over["TeamScores"][std::to_string(myTeam)], 10);  // the target kills at most
     EXPECT_EQ(over["WinTeam"], myTeam);
     EXPECT_EQ(Stat(solo, 1, "games_won"), 1);
-    EXPECT_EQ(Stat(solo, 1, "enemy_kill"), 4);
+    EXPECT_EQ(Stat(solo, 1, "enemy_kill"), 10);  // within its team's clamped score
+    EXPECT_EQ(Stat(solo, 1, "death_count"), 0);  // the opponents scored nothing
 }
 
 TEST_F(MatchFlow, CancellationsInTheQueueAndInSetup) {

@@ -179,8 +179,33 @@ TEST(MatchRules, BotAndStoryReportsAreBoundedNotTrusted) {
         "UsersState":{"1000000001":{"EnemyKill":1e300,"DeathCount":"3"}}})"));
     EXPECT_EQ(bots.result["TeamScores"]["0"], 2);
     EXPECT_EQ(bots.result["TeamScores"]["1"], 0);
-    EXPECT_EQ(bots.Find(A)->record["EnemyKill"], 1000);
-    EXPECT_EQ(bots.Find(A)->record["DeathCount"], 3);
+    // a record's kills stay within its team's clamped score, its deaths within the opponents'
+    EXPECT_EQ(bots.Find(A)->record["EnemyKill"], 2);
+    EXPECT_EQ(bots.Find(A)->record["DeathCount"], 0);
+    struct Case {
+        const char* what;
+        const char* report;
+        std::int64_t kills, deaths;
+    };
+    const Case cases[] = {
+        {"a hundred thousand kills", R"({"TeamScores":{"0":1,"1":2},"UsersState":{"1000000001":{"EnemyKill":100000,"DeathCount":100000}}})", 1, 2},
+        {"within the scores", R"({"TeamScores":{"0":2,"1":1},"UsersState":{"1000000001":{"EnemyKill":1,"DeathCount":1}}})", 1, 1},
+        {"negative", R"({"TeamScores":{"0":2,"1":2},"UsersState":{"1000000001":{"EnemyKill":-5,"DeathCount":-1}}})", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Match again = TeamMatch(1, Phase::Starting);
+        again.hasBots = true;
+        Finish(again, std::nullopt, Json::parse(c.report));
+        EXPECT_EQ(again.Find(A)->record["EnemyKill"], c.kills);
+        EXPECT_EQ(again.Find(A)->record["DeathCount"], c.deaths);
+    }
+    // mineral hunt: the target kills bound every count
+    Match hunt = TeamMatch(3, Phase::Starting);
+    hunt.hasBots = true;
+    Finish(hunt, std::nullopt, Json::parse(R"({"TeamScores":{"0":3,"1":0},"UsersState":{"1000000001":{"EnemyKill":50,"DeathCount":50}}})"));
+    EXPECT_EQ(hunt.Find(A)->record["EnemyKill"], 2);
+    EXPECT_EQ(hunt.Find(A)->record["DeathCount"], 2);
 
     Match story = TeamMatch(0, Phase::Starting);
     story.players.resize(1);

@@ -52,7 +52,7 @@ TEST_F(Profile, LoginSnapshotCarriesEveryKeyWithItsType) {
         {"SurvivalModeMapIndex", Kind::Integer}, {"PartyHostUserId", Kind::Text},
         {"PartyPlayers", Kind::Array},         {"Statistics", Kind::Object},
         {"Minerals", Kind::Object},            {"DailyRewards", Kind::Array},
-        {"FriendRequests", Kind::Array},
+        {"FriendRequests", Kind::Array},       {"RelayTicket", Kind::Text},
     };
     for (const Key& key : keys) {
         SCOPED_TRACE(key.name);
@@ -171,7 +171,7 @@ TEST_F(Profile, ALoginStoresWhatChangedAndARepeatWithinTheSecondKeepsIt) {
     const std::string userId = RegisterGuest("dev_L");
     const std::string where = " FROM accounts WHERE user_id = '" + userId + "'";
     auto login = [&](const std::string& token, const std::string& version) {
-        server_->OnConnect(ConnectionId{1}, "127.0.0.1");
+        EXPECT_FALSE(Connect(ConnectionId{1}, userId, "dev_L").has_value());
         return Socket(ConnectionId{1}, "LOGIN", Json{{"NotificationId", token}, {"AppVersion", version}}, userId, "dev_L");
     };
     struct Step {

@@ -7,51 +7,33 @@
 namespace gameserver::test {
 namespace {
 
-TEST(RelayAccess, TokensNameAUserOfDigitsAndADevice) {
-    struct Case {
-        std::string token;
-        const char* user;  // null: refused
-        const char* device;
-    };
-    const Case cases[] = {
-        {"1234567890:Pixel 7_abc", "1234567890", "Pixel 7_abc"},
-        {"1234567890:a:b", "1234567890", "a:b"},  // the first colon splits
-        {"1234567890:", nullptr, nullptr},
-        {":device", nullptr, nullptr},
-        {"1234567890", nullptr, nullptr},
-        {"12345x7890:device", nullptr, nullptr},
-        {"-1:device", nullptr, nullptr},
-        {"1234567890:dev\nice", nullptr, nullptr},
-        {"1234567890:" + std::string(257, 'd'), nullptr, nullptr},
-        {std::string(33, '1') + ":device", nullptr, nullptr},
-        {"", nullptr, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.token);
-        const auto parsed = transport::ParseRelayToken(c.token);
-        ASSERT_EQ(parsed.has_value(), c.user != nullptr);
-        if (!parsed) continue;
-        EXPECT_EQ(parsed->userId, c.user);
-        EXPECT_EQ(parsed->deviceId, c.device);
-    }
-}
-
-TEST(RelayAccess, OnlyABoundSessionOnItsOwnDeviceAuthenticates) {
+TEST(RelayAccess, OnlyTheLiveTicketOfABoundSessionAuthenticates) {
     auto sessions = std::make_shared<ActiveSessions>();
     transport::SessionAuthenticator auth(sessions);
+    // what an older client sent: ids name a user, they prove nothing
     EXPECT_FALSE(auth.Authenticate("1234567890:phone"));
+    EXPECT_TRUE(sessions->IssueTicket("1234567890").empty());  // no session, no ticket
     sessions->Bind("1234567890", "phone");
-    const auto who = auth.Authenticate("1234567890:phone");
+    EXPECT_FALSE(auth.Authenticate("1234567890:phone"));
+    const std::string ticket = sessions->IssueTicket("1234567890");
+    ASSERT_FALSE(ticket.empty());
+    const auto who = auth.Authenticate(ticket);
     ASSERT_TRUE(who);
     EXPECT_EQ(who->userId, "1234567890");
-    EXPECT_FALSE(auth.Authenticate("1234567890:phon"));
-    EXPECT_FALSE(auth.Authenticate("1234567890:phone2"));
-    EXPECT_FALSE(auth.Authenticate("1234567891:phone"));
-    sessions->Bind("1234567890", "tablet");  // the account moved
-    EXPECT_FALSE(auth.Authenticate("1234567890:phone"));
-    EXPECT_TRUE(auth.Authenticate("1234567890:tablet"));
+    for (const std::string& bad : {ticket.substr(1), ticket + "0", std::string(), std::string(4096, '1')}) {
+        EXPECT_FALSE(auth.Authenticate(bad));
+    }
+    // a renewal revokes the earlier ticket
+    const std::string renewed = sessions->IssueTicket("1234567890");
+    EXPECT_NE(renewed, ticket);
+    EXPECT_FALSE(auth.Authenticate(ticket));
+    EXPECT_TRUE(auth.Authenticate(renewed));
+    sessions->Bind("1234567890", "tablet");  // the account moved: the old session's ticket ends
+    EXPECT_FALSE(auth.Authenticate(renewed));
+    const std::string tablet = sessions->IssueTicket("1234567890");
+    EXPECT_TRUE(auth.Authenticate(tablet));
     sessions->Unbind("1234567890");
-    EXPECT_FALSE(auth.Authenticate("1234567890:tablet"));
+    EXPECT_FALSE(auth.Authenticate(tablet));
     // no match rooms exist yet: every room is open to every authenticated player
     EXPECT_EQ(auth.CheckMatchMembership(*who, "M0123456789ABCDE"), relay::Authenticator::Membership::NotAMatch);
 }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,7 +146,14 @@ protected:
 
     Reply Web(const std::string& path, const Json& payload, const std::string& address = "127.0.0.1") {
         std::optional<Reply> reply;
-        server_->HandleWeb(path, payload, address, [&](Reply r) { reply = std::move(r); });
+        // An account's web requests carry the token of the device's last sign-in, as the client's do.
+        Json sent = payload;
+        const bool signIn = path == "auth/login" || path == "auth/register";
+        if (!signIn && sent.is_object() && !sent.contains("LoginToken") && sent.contains("DeviceId") && sent["DeviceId"].is_string() &&
+            tokens_.count(sent["DeviceId"].get<std::string>())) {
+            sent["LoginToken"] = tokens_[sent["DeviceId"].get<std::string>()];
+        }
+        server_->HandleWeb(path, sent, address, [&](Reply r) { reply = std::move(r); });
         Drive([&] { return reply.has_value(); });
         if (reply && reply->content.is_object() && reply->content.contains("LoginToken") && payload.is_object() &&
             payload.contains("DeviceId") && payload["DeviceId"].is_string()) {
@@ -178,9 +186,31 @@ protected:
         return reply.content.value("UserId", std::string());
     }
 
-    /// Opens a connection and sends LOGIN for the user on the device.
-    Reply Login(ConnectionId connection, const std::string& userId, const std::string& device) {
+    /// Opens a connection that proves its account with `token` at connect, as a client's
+    /// CONNECT does; the refusal's data when it is refused.
+    std::optional<Json> Connect(ConnectionId connection, const std::string& userId, const std::string& device,
+                                const std::string& token) {
         server_->OnConnect(connection, "127.0.0.1");
+        bool answered = false;
+        std::optional<Json> refusal;
+        server_->AuthoriseConnection(connection, Json{{"UserId", userId}, {"DeviceId", device}, {"LoginToken", token}},
+                                     [&](std::optional<Json> r) {
+                                         answered = true;
+                                         refusal = std::move(r);
+                                     });
+        Drive([&] { return answered; });
+        return refusal;
+    }
+    /// The same with the token the device's last sign-in received.
+    std::optional<Json> Connect(ConnectionId connection, const std::string& userId, const std::string& device) {
+        return Connect(connection, userId, device, tokens_.count(device) ? tokens_[device] : std::string());
+    }
+
+    /// Opens a connection bound with the device's token and sends LOGIN for the user.
+    Reply Login(ConnectionId connection, const std::string& userId, const std::string& device) {
+        if (const auto refusal = Connect(connection, userId, device)) {
+            return Reply::Failure(refusal->value("StatusCode", -1), refusal->value("Message", std::string()));
+        }
         return Socket(connection, "LOGIN",
                       Json{{"DeviceType", 0}, {"NotificationId", "tok"}, {"AppVersion", "1.4.12"},
                            {"LastPlayedRoomId", "NONE"}},

@@ -119,6 +119,47 @@ TEST_F(Sessions, AuthorisationMatrixRefusesAndChangesNothing) {
     ASSERT_EQ(Login(attackerConnection, attacker, "dev_attacker").statusCode, 200);
     ASSERT_EQ(Login(victimConnection, victim, "dev_victim").statusCode, 200);
     server_->OnConnect(strangerConnection, "127.0.0.1");
+    // An e-mail account whose first device's token was revoked by a sign-in elsewhere.
+    Json mail = GuestRegister("dev_old", "Mover");
+    mail["LoginType"] = 2;
+    mail["Email"] = "mover@example.com";
+    mail["Password"] = "secret1";
+    mail["SocialId"] = "";
+    const std::string mover = Web("auth/register", mail).content.value("UserId", "");
+    const std::string revoked = tokens_["dev_old"];
+    Json moved = GuestLogin("dev_new");
+    moved["LoginType"] = 2;
+    moved["Email"] = "mover@example.com";
+    moved["Password"] = "secret1";
+    ASSERT_EQ(Web("auth/login", moved).statusCode, 200);
+
+    // The connection road: a connect is refused unless it proves the account it names.
+    struct Proof {
+        const char* what;
+        std::string userId;
+        std::string deviceId;
+        std::string token;
+    };
+    const Proof proofs[] = {
+        {"no token", victim, "dev_victim", ""},
+        {"another device's token", victim, "dev_victim", tokens_["dev_attacker"]},
+        {"its token from another device", victim, "dev_attacker", tokens_["dev_victim"]},
+        {"a revoked token", mover, "dev_old", revoked},
+        {"a revoked token on the new device", mover, "dev_new", revoked},
+        {"no ids", "", "", tokens_["dev_victim"]},
+    };
+    std::uint64_t next = 10;
+    std::vector<ConnectionId> refused;
+    for (const Proof& proof : proofs) {
+        SCOPED_TRACE(proof.what);
+        const ConnectionId connection{next++};
+        const auto refusal = Connect(connection, proof.userId, proof.deviceId, proof.token);
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->value("StatusCode", 0), 401);
+        EXPECT_EQ(refusal->value("Message", ""), "Session expired. Please log in again.");
+        EXPECT_FALSE(server_->UserOf(connection).has_value());
+        refused.push_back(connection);
+    }
     const std::size_t pushesBefore = pushes_->sent.size();
 
     struct Scenario {
@@ -126,6 +167,7 @@ TEST_F(Sessions, AuthorisationMatrixRefusesAndChangesNothing) {
         ConnectionId connection;
         std::string userId;
         std::string deviceId;
+        std::optional<std::string> token;  ///< the web requests' "LoginToken"; else the device's own
     };
     auto run = [&](const Scenario& scenario) {
         for (const Operation& op : OperationsActingForAUser(newsId)) {
@@ -135,24 +177,32 @@ TEST_F(Sessions, AuthorisationMatrixRefusesAndChangesNothing) {
             Json payload = op.payload;
             payload["UserId"] = scenario.userId;
             payload["DeviceId"] = scenario.deviceId;
+            if (scenario.token) payload["LoginToken"] = *scenario.token;
             const Reply reply = op.web ? Web(op.name, payload) : Socket(scenario.connection, op.name, payload, "", "");
             EXPECT_EQ(reply.statusCode, 401) << reply.message;
             EXPECT_EQ(reply.message, "Session expired. Please log in again.");
             EXPECT_EQ(Digest(), before);
         }
     };
-    run({"another user named on a bound connection", attackerConnection, victim, "dev_attacker"});
-    run({"another user named from an unbound connection", strangerConnection, victim, "dev_attacker"});
-    run({"the right user from a device that is not its own", strangerConnection, victim, "dev_stale"});
+    run({"another user named on a bound connection", attackerConnection, victim, "dev_attacker", std::nullopt});
+    run({"another device named on a bound connection", victimConnection, victim, "dev_attacker", std::nullopt});
+    run({"another user named from an unbound connection", strangerConnection, victim, "dev_attacker", std::nullopt});
+    run({"the right user from a device that is not its own", strangerConnection, victim, "dev_stale", std::nullopt});
+    run({"the right ids without their token", strangerConnection, victim, "dev_victim", std::string()});
+    run({"the right ids with another device's token", strangerConnection, victim, "dev_victim", tokens_["dev_attacker"]});
+    run({"a revoked token", refused[3], mover, "dev_old", revoked});
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        run({proofs[i].what, refused[i], proofs[i].userId, proofs[i].deviceId, proofs[i].token});
+    }
     EXPECT_EQ(pushes_->sent.size(), pushesBefore) << "a refused request pushed something";
 
-    // After log-out the victim's own device is refused too.
+    // After log-out the victim's own connection is refused too.
     Json logout{{"UserId", victim}, {"DeviceType", 0}, {"DeviceId", "dev_victim"}, {"NotificationId", "t"}, {"AppVersion", "1"}};
     ASSERT_EQ(Web("auth/logout", logout).statusCode, 200);
     server_->OnDisconnect(victimConnection);
     const ConnectionId again{4};
     server_->OnConnect(again, "127.0.0.1");
-    run({"after log-out", again, victim, "dev_victim"});
+    run({"after log-out", again, victim, "dev_victim", std::string()});
     EXPECT_EQ(GoldOf(victim), 5100);
     EXPECT_EQ(Scalar(dir_.Path(), "SELECT is_seen FROM user_news"), "0");
 }
@@ -202,14 +252,37 @@ TEST_F(Sessions, SecondDeviceTakesTheAccountAndTheFirstGets401) {
     EXPECT_EQ(ended.size(), 2u);
 }
 
-TEST_F(Sessions, RequestsBeforeLoginBindTheConnectionAndASameDeviceRebindIsSilent) {
+TEST_F(Sessions, TheConnectBindsBeforeAnyEventAndASameDeviceRebindIsSilent) {
     const std::string userId = RegisterGuest("dev_B");
-    server_->OnConnect(ConnectionId{1}, "127.0.0.1");
-    EXPECT_EQ(Socket(ConnectionId{1}, "GET_NEWS", Json::object(), userId, "dev_B").statusCode, 200);
+    // bound by its proof at connect: a request sent before "LOGIN" (buffered during an outage)
+    // is answered as the user's
+    ASSERT_FALSE(Connect(ConnectionId{1}, userId, "dev_B").has_value());
     EXPECT_EQ(server_->UserOf(ConnectionId{1}), userId);
+    EXPECT_EQ(Socket(ConnectionId{1}, "GET_NEWS", Json::object(), userId, "dev_B").statusCode, 200);
     ASSERT_EQ(Login(ConnectionId{2}, userId, "dev_B").statusCode, 200);  // a reconnect on the same device
     EXPECT_FALSE(server_->UserOf(ConnectionId{1}).has_value());
     EXPECT_TRUE(pushes_->To(ConnectionId{1}, "ON_UNAUTHORISED_LOGIN").empty());
+    EXPECT_EQ(Socket(ConnectionId{1}, "GET_NEWS", Json::object(), userId, "dev_B").statusCode, 401);
+}
+
+TEST_F(Sessions, TheLoginReplyCarriesARelayTicketOfThatSession) {
+    const std::string userId = RegisterGuest("dev_K");
+    const Reply first = Login(ConnectionId{1}, userId, "dev_K");
+    ASSERT_EQ(first.statusCode, 200);
+    const std::string ticket = first.content.value("RelayTicket", "");
+    ASSERT_FALSE(ticket.empty());
+    EXPECT_EQ(ticket.find(userId), std::string::npos);
+    const auto sessions = server_->BoundSessions();
+    EXPECT_EQ(sessions->UserOfTicket(ticket), userId);
+    // each "LOGIN" renews it; the session's end revokes it
+    const std::string renewed =
+        Socket(ConnectionId{1}, "LOGIN", Json{{"DeviceType", 0}}, userId, "dev_K").content.value("RelayTicket", "");
+    EXPECT_NE(renewed, ticket);
+    EXPECT_FALSE(sessions->UserOfTicket(ticket).has_value());
+    EXPECT_EQ(sessions->UserOfTicket(renewed), userId);
+    EXPECT_FALSE(Socket(ConnectionId{1}, "GET_PROFILE", Json::object(), userId, "dev_K").content.contains("RelayTicket"));
+    server_->OnDisconnect(ConnectionId{1});
+    EXPECT_FALSE(sessions->UserOfTicket(renewed).has_value());
 }
 
 TEST_F(Sessions, PresenceGoesOfflineTenSecondsAfterTheLastConnection) {
@@ -228,6 +301,15 @@ TEST_F(Sessions, PresenceGoesOfflineTenSecondsAfterTheLastConnection) {
 
 TEST_F(Sessions, BadInputIsAnsweredNeverCrashes) {
     server_->OnConnect(ConnectionId{1}, "127.0.0.1");
+    for (const Json& auth : {Json(), Json::array({1}), Json{{"UserId", 5}, {"DeviceId", Json::object()}}, Json("x")}) {
+        bool answered = false;
+        server_->AuthoriseConnection(ConnectionId{1}, auth, [&](std::optional<Json> refusal) {
+            answered = true;
+            ASSERT_TRUE(refusal);
+            EXPECT_EQ(refusal->value("StatusCode", 0), 401);
+        });
+        Drive([&] { return answered; });
+    }
     std::optional<Reply> reply;
     server_->HandleSocket(ConnectionId{1}, "GET_PROFILE", std::nullopt, [&](Reply r) { reply = r; });
     ASSERT_TRUE(reply);
@@ -351,7 +433,7 @@ class Lifecycle : public ServerFixture {};
 
 TEST_F(Lifecycle, ShutdownFinishesQueuedWorkThenAnswers503) {
     const std::string userId = RegisterGuest("dev_Z");
-    server_->OnConnect(ConnectionId{1}, "127.0.0.1");
+    ASSERT_FALSE(Connect(ConnectionId{1}, userId, "dev_Z").has_value());
     std::optional<Reply> queued;
     server_->HandleSocket(ConnectionId{1}, "UPDATE_DOWNLOAD_LEVELS",
                           Json{{"UserId", userId}, {"DeviceId", "dev_Z"}, {"HumanLevels", {1, 2, 99}},

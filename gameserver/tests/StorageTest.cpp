@@ -33,6 +33,18 @@ struct Node {
         server->WaitForStorage();
         logic->Drain();
     }
+    /// A connection bound to the user by the proof its CONNECT carries.
+    void Open(ConnectionId connection, const std::string& userId, const std::string& device, const std::string& token) {
+        server->OnConnect(connection, "127.0.0.1");
+        bool answered = false;
+        server->AuthoriseConnection(connection, Json{{"UserId", userId}, {"DeviceId", device}, {"LoginToken", token}},
+                                    [&](std::optional<Json> refusal) {
+                                        answered = true;
+                                        EXPECT_FALSE(refusal) << refusal->dump();
+                                    });
+        for (int i = 0; i < 100 && !answered; ++i) Pump();
+        EXPECT_TRUE(answered);
+    }
 };
 
 void ExpectLedgerMatchesBalance(const std::string& dir, const std::string& userId) {
@@ -48,11 +60,11 @@ void ExpectLedgerMatchesBalance(const std::string& dir, const std::string& userI
 class Storage : public ServerFixture {};
 
 TEST_F(Storage, MigratesOnceInWalModeAndKeepsDataAcrossRestarts) {
-    EXPECT_EQ(Scalar(dir_.Path(), "SELECT group_concat(version) FROM schema_version"), "1,2,3");
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT group_concat(version) FROM schema_version"), "1,2,3,4");
     EXPECT_EQ(Scalar(dir_.Path(), "PRAGMA journal_mode"), "wal");
     const std::string userId = RegisterGuest("dev_S");
     Restart();
-    EXPECT_EQ(Scalar(dir_.Path(), "SELECT COUNT(*) FROM schema_version"), "3");
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT COUNT(*) FROM schema_version"), "4");
     EXPECT_EQ(Web("auth/login", TokenLogin("dev_S")).content.value("UserId", ""), userId);
 }
 
@@ -65,8 +77,8 @@ TEST_F(Storage, TwoConcurrentPurchasesBeyondTheBalanceLetExactlyOneThrough) {
         server_.reset();
         Node a(settings_), b(settings_);
         const ConnectionId connection{1};
-        a.server->OnConnect(connection, "127.0.0.1");
-        b.server->OnConnect(connection, "127.0.0.1");
+        a.Open(connection, userId, device, tokens_[device]);
+        b.Open(connection, userId, device, tokens_[device]);
         std::optional<Reply> first, second;
         a.Send(connection, "BUY_ASSET", Json{{"UserId", userId}, {"DeviceId", device}, {"AssetId", "Suit_0"}, {"BuyThrough", 2}}, first);
         b.Send(connection, "BUY_ASSET", Json{{"UserId", userId}, {"DeviceId", device}, {"AssetId", "Head_4"}, {"BuyThrough", 2}}, second);
@@ -93,8 +105,8 @@ TEST_F(Storage, AHammerOfPurchasesFromTwoNodesNeverOverspends) {
     server_.reset();
     Node a(settings_), b(settings_);
     const ConnectionId connection{1};
-    a.server->OnConnect(connection, "127.0.0.1");
-    b.server->OnConnect(connection, "127.0.0.1");
+    a.Open(connection, userId, "dev_hammer", tokens_["dev_hammer"]);
+    b.Open(connection, userId, "dev_hammer", tokens_["dev_hammer"]);
     const std::vector<std::string> items = {"profileImage2", "profileFrame1", "Head_4", "Suit_0", "Shirt_1",
                                             "Pant_1", "Glove_0", "Skin_M416_1", "Skin_AKM_1", "Weapon_P9",
                                             "Weapon_AKM", "Shirt_F0", "Pant_F0"};
@@ -126,13 +138,13 @@ TEST_F(Storage, AHammerOfPurchasesFromTwoNodesNeverOverspends) {
 /// The child's burst: grants and purchases as fast as the core takes them, until killed. Each
 /// request answered 200 is told to the parent on `answered` once its answer has arrived:
 /// "G" for a grant, "B <item>" for a purchase.
-[[noreturn]] void PurchaseBurst(ServerSettings settings, const std::string& userId, int answered) {
+[[noreturn]] void PurchaseBurst(ServerSettings settings, const std::string& userId, const std::string& token, int answered) {
     settings.developerMode = true;
     settings.socketRequestsPerSecond = 1'000'000;  // a burst, not a flood test
     Node node(settings);
     if (!node.server) _exit(2);
     const ConnectionId connection{1};
-    node.server->OnConnect(connection, "127.0.0.1");
+    node.Open(connection, userId, "dev_kill", token);
     const char* items[] = {"profileImage2", "profileFrame1", "Head_4", "Suit_0", "Shirt_1", "Pant_1", "Glove_0",
                            "Skin_M416_1", "Skin_AKM_1", "Weapon_P9", "Weapon_AKM", "Shirt_F0", "Pant_F0"};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -171,6 +183,7 @@ TEST(StorageCrash, KilledInABurstOfPurchasesRestartsWithBalanceMatchingTheLedger
     TempDir dir;
     const ServerSettings settings = TestSettings(dir.Path());
     std::string userId;
+    std::string token;
     {
         Node node(settings);
         ASSERT_TRUE(node.server);
@@ -180,6 +193,7 @@ TEST(StorageCrash, KilledInABurstOfPurchasesRestartsWithBalanceMatchingTheLedger
         for (int i = 0; i < 100 && !reply; ++i) node.Pump();
         ASSERT_TRUE(reply && reply->IsOk());
         userId = reply->content["UserId"];
+        token = reply->content["LoginToken"];
     }  // no worker thread left in this process before the fork
 
     int pipeEnds[2];
@@ -188,7 +202,7 @@ TEST(StorageCrash, KilledInABurstOfPurchasesRestartsWithBalanceMatchingTheLedger
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(pipeEnds[0]);
-        PurchaseBurst(settings, userId, pipeEnds[1]);
+        PurchaseBurst(settings, userId, token, pipeEnds[1]);
     }
     close(pipeEnds[1]);
     fcntl(pipeEnds[0], F_SETFL, fcntl(pipeEnds[0], F_GETFL) | O_NONBLOCK);
@@ -235,7 +249,7 @@ TEST(StorageCrash, KilledInABurstOfPurchasesRestartsWithBalanceMatchingTheLedger
             << item;
     }
     std::optional<Reply> login;
-    restarted.server->OnConnect(ConnectionId{1}, "127.0.0.1");
+    restarted.Open(ConnectionId{1}, userId, "dev_kill", token);
     restarted.Send(ConnectionId{1}, "LOGIN", Json{{"UserId", userId}, {"DeviceId", "dev_kill"}}, login);
     for (int i = 0; i < 100 && !login; ++i) restarted.Pump();
     ASSERT_TRUE(login && login->IsOk());

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,9 +30,17 @@ struct WorkerFile {
 
 /// Posts the jobs while the worker is held up by a first one, so they meet in one batch.
 void PostWhileBusy(StorageWorker& worker, const std::function<void()>& post) {
+    // The worker must be inside the blocking job before anything is posted: had it not woken
+    // yet, it could take the blocker with only some of the jobs and split them over two batches.
     std::mutex gate;
     std::unique_lock hold(gate);
-    worker.Post([&gate](Database&) { std::lock_guard wait(gate); });
+    std::promise<void> entered;
+    std::future<void> inside = entered.get_future();
+    worker.Post([&gate, &entered](Database&) {
+        entered.set_value();
+        std::lock_guard wait(gate);
+    });
+    inside.wait();
     post();
     hold.unlock();
     worker.WaitIdle();

@@ -125,15 +125,48 @@ protected:
         loop_->RunUntil([&] { return answer->has_value(); });
         return answer->value_or(Json());
     }
-    void Connect() {
+    /// A guest registered over the web: its user id and login token.
+    std::pair<std::string, std::string> Register(const std::string& device) {
+        net::HttpClient http;
+        const Json registration{{"Name", "Orderly"}, {"LoginType", 0}, {"SocialId", device},
+                                {"ProfileImageType", 0}, {"ProfileImage", "profileImage0"},
+                                {"ProfileImageFrame", "profileFrame0"}, {"DeviceType", 0}, {"DeviceId", device},
+                                {"PlayerData", Json::object()}};
+        auto content = std::make_shared<std::optional<Json>>();
+        http.PostForm(url_ + "/api/auth/register",
+                      {{"Data", base::Envelope::Wrap(registration, base::EnvelopeForm::Web, &cipher_)["Data"].get<std::string>()}},
+                      {{"APIKEY", ServerSettings{}.apiKey}}, loop_, [this, content](net::HttpResult result) {
+                          const auto opened =
+                              base::Envelope::UnwrapChecked(base::json::TryParse(result.body).value_or(Json()), &cipher_);
+                          *content = opened.Ok() ? opened.content.value("Content", Json::object()) : Json::object();
+                      });
+        loop_->RunUntil([&] { return content->has_value(); });
+        const Json got = content->value_or(Json::object());
+        return {got.value("UserId", std::string()), got.value("LoginToken", std::string())};
+    }
+    /// Connects with `auth` as the CONNECT payload; the refusal's data when the server refused.
+    std::optional<Json> Connect(const Json& auth) {
         net::SocketIoClient::Options options;
         options.reconnection = false;
         options.rttProbeInterval = 0ms;
+        options.auth = auth;
         client_ = std::make_unique<net::SocketIoClient>(io_, url_, options, loop_);
         auto connected = std::make_shared<bool>(false);
+        auto refused = std::make_shared<std::optional<Json>>();
         client_->On("connect", [connected](const net::sio::Json&, const net::SocketIoAck&) { *connected = true; });
+        client_->On("connect_error", [refused](const net::sio::Json& args, const net::SocketIoAck&) {
+            *refused = args.empty() ? Json() : Json(args[0]);
+        });
         client_->Connect();
-        ASSERT_TRUE(loop_->RunUntil([&] { return *connected; }));
+        EXPECT_TRUE(loop_->RunUntil([&] { return *connected || refused->has_value(); }));
+        return *refused;
+    }
+    /// A registered guest's connection, bound by its proof.
+    std::string ConnectGuest(const std::string& device) {
+        const auto [userId, token] = Register(device);
+        EXPECT_FALSE(userId.empty());
+        EXPECT_FALSE(Connect(Json{{"UserId", userId}, {"DeviceId", device}, {"LoginToken", token}}).has_value());
+        return userId;
     }
 
     TempDir dir_;
@@ -145,10 +178,36 @@ protected:
     std::string url_;
 };
 
+TEST_F(TransportHost, AConnectWithoutItsAccountsProofIsRefusedBeforeAnyEvent) {
+    const auto [userId, token] = Register("dev_proof");
+    ASSERT_FALSE(userId.empty());
+    struct Case {
+        const char* what;
+        Json auth;
+    };
+    const Case cases[] = {
+        {"no payload", Json()},
+        {"ids without a token", Json{{"UserId", userId}, {"DeviceId", "dev_proof"}}},
+        {"a wrong token", Json{{"UserId", userId}, {"DeviceId", "dev_proof"}, {"LoginToken", std::string(48, '3')}}},
+        {"its token from another device", Json{{"UserId", userId}, {"DeviceId", "dev_other"}, {"LoginToken", token}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto refusal = Connect(c.auth);
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->value("StatusCode", 0), 401);
+        EXPECT_EQ(refusal->value("Message", std::string()), "Session expired. Please log in again.");
+        // a refused client does not try again
+        EXPECT_TRUE(loop_->RunUntil([&] { return client_->State() == net::SocketIoState::Closed; }));
+    }
+    EXPECT_FALSE(Connect(Json{{"UserId", userId}, {"DeviceId", "dev_proof"}, {"LoginToken", token}}).has_value());
+    EXPECT_TRUE(client_->IsConnected());
+}
+
 TEST_F(TransportHost, AcknowledgesEveryEventAndRefusesBrokenEnvelopes) {
-    Connect();
-    EXPECT_EQ(Ask("UPDATE_STATE", Json::object())["StatusCode"], 401);       // decoded, no account
-    EXPECT_EQ(Ask("CUSTOM_ROOM_LIST", Json::object())["StatusCode"], 401);   // served, no account
+    ConnectGuest("dev_acks");
+    EXPECT_EQ(Ask("UPDATE_STATE", Json::object())["StatusCode"], 401);       // decoded, another user named
+    EXPECT_EQ(Ask("CUSTOM_ROOM_LIST", Json::object())["StatusCode"], 401);   // served, another user named
     EXPECT_EQ(Ask("ON_UPDATE_STATE", Json::object())["StatusCode"], 404);    // a push name: never served
     EXPECT_EQ(Ask("ON_UPDATE_STATE", Json::object())["Message"], "Unknown request");
     auto raw = [&](const net::sio::Json& argument) {
@@ -170,21 +229,8 @@ TEST_F(TransportHost, AcknowledgesEveryEventAndRefusesBrokenEnvelopes) {
 // order the core made it: acknowledgements in arrival order, and a chat message echoed to its
 // sender (pushed before the core answers) right before that request's acknowledgement.
 TEST_F(TransportHost, AnswersAndPushesLeaveInTheOrderTheCoreMadeThem) {
-    net::HttpClient http;
-    const Json registration{{"Name", "Orderly"}, {"LoginType", 0}, {"SocialId", "dev_order"},
-                            {"ProfileImageType", 0}, {"ProfileImage", "profileImage0"},
-                            {"ProfileImageFrame", "profileFrame0"}, {"DeviceType", 0}, {"DeviceId", "dev_order"},
-                            {"PlayerData", Json::object()}};
-    auto userId = std::make_shared<std::optional<std::string>>();
-    http.PostForm(url_ + "/api/auth/register",
-                  {{"Data", base::Envelope::Wrap(registration, base::EnvelopeForm::Web, &cipher_)["Data"].get<std::string>()}},
-                  {{"APIKEY", ServerSettings{}.apiKey}}, loop_, [this, userId](net::HttpResult result) {
-                      const auto opened = base::Envelope::UnwrapChecked(base::json::TryParse(result.body).value_or(Json()), &cipher_);
-                      *userId = opened.Ok() ? opened.content["Content"].value("UserId", "") : "";
-                  });
-    ASSERT_TRUE(loop_->RunUntil([&] { return userId->has_value(); }));
+    const auto userId = std::make_shared<std::optional<std::string>>(ConnectGuest("dev_order"));
     ASSERT_FALSE(userId->value().empty());
-    Connect();
 
     // What reaches the client, in the order it arrives: "ack <i> <status>" or "push <text>".
     auto seen = std::make_shared<std::vector<std::string>>();
@@ -236,7 +282,7 @@ TEST_F(TransportHost, AnswersAndPushesLeaveInTheOrderTheCoreMadeThem) {
 }
 
 TEST_F(TransportHost, StopClosesSocketsAsGoingAwayOnce) {
-    Connect();
+    ConnectGuest("dev_stop");
     auto closed = std::make_shared<std::optional<net::WebSocketClosed>>();
     auto socket = std::make_shared<std::shared_ptr<net::WebSocket>>();
     net::WebSocket::Handlers handlers;

@@ -144,6 +144,8 @@ struct SocketIoClient::Core : std::enable_shared_from_this<SocketIoClient::Core>
     std::uint64_t generation = 0;
     Phase phase = Phase::Idle;
     bool wantOpen = false;
+    /// The data of the server's CONNECT_ERROR while it is being reported.
+    std::optional<sio::Json> refused;
     bool shutDown = false;
     asio::steady_timer connectTimer;
     asio::steady_timer heartbeatTimer;
@@ -312,9 +314,20 @@ struct SocketIoClient::Core : std::enable_shared_from_this<SocketIoClient::Core>
                 } else if (packet->data.is_object() && packet->data.contains("message") &&
                            packet->data["message"].is_string()) {
                     message = packet->data["message"].get<std::string>();
+                } else if (packet->data.is_object() && packet->data.contains("Message") &&
+                           packet->data["Message"].is_string()) {
+                    message = packet->data["Message"].get<std::string>();
                 }
                 base::Log::Warning(kLog, "server refused namespace " + options.nsp + ": " + message);
                 wantOpen = false;
+                // A refusal is the server's answer, not a network failure: the owner hears it
+                // with its data as "connect_error", not as "error".
+                // a refusal's data travels as its "data" member beside the message
+                if (packet->data.is_object() && packet->data.contains("data") && !packet->data["data"].is_null()) {
+                    refused = packet->data["data"];
+                } else {
+                    refused = packet->data.is_null() ? sio::Json(message) : packet->data;
+                }
                 Lost(message, false);
                 return;
             }
@@ -491,6 +504,10 @@ struct SocketIoClient::Core : std::enable_shared_from_this<SocketIoClient::Core>
         if (wasOpen) {
             base::Log::Info(kLog, "disconnected from " + url + ": " + reason);
             shared->Raise("disconnect", sio::Json::array({reason}));
+        } else if (refused) {
+            base::Log::Info(kLog, "connection to " + url + " refused: " + reason);
+            shared->Raise("connect_error", sio::Json::array({std::move(*refused)}));
+            refused.reset();
         } else {
             base::Log::Info(kLog, "connection to " + url + " failed: " + reason);
             shared->Raise("error", sio::Json::array({reason}));
@@ -560,6 +577,10 @@ SocketIoClient::~SocketIoClient() {
 
 void SocketIoClient::Connect() {
     asio::post(core_->io.Context(), [core = core_] { core->Connect(); });
+}
+
+void SocketIoClient::SetAuth(sio::Json auth) {
+    asio::post(core_->io.Context(), [core = core_, auth = std::move(auth)]() mutable { core->options.auth = std::move(auth); });
 }
 
 void SocketIoClient::Close() {

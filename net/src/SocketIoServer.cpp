@@ -355,15 +355,36 @@ void SocketIoServer::Core::OnConnect(const std::shared_ptr<EngineConn>& conn, si
                 break;
             }
         }
-        // Queued before anything the connection handler sends, so CONNECT goes out first.
-        asio::post(conn->thread.Context(),
-                   [self, conn, socket, refusal] { self->FinishJoin(conn, socket, refusal); });
-        if (!refusal && config.onConnection) {
-            try {
-                config.onConnection(socket);
-            } catch (const std::exception& e) {
-                base::Log::Exception(kLog, std::string("connection handler failed: ") + e.what());
+        auto finish = [self, conn, socket, onConnection = config.onConnection](std::optional<sio::Json> verdict) {
+            // Queued before anything the connection handler sends, so CONNECT goes out first.
+            asio::post(conn->thread.Context(),
+                       [self, conn, socket, verdict] { self->FinishJoin(conn, socket, verdict); });
+            if (!verdict && onConnection) {
+                try {
+                    onConnection(socket);
+                } catch (const std::exception& e) {
+                    base::Log::Exception(kLog, std::string("connection handler failed: ") + e.what());
+                }
             }
+        };
+        if (refusal || !config.asyncMiddleware) {
+            finish(std::move(refusal));
+            return;
+        }
+        // The verdict may come from any thread, once; the join goes on on the logic executor.
+        auto given = std::make_shared<std::atomic<bool>>(false);
+        std::weak_ptr<Core> weak = self;
+        JoinVerdict verdict = [weak, given, finish](std::optional<sio::Json> answer) {
+            if (given->exchange(true)) return;
+            if (auto core = weak.lock()) {
+                core->PostLogic([finish, answer = std::move(answer)]() mutable { finish(std::move(answer)); });
+            }
+        };
+        try {
+            config.asyncMiddleware(socket, verdict);
+        } catch (const std::exception& e) {
+            base::Log::Exception(kLog, std::string("middleware failed: ") + e.what());
+            verdict(sio::Json{{"message", "Internal error"}});
         }
     });
 }
@@ -551,6 +572,11 @@ void SocketIoServer::OnConnection(const std::string& nsp, ConnectionHandler hand
 void SocketIoServer::Use(const std::string& nsp, Middleware middleware) {
     std::lock_guard lock(core_->mutex);
     core_->namespaces[nsp].middlewares.push_back(std::move(middleware));
+}
+
+void SocketIoServer::UseAsync(const std::string& nsp, AsyncMiddleware middleware) {
+    std::lock_guard lock(core_->mutex);
+    core_->namespaces[nsp].asyncMiddleware = std::move(middleware);
 }
 
 void SocketIoServer::EmitToAll(const std::string& event, const sio::Json& args, const std::string& nsp) {

@@ -95,6 +95,7 @@ struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core>
     struct NamespaceConfig {
         ConnectionHandler onConnection;
         std::vector<Middleware> middlewares;
+        AsyncMiddleware asyncMiddleware;
     };
     struct NamespaceState {
         std::unordered_map<std::string, std::shared_ptr<ServerSocket>> sockets;

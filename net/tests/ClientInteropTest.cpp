@@ -33,7 +33,7 @@ protected:
         options.timeout = std::min(options.timeout, std::chrono::milliseconds(3000));
         auto client = std::make_unique<net::SocketIoClient>(io_, "http://127.0.0.1:" + std::to_string(port), options,
                                                             loop_);
-        for (const char* name : {"connect", "disconnect", "error"}) {
+        for (const char* name : {"connect", "disconnect", "error", "connect_error"}) {
             client->On(name, [this, name](const Json& args, const net::SocketIoAck&) {
                 events_.emplace_back(name, args);
             });
@@ -151,7 +151,7 @@ TEST_F(ClientInteropTest, ConnectsOverTlsOnlyToATrustedCertificate) {
     std::filesystem::remove_all(dir);
 }
 
-TEST_F(ClientInteropTest, UnknownNamespaceRaisesErrorAndStops) {
+TEST_F(ClientInteropTest, UnknownNamespaceRaisesConnectErrorAndStops) {
     PeerProcess server;
     const int port = StartReferenceServer(server);
     ASSERT_GT(port, 0);
@@ -159,10 +159,11 @@ TEST_F(ClientInteropTest, UnknownNamespaceRaisesErrorAndStops) {
     options.nsp = "/nope";
     auto client = MakeClient(port, options);
     client->Connect();
-    ASSERT_TRUE(PumpUntil(*loop_, [&] { return Count("error") == 1; }));
-    EXPECT_EQ(events_.back().second, Json::array({"Invalid namespace"}));
+    ASSERT_TRUE(PumpUntil(*loop_, [&] { return Count("connect_error") == 1; }));
+    EXPECT_EQ(events_.back().second, Json::array({Json{{"message", "Invalid namespace"}}}));
     PumpFor(*loop_, 500ms);
-    EXPECT_EQ(Count("error"), 1) << "no reconnection after a refused namespace";
+    EXPECT_EQ(Count("connect_error"), 1) << "no reconnection after a refused namespace";
+    EXPECT_EQ(Count("error"), 0) << "a refusal is not a network error";
     EXPECT_EQ(Count("connect"), 0);
     EXPECT_EQ(client->State(), net::SocketIoState::Closed);
 }

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -672,6 +673,51 @@ TEST_F(SocketIoTest, ServerStopDisconnectsClientsWhichThenRetry) {
     EXPECT_TRUE(client.IsReconnecting());
     client.Close();
     ASSERT_TRUE(PumpUntil(*loop_, [&] { return client.State() == net::SocketIoState::Closed; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SocketIoTest, AnAsynchronousCheckDecidesTheJoinAndARefusalStopsTheClient) {
+    StartServer();
+    // The verdict comes later and from another thread, as a database look-up's would.
+    std::vector<std::thread> checks;
+    server_->UseAsync("/", [&checks](const net::SocketIoSocketPtr& socket, const net::SocketIoServer::JoinVerdict& verdict) {
+        const bool good = socket->Auth().value("Key", std::string()) == "good";
+        checks.emplace_back([good, verdict] {
+            std::this_thread::sleep_for(50ms);
+            if (good) verdict(std::nullopt);
+            else verdict(Json{{"StatusCode", 401}, {"Message", "Session expired."}});
+            verdict(std::nullopt);  // a second verdict is ignored
+        });
+    });
+    net::SocketIoClient::Options options;
+    options.auth = Json{{"Key", "bad"}};
+    auto& client = MakeClient(options);
+    std::vector<Json> refusals;
+    int errors = 0;
+    client.On("connect_error", [&](const Json& args, const net::SocketIoAck&) { refusals.push_back(args); });
+    client.On("error", [&](const Json&, const net::SocketIoAck&) { ++errors; });
+    client.Emit("count", Json::array({1}));  // buffered: never heard by a refused connection
+    client.Connect();
+    ASSERT_TRUE(PumpUntil(*loop_, [&] { return !refusals.empty(); }));
+    ASSERT_EQ(refusals[0].size(), 1u);
+    EXPECT_EQ(refusals[0][0], (Json{{"StatusCode", 401}, {"Message", "Session expired."}}));
+    PumpFor(*loop_, 600ms);  // three reconnect delays
+    EXPECT_EQ(refusals.size(), 1u) << "a refused client does not try again";
+    EXPECT_EQ(errors, 0) << "a refusal is not a network error";
+    EXPECT_EQ(connects_, 0);
+    EXPECT_EQ(client.State(), net::SocketIoState::Closed);
+    EXPECT_EQ(Counted(), 0u);
+
+    // The proof the next attempt carries is the one set last.
+    client.SetAuth(Json{{"Key", "good"}});
+    client.Connect();
+    ASSERT_TRUE(PumpUntil(*loop_, [&] { return connects_ == 1; }));
+    ASSERT_TRUE(PumpUntil(*loop_, [&] { return Counted() == 1; })) << "the buffered emit goes out once admitted";
+    client_.reset();
+    for (auto& check : checks) check.join();
 }
 
 }  // namespace

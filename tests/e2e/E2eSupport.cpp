@@ -128,8 +128,17 @@ Json GameClient::Open(const Json& envelope) const {
 }
 
 WebReply GameClient::Web(const std::string& path, const Json& payload) {
-    const Json envelope = base::Envelope::Wrap(payload, base::EnvelopeForm::Web, &cipher_);
-    return WebData(path, envelope["Data"].get<std::string>(), apiKey_);
+    // Requests acting on the account prove it as the client's do; sign-ins carry their own.
+    Json sent = payload;
+    if (sent.is_object() && !sent.contains("LoginToken") && path != "auth/login" && path != "auth/register" &&
+        !loginToken.empty()) {
+        sent["LoginToken"] = loginToken;
+    }
+    const Json envelope = base::Envelope::Wrap(sent, base::EnvelopeForm::Web, &cipher_);
+    WebReply reply = WebData(path, envelope["Data"].get<std::string>(), apiKey_);
+    const std::string token = base::json::GetText(base::json::GetObject(reply.response, "Content"), "LoginToken", "");
+    if (!token.empty()) loginToken = token;
+    return reply;
 }
 
 WebReply GameClient::WebData(const std::string& path, const std::string& data, const std::string& apiKey) {
@@ -157,12 +166,19 @@ std::string GameClient::RegisterGuest(const std::string& name) {
 
 bool GameClient::Connect() {
     auto connected = std::make_shared<bool>(false);
+    auto refused = std::make_shared<std::optional<Json>>();
     const auto id =
         socket_->On("connect", [connected](const net::sio::Json&, const net::SocketIoAck&) { *connected = true; });
+    const auto refusedId = socket_->On("connect_error", [refused](const net::sio::Json& args, const net::SocketIoAck&) {
+        *refused = args.is_array() && !args.empty() ? Json(args[0]) : Json();
+    });
+    socket_->SetAuth(net::sio::Json{{"UserId", userId}, {"DeviceId", deviceId}, {"LoginToken", loginToken}});
     socket_->Connect();
-    const bool ok = loop_->RunUntil([&] { return *connected; }, 10s);
+    loop_->RunUntil([&] { return *connected || refused->has_value(); }, 10s);
     socket_->Off("connect", id);
-    return ok;
+    socket_->Off("connect_error", refusedId);
+    refusal = *refused;
+    return *connected;
 }
 
 void GameClient::EmitAsync(const std::string& event, Json payload) {
@@ -195,8 +211,11 @@ Json GameClient::EmitRaw(const std::string& event, const Json& argument) {
 }
 
 Json GameClient::Login() {
-    return Emit("LOGIN", Json{{"DeviceType", 0}, {"NotificationId", "7hq2wkx9m"}, {"AppVersion", "1.4.12"},
-                              {"LastPlayedRoomId", "NONE"}});
+    Json reply = Emit("LOGIN", Json{{"DeviceType", 0}, {"NotificationId", "7hq2wkx9m"}, {"AppVersion", "1.4.12"},
+                                    {"LastPlayedRoomId", "NONE"}});
+    const std::string ticket = base::json::GetText(base::json::GetObject(reply, "Content"), "RelayTicket", "");
+    if (!ticket.empty()) relayTicket = ticket;
+    return reply;
 }
 
 std::optional<Json> GameClient::WaitForPush(const std::string& event, std::chrono::milliseconds limit) {

@@ -99,7 +99,10 @@ public:
     WebReply WebData(const std::string& path, const std::string& data, const std::string& apiKey);
     /// Registers a guest on this device; sets and returns UserId.
     std::string RegisterGuest(const std::string& name);
+    /// Connects with the proof of account ({"UserId", "DeviceId", "LoginToken"}) as its CONNECT
+    /// payload; false when refused or not connected in time (a refusal's data in `refusal`).
     bool Connect();
+    std::optional<Json> refusal;
     /// Emits with an acknowledgement and waits for it: the decoded ServiceResponse, or null.
     Json Emit(const std::string& event, Json payload);
     /// Emits and returns at once; the decoded acknowledgement lands in `acks` in arrival order.
@@ -112,6 +115,10 @@ public:
 
     std::string userId = "-1";
     const std::string deviceId;
+    /// The token of the last sign-in reply; sent with account web requests and at connect.
+    std::string loginToken;
+    /// The "RelayTicket" of the last "LOGIN" reply.
+    std::string relayTicket;
     std::vector<Push> pushes;
     std::vector<Json> acks;
     /// The sequence number of each EmitAsync, in the order their acknowledgements arrived.
@@ -138,6 +145,22 @@ private:
 /// the players' clients. Derived tests start the server in their SetUp.
 class ServerFixture : public ::testing::Test {
 protected:
+    /// No push any player received names another player's device id (a guest's social id is
+    /// its device id, and a device id must never reach another player).
+    ~ServerFixture() override { ExpectNoOtherDeviceIdInPushes(); }
+    void ExpectNoOtherDeviceIdInPushes() const {
+        for (const auto& receiver : clients_) {
+            for (const GameClient::Push& push : receiver->pushes) {
+                const std::string text = push.data.dump();
+                for (const auto& other : clients_) {
+                    if (other.get() == receiver.get() || other->deviceId == receiver->deviceId) continue;
+                    EXPECT_EQ(text.find(other->deviceId), std::string::npos)
+                        << push.event << " to " << receiver->deviceId << " names " << other->deviceId << ": " << text;
+                }
+            }
+        }
+    }
+
     GameClient& NewClient(const std::string& device) {
         clients_.push_back(std::make_unique<GameClient>(io_, http_, loop_, server_, device));
         return *clients_.back();

@@ -47,9 +47,12 @@ protected:
 /// One member on the npm client, driven by JSON lines.
 class NodeMember {
 public:
-    NodeMember(const ServerProcess& server, const std::string& userId, const std::string& deviceId)
+    NodeMember(const ServerProcess& server, const std::string& userId, const std::string& deviceId,
+               const std::string& loginToken)
         : cipher_(server.ApiKey()), userId_(userId), deviceId_(deviceId) {
-        started_ = peer_.Start({"node", std::string(SF_SOURCE_DIR) + "/tests/peers/client.js", server.Url()}, true) &&
+        const Json auth{{"UserId", userId}, {"DeviceId", deviceId}, {"LoginToken", loginToken}};
+        started_ = peer_.Start({"node", std::string(SF_SOURCE_DIR) + "/tests/peers/client.js", server.Url(), auth.dump()},
+                               true) &&
                    peer_.WaitForLine("\"event\":\"connect\"", 10s).has_value();
     }
     ~NodeMember() {
@@ -113,7 +116,7 @@ TEST_F(MatchProcessTest, TwoPartiesOfFiveMeetAndAllTenHearTheEnd) {
     clients_.push_back(std::make_unique<GameClient>(io_, http_, loop_, server_, "Pixel 7_BlueNode"));
     GameClient& nodeAccount = *clients_.back();
     ASSERT_NE(nodeAccount.RegisterGuest("BlueNode"), "-1");
-    NodeMember node(server_, nodeAccount.userId, nodeAccount.deviceId);
+    NodeMember node(server_, nodeAccount.userId, nodeAccount.deviceId, nodeAccount.loginToken);
     ASSERT_TRUE(node.Started());
     ASSERT_EQ(Code(node.Emit("LOGIN", Json{{"DeviceType", 0}, {"NotificationId", "n"}, {"AppVersion", "1.4.12"},
                                            {"LastPlayedRoomId", "NONE"}})), 200);
@@ -252,6 +255,49 @@ TEST_F(MatchProcessTest, KilledDuringABurstOfResultsEveryRewardOnce) {
         const std::string where = " WHERE user_id = '" + p->userId + "'";
         EXPECT_EQ(server_.Scalar("SELECT COALESCE(SUM(delta_gold), 0) FROM coin_ledger" + where),
                   server_.Scalar("SELECT gold FROM accounts" + where));
+    }
+}
+
+TEST_F(MatchProcessTest, KilledMidMatchTheEntryFeesComeBackOnceAtTheNextStarts) {
+    std::vector<GameClient*> players;
+    std::vector<std::string> rooms;
+    for (int i = 0; i < 3; ++i) {
+        GameClient& p = Player("Unfinished" + std::to_string(i));
+        players.push_back(&p);
+        ASSERT_EQ(Code(p.Emit("UPDATE_PARTY_DATA", Json{{"CurrentGameMode", 1}, {"StorymodeHumanLevel", 0},
+                                                       {"DeathMatchMapIndex", 1}, {"SurvivalModeMapIndex", 0}})), 200);
+        ASSERT_EQ(Code(p.Emit("REQUEST_GAME", Json{{"LobbyId", "l100"}, {"IsUseAssetBundle", false}, {"CurrentLevel", 1},
+                                                   {"LastPlayedRoomId", "NONE"}, {"RoomBestRegion", 'u' + std::to_string(i)},
+                                                   {"AppVersion", "1"}})), 200);
+        ASSERT_EQ(Code(p.Emit("REQUEST_GAME_WITH_BOT", Json{{"BotPlayerData", Json::array()}})), 200);
+        const auto setup = WaitStatus(p, 1);
+        ASSERT_TRUE(setup);
+        rooms.push_back((*setup)["RoomId"]);
+        if (i > 0) {
+            ASSERT_EQ(Code(p.Emit("UPDATE_MATCH_MATCHING_STATUS", Json{{"RoomId", rooms.back()}, {"isRoomCreated", true}})), 200);
+        }
+    }
+    const std::string fees = "SELECT COUNT(*) FROM coin_ledger WHERE reason = 'MatchEntryFee'";
+    ASSERT_TRUE(loop_->RunUntil([&] { return server_.Scalar(fees) == "3"; }, 20s)) << "the fees were not charged";
+    std::vector<std::string> gold;
+    for (GameClient* p : players) gold.push_back(server_.Scalar("SELECT gold FROM accounts WHERE user_id = '" + p->userId + "'"));
+    // The process dies with the matches running (one still in set-up): no result was ever stored.
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        server_.Process().Signal(SIGKILL);
+        ASSERT_TRUE(server_.Process().WaitExit(10s).has_value());
+        ASSERT_TRUE(server_.Start({"--sign-in-requests-per-minute", "1000"})) << server_.Process().Output();
+        EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM match_history"), "0");
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            const std::string where = " WHERE user_id = '" + players[i]->userId + "'";
+            EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM coin_ledger" + where + " AND reason = 'MatchRefund' AND reference = '" +
+                                     rooms[i] + "'"),
+                      "1");
+            EXPECT_EQ(std::stoll(server_.Scalar("SELECT gold FROM accounts" + where)), std::stoll(gold[i]) + 100)
+                << "the lobby's fee of 100 is back, once";
+            EXPECT_EQ(server_.Scalar("SELECT COALESCE(SUM(delta_gold), 0) FROM coin_ledger" + where),
+                      server_.Scalar("SELECT gold FROM accounts" + where));
+        }
     }
 }
 

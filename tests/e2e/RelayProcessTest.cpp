@@ -60,7 +60,7 @@ protected:
         url_ = "ws://127.0.0.1:" + std::to_string(server_.Port()) + "/relay";
     }
 
-    static std::string TokenOf(const GameClient& player) { return player.userId + ":" + player.deviceId; }
+    static std::string TokenOf(const GameClient& player) { return player.relayTicket; }
 
     RoomPeer& Room(const std::string& token, const std::string& nickname) {
         auto peer = std::make_unique<RoomPeer>();
@@ -192,6 +192,7 @@ TEST_F(RelayProcessTest, AClientWithoutALiveSessionOnItsDeviceIsRefused) {
     ASSERT_TRUE(phone.Connect());
     ASSERT_EQ(Code(phone.Login()), 200);
     const std::string phoneToken = TokenOf(phone);
+    ASSERT_FALSE(phoneToken.empty());
     const Json login{{"UserId", "-1"},   {"Email", "relay-twin@example.com"}, {"Password", "secret1"},
                      {"LoginType", 2},   {"SocialId", ""},                    {"DeviceType", 0},
                      {"DeviceId", "e2e-relay-tablet"}, {"NotificationId", "7hq2wkx9m"}, {"AppVersion", "1.4.12"}};
@@ -204,12 +205,13 @@ TEST_F(RelayProcessTest, AClientWithoutALiveSessionOnItsDeviceIsRefused) {
         std::string token;
     };
     const Case cases[] = {
+        // ids name a session, they prove nothing
+        {"a user and its device", alice.userId + ":" + alice.deviceId},
         {"another device's id", alice.userId + ":e2e-relay-bob"},
-        {"another user's id on the device", webOnly.userId + ":" + alice.deviceId},
-        {"a web sign-in without a socket session", TokenOf(webOnly)},
+        {"a web sign-in's login token", webOnly.loginToken},
         {"a device signed out by a newer sign-in", phoneToken},
+        {"a ticket one digit off", alice.relayTicket.substr(1) + "0"},
         {"the user id alone", alice.userId},
-        {"no user id", ":" + alice.deviceId},
         {"an empty token", ""},
     };
     for (const Case& c : cases) Room(c.token, "X");

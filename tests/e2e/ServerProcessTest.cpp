@@ -315,8 +315,26 @@ TEST_F(ServerProcessTest, TheNpmClientIsServedLikeOurOwn) {
         return opened.Ok() ? opened.content : Json();
     };
 
+    // Without the proof of its account the npm client is refused at connect, with the data the
+    // game client takes as a log-out.
+    for (const Json& auth : {Json::object(), Json{{"UserId", userId}, {"DeviceId", web.deviceId}},
+                             Json{{"UserId", userId}, {"DeviceId", web.deviceId}, {"LoginToken", std::string(48, '5')}}}) {
+        SCOPED_TRACE(auth.dump());
+        ChildProcess refused;
+        ASSERT_TRUE(refused.Start({"node", std::string(SF_SOURCE_DIR) + "/tests/peers/client.js", server_.Url(), auth.dump()}, true));
+        const auto line = refused.WaitForLine("\"event\":\"connect_error\"", 10s);
+        ASSERT_TRUE(line) << refused.Output();
+        // the npm client hands the refusal's data over as the error's "data"
+        const Json data = base::json::GetObject(base::json::Parse(*line), "data");
+        EXPECT_EQ(base::json::GetInt64(data, "StatusCode", 0), 401) << *line;
+        EXPECT_EQ(base::json::GetText(data, "Message", ""), "Session expired. Please log in again.");
+        refused.WriteLine(R"({"exit": true})");
+        refused.WaitExit(5s);
+    }
+
     ChildProcess peer;
-    ASSERT_TRUE(peer.Start({"node", std::string(SF_SOURCE_DIR) + "/tests/peers/client.js", server_.Url()}, true));
+    const Json auth{{"UserId", userId}, {"DeviceId", web.deviceId}, {"LoginToken", web.loginToken}};
+    ASSERT_TRUE(peer.Start({"node", std::string(SF_SOURCE_DIR) + "/tests/peers/client.js", server_.Url(), auth.dump()}, true));
     ASSERT_TRUE(peer.WaitForLine("\"event\":\"connect\"", 10s)) << peer.Output();
 
     std::size_t from = peer.LineCount();
@@ -443,6 +461,7 @@ protected:
 
 TEST_F(GoldenVectorsTest, EnvelopesDecodeOnTheServerAndRepliesArePureAscii) {
     GameClient& client = NewClient("Pixel 7_e2e-vectors");
+    ASSERT_NE(client.RegisterGuest("Vector"), "-1");  // a connection proves an account
     ASSERT_TRUE(client.Connect());
     const base::TextCipher cipher(Key());
     for (const Json& vector : Vectors()["envelopes"]) {
@@ -511,6 +530,7 @@ TEST_F(KilledServerTest, RestartsWithBalanceAndLedgerInAgreement) {
     ExpectLedgerMatchesBalance(player.userId);
     GameClient& again = NewClient(player.deviceId);
     again.userId = player.userId;
+    again.loginToken = player.loginToken;
     ASSERT_TRUE(again.Connect());
     const Json login = again.Login();
     ASSERT_EQ(Code(login), 200) << login.dump();

@@ -14,7 +14,8 @@ const print = (obj) => process.stdout.write(JSON.stringify(obj) + "\n");
 
 socket.on("connect", () => print({ event: "connect", args: [socket.id] }));
 socket.on("disconnect", (reason) => print({ event: "disconnect", args: [reason] }));
-socket.on("connect_error", (err) => print({ event: "connect_error", args: [err.message] }));
+// the refusal's data (a server's {"StatusCode", "Message"}) comes apart from its message
+socket.on("connect_error", (err) => print({ event: "connect_error", args: [err.message], data: err.data }));
 socket.onAny((name, ...args) => {
   const ack = typeof args[args.length - 1] === "function" ? args.pop() : null;
   print({ event: name, args });

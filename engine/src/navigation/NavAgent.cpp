@@ -71,6 +71,7 @@ bool NavAgent::SetDestination(glm::vec3 target) {
     if (world->Nearest(target, {2.0f, 4.0f, 2.0f}, world->Filter(areaMask_), onMesh) == 0) return false;
     destination_ = target;
     hasDestination_ = true;
+    pathPartial_ = false;
     targetSent_ = false;
     if (!stopped_) world->SendTarget(*this);
     return true;

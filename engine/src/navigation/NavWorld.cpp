@@ -260,6 +260,9 @@ bool NavWorld::Arrived(const NavAgent& agent, const dtCrowdAgent& ag) const {
     }
     const bool reachesEnd = ag.ncorners > 0 && (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END) != 0;
     if (reachesEnd || along > stop) return along <= stop;
+    // A partial path ends where the destination is closest: nothing left to follow is there,
+    // however far the destination itself lies.
+    if (ag.partial && ag.ncorners == 0) return true;
     return Remaining(agent) <= stop;
 }
 
@@ -298,13 +301,16 @@ void NavWorld::Step(float delta) {
                 a.hasDestination_ = false;
                 a.targetSent_ = false;
                 crowd->resetMoveTarget(a.crowdIndex_);
-            } else if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && Arrived(a, *ag)) {
-                crowd->resetMoveTarget(a.crowdIndex_);
-                dtVset(ag->vel, 0, 0, 0);
-                dtVset(ag->dvel, 0, 0, 0);
-                dtVset(ag->nvel, 0, 0, 0);
-                a.hasDestination_ = false;
-                a.targetSent_ = false;
+            } else if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+                a.pathPartial_ = ag->partial;
+                if (Arrived(a, *ag)) {
+                    crowd->resetMoveTarget(a.crowdIndex_);
+                    dtVset(ag->vel, 0, 0, 0);
+                    dtVset(ag->dvel, 0, 0, 0);
+                    dtVset(ag->nvel, 0, 0, 0);
+                    a.hasDestination_ = false;
+                    a.targetSent_ = false;
+                }
             }
         }
         const glm::vec3 position{ag->npos[0], ag->npos[1], ag->npos[2]};

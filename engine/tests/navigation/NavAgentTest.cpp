@@ -85,6 +85,25 @@ TEST_F(NavAgentTest, ReachesItsDestinationRoundTheWallAndStopsAtTheStoppingDista
     }
 }
 
+TEST_F(NavAgentTest, ADestinationNothingConnectsToEndsAtTheClosestReachablePointAsAPartialPath) {
+    Ref<NavAgent> agent = Spawn("walker", {-10, 0, 6});
+    const glm::vec3 island{-14, 5.5f, 14};  // on the island nothing connects to
+    ASSERT_TRUE(agent->SetDestination(island));
+    EXPECT_FALSE(agent->IsPathPartial());  // not planned yet
+    RunUntilArrived({agent}, 40.0);
+    EXPECT_FALSE(agent->HasPath()) << "still waiting at " << At(agent).x << ", " << At(agent).z;
+    EXPECT_TRUE(agent->IsPathPartial());
+    EXPECT_EQ(agent->Velocity(), glm::vec3(0.0f));
+    EXPECT_LT(glm::distance(glm::vec2(At(agent).x, At(agent).z), glm::vec2(island.x, island.z)), 6.0f)
+        << "it walked towards the island";
+    // a reachable destination plans a whole path again
+    ASSERT_TRUE(agent->SetDestination({-10, 0, 6}));
+    EXPECT_FALSE(agent->IsPathPartial());
+    RunUntilArrived({agent}, 40.0);
+    EXPECT_FALSE(agent->HasPath());
+    EXPECT_FALSE(agent->IsPathPartial());
+}
+
 TEST_F(NavAgentTest, TurnsTowardsWhereItGoesAtItsAngularSpeed) {
     Ref<NavAgent> agent = Spawn("walker", {10, 0, 15});  // facing +z
     agent->SetAngularSpeed(90.0f);

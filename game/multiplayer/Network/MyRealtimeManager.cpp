@@ -167,12 +167,8 @@ void MyRealtimeManager::ConnectToRoomService(std::string_view region) {
         return;
     }
     settingsRecord.region = std::string(region);
-    // The relay admits a signed-in device by its game-server session (taken afresh, since the
-    // signed-in user may have changed since the last connect).
-    // ("-1" is the stored id of nobody signed in.)
-    if (const std::string user = GameManager::UserId(); !user.empty() && user != "-1") {
-        settingsRecord.token = user + ":" + GameManager::DeviceId();
-    }
+    // The relay admits a signed-in device by the ticket of its socket session's last "LOGIN"
+    // (kept in `settingsRecord.token` by the session as the reply arrives).
     if (room->OfflineMode()) room->SetOfflineMode(false);
     const bool accepted = room->Connect(settingsRecord);
     if (accepted && instance) instance->isConnectedtoMaster = false;

@@ -5,6 +5,7 @@
 #include <game/core/LevelScript/GameData.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
+#include <game/server/GeneralFunction.h>
 #include <game/server/ServerManager/WebRequest.h>
 
 #include <base/Log.h>
@@ -13,13 +14,22 @@
 
 namespace game {
 
+std::string SignIn::StoredToken() {
+    if (GameManager::UserLoginType() != LoginType::Guest) return GameManager::LoginToken();
+    // A guest signs in with its own token, which outlives log-outs; an older install kept it
+    // only as the signed-in token.
+    const std::string guest = GameManager::GuestLoginToken();
+    return guest.empty() ? GameManager::LoginToken() : guest;
+}
+
 base::Json SignIn::LoginPayload(std::string_view typedPassword) {
     // The device keeps no password: it signs in with the token of its last sign-in. A password
     // an older install stored is sent once, to obtain a token, and is gone from the device after.
+    // A password sign-in sends the device's token too: a valid one is answered unchanged.
     return base::Json{{"UserId", GameManager::UserId()},
                       {"Email", GameManager::UserEmail()},
                       {"Password", typedPassword.empty() ? GameManager::TakeStoredPassword() : std::string(typedPassword)},
-                      {"LoginToken", typedPassword.empty() ? GameManager::LoginToken() : std::string()},
+                      {"LoginToken", StoredToken()},
                       {"LoginType", static_cast<int>(GameManager::UserLoginType())},
                       {"SocialId", GameManager::UserSocialId()},
                       {"DeviceType", GameManager::DeviceType()},
@@ -44,14 +54,19 @@ base::Json SignIn::RegisterPayload(std::string_view password) {
                       {"PlayerData", GameData::intance().ValidatePlayerData(base::Json::object())}};
 }
 
-void SignIn::KeepToken(const base::Json& content) {
+void SignIn::KeepToken(const base::Json& content, LoginType type) {
     const std::string token = base::json::GetValueText(content, "LoginToken");
-    if (!token.empty()) GameManager::LoginToken(token);
+    if (token.empty()) return;
+    GameManager::LoginToken(token);
+    if (type == LoginType::Guest) GameManager::GuestLoginToken(token);
+    GeneralFunction::RefreshSocketAuth();
 }
 
 void SignIn::ApplyLogin(const base::Json& content) {
     GameManager::isLogin(true);
-    KeepToken(content);
+    static const base::Json absent;
+    const base::Json* signedInType = base::json::Find(content, "LoginType");
+    KeepToken(content, ExtentionMethods::ToEnum<LoginType>(signedInType ? *signedInType : absent, LoginType::Guest));
     GameManager::UserId(base::json::GetValueText(content, "UserId", GameManager::UserId()));
     GameManager::PlayerName(base::json::GetValueText(content, "Name", GameManager::PlayerName()));
     GameManager::UserEmail(base::json::GetValueText(content, "Email"));
@@ -74,7 +89,7 @@ void SignIn::ApplyLogin(const base::Json& content) {
 
 void SignIn::ApplyRegistration(const base::Json& content, const base::Json& sentLook) {
     GameManager::isLogin(true);
-    KeepToken(content);
+    KeepToken(content, GameManager::UserLoginType());
     GameManager::isWelcomeBonusAvailable = true;
     GameManager::UserId(base::json::GetValueText(content, "UserId"));
     GameData::intance().SetMyPlayerData(sentLook);
@@ -99,6 +114,7 @@ void SignIn::PrepareGuest() {
     GameManager::profileImageId("profileImage0");
     GameManager::profileFrameId("profileFrame0");
     GameManager::UserEmail("");
+    // An e-mail account's token must not sign the guest in; the guest's own token stays.
     GameManager::LoginToken("");
 }
 

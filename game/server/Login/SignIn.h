@@ -11,6 +11,7 @@
 namespace game {
 
 class ServiceResponse;
+enum class LoginType;
 
 /// The sign-in requests the splash and the login scene share.
 class SignIn final {
@@ -24,8 +25,11 @@ public:
     /// The "auth/register" payload for the stored profile, with a fresh default look; the
     /// password is the one just typed (empty for a guest) and is never stored.
     [[nodiscard]] static base::Json RegisterPayload(std::string_view password = {});
-    /// Keeps the "LoginToken" of a successful sign-in reply, in place of any password.
-    static void KeepToken(const base::Json& content);
+    /// The token a sign-in of the stored account sends: a guest's own, else the signed-in one.
+    [[nodiscard]] static std::string StoredToken();
+    /// Keeps the "LoginToken" of a successful sign-in reply of an account of `type`, in place of
+    /// any password (a guest's also as the guest token), and gives it to the socket.
+    static void KeepToken(const base::Json& content, LoginType type);
     /// Stores what a successful "auth/login" reply says of the account and reports the login.
     static void ApplyLogin(const base::Json& content);
     /// Stores the new account of a successful "auth/register" reply and applies the look sent.

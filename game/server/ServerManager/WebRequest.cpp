@@ -1,6 +1,7 @@
 #include <game/server/ServerManager/WebRequest.h>
 
 #include <game/core/ExtentionMethods.h>
+#include <game/core/GameManager.h>
 #include <game/server/ServerManager/NetworkServices.h>
 #include <game/server/ServerManager/ServerManager.h>
 
@@ -35,6 +36,11 @@ struct WebRequest::Transfer {
 
 WebRequest::WebRequest(std::string_view api, const base::Json& sendData, bool debugLog)
     : apiName(api), isLog(debugLog), payload_(sendData.is_object() ? sendData : base::Json::object()) {
+    // A request that names the account proves it with the sign-in token (a user id with a
+    // device id is a name, not a proof); the sign-ins carry their own.
+    if (payload_.contains("UserId") && payload_.contains("DeviceId") && !payload_.contains("LoginToken")) {
+        payload_["LoginToken"] = GameManager::LoginToken();
+    }
     sendJson = ExtentionMethods::EncryptAPISendJson(payload_);
 }
 

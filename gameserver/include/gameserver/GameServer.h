@@ -71,12 +71,18 @@ public:
 
     // ---- socket session ----
     void OnConnect(ConnectionId connection, std::string_view address);
+    /// Checks the proof a connection sent with its CONNECT ({"UserId", "DeviceId",
+    /// "LoginToken"}) and binds the connection to that account before any of its events is
+    /// handled. `done` (on the strand) gets nothing when bound, else the refusal for the
+    /// connect error: {"StatusCode": 401, "Message"} (another code for a passing server fault).
+    void AuthoriseConnection(ConnectionId connection, const Json& auth, std::function<void(std::optional<Json>)> done);
     void OnDisconnect(ConnectionId connection);
     /// The socket events this server serves, each once, in name order. A transport registers
     /// exactly these; any other name it receives still goes to HandleSocket (answered 404).
     /// The table is fixed once Create returns, so this one may be called from any thread.
     [[nodiscard]] std::vector<std::string> SocketEvents() const;
-    /// One client event with acknowledgement; `payload` as for HandleWeb.
+    /// One client event with acknowledgement; `payload` as for HandleWeb. A connection that is
+    /// not bound, or an event naming another user or device than the bound ones, is answered 401.
     void HandleSocket(ConnectionId connection, std::string_view event, std::optional<Json> payload,
                       ReplyHandler done);
 

@@ -55,6 +55,10 @@ struct ServerSettings {
     // Robustness.
     int socketRequestsPerSecond = 50;
     int signInRequestsPerMinute = 10;
+    /// Custom-room code look-ups that found no room, per minute, per account and per address;
+    /// past them a look-up is answered 429 (codes are short enough to guess otherwise).
+    int roomCodeFailuresPerMinute = 10;
+    int roomCodeFailuresPerMinutePerAddress = 30;
     /// Socket.IO handshakes one address may open: a burst of this many, refilled per second.
     int socketHandshakesPerSecond = 50;
     int socketHandshakeBurst = 100;

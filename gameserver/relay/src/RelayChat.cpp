@@ -179,10 +179,6 @@ void Relay::State::DropPeer(PeerId id, bool closeLink) {
     if (!peer.roomKey.empty()) Leave(peer, true, "disconnected");
     const std::set<std::string> subscribed = peer.channels;
     for (const std::string& c : subscribed) Unsubscribe(peer, c);
-    if (peer.greeted && !peer.chatUserId.empty()) {
-        auto held = chatIds.find(peer.chatUserId);
-        if (held != chatIds.end() && --held->second.connections == 0) chatIds.erase(held);
-    }
     std::shared_ptr<PeerLink> link = std::move(peer.link);
     peers.erase(it);
     if (closeLink && link) link->Close();

@@ -63,10 +63,10 @@ struct Relay::State {
     std::map<PeerId, Peer> peers;
     std::map<std::string, std::unique_ptr<Room>> rooms;
     std::map<std::string, Channel> channels;
-    /// Chat ids in use: the user holding each and how many of its connections name it.
+    /// Chat ids by the user whose session first used each: kept for the relay's life, so no
+    /// one takes over a chat id (and its history's name) once its owner has gone.
     struct ChatIdHolder {
         std::string userId;
-        std::size_t connections = 0;
     };
     std::map<std::string, ChatIdHolder, std::less<>> chatIds;
     std::uint64_t nextPeer = 1;

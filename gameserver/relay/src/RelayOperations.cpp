@@ -24,9 +24,7 @@ void Relay::State::OnHello(Peer& peer, const ops::Hello& m) {
         if (held != chatIds.end() && held->second.userId != who->userId) {
             return reject(net::room::DisconnectCause::AuthRejected, "chat id held by another user");
         }
-        ChatIdHolder& holder = chatIds[chatId];
-        holder.userId = who->userId;
-        ++holder.connections;
+        chatIds[chatId].userId = who->userId;
     }
     peer.greeted = true;
     peer.identity = *who;

@@ -323,6 +323,19 @@ TEST(RelayChecks, AChatIdBelongsToTheUserWhoFirstHoldsIt) {
     ASSERT_TRUE(owner->Got(Op::ChatSubscribed));
     const auto& subscribed = owner->frames.back();
     EXPECT_EQ(*subscribed.fields[2].As<ObjectArray>(), (ObjectArray{Value(net::room::TextArray{"Ann:1f2e"})}));
+
+    // once every connection of its owner has closed, long past any grace, the id is still its own
+    kept.push_back(owner);
+    for (auto& peer : kept) {
+        if (auto t = peer->transport.lock()) t->Close();
+    }
+    kept.clear();
+    w.Pump(40);  // two seconds
+    auto late = hello("m", "Ann:1f2e");
+    EXPECT_TRUE(late->Got(Op::Rejected));
+    EXPECT_FALSE(late->Got(Op::Welcome));
+    auto back = hello("a", "Ann:1f2e");
+    EXPECT_TRUE(back->Got(Op::Welcome));
 }
 
 TEST(RelayChecks, AFloodMeetsTheFrameBudgetAndRefusalsAreLoggedSparingly) {

@@ -49,16 +49,21 @@ std::optional<Account> Load(storage::Database& db, const std::string& userId) {
 }
 
 std::optional<Account> Authenticate(storage::Database& db, const Identity& identity) {
-    if (identity.userId.empty() || identity.deviceId.empty()) return std::nullopt;
+    if (identity.userId.empty() || identity.deviceId.empty() || identity.loginToken.empty()) return std::nullopt;
     auto account = Load(db, identity.userId);
-    if (!account || !account->activeDevice || !SecretEquals(*account->activeDevice, identity.deviceId)) {
-        return std::nullopt;
-    }
+    if (!account || !LoginTokenMatches(*account, identity.loginToken, identity.deviceId)) return std::nullopt;
     return account;
 }
 
-std::optional<Account> FindGuest(storage::Database& db, const std::string& socialId) {
-    return FindSocial(db, LoginType::Guest, socialId);
+std::optional<Account> FindGuestByToken(storage::Database& db, const std::string& token, const std::string& deviceId) {
+    if (token.empty()) return std::nullopt;
+    static const std::string sql = std::string("SELECT ") + Columns +
+                                   " FROM accounts WHERE login_token_hash = ?1 AND login_type = ?2 AND deleted_at IS NULL";
+    storage::Statement query(db, sql);
+    query.Bind(1, Sha256Hex(token)).Bind(2, static_cast<int>(LoginType::Guest));
+    auto account = One(query);
+    if (!account || !LoginTokenMatches(*account, token, deviceId)) return std::nullopt;
+    return account;
 }
 
 std::optional<Account> FindByEmail(storage::Database& db, const std::string& normalisedEmail) {
@@ -92,6 +97,12 @@ std::string IssueLoginToken(storage::Database& db, const std::string& userId) {
     storage::Statement update(db, "UPDATE accounts SET login_token_hash = ?2 WHERE user_id = ?1");
     update.Bind(1, userId).Bind(2, Sha256Hex(token)).Run();
     return token;
+}
+
+std::string KeepOrIssueLoginToken(storage::Database& db, const Account& account, const std::string& sent,
+                                  const std::string& deviceId) {
+    if (LoginTokenMatches(account, sent, deviceId)) return sent;
+    return IssueLoginToken(db, account.userId);
 }
 
 void RevokeLoginToken(storage::Database& db, const std::string& userId) {

@@ -35,9 +35,12 @@ struct Account {
 
 /// A live (not deleted) account.
 [[nodiscard]] std::optional<Account> Load(storage::Database& db, const std::string& userId);
-/// The account when `identity` names a live account whose active device is the sender's.
+/// The account when `identity` names a live account whose active device is the sender's and
+/// whose live login token the request carries (ids alone name an account, they prove nothing).
 [[nodiscard]] std::optional<Account> Authenticate(storage::Database& db, const Identity& identity);
-[[nodiscard]] std::optional<Account> FindGuest(storage::Database& db, const std::string& socialId);
+/// The live guest whose login token is `token` on `deviceId`.
+[[nodiscard]] std::optional<Account> FindGuestByToken(storage::Database& db, const std::string& token,
+                                                      const std::string& deviceId);
 [[nodiscard]] std::optional<Account> FindByEmail(storage::Database& db, const std::string& normalisedEmail);
 [[nodiscard]] std::optional<Account> FindSocial(storage::Database& db, LoginType type, const std::string& socialId);
 /// A fresh id: 10 digits, first 1-8 (bots use 9), unused.
@@ -45,6 +48,11 @@ struct Account {
 /// A fresh login token for the account; only its hash is stored, replacing (revoking) any
 /// earlier one. Call inside the transaction that makes the device active.
 [[nodiscard]] std::string IssueLoginToken(storage::Database& db, const std::string& userId);
+/// The token a sign-in answers with: `sent` when it is already the account's live token on
+/// `deviceId` (a sign-in never rotates a valid token, so a lost reply loses nothing), else a
+/// fresh one.
+[[nodiscard]] std::string KeepOrIssueLoginToken(storage::Database& db, const Account& account, const std::string& sent,
+                                                const std::string& deviceId);
 /// Revokes the account's login token.
 void RevokeLoginToken(storage::Database& db, const std::string& userId);
 /// True when `token` is the account's live token and `deviceId` its active device.

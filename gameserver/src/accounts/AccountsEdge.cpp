@@ -5,8 +5,10 @@
 #include "Wire.h"
 #include "accounts/AccountStore.h"
 #include "accounts/Passwords.h"
+#include "customroom/RoomStore.h"
 #include "documents/Documents.h"
 #include "economy/Ledger.h"
+#include "play/Flow.h"
 #include "profile/Look.h"
 #include "profile/Snapshot.h"
 
@@ -39,9 +41,11 @@ struct StoredPassword {
     std::string hash;
 };
 
-/// The account whose session a log-out or deletion ended, when there was one.
+/// The account whose session a log-out or deletion ended, when there was one, and the custom
+/// rooms a deletion changed.
 struct EndedSession {
     std::optional<std::string> userId;
+    customroom::LeftRooms rooms;
 };
 
 std::optional<LoginType> LoginTypeOf(const Json& payload) {
@@ -74,6 +78,18 @@ void DisplaceOtherDevice(GameServer::Core& state, const std::string& userId, con
     state.sessions.Unbind(*connection, state.Now());
 }
 
+/// The socket of `deviceId` proves its account with the token it connected with: when this
+/// device is handed a new token (a conversion, a password change, a fresh sign-in), the
+/// connection goes on with the new one instead of being refused from now on.
+void RenewBoundToken(GameServer::Core& state, const std::string& userId, const std::string& deviceId, const Reply& reply) {
+    const std::string token = reply.content.is_object() ? wire::Text(reply.content, "LoginToken").value_or("") : "";
+    if (token.empty()) return;
+    auto connection = state.sessions.ConnectionOf(userId);
+    if (!connection) return;
+    Sessions::Connection* bound = state.sessions.Find(*connection);
+    if (bound != nullptr && accounts::SecretEquals(bound->deviceId, deviceId)) bound->loginToken = token;
+}
+
 void DisconnectDevice(GameServer::Core& state, const std::string& userId, const std::string& deviceId) {
     auto connection = state.sessions.ConnectionOf(userId);
     if (!connection) return;
@@ -83,9 +99,12 @@ void DisconnectDevice(GameServer::Core& state, const std::string& userId, const 
     if (state.pushes) state.pushes->Disconnect(*connection);
 }
 
-/// Makes the request's device the account's active one and returns the new login token,
-/// which replaces (revokes) the one held by any earlier device.
-std::string SetActiveDevice(Database& db, const Env& env, const std::string& userId, const Json& p) {
+/// Makes the request's device the account's active one and returns the login token to answer
+/// with: with `signedIn` (the account as it was before this sign-in), the request's own token
+/// when it is still that account's live token on this device, else a fresh one, which replaces
+/// (revokes) the one held by any earlier device.
+std::string SetActiveDevice(Database& db, const Env& env, const std::string& userId, const Json& p,
+                            const Account* signedIn = nullptr) {
     storage::Statement update(db,
                               "UPDATE accounts SET active_device_id = ?2, notification_id = ?3, app_version = ?4, "
                               "last_login_at = ?5 WHERE user_id = ?1");
@@ -95,6 +114,10 @@ std::string SetActiveDevice(Database& db, const Env& env, const std::string& use
         .Bind(4, wire::Text(p, "AppVersion").value_or(""))
         .Bind(5, env.Now())
         .Run();
+    if (signedIn != nullptr) {
+        return accounts::KeepOrIssueLoginToken(db, *signedIn, wire::Text(p, "LoginToken").value_or(""),
+                                               wire::Text(p, "DeviceId").value_or(""));
+    }
     return accounts::IssueLoginToken(db, userId);
 }
 
@@ -119,15 +142,12 @@ SignInResult Login(Database& db, const Env& env, const Json& p) {
     std::optional<Account> account;
     switch (*type) {
     case LoginType::Guest: {
-        const std::string socialId = wire::Text(p, "SocialId").value_or("");
-        if (socialId.empty()) return Outcome::Fail(status::BadRequest, "Bad request");
-        account = accounts::FindGuest(db, socialId);
+        // A guest is found by its token: a device id is no credential (other players may have
+        // seen it), and several guests of one device share it. No token, or one no live guest
+        // holds on this device (a wiped or reinstalled app), answers 201 so a new guest registers.
+        account = accounts::FindGuestByToken(db, wire::Text(p, "LoginToken").value_or(""), deviceId);
         const std::string userId = wire::Text(p, "UserId").value_or("-1");
         if (account && userId != "-1" && !userId.empty() && account->userId != userId) account.reset();
-        // A device id is no credential (other players may have seen it): the guest's token is.
-        if (account && !accounts::LoginTokenMatches(*account, wire::Text(p, "LoginToken").value_or(""), deviceId)) {
-            return Unauthorised();
-        }
         break;
     }
     case LoginType::EmailPass:
@@ -142,7 +162,7 @@ SignInResult Login(Database& db, const Env& env, const Json& p) {
     }
     }
     if (!account) return Outcome::Fail(status::NoAccount, "No account found");
-    const std::string token = SetActiveDevice(db, env, account->userId, p);
+    const std::string token = SetActiveDevice(db, env, account->userId, p, &*account);
     transaction.Commit();
     return SignedIn(*account, deviceId,
                     Reply::Success("Login successful.", WithToken(accounts::LoginContent(*account), token)));
@@ -158,7 +178,7 @@ SignInResult LoginWithToken(Database& db, const Env& env, const Json& p, const s
         !accounts::LoginTokenMatches(*account, wire::Text(p, "LoginToken").value_or(""), deviceId)) {
         return Unauthorised();
     }
-    const std::string token = SetActiveDevice(db, env, account->userId, p);
+    const std::string token = SetActiveDevice(db, env, account->userId, p, &*account);
     transaction.Commit();
     return SignedIn(*account, deviceId,
                     Reply::Success("Login successful.", WithToken(accounts::LoginContent(*account), token)));
@@ -179,7 +199,7 @@ SignInResult LoginFinish(Database& db, const Env& env, const Json& p, const std:
     storage::Transaction transaction(db);
     auto account = accounts::Load(db, userId);
     if (!account || account->passwordHash != hash) return Outcome::Fail(status::BadRequest, WrongPassword);
-    const std::string token = SetActiveDevice(db, env, account->userId, p);
+    const std::string token = SetActiveDevice(db, env, account->userId, p, &*account);
     transaction.Commit();
     return SignedIn(*account, wire::Text(p, "DeviceId").value_or(""),
                     Reply::Success("Login successful.", WithToken(accounts::LoginContent(*account), token)));
@@ -201,8 +221,9 @@ SignInResult Register(Database& db, const Env& env, const Json& p, const std::st
     storage::Transaction transaction(db);
     switch (*type) {
     case LoginType::Guest:
+        // A device that lost its guest's token registers a new guest: the old one is not
+        // found by the device id, which proves nothing.
         if (socialId.empty()) return Outcome::Fail(status::BadRequest, "Bad request");
-        if (accounts::FindGuest(db, socialId)) return Outcome::Fail(status::Conflict, "Account already exists");
         break;
     case LoginType::EmailPass:
         email = wire::NormaliseEmail(wire::Text(p, "Email").value_or(""));
@@ -420,9 +441,11 @@ With<EndedSession> Logout(Database& db, const Identity& identity) {
     With<EndedSession> outcome(Outcome::Of(Reply::Success("Logged out.")));
     if (account) {
         // Only the active device can end the session; a stale device's log-out changes nothing.
-        storage::Statement update(db,
-                                  "UPDATE accounts SET active_device_id = NULL, notification_id = '', login_token_hash = NULL "
-                                  "WHERE user_id = ?1");
+        // A guest has no other way back into its account: its token stays valid on this device.
+        const bool guest = account->loginType == LoginType::Guest;
+        storage::Statement update(db, guest ? "UPDATE accounts SET notification_id = '' WHERE user_id = ?1"
+                                            : "UPDATE accounts SET active_device_id = NULL, notification_id = '', "
+                                              "login_token_hash = NULL WHERE user_id = ?1");
         update.Bind(1, account->userId).Run();
         outcome.data.userId = account->userId;
     }
@@ -445,9 +468,10 @@ With<EndedSession> DeleteAccount(Database& db, const Env& env, const Identity& i
     friends.Bind(1, account->userId).Run();
     storage::Statement resets(db, "DELETE FROM password_resets WHERE email = ?1");
     resets.Bind(1, account->email.value_or("")).Run();
+    customroom::LeftRooms rooms = customroom::RemoveFromRooms(db, env.Now(), account->userId);
     transaction.Commit();
     base::Log::Info(Context, "deleted user " + account->userId);
-    return With<EndedSession>(Outcome::Of(Reply::Success("Account deleted.")), EndedSession{account->userId});
+    return With<EndedSession>(Outcome::Of(Reply::Success("Account deleted.")), EndedSession{account->userId, std::move(rooms)});
 }
 
 /// Runs a sign-in job; on success the device becomes the active one, so a socket bound on
@@ -457,6 +481,7 @@ void RunSignIn(GameServer::Core& state, SignInJob job, Done done) {
                                                                                    SignInResult result) {
         if (result.outcome.reply.IsOk() && result.outcome.actor) {
             DisplaceOtherDevice(self, *result.outcome.actor, result.data.deviceId);
+            RenewBoundToken(self, *result.outcome.actor, result.data.deviceId, result.outcome.reply);
         }
         done(std::move(result.outcome));
     });
@@ -586,7 +611,10 @@ void OnPasswordChange(Core& s, Request r, Done done) {
                 if (checked.verdict != 3) return done(Outcome::Fail(status::Internal, InternalErrorText));
                 me.RunStorage([identity, oldHash, hash = checked.newHash](Database& db, const Env&) {
                     return ChangePassword(db, identity, oldHash, hash);
-                }, std::move(done));
+                }, [identity, done = std::move(done)](Core& again, Outcome outcome) {
+                    if (outcome.reply.IsOk() && outcome.actor) RenewBoundToken(again, *outcome.actor, identity.deviceId, outcome.reply);
+                    done(std::move(outcome));
+                });
             });
         });
 }
@@ -595,7 +623,10 @@ void OnLogout(Core& s, Request r, Done done) {
     s.RunStorageWith<EndedSession>(
         [identity = r.identity](Database& db, const Env&) { return Logout(db, identity); },
         [identity = r.identity, done = std::move(done)](Core& self, With<EndedSession> result) {
-            if (result.data.userId) DisconnectDevice(self, identity.userId, identity.deviceId);
+            if (result.data.userId) {
+                DisconnectDevice(self, identity.userId, identity.deviceId);
+                play::OnSignedOut(self, *result.data.userId);
+            }
             done(std::move(result.outcome));
         });
 }
@@ -604,7 +635,11 @@ void OnDeleteAccount(Core& s, Request r, Done done) {
     s.RunStorageWith<EndedSession>(
         [identity = r.identity](Database& db, const Env& env) { return DeleteAccount(db, env, identity); },
         [identity = r.identity, done = std::move(done)](Core& self, With<EndedSession> result) {
-            if (result.data.userId) DisconnectDevice(self, identity.userId, "");
+            if (result.data.userId) {
+                DisconnectDevice(self, identity.userId, "");
+                play::OnSignedOut(self, *result.data.userId);
+                customroom::OnAccountDeleted(self, result.data.rooms);
+            }
             done(std::move(result.outcome));
         });
 }

@@ -11,11 +11,14 @@
 #include "play/Live.h"
 #include "play/Rules.h"
 
+#include <base/Log.h>
+
 #include <algorithm>
 
 namespace gameserver {
 namespace {
 
+constexpr const char* Context = "gameserver.customroom";
 using customroom::RoomStatus;
 using storage::Database;
 
@@ -44,7 +47,7 @@ Json Entry(const accounts::Account& a, int team, bool minerals) {
     e["ProfileImageType"] = a.profileImageType;
     e["ProfileImage"] = a.profileImage;
     e["ProfileImageFrame"] = a.profileFrame;
-    e["SocialId"] = a.socialId;
+    e["SocialId"] = accounts::PublicSocialId(a);  // rosters reach other players
     e["EnemyKill"] = 0;
     e["DeathCount"] = 0;
     if (minerals) {
@@ -435,6 +438,27 @@ void Register(GameServer::Core& state, const char* event,
     };
 }
 
+/// A room code is short: look-ups that find no room are limited per account and per address,
+/// so codes cannot be guessed by trying them all.
+void LimitCodeMisses(GameServer::Core& state, const char* event) {
+    Handler inner = state.socket[event];
+    state.socket[event] = [inner](GameServer::Core& s, Request r, Done done) {
+        const std::string user = r.identity.userId;
+        const std::string address = r.address;
+        if (!s.roomCodeMissesByUser.HasRoom(user, s.Now()) || !s.roomCodeMissesByAddress.HasRoom(address, s.Now())) {
+            base::Log::Warning(Context, "user " + user + " refused a room code look-up: too many that found nothing");
+            return done(Fail(user, status::TooManyRequests, "Too many attempts. Please wait a minute."));
+        }
+        inner(s, std::move(r), [&s, user, address, done = std::move(done)](Outcome outcome) {
+            if (outcome.reply.statusCode == status::NotFound) {
+                (void)s.roomCodeMissesByUser.Allow(user, s.Now());
+                (void)s.roomCodeMissesByAddress.Allow(address, s.Now());
+            }
+            done(std::move(outcome));
+        });
+    };
+}
+
 RoomResult GetRoom(Database& db, const Env&, const accounts::Account& me, const Json& p) {
     auto record = customroom::LoadRoom(db, CodeOf(p));
     if (!record) return Fail(me.userId, status::NotFound, RoomNotFound);
@@ -457,6 +481,25 @@ RoomResult ListPublicRooms(Database& db, const Env&, const accounts::Account& me
 
 }  // namespace
 
+namespace customroom {
+
+void OnAccountDeleted(GameServer::Core& state, const LeftRooms& rooms) {
+    for (const std::string& code : rooms.deleted) {
+        auto it = state.live->roomSubscribers.find(code);
+        if (it == state.live->roomSubscribers.end()) continue;
+        for (const std::string& u : it->second) {
+            if (u != rooms.userId) play::PushTo(state, u, "CUSTOM_ROOM_ON_KICK_PLAYER", Json{{"Message", "The room was deleted."}});
+        }
+        state.live->roomSubscribers.erase(it);
+    }
+    for (const Json& record : rooms.changed) {
+        Unsubscribe(state, record.value("RoomCode", std::string()), rooms.userId);
+        Notify(state, record, rooms.userId);
+    }
+}
+
+}  // namespace customroom
+
 void RegisterCustomRooms(GameServer::Core& state) {
     Register(state, "CUSTOM_ROOM_CREATE", Create);
     Register(state, "CUSTOM_ROOM_JOIN", Join);
@@ -465,6 +508,8 @@ void RegisterCustomRooms(GameServer::Core& state) {
     Register(state, "CUSTOM_ROOM_KICK_PLAYER", Kick);
     Register(state, "CUSTOM_ROOM_DELETE", Delete);
     Register(state, "CUSTOM_ROOM_GET", GetRoom);
+    LimitCodeMisses(state, "CUSTOM_ROOM_JOIN");
+    LimitCodeMisses(state, "CUSTOM_ROOM_GET");
     Register(state, "CUSTOM_ROOM_LIST", ListOwnRooms);
     Register(state, "CUSTOM_ROOM_PUBLIC_LIST", ListPublicRooms);
     state.socket["CUSTOM_ROOM_START_GAME"] = Start;

@@ -21,14 +21,65 @@ std::optional<Json> LoadRoom(storage::Database& db, const std::string& code) {
 void SaveRoom(storage::Database& db, const Json& record, std::int64_t now) {
     Statement q(db,
                 "INSERT INTO custom_rooms (room_code, record, creator, status, created_at, updated_at) "
-                "VALUES (?1, ?2, ?3, ?4, ?5, ?5) ON CONFLICT (room_code) DO UPDATE SET record = ?2, status = ?4, "
-                "updated_at = ?5");
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?5) ON CONFLICT (room_code) DO UPDATE SET record = ?2, creator = ?3, "
+                "status = ?4, updated_at = ?5");
     q.Bind(1, record.value("RoomCode", std::string()))
         .Bind(2, record.dump())
         .Bind(3, record.value("CreatorUserId", std::string()))
         .Bind(4, record.value("Status", 0))
         .Bind(5, now)
         .Run();
+}
+
+LeftRooms RemoveFromRooms(storage::Database& db, std::int64_t now, const std::string& userId) {
+    LeftRooms out;
+    out.userId = userId;
+    std::vector<Json> rooms;
+    {
+        // The roster holds ids as quoted texts: a quoted id finds the rooms that name it.
+        Statement q(db, "SELECT record FROM custom_rooms WHERE creator = ?1 OR instr(record, ?2) > 0");
+        q.Bind(1, userId).Bind(2, "\"" + userId + "\"");
+        while (q.Step()) {
+            Json record = Json::parse(q.Text(0), nullptr, false);
+            if (record.is_object()) rooms.push_back(std::move(record));
+        }
+    }
+    for (Json& record : rooms) {
+        if (!record.contains("Players") || !record["Players"].is_array()) record["Players"] = Json::array();
+        Json& players = record["Players"];
+        const bool waiting = record.value("Status", 0) == static_cast<int>(RoomStatus::Waiting);
+        bool changed = false;
+        if (waiting) {
+            for (auto it = players.begin(); it != players.end();) {
+                if (it->is_object() && it->value("UserId", std::string()) == userId) {
+                    it = players.erase(it);
+                    changed = true;
+                } else {
+                    ++it;
+                }
+            }
+        }
+        if (record.value("CreatorUserId", std::string()) == userId) {
+            const Json* next = nullptr;
+            for (const Json& e : players) {
+                if (!e.is_object() || e.value("UserId", std::string()) == userId) continue;
+                if (next == nullptr || (next->value("TeamId", -1) < 0 && e.value("TeamId", -1) >= 0)) next = &e;
+            }
+            if (next == nullptr) {
+                const std::string code = record.value("RoomCode", std::string());
+                DeleteRoom(db, code);
+                out.deleted.push_back(code);
+                continue;
+            }
+            record["CreatorUserId"] = next->value("UserId", std::string());
+            record["CreatorUserName"] = next->value("Name", std::string());
+            changed = true;
+        }
+        if (!changed) continue;
+        SaveRoom(db, record, now);
+        out.changed.push_back(std::move(record));
+    }
+    return out;
 }
 
 void DeleteRoom(storage::Database& db, const std::string& code) {

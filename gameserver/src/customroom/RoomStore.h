@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gameserver::customroom {
 
@@ -21,6 +22,20 @@ void DeleteRoom(storage::Database& db, const std::string& code);
 /// The caller's own rooms, newest first; and the public rooms open or playing (at most 50).
 [[nodiscard]] Json OwnRooms(storage::Database& db, const std::string& userId, std::int64_t page, std::int64_t limit);
 [[nodiscard]] Json PublicRooms(storage::Database& db);
+/// What removing a deleted account from its rooms changed: the rooms as now stored (the roster
+/// without it, a new creator) and the codes of rooms it left empty, which are gone.
+struct LeftRooms {
+    std::string userId;
+    std::vector<Json> changed;
+    std::vector<std::string> deleted;
+};
+/// Takes the user out of every live room it is seated in or created: out of a waiting room's
+/// roster, and a room it created passes to the first remaining team player (else the first
+/// remaining one); a room with nobody left is deleted. Inside the caller's transaction.
+[[nodiscard]] LeftRooms RemoveFromRooms(storage::Database& db, std::int64_t now, const std::string& userId);
+/// The strand's part of `RemoveFromRooms`: the rooms' subscribers hear of it.
+void OnAccountDeleted(GameServer::Core& state, const LeftRooms& rooms);
+
 /// Drops rooms untouched for seven days.
 void Expire(storage::Database& db, std::int64_t now);
 

@@ -72,7 +72,7 @@ Json IncomingRequests(storage::Database& db, const std::string& userId) {
     }
     // Ties in time keep the order of the pairs' rows, whatever index finds them.
     Statement q(db,
-                "SELECT a.user_id, a.name, a.profile_image_type, a.profile_image, a.profile_frame, a.social_id "
+                "SELECT a.user_id, a.name, a.profile_image_type, a.profile_image, a.profile_frame, CASE WHEN a.login_type = 0 THEN '' ELSE a.social_id END "
                 "FROM friendships f JOIN accounts a ON a.user_id = f.requested_by "
                 "WHERE (f.user_a = ?1 OR f.user_b = ?1) AND f.status = 0 AND f.requested_by != ?1 "
                 "AND a.deleted_at IS NULL ORDER BY f.at DESC, f.rowid LIMIT 50");
@@ -90,7 +90,7 @@ Json IncomingRequests(storage::Database& db, const std::string& userId) {
 Json Search(storage::Database& db, const std::string& userId, const std::string& text) {
     Json out = Json::array();
     Statement q(db,
-                "SELECT user_id, name, profile_image_type, profile_image, profile_frame, social_id FROM accounts "
+                "SELECT user_id, name, profile_image_type, profile_image, profile_frame, CASE WHEN login_type = 0 THEN '' ELSE social_id END FROM accounts "
                 "WHERE deleted_at IS NULL AND user_id != ?1 AND name LIKE ?2 ESCAPE '\\' "
                 "ORDER BY name, user_id LIMIT 30");
     q.Bind(1, userId).Bind(2, LikePattern(text));
@@ -126,7 +126,7 @@ Json Search(storage::Database& db, const std::string& userId, const std::string&
 
 Json Rows(storage::Database& db, const std::vector<std::string>& ids) {
     Json out = Json::array();
-    Statement q(db, "SELECT user_id, name, profile_image_type, profile_image, profile_frame, social_id FROM accounts "
+    Statement q(db, "SELECT user_id, name, profile_image_type, profile_image, profile_frame, CASE WHEN login_type = 0 THEN '' ELSE social_id END FROM accounts "
                     "WHERE user_id = ?1 AND deleted_at IS NULL");
     for (const std::string& id : ids) {
         q.Reset();

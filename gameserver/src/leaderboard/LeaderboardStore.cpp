@@ -64,7 +64,7 @@ Json Avatar(Statement& q, int from) {
 Json BestOf(storage::Database& db, std::int64_t period) {
     Statement q(db,
                 "SELECT p.user_id, a.name, p.points, a.profile_image_type, a.profile_image, a.profile_frame, "
-                "a.social_id FROM tournament_points p JOIN accounts a ON a.user_id = p.user_id "
+                "CASE WHEN a.login_type = 0 THEN '' ELSE a.social_id END FROM tournament_points p JOIN accounts a ON a.user_id = p.user_id "
                 "WHERE p.period = ?1 AND p.points > 0 AND a.deleted_at IS NULL "
                 "ORDER BY p.points DESC, p.reached_at ASC, p.user_id ASC LIMIT 1");
     q.Bind(1, period);
@@ -143,7 +143,7 @@ Json Boards(storage::Database& db, const Env& env) {
     {
         Statement q(db,
                     "SELECT a.user_id, a.name, SUM(s.games_won) AS won, a.profile_image_type, a.profile_image, "
-                    "a.profile_frame, a.social_id FROM statistics s JOIN accounts a ON a.user_id = s.user_id "
+                    "a.profile_frame, CASE WHEN a.login_type = 0 THEN '' ELSE a.social_id END FROM statistics s JOIN accounts a ON a.user_id = s.user_id "
                     "WHERE a.deleted_at IS NULL AND s.mode BETWEEN 0 AND 3 GROUP BY a.user_id HAVING won > 0 "
                     "ORDER BY won DESC, a.user_id ASC LIMIT 50");
         while (q.Step()) {
@@ -159,7 +159,7 @@ Json Boards(storage::Database& db, const Env& env) {
     {
         Statement q(db,
                     "SELECT p.user_id, a.name, p.points, a.profile_image_type, a.profile_image, a.profile_frame, "
-                    "a.social_id FROM tournament_points p JOIN accounts a ON a.user_id = p.user_id "
+                    "CASE WHEN a.login_type = 0 THEN '' ELSE a.social_id END FROM tournament_points p JOIN accounts a ON a.user_id = p.user_id "
                     "WHERE p.period = ?1 AND p.points > 0 AND a.deleted_at IS NULL "
                     "ORDER BY p.points DESC, p.reached_at ASC, p.user_id ASC LIMIT 100");
         q.Bind(1, periods.child);

@@ -422,10 +422,26 @@ void Finish(Match& m, const std::optional<std::string>& technicalReporter, const
         for (std::size_t t = 0; t < m.teamScores.size(); ++t) {
             m.teamScores[t] = static_cast<int>(Clamp(scores, std::to_string(t).c_str(), 0, cap));
         }
+        // Nobody kills more than the match allows: in team death match a team's score is its
+        // opponents' deaths, so a record's kills stay within its team's clamped score and its
+        // deaths within the opponents'; every count stays within the target kills. The
+        // statistics, the XP allowance and the tournament points all read these records.
+        const bool deathMatch = m.mode == static_cast<int>(Mode::DeathMatch);
+        const std::int64_t targetKills = std::max<std::int64_t>(0, m.rules.targetKills);
         for (Participant& p : m.players) {
             const Json entry = states.is_object() ? states.value(p.userId, Json::object()) : Json::object();
-            p.record["EnemyKill"] = Clamp(entry, "EnemyKill", 0, kMaxCount);
-            p.record["DeathCount"] = Clamp(entry, "DeathCount", 0, kMaxCount);
+            std::int64_t killCap = targetKills;
+            std::int64_t deathCap = targetKills;
+            if (deathMatch && p.team >= 0 && static_cast<std::size_t>(p.team) < m.teamScores.size()) {
+                killCap = std::min<std::int64_t>(killCap, m.teamScores[static_cast<std::size_t>(p.team)]);
+                std::int64_t opponents = 0;
+                for (std::size_t t = 0; t < m.teamScores.size(); ++t) {
+                    if (static_cast<int>(t) != p.team) opponents = std::max<std::int64_t>(opponents, m.teamScores[t]);
+                }
+                deathCap = std::min(deathCap, opponents);
+            }
+            p.record["EnemyKill"] = Clamp(entry, "EnemyKill", 0, killCap);
+            p.record["DeathCount"] = Clamp(entry, "DeathCount", 0, deathCap);
             if (m.mode == static_cast<int>(Mode::MineralHunt)) {
                 Json ids = Json::array();
                 if (entry.is_object() && entry.contains("MineralPointIds") && entry["MineralPointIds"].is_array()) {

@@ -186,4 +186,26 @@ Outcome RefundEntryFees(storage::Database& db, const Env& env, const Json& playe
     return Outcome::Of(Reply::Success());
 }
 
+std::int64_t RefundUnfinishedMatches(storage::Database& db, std::int64_t now) {
+    storage::Transaction transaction(db);
+    struct Fee {
+        std::string userId, reference;
+        std::int64_t gold;
+    };
+    std::vector<Fee> owed;
+    {
+        Statement q(db,
+                    "SELECT l.user_id, l.reference, -SUM(l.delta_gold) FROM coin_ledger l "
+                    "WHERE l.reason = 'MatchEntryFee' AND l.delta_gold < 0 "
+                    "AND NOT EXISTS (SELECT 1 FROM match_history h WHERE h.room_id = l.reference) "
+                    "AND NOT EXISTS (SELECT 1 FROM coin_ledger r WHERE r.reason = 'MatchRefund' "
+                    "AND r.reference = l.reference AND r.user_id = l.user_id) "
+                    "GROUP BY l.user_id, l.reference ORDER BY MIN(l.id)");
+        while (q.Step()) owed.push_back(Fee{q.Text(0), q.Text(1), q.Int(2)});
+    }
+    for (const Fee& fee : owed) economy::ChangeCoins(db, fee.userId, fee.gold, 0, "MatchRefund", fee.reference, now);
+    transaction.Commit();
+    return static_cast<std::int64_t>(owed.size());
+}
+
 }  // namespace gameserver::match

@@ -33,4 +33,9 @@ struct ChargedFees {
 [[nodiscard]] Outcome RefundEntryFees(storage::Database& db, const Env& env, const Json& players,
                                       std::int64_t fee, const std::string& reference);
 
+/// Refunds, once, the entry fees of matches that ended without a result (the server stopped
+/// or crashed while they ran): every fee in the ledger whose match has no stored result and
+/// no refund yet. Run at start-up, before any match opens. Answers how many were refunded.
+[[nodiscard]] std::int64_t RefundUnfinishedMatches(storage::Database& db, std::int64_t now);
+
 }  // namespace gameserver::match

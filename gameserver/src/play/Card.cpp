@@ -64,7 +64,7 @@ PlayerCard LoadCard(storage::Database& db, const accounts::Account& account, Jso
     PlayerCard card;
     card.userId = account.userId;
     card.name = account.name;
-    card.socialId = account.socialId;
+    card.socialId = accounts::PublicSocialId(account);  // cards are shown to other players
     card.profileImageType = account.profileImageType;
     card.profileImage = account.profileImage;
     card.profileFrame = account.profileFrame;

@@ -485,6 +485,17 @@ void OnDisconnected(GameServer::Core& state, const std::string& userId) {
     }
 }
 
+void OnSignedOut(GameServer::Core& state, const std::string& userId) {
+    Live& live = L(state);
+    live.offlineSince.erase(userId);
+    party::Party& party = PartyOf(state, userId);
+    if (party.state == party::PartyActivity::Queued) CancelQueued(state, party, userId);
+    if (party.members.size() <= 1 || party.state != party::PartyActivity::Idle) return;
+    if (auto old = live.parties.Leave(userId)) {
+        if (party::Party* rest = live.parties.ById(*old)) PushParty(state, *rest);
+    }
+}
+
 void CompleteSnapshot(GameServer::Core& state, const PlayerCard& card, Json& snapshot, bool isLogin, Json* spareLook) {
     Live& live = L(state);
     const std::string& user = card.userId;

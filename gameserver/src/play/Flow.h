@@ -53,6 +53,9 @@ void StepMatchmaking(GameServer::Core& state);
 void TickPlay(GameServer::Core& state);
 /// A user's socket went away.
 void OnDisconnected(GameServer::Core& state, const std::string& userId);
+/// The user logged out or was deleted: its party leaves the queue (Canceled to the others) and
+/// the user leaves the party at once, the next member becoming host; no grace period.
+void OnSignedOut(GameServer::Core& state, const std::string& userId);
 /// Completes a LOGIN or GET_PROFILE snapshot with the live party and unfinished match.
 /// `spareLook`, when given, is a value the same as `card.look` that the snapshot may take.
 void CompleteSnapshot(GameServer::Core& state, const PlayerCard& card, Json& snapshot, bool isLogin,

@@ -64,7 +64,7 @@ void HandleProfile(GameServer::Core& state, Request request, Done done, bool isL
         [identity = request.identity, payload = request.payload, isLogin](Database& db, const Env& env) {
             return ProfileReply(db, env, identity, payload, isLogin);
         },
-        [done = std::move(done), isLogin](GameServer::Core& self, ProfileResult result) {
+        [done = std::move(done), isLogin, connection = request.connection](GameServer::Core& self, ProfileResult result) {
             Outcome& outcome = result.outcome;
             if (outcome.actor && outcome.reply.IsOk() && result.data) {
                 // The live party and an unfinished match complete the snapshot; back in the
@@ -80,6 +80,10 @@ void HandleProfile(GameServer::Core& state, Request request, Done done, bool isL
                 }
                 card = std::move(*result.data);
                 play::CompleteSnapshot(self, card, outcome.reply.content, isLogin, spare ? &*spare : nullptr);
+                // The room and chat relay admit this socket session by its ticket, renewed here.
+                if (isLogin && connection && outcome.reply.content.is_object()) {
+                    outcome.reply.content["RelayTicket"] = self.sessions.IssueRelayTicket(*connection);
+                }
             }
             done(std::move(outcome));
         });

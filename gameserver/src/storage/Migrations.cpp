@@ -253,6 +253,12 @@ CREATE TABLE admin_grants (
         {3, R"sql(
 CREATE INDEX friendships_by_user_b ON friendships (user_b);
 )sql"},
+        // A guest is found by its sign-in token (several guests of one device share a social id);
+        // the start-up finds the entry fees of matches that never ended by their reason.
+        {4, R"sql(
+CREATE INDEX accounts_by_login_token ON accounts (login_token_hash);
+CREATE INDEX coin_ledger_by_reason ON coin_ledger (reason, reference);
+)sql"},
     };
     return migrations;
 }

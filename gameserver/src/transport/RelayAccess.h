@@ -12,20 +12,10 @@
 
 namespace gameserver::transport {
 
-/// The session a room or chat client names when it says hello to the relay.
-struct RelayToken {
-    std::string userId;
-    std::string deviceId;
-};
-
-/// Reads "<UserId>:<DeviceId>": a user id of digits, then the device id as the client sends it
-/// with every socket request. Nothing when the text has another shape.
-[[nodiscard]] std::optional<RelayToken> ParseRelayToken(std::string_view token);
-
-/// The relay's view of the game server's sessions. A client is who its token says while that
-/// user has a socket session bound on that device (after "LOGIN" or any authenticated
-/// request); a client whose device was signed out, replaced or disconnected is refused. Called
-/// on the relay's strand; reads only the thread-safe registry the logic strand keeps.
+/// The relay's view of the game server's sessions. A client's token is the "RelayTicket" of the
+/// "LOGIN" reply: it names the user whose live socket session holds it; a ticket of a session
+/// that ended (signed out, replaced, disconnected) or was renewed is refused. Called on the
+/// relay's strand; reads only the thread-safe registry the logic strand keeps.
 class SessionAuthenticator final : public relay::Authenticator {
 public:
     explicit SessionAuthenticator(std::shared_ptr<const ActiveSessions> sessions,

@@ -132,6 +132,15 @@ std::unique_ptr<ServerHost> ServerHost::Start(Options options, std::string& erro
         socketThreads.emplace_back(*impl->moreIo.back());
     }
     impl->sockets = std::make_unique<net::SocketIoServer>(std::move(socketThreads), context->logic, socketOptions);
+    // A client proves its account with its CONNECT, before any of its events is heard.
+    impl->sockets->UseAsync("/", [gateway = std::weak_ptr<transport::SocketGateway>(impl->gateway)](
+                                     const net::SocketIoSocketPtr& socket, const net::SocketIoServer::JoinVerdict& verdict) {
+        if (auto self = gateway.lock()) {
+            self->Authorise(socket, verdict);
+        } else {
+            verdict(transport::ConnectRefusal(503, "The server is shutting down. Please try again soon."));
+        }
+    });
     impl->sockets->OnConnection([gateway = std::weak_ptr<transport::SocketGateway>(impl->gateway)](
                                     const net::SocketIoSocketPtr& socket) {
         if (auto self = gateway.lock()) self->OnConnection(socket);

@@ -10,11 +10,16 @@ namespace gameserver::transport {
 namespace {
 
 constexpr std::string_view kLog = "gameserver.socket";
+constexpr const char* ShuttingDown = "The server is shutting down. Please try again soon.";
 
 
 std::string ConnectionText(ConnectionId id) { return "connection " + std::to_string(static_cast<std::uint64_t>(id)); }
 
 }  // namespace
+
+net::sio::Json ConnectRefusal(std::int64_t statusCode, const std::string& message) {
+    return net::sio::Json{{"message", message}, {"data", net::sio::Json{{"StatusCode", statusCode}, {"Message", message}}}};
+}
 
 SocketGateway::SocketGateway(std::shared_ptr<const base::TextCipher> cipher) : cipher_(std::move(cipher)) {}
 
@@ -29,19 +34,45 @@ void SocketGateway::UseDecoder(std::shared_ptr<CpuPool> pool, std::shared_ptr<ba
     logic_ = std::move(logic);
 }
 
-void SocketGateway::OnConnection(const net::SocketIoSocketPtr& socket) {
+void SocketGateway::Authorise(const net::SocketIoSocketPtr& socket, const net::SocketIoServer::JoinVerdict& verdict) {
     auto core = core_.lock();
     if (!core) {
-        socket->Disconnect(true);
+        verdict(ConnectRefusal(status::Maintenance, ShuttingDown));
         return;
     }
     const ConnectionId id{nextId_++};
+    core->OnConnect(id, socket->Request().remoteAddress);
+    std::weak_ptr<SocketGateway> weak = weak_from_this();
+    core->AuthoriseConnection(id, socket->Auth(), [weak, id, sid = socket->Id(), verdict](std::optional<Json> refusal) {
+        auto self = weak.lock();
+        if (!self) return verdict(ConnectRefusal(status::Maintenance, ShuttingDown));
+        if (refusal) {
+            // Never joined: the core forgets the connection now, as no close will follow.
+            if (auto owner = self->core_.lock()) owner->OnDisconnect(id);
+            base::Log::Info(kLog, ConnectionText(id) + " refused at connect");
+            return verdict(ConnectRefusal(refusal->value("StatusCode", std::int64_t{status::Unauthorised}),
+                                          refusal->value("Message", std::string("Not authorized"))));
+        }
+        self->admitted_[sid] = id;
+        verdict(std::nullopt);
+    });
+}
+
+void SocketGateway::OnConnection(const net::SocketIoSocketPtr& socket) {
+    auto core = core_.lock();
+    const auto admitted = admitted_.find(socket->Id());
+    if (!core || admitted == admitted_.end()) {
+        if (admitted != admitted_.end()) admitted_.erase(admitted);
+        socket->Disconnect(true);
+        return;
+    }
+    const ConnectionId id = admitted->second;
+    admitted_.erase(admitted);
     auto session = std::make_shared<Session>();
     session->id = id;
     session->socket = socket;
     sessions_.emplace(static_cast<std::uint64_t>(id), session);
     const std::string& address = socket->Request().remoteAddress;
-    core->OnConnect(id, address);
     base::Log::Info(kLog, ConnectionText(id) + " open from " + address);
 
     std::weak_ptr<SocketGateway> weak = weak_from_this();
@@ -209,6 +240,7 @@ void SocketGateway::OnClosed(ConnectionId id, const std::string& reason) {
 void SocketGateway::Clear() {
     for (auto& [id, session] : sessions_) session->queue.clear();
     sessions_.clear();
+    admitted_.clear();
 }
 
 void SocketGateway::Push(ConnectionId connection, std::string_view event, const Json& data) {

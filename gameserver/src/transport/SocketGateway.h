@@ -20,6 +20,10 @@
 
 namespace gameserver::transport {
 
+/// A refused connect as Socket.IO clients read it: the message, and the data ({"StatusCode",
+/// "Message"}) the game client acts on.
+[[nodiscard]] net::sio::Json ConnectRefusal(std::int64_t statusCode, const std::string& message);
+
 /// The Socket.IO side of the server: numbers each connection, hands its events to the core one
 /// at a time in arrival order (the next starts once the previous is acknowledged), and sends
 /// the core's pushes enveloped on the right connection. Logic thread only; with a decoder pool
@@ -38,7 +42,10 @@ public:
     /// gateway's thread), so a hostile payload delays no other connection. Without it they are
     /// opened inline. Set once before the first connection.
     void UseDecoder(std::shared_ptr<CpuPool> pool, std::shared_ptr<base::Executor> logic);
-    /// A client joined the default namespace.
+    /// A client asks to join the default namespace: it is numbered and its CONNECT proof of
+    /// account is checked by the core, which binds it; `verdict` refuses it otherwise.
+    void Authorise(const net::SocketIoSocketPtr& socket, const net::SocketIoServer::JoinVerdict& verdict);
+    /// A client joined the default namespace (after `Authorise` let it in).
     void OnConnection(const net::SocketIoSocketPtr& socket);
     /// Forgets every connection (the server is stopping); the core hears no more events.
     void Clear();
@@ -86,6 +93,8 @@ private:
     std::shared_ptr<CpuPool> decoder_;
     std::shared_ptr<base::Executor> logic_;
     std::unordered_map<std::uint64_t, std::shared_ptr<Session>> sessions_;
+    /// Connections let in by `Authorise` whose join has not reached `OnConnection` yet, by sid.
+    std::unordered_map<std::string, ConnectionId> admitted_;
     std::uint64_t nextId_ = 1;
 };
 

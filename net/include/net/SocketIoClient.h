@@ -27,7 +27,9 @@ enum class SocketIoState { Initial, Opening, Open, Reconnecting, Closed };
 /// a fixed delay, raising "connect" after each success, until `Close`. Lifecycle events are
 /// raised to handlers like any other event: "connect" (no arguments), "disconnect" (the reason)
 /// and "error" (the reason). A CONNECT_ERROR from the server or a server-side disconnect stops
-/// reconnection, as the reference client does.
+/// reconnection, as the reference client does; a CONNECT_ERROR is raised as "connect_error" with
+/// the refusal's data (its "data" member when it has one, else the whole refusal) instead of
+/// "error".
 ///
 /// Every handler and acknowledgement callback runs through the executor given at construction,
 /// in the order the packets arrived. None runs once the client is destroyed. Methods may be
@@ -67,6 +69,9 @@ public:
 
     /// Starts connecting unless already connecting or connected.
     void Connect();
+    /// The CONNECT payload of the next attempts (the proof of account, which changes with the
+    /// signed-in user).
+    void SetAuth(sio::Json auth);
     /// Leaves the namespace, closes the connection and stops reconnecting. Buffered emits stay
     /// buffered (their time-outs still run) and go out after the next `Connect`.
     void Close();

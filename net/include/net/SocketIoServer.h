@@ -84,6 +84,11 @@ public:
     /// Runs on the logic executor before a client joins; an engaged result refuses the join and
     /// is sent as CONNECT_ERROR data (e.g. {"message": "not allowed"}).
     using Middleware = std::function<std::optional<sio::Json>(const SocketIoSocketPtr& socket)>;
+    /// The verdict of a check that needs time (a database look-up): called once, from any thread.
+    using JoinVerdict = std::function<void(std::optional<sio::Json> refusal)>;
+    /// Runs on the logic executor after the other middlewares passed; nothing of the client is
+    /// handled until it gives its verdict, as for `Middleware`.
+    using AsyncMiddleware = std::function<void(const SocketIoSocketPtr& socket, JoinVerdict verdict)>;
 
     SocketIoServer(IoThread& io, std::shared_ptr<base::Executor> logic, Options options);
     /// Connections spread over several I/O threads, each connection's handling on one of them.
@@ -102,6 +107,8 @@ public:
     void OnConnection(ConnectionHandler handler) { OnConnection("/", std::move(handler)); }
     void OnConnection(const std::string& nsp, ConnectionHandler handler);
     void Use(const std::string& nsp, Middleware middleware);
+    /// One asynchronous check per namespace, the last before a client joins.
+    void UseAsync(const std::string& nsp, AsyncMiddleware middleware);
 
     void EmitToAll(const std::string& event, const sio::Json& args = sio::Json(), const std::string& nsp = "/");
     void EmitToRoom(const std::string& room, const std::string& event, const sio::Json& args = sio::Json(),

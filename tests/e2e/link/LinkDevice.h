@@ -177,6 +177,8 @@ public:
         const game::ServiceResponse reply = request->responseJson();
         if (reply.StatusCode() != 200) return "";
         GameManager::UserId(base::json::GetValueText(reply.Content(), "UserId"));
+        GameManager::LoginToken(base::json::GetValueText(reply.Content(), "LoginToken"));
+        GameManager::GuestLoginToken(GameManager::LoginToken());
         GameManager::isLogin(true);
         return GameManager::UserId();
     }

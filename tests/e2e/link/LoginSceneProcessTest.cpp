@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 namespace {
@@ -24,26 +25,31 @@ using namespace link_test;
 class LoginSceneTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server_.Start()) << server_.Process().Output(); }
-    /// A device whose content holds the shipped scenes too.
-    Device NewDevice(const fs::path& data) {
+    /// A device whose content holds the shipped scenes too; its server entry names `url`
+    /// (by default the test's server).
+    Device NewDevice(const fs::path& data, const std::string& url = "") {
         std::vector<std::pair<std::string, std::string>> scenes;
         for (const auto& entry : fs::directory_iterator(fs::path(SF_SOURCE_DIR) / "content/scenes")) {
             std::ifstream in(entry.path(), std::ios::binary);
             scenes.emplace_back("scenes/" + entry.path().filename().string(),
                                 std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
         }
-        Device device(data, server_.Url(), server_.ApiKey(), scenes);
+        Device device(data, url.empty() ? server_.Url() : url, server_.ApiKey(), scenes);
         device.appVersion = "0.1.0";  // the version the server's settings ask for: no update popup
         return device;
     }
 
-    /// The objects the first scene leaves behind, then the login scene, started.
-    static void OpenLogin(Device& device) {
+    /// The objects the first scene leaves behind.
+    static void Prepare(Device& device) {
         ASSERT_TRUE(device.Session());
         const auto bundles = engine::SceneObject::Create("AssetBundleManager")->AddComponent<game::AssetBundleManager>();
         bundles->initOnStart = false;
         bundles->isInitialized = true;
         (void)engine::SceneObject::Create("GameData")->AddComponent<game::GameDataComponent>();
+    }
+    /// The objects the first scene leaves behind, then the login scene, started.
+    static void OpenLogin(Device& device) {
+        Prepare(device);
         ASSERT_TRUE(engine::Scenes::Load("Login"));
         ASSERT_TRUE(device.Pump([] { return static_cast<bool>(game::LoginScene::intance); }));
         device.Frames(1.0);
@@ -346,5 +352,164 @@ TEST_F(LoginSceneTest, ARefusedRegistrationKeepsThePickerOpenAndContinueSendsItA
         EXPECT_EQ(ActiveScene(), "Login");
         EXPECT_FALSE(GameManager::isLogin());
         EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), "1");
+    });
+}
+
+namespace {
+
+/// A guest made on this device through the game's own sign-up, as the splash makes it; its id.
+std::string MakeGuest(Device& device, const std::string& name) {
+    game::SignIn::PrepareGuest();
+    GameManager::PlayerName(name);
+    const base::Json payload = game::SignIn::RegisterPayload();
+    const auto made = game::WebRequest::Create(game::APIName::SignUpURL, payload);
+    engine::StartRoutine(made->Send());
+    if (!device.Pump([&] { return made->isDone(); }) || made->responseJson().StatusCode() != 200) return "";
+    game::SignIn::ApplyRegistration(made->responseJson().Content(), base::json::GetObject(payload, "PlayerData"));
+    return GameManager::UserId();
+}
+
+}  // namespace
+
+// A guest has no password: whatever happened to the device in between, the guest button
+// returns to the same account as long as the device kept its guest token.
+TEST_F(LoginSceneTest, AnOfflineStartThenGuestSignsInTheSameGuest) {
+    Folder data;
+    std::string guest;
+    NewDevice(data.path).Run([&](Device& device) {
+        ASSERT_TRUE(device.Session());
+        guest = MakeGuest(device, "Offline Guest");
+        ASSERT_FALSE(guest.empty());
+    });
+    // The next start finds no server: the stored sign-in fails and the player presses "Guest".
+    NewDevice(data.path, "http://127.0.0.1:" + std::to_string(FreePort())).Run([&](Device& device) {
+        OpenLogin(device);
+        device.Frames(2.0);
+        ASSERT_TRUE(Press(device, "LoginCanvas/GuestButton"));
+        device.Frames(2.0);
+        EXPECT_FALSE(GameManager::GuestLoginToken().empty()) << "the guest button erased the guest's token";
+    });
+    // The network is back and the player, still on the login scene, presses "Guest" again.
+    NewDevice(data.path).Run([&](Device& device) {
+        GameManager::isLogin(false);  // the login scene as the failed start left it, no sign-in of its own
+        OpenLogin(device);
+        base::LogCapture capture;
+        ASSERT_TRUE(Press(device, "LoginCanvas/GuestButton"));
+        ASSERT_TRUE(device.Pump([&] { return capture.Contains("EmitLoginWebService"); }, 60s)) << ui::DumpUI();
+        EXPECT_EQ(GameManager::UserId(), guest);
+        EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), "1");
+    });
+}
+
+TEST_F(LoginSceneTest, ALogOutThenGuestReturnsToTheSameGuest) {
+    Folder data;
+    NewDevice(data.path).Run([&](Device& device) {
+        Prepare(device);
+        const auto session = GeneralFunction::intance;
+        ASSERT_TRUE(session);
+        const std::string guest = MakeGuest(device, "Returning Guest");
+        ASSERT_FALSE(guest.empty());
+        ASSERT_TRUE(device.SignIn(session));
+        session->Logout();
+        ASSERT_TRUE(device.Pump([] { return static_cast<bool>(game::LoginScene::intance); }, 30s));
+        EXPECT_FALSE(GameManager::isLogin());
+        device.Frames(1.0);
+        base::LogCapture capture;
+        ASSERT_TRUE(Press(device, "LoginCanvas/GuestButton"));
+        ASSERT_TRUE(device.Pump([&] { return capture.Contains("EmitLoginWebService"); }, 60s)) << ui::DumpUI();
+        EXPECT_EQ(GameManager::UserId(), guest);
+        EXPECT_TRUE(GameManager::isLogin());
+        EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), "1");
+    });
+}
+
+TEST_F(LoginSceneTest, ALostSignInReplyThenARestartSignsInTheSameGuest) {
+    Folder data;
+    std::string guest;
+    NewDevice(data.path).Run([&](Device& device) {
+        ASSERT_TRUE(device.Session());
+        guest = MakeGuest(device, "Patient Guest");
+        ASSERT_FALSE(guest.empty());
+        // A sign-in whose reply never reaches the app (killed before it stored it).
+        const auto lost = game::WebRequest::Create(game::APIName::LoginURL, game::SignIn::LoginPayload());
+        engine::StartRoutine(lost->Send());
+        ASSERT_TRUE(device.Pump([&] { return lost->isDone(); }));
+        ASSERT_EQ(lost->responseJson().StatusCode(), 200);
+    });
+    NewDevice(data.path).Run([&](Device& device) {
+        base::LogCapture capture;
+        OpenLogin(device);  // a stored sign-in signs in by itself
+        ASSERT_TRUE(device.Pump([&] { return capture.Contains("EmitLoginWebService"); }, 60s)) << ui::DumpUI();
+        EXPECT_EQ(GameManager::UserId(), guest);
+        EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), "1");
+    });
+}
+
+TEST_F(LoginSceneTest, AWipedDataFolderThenGuestMakesANewGuest) {
+    Folder data;
+    std::string first;
+    NewDevice(data.path).Run([&](Device& device) {
+        ASSERT_TRUE(device.Session());
+        first = MakeGuest(device, "First Guest");
+        ASSERT_FALSE(first.empty());
+    });
+    Folder wiped;  // the same device, its app data gone
+    NewDevice(wiped.path).Run([&](Device& device) {
+        OpenLogin(device);
+        ASSERT_TRUE(Press(device, "LoginCanvas/GuestButton"));
+        ASSERT_TRUE(Screen(device, "Login with Guest")) << ui::DumpUI();  // "no account matches": the picker
+        ASSERT_TRUE(Press(device, At(kPicker, "ImageList/Content/profileImage1")));
+        Type(At(kPicker, "Name"), "Second Guest");
+        ASSERT_TRUE(Press(device, At(kPicker, "ContinueButton")));
+        ASSERT_TRUE(device.Pump([] { return ActiveScene() == "TutorialLevel"; }, 60s)) << ActiveScene() << ui::DumpUI();
+        EXPECT_TRUE(GameManager::isLogin());
+        EXPECT_NE(GameManager::UserId(), first);
+        EXPECT_FALSE(GameManager::GuestLoginToken().empty());
+        EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts WHERE deleted_at IS NULL"), "2");
+    });
+}
+
+TEST_F(LoginSceneTest, ATokenRevokedWhileTheDeviceWasAwayEndsOnTheLoginSceneAtTheReconnect) {
+    Folder data;
+    NewDevice(data.path).Run([&](Device& device) {
+        Prepare(device);
+        const auto session = GeneralFunction::intance;
+        ASSERT_TRUE(session);
+        // an e-mail account of this device, signed in with its socket open
+        game::SignIn::UseEmailAccount("away@example.com");
+        GameManager::PlayerName("Away");
+        GameManager::profileImageId("profileImage0");
+        GameManager::profileFrameId("profileFrame0");
+        const base::Json payload = game::SignIn::RegisterPayload("secret1");
+        const auto made = game::WebRequest::Create(game::APIName::SignUpURL, payload);
+        engine::StartRoutine(made->Send());
+        ASSERT_TRUE(device.Pump([&] { return made->isDone(); }));
+        ASSERT_EQ(made->responseJson().StatusCode(), 200);
+        game::SignIn::ApplyRegistration(made->responseJson().Content(), base::json::GetObject(payload, "PlayerData"));
+        ASSERT_TRUE(device.SignIn(session));
+        session->StopSocket();  // the device goes away
+
+        // meanwhile the account signs in on another device, which revokes this one's token
+        const base::Json elsewhere{{"UserId", "-1"}, {"Email", "away@example.com"}, {"Password", "secret1"},
+                                   {"LoginType", 2}, {"SocialId", ""}, {"DeviceType", 0}, {"DeviceId", "another-phone"},
+                                   {"NotificationId", ""}, {"AppVersion", GameManager::AppVersion()}};
+        const auto other = game::WebRequest::Create(game::APIName::LoginURL, elsewhere);
+        engine::StartRoutine(other->Send());
+        ASSERT_TRUE(device.Pump([&] { return other->isDone(); }));
+        ASSERT_EQ(other->responseJson().StatusCode(), 200);
+
+        base::LogCapture capture;
+        session->StartSocket();  // back: the connect is refused, and that is a log-out
+        ASSERT_TRUE(device.Pump([&] { return ActiveScene() == "Login"; }, 30s)) << ActiveScene();
+        EXPECT_FALSE(GameManager::isLogin());
+        EXPECT_TRUE(capture.Contains("OnConnectError"));
+        const auto refusals = [&] {
+            const auto lines = capture.Lines();
+            return std::count_if(lines.begin(), lines.end(),
+                                 [](const base::LogLine& l) { return l.text.find("refused namespace") != std::string::npos; });
+        };
+        const auto before = refusals();
+        device.Frames(12.0);  // two reconnect delays: the refused socket does not try again
+        EXPECT_EQ(refusals(), before);
     });
 }

@@ -39,12 +39,12 @@ public:
         return net::room::WebSocketTransports(io, [target](const std::string&) { return target; });
     }
 
-    /// Client `i` of `world` speaks for player `i`: its relay token is that player's user and
-    /// device.
+    /// Client `i` of `world` speaks for player `i`: its relay token is the ticket of that
+    /// player's "LOGIN".
     void SignIn(game::test::RoomWorld& world) const {
         for (std::size_t i = 0; i < players.size() && i < world.clients.Count(); ++i) {
             const GameClient& player = *players[i];
-            world.On(i, [&] { game::MyRealtimeManager::roomServiceAppSetting().token = player.userId + ":" + player.deviceId; });
+            world.On(i, [&] { game::MyRealtimeManager::roomServiceAppSetting().token = player.relayTicket; });
         }
     }
 

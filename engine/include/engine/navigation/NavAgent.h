@@ -38,8 +38,12 @@ public:
     /// Forgets the destination; the agent slows down and stays.
     void ResetPath();
 
-    /// Whether it has a destination it has not reached yet.
+    /// Whether it has a destination it has not reached yet. A destination in a part of the mesh
+    /// it cannot reach ends the path where it can get closest: there it no longer has one.
     [[nodiscard]] bool HasPath() const noexcept { return hasDestination_; }
+    /// True when the last planned path does not lead to the destination (it ends where the
+    /// agent can get closest); false again with the next destination.
+    [[nodiscard]] bool IsPathPartial() const noexcept { return pathPartial_; }
     /// Distance left along the path; the straight distance while the path is being planned or
     /// the agent is stopped; 0 once arrived or with no destination.
     [[nodiscard]] float RemainingDistance() const;
@@ -88,6 +92,7 @@ private:
     bool paramsDirty_ = true;
     bool placeWarned_ = false;
     bool stopped_ = false;
+    bool pathPartial_ = false;
     bool hasDestination_ = false;
     bool targetSent_ = false;
     glm::vec3 destination_{0.0f};
