@@ -14,7 +14,6 @@
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <character/CharacterTypes.h>
-#include <engine/content/ComponentRegistry.h>
 #include <engine/platform/InputSystem.h>
 #include <netplay/TemplatePool.h>
 
@@ -68,18 +67,6 @@ protected:
     }
 };
 
-thread_local std::string signInAs;
-
-/// The team manager, signing the client in when its set-up begins (the loopback relay admits the
-/// clients by their test tokens, which a signed-in user id would replace).
-class SigningInTeamLevel final : public game::LevelManagerDeathMatch {
-public:
-    engine::Routine SetupingLevel() override {
-        game::GameManager::UserId(signInAs);
-        return LevelManagerDeathMatch::SetupingLevel();
-    }
-};
-
 void WriteTeamMap(const std::filesystem::path& root) {
     game::test::AddCharacterContent(root);
     std::string points0, points1, objects;
@@ -93,7 +80,7 @@ void WriteTeamMap(const std::filesystem::path& root) {
                    ", 0.1, 14], \"components\": []}";
     }
     std::ofstream(root / "scenes/Arena.scene.json")
-        << R"({"format": "scene/1", "objects": [{"id": "tdm", "name": "LevelManagerDeathMatch", "components": [{"type": "SigningInTeamLevel"}]},)"
+        << R"({"format": "scene/1", "objects": [{"id": "tdm", "name": "LevelManagerDeathMatch", "components": [{"type": "LevelManagerDeathMatch"}]},)"
         << R"({"id": "map", "name": "MapSceneDetails", "components": [{"type": "MapSceneDetails", "fields": {"team0SpawnPoints": [)"
         << points0 << R"(], "team1SpawnPoints": [)" << points1 << "]}}]}" << objects << "]}";
 }
@@ -107,14 +94,13 @@ double CpuSeconds(clockid_t clock) {
 void TenPlayerTeamDeathMatch(benchmark::State& state) {
     kit::RegisterCharacterTypes();
     game::RegisterGameTypes();
-    engine::ComponentRegistry::Register<SigningInTeamLevel>("SigningInTeamLevel");
     RoomWorld world(kClients, {}, WriteTeamMap);
     world.clients.RunOnEach([](engine::Client&, std::size_t i) {
         netplay::Network::SetTemplatePool(game::test::SyncedKitPool(kPlayerPath, [](const Ref<SceneObject>& o) {
             (void)o->AddComponent<BenchPlayer>();
             (void)o->AddComponent<Chaser>();
         }));
-        signInAs = "user" + std::to_string(i);
+        game::GameManager::UserId("user" + std::to_string(i));
         auto agent = std::make_shared<game::DBPlayerInfo>();
         agent->AssetId = "agent";
         agent->playerPrefabPath = kPlayerPath;

@@ -76,10 +76,10 @@ void MyPlayerDamageManager::OnCreate() {
         return;
     }
     const engine::Ref<MyPlayerDamageManager> self(this);
-    healthController->damageStarting.AddListener([self](kit::Damage& d) {
+    startingListener_ = healthController->damageStarting.AddListener([self](kit::Damage& d) {
         if (self) self->OnStartReceiveDamage(d);
     });
-    healthController->healthChanged.AddListener([self](float h) {
+    changedListener_ = healthController->healthChanged.AddListener([self](float h) {
         if (self) self->OnChangeHealth(h);
     });
     OnChangeHealth(healthController->currentHealth);
@@ -91,6 +91,11 @@ void MyPlayerDamageManager::OnStart() {
 }
 
 void MyPlayerDamageManager::OnDestroyed() {
+    // The health component's events hold this component: let go of each other.
+    if (healthController) {
+        (void)healthController->damageStarting.RemoveListener(startingListener_);
+        (void)healthController->healthChanged.RemoveListener(changedListener_);
+    }
     healthController = {};
     playerController = {};
 }

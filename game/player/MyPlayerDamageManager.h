@@ -5,6 +5,7 @@
 #include <base/Json.h>
 #include <engine/content/Archive.h>
 #include <engine/core/Component.h>
+#include <engine/core/Event.h>
 #include <engine/core/Ref.h>
 
 namespace game {
@@ -53,6 +54,10 @@ protected:
 
     /// The hit marker of this device's own hits.
     void ShowHitMarker(const kit::Damage& damage) const;
+
+private:
+    engine::ListenerId startingListener_{};
+    engine::ListenerId changedListener_{};
 };
 
 }  // namespace game

@@ -78,6 +78,11 @@ void LevelManager::OnStart() {
 
 void LevelManager::OnDestroyed() {
     StopGameTimer();
+    // The time-over action and the registry hold this manager's players (and itself).
+    onTimeOverAction = nullptr;
+    playerControllers.clear();
+    localPlayerController = {};
+    ReleaseLists();
     if (subscribed_) netplay::Network::RemoveCallbackTarget(engine::Ref<engine::Component>(this));
     subscribed_ = false;
     if (instance.Get() == this) instance = {};
@@ -103,6 +108,8 @@ void LevelManager::SpawnAt(const base::Json& record, glm::vec3 position, glm::qu
     (void)MyRealtimeManager::instance->NetworkInstantiatePrefab(agent->playerPrefabPath, position, rotation, 0,
                                                                 netplay::Value(std::move(data)));
 }
+
+void LevelManager::ReleaseLists() {}
 
 void LevelManager::SpawnLocalPlayer() {
     // Story levels place their player from the story scene data, which comes with the story road.

@@ -97,6 +97,8 @@ protected:
     void SortPlayers(std::vector<engine::Ref<PlayerControllerParent>>& list) const;
     void BindLocalPlayer(const engine::Ref<PlayerControllerParent>& player);
     void UpdateTimerValue();
+    /// The mode's own lists of players, emptied when the manager goes.
+    virtual void ReleaseLists();
 
     bool subscribed_ = false;
 };

@@ -93,6 +93,11 @@ void LevelManagerDeathMatch::PurgeLists() {
     }
 }
 
+void LevelManagerDeathMatch::ReleaseLists() {
+    team0PlayerControllers.clear();
+    team1PlayerControllers.clear();
+}
+
 void LevelManagerDeathMatch::RegisterPlayer(engine::Ref<PlayerControllerParent> player) {
     if (!player) return;
     ++totalAlivePlayer;

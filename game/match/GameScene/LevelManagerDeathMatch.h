@@ -57,6 +57,7 @@ protected:
     void OnCreate() override;
 
     void PurgeLists();
+    void ReleaseLists() override;
     /// Reads the local team's score and the other's.
     void StartEffectIfClose();
 };

@@ -8,7 +8,6 @@
 #include <game/player/HealthController.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
-#include <engine/content/ComponentRegistry.h>
 #include <netplay/NetView.h>
 #include <netplay/Network.h>
 #include <netplay/TemplatePool.h>
@@ -29,19 +28,6 @@ constexpr const char* kPath = "Templates/TeamPlayer";
 constexpr std::size_t kClients = 3;
 
 class TeamPlayer final : public MyPlayerController {};
-
-/// The user this client signs in as once it is in the room (the test relay admits clients by
-/// their test tokens, which a signed-in user id would replace).
-thread_local std::string signInAs;
-
-/// The team manager, signing the client in when its set-up begins.
-class SigningInTeamLevel final : public LevelManagerDeathMatch {
-public:
-    engine::Routine SetupingLevel() override {
-        GameManager::UserId(signInAs);
-        return LevelManagerDeathMatch::SetupingLevel();
-    }
-};
 
 /// The human player's object made in code: a view, the game's health component and the player.
 class PlayerPool final : public netplay::TemplatePool {
@@ -65,7 +51,7 @@ private:
 /// the scene data with one spawn point per team.
 void WriteTeamMap(const std::filesystem::path& root) {
     std::ofstream(root / "scenes/Arena.scene.json") << R"({"format": "scene/1", "objects": [
-        {"id": "tdm", "name": "LevelManagerDeathMatch", "components": [{"type": "SigningInTeamLevel"}]},
+        {"id": "tdm", "name": "LevelManagerDeathMatch", "components": [{"type": "LevelManagerDeathMatch"}]},
         {"id": "map", "name": "MapSceneDetails", "components": [{"type": "MapSceneDetails",
             "fields": {"team0SpawnPoints": ["#blue"], "team1SpawnPoints": ["#red"]}}]},
         {"id": "blue", "name": "BlueSpawn", "components": []},
@@ -91,10 +77,9 @@ class TeamDeathMatch : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterGameTypes();
-        engine::ComponentRegistry::Register<SigningInTeamLevel>("SigningInTeamLevel");
         world.clients.RunOnEach([](engine::Client&, std::size_t i) {
             netplay::Network::SetTemplatePool(std::make_shared<PlayerPool>());
-            signInAs = "user" + std::to_string(i);
+            GameManager::UserId("user" + std::to_string(i));
             auto agent = std::make_shared<DBPlayerInfo>();
             agent->AssetId = "agent";
             agent->playerPrefabPath = kPath;

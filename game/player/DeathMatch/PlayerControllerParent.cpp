@@ -83,7 +83,7 @@ void PlayerControllerParent::SetupPlayerData(const base::Json& record) {
     if (healthController) {
         healthController->setupControllerInfo(userId, ControllerType::HumanPlayer);
         const engine::Ref<PlayerControllerParent> self(this);
-        healthController->died.AddListener([self](engine::Ref<engine::SceneObject> dead) {
+        deathListener_ = healthController->died.AddListener([self](engine::Ref<engine::SceneObject> dead) {
             if (self) self->OnPlayerDeath(std::move(dead));
         });
     }
@@ -93,6 +93,12 @@ void PlayerControllerParent::SetupPlayerData(const base::Json& record) {
 
 void PlayerControllerParent::OnDestroyed() {
     if (LevelManager::instance) LevelManager::instance->DeregisterPlayer(engine::Ref<PlayerControllerParent>(this));
+    // Players and their health components hold each other; let go.
+    if (healthController) (void)healthController->died.RemoveListener(deathListener_);
+    healthController = {};
+    playerDamageManager = {};
+    lastKillerPlayer = {};
+    playerColliders.clear();
 }
 
 base::Json PlayerControllerParent::GetPlayerStateJSON() {

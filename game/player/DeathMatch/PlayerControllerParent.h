@@ -7,6 +7,7 @@
 #include <base/Json.h>
 #include <engine/content/Archive.h>
 #include <engine/core/Component.h>
+#include <engine/core/Event.h>
 #include <engine/core/Ref.h>
 #include <engine/core/SceneObject.h>
 #include <engine/physics/Collider.h>
@@ -81,6 +82,7 @@ protected:
 
 private:
     engine::Routine ForceUpdateRoutine();
+    engine::ListenerId deathListener_{};
 };
 
 }  // namespace game
