@@ -76,6 +76,11 @@
 #include <game/multiplayer/Objects/NetworkBreakObject.h>
 #include <game/multiplayer/Objects/MP_vSimpleTrigger.h>
 #include <game/multiplayer/Objects/SyncHealthController.h>
+#include <game/match/GameScene/LevelManagerDeathMatch.h>
+#include <game/match/GameScene/MapSceneDetails.h>
+#include <game/player/DeathMatch/MyPlayerController.h>
+#include <game/player/HealthController.h>
+#include <game/player/MyPlayerDamageManager.h>
 #include <game/multiplayer/Objects/SyncItemCollection.h>
 #include <game/multiplayer/Objects/AudioOnProximity.h>
 #include <game/multiplayer/Objects/ProximityAudioSource.h>
@@ -90,6 +95,7 @@
 #include <game/multiplayer/Objects/Shooter/MP_Projectile.h>
 #include <game/multiplayer/Objects/Shooter/MP_ShooterWeapon.h>
 
+#include <character/CharacterTypes.h>
 #include <engine/content/ComponentRegistry.h>
 
 #include <mutex>
@@ -100,6 +106,8 @@ void RegisterGameTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         using engine::ComponentRegistry;
+        // The kit's types first: the game replaces some of them under the kit's names.
+        kit::RegisterCharacterTypes();
         ComponentRegistry::Register<QXLogFileManager>("QXLogFileManager");
         ComponentRegistry::Register<DevTestObject>("DevTestObject");
         ComponentRegistry::Register<BroadcastReceiver>("BroadcastReceiver");
@@ -135,6 +143,14 @@ void RegisterGameTypes() {
         MP_vSimpleTrigger::RegisterRemoteMethods();
         ComponentRegistry::Register<SyncHealthController>("SyncHealthController");
         SyncHealthController::RegisterRemoteMethods();
+        // The game's health component carries the kill attribution; content names it as the kit does.
+        ComponentRegistry::Register<HealthController>("HealthController");
+        ComponentRegistry::Register<MyPlayerDamageManager>("MyPlayerDamageManager");
+        PlayerControllerParent::RegisterRemoteMethods();
+        ComponentRegistry::Register<MyPlayerController>("MyPlayerController");
+        ComponentRegistry::Register<LevelManager>("LevelManager");
+        ComponentRegistry::Register<LevelManagerDeathMatch>("LevelManagerDeathMatch");
+        ComponentRegistry::Register<MapSceneDetails>("MapSceneDetails");
         ComponentRegistry::Register<SyncItemCollection>("SyncItemCollection");
         SyncItemCollection::RegisterRemoteMethods();
         ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");
