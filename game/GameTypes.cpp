@@ -78,6 +78,7 @@
 #include <game/multiplayer/Objects/SyncHealthController.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/match/GameScene/MapSceneDetails.h>
+#include <game/match/GameScene/Mineral/RoomArea.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
 #include <game/player/HealthController.h>
 #include <game/player/MyPlayerDamageManager.h>
@@ -151,6 +152,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<LevelManager>("LevelManager");
         ComponentRegistry::Register<LevelManagerDeathMatch>("LevelManagerDeathMatch");
         ComponentRegistry::Register<MapSceneDetails>("MapSceneDetails");
+        ComponentRegistry::Register<RoomArea>("RoomArea");
         ComponentRegistry::Register<SyncItemCollection>("SyncItemCollection");
         SyncItemCollection::RegisterRemoteMethods();
         ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");

@@ -7,7 +7,7 @@
 #include <game/home/HomeScene/HomeScene.h>
 #include <game/server/GeneralFunction.h>
 #include <game/server/QXSocketIOComponent.h>
-#include <game/server/Profile/ProfileImagePanel.h>
+#include <game/server/UI/ProfileImagePanel.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <base/Log.h>

@@ -131,6 +131,7 @@ engine::Routine LevelManagerDeathMatch::SetupingLevel() {
     } else {
         SpawnLocalPlayer();
     }
+    if (MapSceneDetails::instance) MapSceneDetails::instance->setupSceneDetails();
     if (GeneralFunction::intance) {
         GeneralFunction::intance->SetLoadingView(false, "", "");
         GeneralFunction::intance->SetSmallLoadingView(false, "");

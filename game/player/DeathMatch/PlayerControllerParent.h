@@ -1,6 +1,6 @@
 #pragma once
 
-#include <game/core/LevelScript/AssetItemInfo.h>
+#include <game/core/LevelScript/WeaponSelectionInfo.h>
 #include <game/player/HealthController.h>
 #include <game/player/MyPlayerDamageManager.h>
 

@@ -35,6 +35,8 @@ public:
     int shown = 0;
     base::Json shownData;
     void CheckGameOver() override { ++gameOverChecks; }
+    // The records and the feed are under test, not the level's own set-up.
+    engine::Routine SetupingLevel() override { co_return; }
     engine::Routine ShowingGameOver(base::Json data) override {
         ++shown;
         shownData = std::move(data);
@@ -68,6 +70,8 @@ struct Fixture {
 
     Ref<RecordedLevel> MakeLevel(const std::vector<std::tuple<std::string, std::string, int>>& players) {
         const Ref<SceneObject> object = SceneObject::Create("Level");
+        // The team manager keeps itself only in a team match.
+        GameManager::currentGameMode(GameMode::DeathMatch);
         level = object->AddComponent<RecordedLevel>();
         for (const auto& [id, name, team] : players) {
             const auto player = SceneObject::Create(name)->AddComponent<TestPlayer>();

@@ -33,7 +33,6 @@ using game::GameMode;
 using game::MatchMatchingStatus;
 using game::PartyManager;
 using link_test::Device;
-using link_test::Folder;
 using namespace std::chrono_literals;
 
 /// A level as far as the party manager needs one: its players, a HUD with the feed templates,
@@ -42,6 +41,8 @@ class ScriptedLevel final : public game::LevelManagerDeathMatch {
 public:
     int shown = 0;
     base::Json shownData;
+    // The test flips the set-up flag itself.
+    engine::Routine SetupingLevel() override { co_return; }
     engine::Routine ShowingGameOver(base::Json data) override {
         ++shown;
         shownData = std::move(data);
@@ -78,7 +79,7 @@ public:
     /// Runs `body` on the device after sign-in; false when the sign-in failed.
     void Run(const std::function<void(Device&)>& body) {
         thread_ = std::thread([this, body] {
-            Device device(data_.path, server_.Url(), server_.ApiKey(), MatchContent());
+            Device device(data_.Path(), server_.Url(), server_.ApiKey(), MatchContent());
             device.Run([&](Device& d) {
                 base::ScopedLogTap tap([this](const base::LogLine& line) {
                     std::lock_guard lock(mutex_);
@@ -128,7 +129,7 @@ private:
     const e2e::ServerProcess& server_;
     net::IoThread& io_;
     std::string relayUrl_;
-    Folder data_;
+    sf_test::TempFolder data_{"sf-link"};
     std::thread thread_;
     std::mutex mutex_;
     std::vector<std::string> log_;
