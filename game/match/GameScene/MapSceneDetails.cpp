@@ -28,6 +28,14 @@ void MapSceneDetails::Serialize(engine::Archive& a) {
     a.Field("BGMusicSource", BGMusicSource);
 }
 
+engine::FieldProblems MapSceneDetails::CheckFields() const {
+    // References are resolved after this check runs; the lists' lengths are known.
+    engine::FieldProblems problems;
+    if (team0SpawnPoints.empty()) problems.push_back({"team0SpawnPoints", "a team map needs at least one spawn point for team 0"});
+    if (team1SpawnPoints.empty()) problems.push_back({"team1SpawnPoints", "a team map needs at least one spawn point for team 1"});
+    return problems;
+}
+
 void MapSceneDetails::OnCreate() {
     if (!instance) instance = engine::Ref<MapSceneDetails>(this);
 }

@@ -8,6 +8,7 @@
 
 #include <engine/content/Archive.h>
 #include <engine/content/Asset.h>
+#include <engine/content/ContentError.h>
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
 #include <engine/core/SceneObject.h>
@@ -27,6 +28,8 @@ namespace game {
 class MapSceneDetails : public engine::Component {
 public:
     void Serialize(engine::Archive& a);
+    /// A team map without spawn points for both teams cannot start a match.
+    [[nodiscard]] engine::FieldProblems CheckFields() const;
 
     static inline thread_local engine::Ref<MapSceneDetails> instance;
 
