@@ -31,17 +31,23 @@ void ValueNavigator::OnCreate() {
     const engine::Ref<ValueNavigator> self(this);
     if (plusBtn) {
         plusBtn->onClick.RemoveAllListeners();
-        plusBtn->onClick.AddListener([self] {
+        plusListener_ = plusBtn->onClick.AddListener([self] {
             if (self) self->Plus();
         });
     }
     if (minusBtn) {
         minusBtn->onClick.RemoveAllListeners();
-        minusBtn->onClick.AddListener([self] {
+        minusListener_ = minusBtn->onClick.AddListener([self] {
             if (self) self->Minus();
         });
     }
     UpdateUI();
+}
+
+void ValueNavigator::OnDestroyed() {
+    // The buttons' listeners hold this stepper; they go with it.
+    if (plusBtn) plusBtn->onClick.RemoveListener(plusListener_);
+    if (minusBtn) minusBtn->onClick.RemoveListener(minusListener_);
 }
 
 void ValueNavigator::Plus() { Value((value_ + incrementNum) * multiplyNum); }

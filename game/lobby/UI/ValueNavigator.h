@@ -42,8 +42,10 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnDestroyed() override;
 
 private:
+    engine::ListenerId plusListener_{}, minusListener_{};
     std::int64_t value_ = 1, min_ = 1, max_ = 1;
 };
 

@@ -44,7 +44,8 @@ engine::Ref<GenericCountDown> MakeCountDown(Recorded& r, bool synced, float star
     c->syncWithRoomServer = synced;
     c->OnZero.AddListener([&r] { ++r.zero; });
     c->OnStopCounting.AddListener([&r] { ++r.stopped; });
-    engine::Ref<GenericCountDown> self = c;
+    // The component's own event must not hold it: a plain pointer, alive while it can fire.
+    GenericCountDown* self = c.Get();
     c->OnNumberChange.AddListener([&r, self](float) {
         ++r.changes;
         r.shown.push_back(self->TimeString());
