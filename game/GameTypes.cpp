@@ -85,6 +85,15 @@
 #include <game/multiplayer/Objects/Shooter/MP_Projectile.h>
 #include <game/multiplayer/Objects/Shooter/MP_ShooterWeapon.h>
 
+#include <game/lobby/Bonus/ExamplePlayerList.h>
+#include <game/lobby/Bonus/SetWorldMusic.h>
+#include <game/lobby/Testing/AutoConnect.h>
+#include <game/lobby/Testing/NetworkControl.h>
+#include <game/lobby/UI/Core/UICoreLogic.h>
+#include <game/lobby/UI/Generics/GenericCountDown.h>
+#include <game/lobby/UI/Legacy/Counter.h>
+#include <game/lobby/UI/ValueNavigator.h>
+
 #include <engine/content/ComponentRegistry.h>
 
 #include <mutex>
@@ -188,6 +197,14 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<NotificationManager>("NotificationManager");
         ComponentRegistry::Register<FBManger>("FBManger");
         ComponentRegistry::Register<AnalyticsInit>("AnalyticsInit");
+        ComponentRegistry::Register<UICoreLogic>("UICoreLogic");
+        ComponentRegistry::Register<GenericCountDown>("GenericCountDown");
+        ComponentRegistry::Register<Counter>("Counter");
+        ComponentRegistry::Register<ValueNavigator>("ValueNavigator");
+        ComponentRegistry::Register<ExamplePlayerList>("ExamplePlayerList");
+        ComponentRegistry::Register<SetWorldMusic>("SetWorldMusic");
+        ComponentRegistry::Register<NetworkControl>("NetworkControl");
+        ComponentRegistry::Register<AutoConnect>("AutoConnect");
         ComponentRegistry::RegisterAsset<GameDataAsset>("GameData");
         ComponentRegistry::RegisterAsset<ItemListData>("ItemListData");
         ComponentRegistry::RegisterAsset<AssetBundleSetting>("AssetBundleSetting");
