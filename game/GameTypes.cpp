@@ -43,7 +43,6 @@
 #include <game/multiplayer/Player/Voice/VoiceChat.h>
 #include <game/multiplayer/UI/DeathCamera.h>
 #include <game/multiplayer/UI/FloatingBar.h>
-#include <game/multiplayer/Player/CharacterStamina.h>
 #include <game/multiplayer/UI/LookAtCamera.h>
 #include <game/server/Demo.h>
 #include <game/server/Login/AvatarSelectionItem.h>
@@ -124,7 +123,6 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<BroadcastReceiver>("BroadcastReceiver");
         ComponentRegistry::Register<DeathCamera>("DeathCamera");
         ComponentRegistry::Register<FloatingBar>("FloatingBar");
-        ComponentRegistry::Register<CharacterStamina>("CharacterStamina");
         ComponentRegistry::Register<LookAtCamera>("LookAtCamera");
         ComponentRegistry::Register<ParticleCollisionFX>("ParticleCollisionFX");
         ComponentRegistry::Register<ForcefieldImpact>("ForcefieldImpact");
