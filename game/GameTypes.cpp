@@ -25,6 +25,7 @@
 #include <game/match/TutorialStandIn.h>
 #include <game/multiplayer/Core/ChatBox.h>
 #include <game/multiplayer/UI/Chatbox/ChatMessage.h>
+#include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/multiplayer/Network/RealtimeRoomManager.h>
 #include <game/multiplayer/Generics/ForcefieldImpact.h>
 #include <game/multiplayer/Generics/ParticleCollisionFX.h>
@@ -178,6 +179,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<EnableIfMine>("EnableIfMine");
         ComponentRegistry::Register<PlayerNameBar>("PlayerNameBar");
         ComponentRegistry::Register<VoiceChat>("VoiceChat");
+        ComponentRegistry::Register<MyRealtimeManager>("MyRealtimeManager");
         ComponentRegistry::Register<RealtimeRoomManager>("RealtimeRoomManager");
         ComponentRegistry::Register<Demo>("Demo");
         ComponentRegistry::Register<StoryLine>("StoryLine");

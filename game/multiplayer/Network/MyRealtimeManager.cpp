@@ -2,6 +2,7 @@
 
 #include <game/core/GameManager.h>
 #include <game/multiplayer/Core/NetworkManager.h>
+#include <game/server/ServerManager/NetworkServices.h>
 #include <game/home/HomeScene/HomeScene.h>
 
 #include <base/Json.h>
@@ -99,6 +100,7 @@ void MyRealtimeManager::OnCreate() {
         return;
     }
     instance = engine::Ref<MyRealtimeManager>(this);
+    InstallRoomService();
     // Errors only: a match's traffic would bury the log file in progress lines.
     settingsRecord.networkLogging = base::LogLevel::Error;
     if (net::room::RoomClient* room = Room()) room->SetLogLevel(base::LogLevel::Error);
