@@ -25,19 +25,25 @@ std::vector<std::string> Roads() {
     return roads;
 }
 
-/// The accounts a road leaves on the server: after one play, after a second play on the same
-/// data folder, and after ten clients played it once each.
-struct Accounts {
+/// How a road is played and the accounts it leaves on the server: after one play (by `clients`
+/// at once), after a second play on the same data folder, and after ten clients played it once
+/// each. A match road is played once by its clients: its match runs on the room's clock, in real
+/// time, so a second play or ten more clients would only repeat its minute and a half.
+struct Plan {
     std::string afterOne, afterTwo, afterTen;
+    int clients = 1;
+    bool match = false;
 };
 
-std::optional<Accounts> AccountsOf(const std::string& road) {
+std::optional<Plan> PlanOf(const std::string& road) {
     // road1: one guest, signed in again on the second start.
     // road2: a guest and an e-mail account; the second start signs the e-mail account in
     //        again, logs out and registers one more.
-    static const std::map<std::string, Accounts> known = {
+    // road3: two guests, matched against each other.
+    static const std::map<std::string, Plan> known = {
         {"road1", {"1", "1", "10"}},
         {"road2", {"2", "3", "20"}},
+        {"road3", {"2", "", "", 2, true}},
     };
     const auto found = known.find(road);
     if (found == known.end()) return std::nullopt;
@@ -49,7 +55,9 @@ protected:
     void SetUp() override {
         // The client plays with the content's own server entry, so the server keeps its default keys.
         // Ten devices on one address sign up at once: the per-address sign-in limit is raised.
-        ASSERT_TRUE(server_.StartWithDefaults("", {"--bundles-dir", std::string(SF_BINARY_DIR) + "/bundles",
+        // The roads' own settings: short matches, early partial matches, a raised sign-in limit.
+        ASSERT_TRUE(server_.StartWithDefaults("", {"--bundles-dir", std::string(SF_BINARY_DIR) + "/bundles", "--config",
+                                                   std::string(SF_SOURCE_DIR) + "/content/server/test-settings.json",
                                                    "--sign-in-requests-per-minute", "600"}))
             << server_.Process().Output();
         ASSERT_FALSE(data_.empty());
@@ -73,25 +81,28 @@ protected:
 }  // namespace
 
 TEST_P(RoadTest, PlaysToTheEndTwiceOnOneDataFolder) {
-    const std::optional<Accounts> accounts = AccountsOf(GetParam());
-    ASSERT_TRUE(accounts) << "say which accounts " << GetParam() << " leaves in AccountsOf";
-    const auto [first, firstOutput] = Play(data_);
+    const std::optional<Plan> plan = PlanOf(GetParam());
+    ASSERT_TRUE(plan) << "say how " << GetParam() << " is played in PlanOf";
+    const std::string all = std::to_string(plan->clients);
+    const auto [first, firstOutput] = Play(data_, plan->clients);
     ASSERT_EQ(first, 0) << firstOutput;
-    EXPECT_NE(firstOutput.find("1 of 1 clients passed"), std::string::npos) << firstOutput;
-    EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), accounts->afterOne);
-    const auto [second, secondOutput] = Play(data_);
+    EXPECT_NE(firstOutput.find(all + " of " + all + " clients passed"), std::string::npos) << firstOutput;
+    EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), plan->afterOne);
+    if (plan->match) return;
+    const auto [second, secondOutput] = Play(data_, plan->clients);
     ASSERT_EQ(second, 0) << secondOutput;
     // The second start signs the same account in again: no second registration of it.
-    EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), accounts->afterTwo);
+    EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), plan->afterTwo);
 }
 
 TEST_P(RoadTest, TenClientsAtOnceAreTenPlayers) {
+    const std::optional<Plan> plan = PlanOf(GetParam());
+    ASSERT_TRUE(plan) << "say how " << GetParam() << " is played in PlanOf";
+    if (plan->match) GTEST_SKIP() << GetParam() << " is a match: its clients play it together once";
     const auto [status, output] = Play(data_, 10);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("10 of 10 clients passed"), std::string::npos) << output;
-    const std::optional<Accounts> accounts = AccountsOf(GetParam());
-    ASSERT_TRUE(accounts) << "say which accounts " << GetParam() << " leaves in AccountsOf";
-    EXPECT_EQ(server_.Scalar("SELECT COUNT(DISTINCT user_id) FROM accounts"), accounts->afterTen);
+    EXPECT_EQ(server_.Scalar("SELECT COUNT(DISTINCT user_id) FROM accounts"), plan->afterTen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, RoadTest, ::testing::ValuesIn(Roads()),
