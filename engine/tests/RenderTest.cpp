@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <png.h>
 
 #include <cstring>
@@ -172,6 +174,22 @@ TEST(CameraModel, ViewportAndOrthographic) {
     EXPECT_NEAR(camera.WorldToViewportPoint({2, 2, 3}).y, 1.0f, 1e-5f);
     EXPECT_NEAR(camera.WorldToViewportPoint({2, 2, 30}).x, 1.0f, 1e-5f);  // depth does not shrink
     EXPECT_EQ(camera.ScreenPointToRay({750, 250}).direction, glm::vec3(0, 0, 1));
+}
+
+TEST(CameraModel, AFixedAspectWinsOverTheViewportUntilReset) {
+    CameraModel camera;
+    camera.screenSize = {1000, 500};
+    const float wide = camera.WorldToScreenPoint({1, 0, 5}).x;
+    camera.SetAspect(1.0f);
+    EXPECT_FLOAT_EQ(camera.Aspect(), 1.0f);
+    EXPECT_GT(camera.WorldToScreenPoint({1, 0, 5}).x, wide) << "a narrower view spreads the same point wider";
+    for (float bad : {0.0f, -2.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        camera.SetAspect(bad);
+        EXPECT_FLOAT_EQ(camera.Aspect(), 1.0f) << bad;
+    }
+    camera.ResetAspect();
+    EXPECT_FLOAT_EQ(camera.Aspect(), 2.0f);
+    EXPECT_NEAR(camera.WorldToScreenPoint({1, 0, 5}).x, wide, 1e-3f);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <engine/platform/App.h>
 #include <engine/platform/Device.h>
 #include <engine/platform/Display.h>
+#include <engine/render/RenderComponents.h>
 #include <engine/platform/Files.h>
 #include <engine/platform/InputSystem.h>
 #include <engine/platform/Preferences.h>
@@ -148,6 +149,11 @@ void GeneralFunction::SetResolutionAndAspectRatio(int width, int height) {
         return;
     }
     engine::Display::SetResolution(width, height, engine::FullScreenMode::FullScreenWindow);
+    // The camera is fixed to the new shape and then handed back to the screen, which now has it.
+    if (const engine::Ref<engine::Camera> camera = engine::Camera::Main()) {
+        camera->model.SetAspect(static_cast<float>(width) / static_cast<float>(height));
+        camera->model.ResetAspect();
+    }
 }
 
 // ---- Scene loading ------------------------------------------------------------------------

@@ -18,12 +18,15 @@
 #include <engine/core/Dispatcher.h>
 #include <engine/core/MainLoopExecutor.h>
 #include <engine/core/SceneObject.h>
+#include <engine/core/TagsAndLayers.h>
 #include <engine/content/Builtin.h>
 #include <engine/ui/Pointer.h>
 #include <engine/platform/App.h>
+#include <engine/platform/Display.h>
 #include <engine/platform/Files.h>
 #include <engine/platform/InputSystem.h>
 #include <engine/platform/Preferences.h>
+#include <engine/render/RenderComponents.h>
 #include <engine/sound/Sound.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Graphic.h>
@@ -283,6 +286,25 @@ TEST(ServerLink, BackPressQuitsOnlyOnASecondFreePressWithinASecond) {
         EXPECT_FALSE(engine::App::IsQuitRequested());
         press();
         EXPECT_TRUE(engine::App::IsQuitRequested());
+    });
+}
+
+TEST(ServerLink, ANewResolutionHandsTheMainCamerasAspectBackToTheScreen) {
+    AsClient([](engine::Client& client) {
+        client.GetTags().Define("MainCamera");
+        auto session = MakeSession();
+        const auto cameraObject = engine::SceneObject::Create("Main Camera");
+        cameraObject->SetTag("MainCamera");
+        const auto camera = cameraObject->AddComponent<engine::Camera>();
+        camera->model.SetAspect(2.5f);
+        client.Advance(0.02);
+        session->SetResolutionAndAspectRatio(0, 600);
+        EXPECT_FLOAT_EQ(camera->Placed().Aspect(), 2.5f) << "a refused size changes nothing";
+        session->SetResolutionAndAspectRatio(800, 600);
+        EXPECT_EQ(engine::Display::Width(), 800);
+        EXPECT_EQ(engine::Display::Height(), 600);
+        EXPECT_FLOAT_EQ(camera->model.fixedAspect, 0.0f);
+        EXPECT_NEAR(camera->Placed().Aspect(), 800.0f / 600.0f, 1e-5f);
     });
 }
 

@@ -12,8 +12,13 @@ glm::vec4 CameraModel::PixelRect() const noexcept {
 }
 
 float CameraModel::Aspect() const noexcept {
+    if (fixedAspect > 0.0f) return fixedAspect;
     const glm::vec4 r = PixelRect();
     return r.w > 0.0f ? r.z / r.w : 1.0f;
+}
+
+void CameraModel::SetAspect(float aspect) noexcept {
+    if (std::isfinite(aspect) && aspect > 0.0f) fixedAspect = aspect;
 }
 
 glm::vec3 CameraModel::WorldToViewportPoint(glm::vec3 world) const noexcept {

@@ -54,7 +54,41 @@ void NetworkManager::ClearPending() {
     _createRoom = false;
 }
 
-void NetworkManager::Serialize(engine::Archive& a) { a.Field("sceneDatabase", sceneDatabase); }
+void NetworkManager::Serialize(engine::Archive& a) {
+    a.Field("sceneDatabase", sceneDatabase);
+    a.Field("displayDebugWindow", displayDebugWindow);
+}
+
+void NetworkManager::OnImmediateUI(ui::Immediate& gui) {
+    if (!displayDebugWindow) return;
+    const net::room::RoomClient* room = Room();
+    const auto flag = [](bool on) { return std::string(on ? "True" : "False"); };
+    const net::room::RoomState* current = room != nullptr ? room->CurrentRoom() : nullptr;
+    const std::pair<const char*, std::string> rows[] = {
+        {"Connection Status:", _connectStatus},
+        {"Is In Room", flag(room != nullptr && room->InRoom())},
+        {"Room Name", current != nullptr ? current->name : std::string()},
+        {"Is In Lobby", flag(room != nullptr && room->InLobby())},
+        {"Connected To Master Server", flag(room != nullptr && room->IsConnectedAndReady())},
+        {"# Of Players In Room", std::to_string(GetPlayerCount())},
+        {"Is Master Client", flag(room != nullptr && room->IsMasterClient())},
+    };
+    // Rows 25 px apart with the values from x = 200; the box stays where it is (a drag is not kept).
+    constexpr ui::GuiRect kBox{10, 10, 250, 200};
+    constexpr float kLabelWidth = 56;  // with the spacing this puts the values at x = 200
+    constexpr float kValueAt = 200 - kBox.x - ui::Immediate::kPadding - kLabelWidth - 2 * ui::Immediate::kSpacing;
+    constexpr float kRowGap = 25 - ui::Immediate::kLineHeight - 2 * ui::Immediate::kSpacing;
+    (void)gui.Window(0, kBox, "Network Manager Settings", [&] {
+        for (const auto& [label, value] : rows) {
+            gui.BeginHorizontal();
+            gui.Label(label);
+            gui.Space(kValueAt);
+            gui.Label(value);
+            gui.EndHorizontal();
+            gui.Space(kRowGap);
+        }
+    });
+}
 
 void NetworkManager::SetSceneDatabase(engine::Ref<SceneDatabaseAsset> asset) {
     sceneDatabase = std::move(asset);

@@ -12,6 +12,7 @@
 #include <engine/core/Ref.h>
 #include <engine/core/Routine.h>
 #include <engine/core/SceneObject.h>
+#include <engine/ui/Immediate.h>
 
 #include <net/room/RoomClient.h>
 #include <netplay/Values.h>
@@ -42,7 +43,7 @@ namespace game {
 /// the whole room or alone into a per-scene room, and keeps the session's scene records that
 /// make a scene look as the others left it for whoever travels in later.
 /// One app-lifetime instance (`networkManager`); a later copy destroys its object. Main loop only.
-class NetworkManager : public engine::Component, public net::room::RoomCallbacks {
+class NetworkManager : public engine::Component, public net::room::RoomCallbacks, public ui::ImmediateDrawer {
 public:
     static inline thread_local engine::Ref<NetworkManager> networkManager;
 
@@ -50,6 +51,8 @@ public:
     std::uint8_t maxPlayerPerRoom = 4;
     bool syncScenes = false;
     bool debugging = false;
+    /// Draws the connection's state in a window over the game ("displayDebugWindow" in content).
+    bool displayDebugWindow = false;
     bool autoSpawnPlayer = true;
     bool reconnect = false;
     int connect_attempts = 3;
@@ -203,6 +206,9 @@ public:
     void OnPlayerLeft(const net::room::Player& player) override;
     void OnMasterClientSwitched(const net::room::Player& player) override;
     void OnDisconnected(net::room::DisconnectCause cause) override;
+
+    /// The debug window, while `displayDebugWindow` is on.
+    void OnImmediateUI(ui::Immediate& gui) override;
 
     /// A level travel names the level here until the travelled-to scene has loaded.
     std::string _levelNameToLoad;

@@ -99,6 +99,9 @@ void MyRealtimeManager::OnCreate() {
         return;
     }
     instance = engine::Ref<MyRealtimeManager>(this);
+    // Errors only: a match's traffic would bury the log file in progress lines.
+    settingsRecord.networkLogging = base::LogLevel::Error;
+    if (net::room::RoomClient* room = Room()) room->SetLogLevel(base::LogLevel::Error);
     const base::Json settings = GameManager::settingJson();
     if (base::json::Has(settings, "RoomServiceAppId")) {
         settingsRecord.appId = base::json::GetValueText(settings, "RoomServiceAppId");

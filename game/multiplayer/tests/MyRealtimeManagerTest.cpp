@@ -57,6 +57,22 @@ TEST(RealtimeManager, MembersJoinTheCreatorsRoomAndFollowTheMastersLevel) {
     EXPECT_EQ(world.On(0, [] { return RoomWorld::Room().CurrentRoom()->playerCount; }), 3);
 }
 
+TEST(RealtimeManager, FromItsCreationTheRoomClientWritesOnlyErrors) {
+    RoomWorld world(1);
+    world.On(0, [] {
+        EXPECT_EQ(RoomWorld::Room().LogLevel(), base::LogLevel::Error);
+        EXPECT_EQ(MyRealtimeManager::roomServiceAppSetting().networkLogging, base::LogLevel::Error);
+    });
+    world.SettleRegionSearch();
+    SetMatch(world, 0, "quiet-match", std::optional<std::string>("pw"));
+    world.On(0, [] { RoomWorld::Manager().CreateGameRoom(false); });
+    ASSERT_TRUE(world.Until([&] { return InRoom(world, 0); }));
+    EXPECT_TRUE(world.Logged(0, "[MPM] : Local Player Joined Room.")) << "the manager's own lines stay";
+    for (const base::LogLine& line : world.LogLines(0)) {
+        EXPECT_FALSE(line.context == "net.room" && line.level < base::LogLevel::Error) << line.text;
+    }
+}
+
 TEST(RealtimeManager, RegionSearchIsDueOnlyPastThreeDays) {
     RoomWorld world(1);
     world.SettleRegionSearch();

@@ -2,6 +2,10 @@
 
 #include <game/multiplayer/Core/NetworkManager.h>
 
+#include <engine/platform/Display.h>
+#include <engine/ui/Immediate.h>
+#include <engine/ui/Pointer.h>
+
 using game::NetworkManager;
 using game::test::RoomWorld;
 using net::room::RoomInfo;
@@ -69,6 +73,53 @@ TEST(SessionCore, OneCallConnectsJoinsTheLobbyThenCreatesOrJoins) {
     world.Step(10);
     EXPECT_TRUE(s.InRoom(0));
     EXPECT_EQ(std::count(s.trail[1].begin(), s.trail[1].end(), "kicked user0"), 0);
+}
+
+TEST(SessionCore, TheDebugWindowShowsTheConnectionOnlyWhileItIsOn) {
+    RoomWorld world(2);
+    Session s(world);
+    world.Step(2);
+    EXPECT_EQ(world.On(0, [] { return ui::Immediate::WindowCount(); }), 0u) << "off by default";
+    world.On(0, [] {
+        Session::Core().displayDebugWindow = true;
+        Session::Core().CreateRoom("debug_1");
+    });
+    world.On(1, [] { Session::Core().displayDebugWindow = true; });
+    ASSERT_TRUE(world.Until([&] { return s.InRoom(0); }));
+    world.On(1, [] { Session::Core().JoinRoom("debug_1"); });
+    ASSERT_TRUE(world.Until([&] { return s.InRoom(1); }));
+    world.Step(2);
+    const auto dump = [](bool master) {
+        return std::string("Window NetworkManager Instance \"Network Manager Settings\" [id 0]\n") +
+               "  Label \"Connection Status:\"\n  Label \"Successfully joined a room: \\\"debug_1\\\"_levelNameToLoad \"\n"
+               "  Label \"Is In Room\"\n  Label \"True\"\n"
+               "  Label \"Room Name\"\n  Label \"debug_1\"\n"
+               "  Label \"Is In Lobby\"\n  Label \"False\"\n"
+               "  Label \"Connected To Master Server\"\n  Label \"True\"\n"
+               "  Label \"# Of Players In Room\"\n  Label \"2\"\n"
+               "  Label \"Is Master Client\"\n  Label \"" + (master ? "True" : "False") + "\"\n";
+    };
+    EXPECT_EQ(world.On(0, [] { return ui::DumpUI(); }), dump(true));
+    EXPECT_EQ(world.On(1, [] { return ui::DumpUI(); }), dump(false));
+    // At (10, 10) from the top left, 250 wide; rows 25 px apart with the values from x = 200.
+    world.On(0, [] {
+        const float top = static_cast<float>(engine::Display::Height());
+        const auto title = ui::Immediate::Locate("Network Manager Settings");
+        ASSERT_TRUE(title);
+        EXPECT_FLOAT_EQ(title->x, 10 + 125);
+        EXPECT_FLOAT_EQ(title->y, top - (10 + ui::Immediate::kTitleHeight / 2));
+        const auto room = ui::Immediate::Locate("Network Manager Settings/Room Name");
+        const auto name = ui::Immediate::Locate("Network Manager Settings/debug_1");
+        const auto lobby = ui::Immediate::Locate("Network Manager Settings/Is In Lobby");
+        ASSERT_TRUE(room && name && lobby);
+        EXPECT_FLOAT_EQ(room->y - lobby->y, 25.0f);
+        EXPECT_FLOAT_EQ(name->y, room->y);
+        // labels start at the window's padding (x = 14), values at 200: equal columns 186 apart
+        EXPECT_FLOAT_EQ(name->x - room->x, 200.0f - 14.0f);
+    });
+    world.On(0, [] { Session::Core().displayDebugWindow = false; });
+    world.Step(2);
+    EXPECT_EQ(world.On(0, [] { return ui::Immediate::WindowCount(); }), 0u);
 }
 
 TEST(SessionCore, OfflineCreateNeedsNoLobby) {

@@ -409,6 +409,38 @@ TEST(RoomService, JoinNeedsTheSecretAndMatchMembership) {
     EXPECT_TRUE(w.PumpUntil([&] { return x.log->Has("random join failed " + std::to_string(rc::NoMatchingRoom)); }));
 }
 
+TEST(RoomService, AClientKeepingOnlyErrorsWritesNoProgressButStillItsErrors) {
+    base::LogCapture capture;
+    RoomWorld w;
+    TestClient& quiet = w.Add("quiet");
+    quiet->SetLogLevel(base::LogLevel::Error);
+    EXPECT_EQ(quiet->LogLevel(), base::LogLevel::Error);
+    net::room::RoomSettings settings{"squadfall", "1.0", "eu", "token-quiet", "quiet"};
+    settings.networkLogging = base::LogLevel::Error;
+    ASSERT_TRUE(quiet->Connect(settings));
+    ASSERT_TRUE(w.PumpUntil([&] { return quiet->IsConnected(); }));
+    // a failure the caller hears of through its report is a warning, not written either
+    ASSERT_TRUE(quiet->JoinRoom("no-such-room"));
+    ASSERT_TRUE(w.PumpUntil([&] { return !quiet.log->Starting("join failed").empty(); }));
+    // what the room clients wrote (the relay writes its own lines beside them)
+    const auto clientWrote = [&capture](std::string_view fragment) {
+        return std::any_of(capture.Lines().begin(), capture.Lines().end(), [fragment](const base::LogLine& line) {
+            return line.context == "net.room" && line.text.find(fragment) != std::string::npos;
+        });
+    };
+    EXPECT_FALSE(clientWrote("no-such-room")) << "a failure is told through its report only";
+    TestClient& loud = w.Connected("loud");
+    CreateAndWait(w, quiet, "quiet-room");
+    CreateAndWait(w, loud, "loud-room");
+    EXPECT_TRUE(clientWrote("joined room loud-room")) << "the default level writes progress";
+    EXPECT_FALSE(clientWrote("joined room quiet-room"));
+    // an operation refused in its state is an error and is written whatever the level
+    ASSERT_TRUE(quiet->LeaveRoom());
+    ASSERT_TRUE(w.PumpUntil([&] { return !quiet->InRoom(); }));
+    EXPECT_FALSE(quiet->RaiseEvent(1, Value(ObjectArray{}), Receivers::Others, EventCache::None));
+    EXPECT_TRUE(capture.Contains("RaiseEvent needs a room", base::LogLevel::Error));
+}
+
 TEST(RoomService, KickIsForTheMasterAndRemovesThePlayer) {
     RoomWorld w;
     TestClient& a = w.Connected("a");

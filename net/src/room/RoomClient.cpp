@@ -90,7 +90,7 @@ void RoomClient::Impl::Disconnected(DisconnectCause cause, std::string_view deta
     Teardown();
     offline = false;
     if (wasOffline) return;
-    base::Log::Info(kLog, "disconnected: " + std::string(DisconnectCauseName(cause)) +
+    Say(base::LogLevel::Log, "disconnected: " + std::string(DisconnectCauseName(cause)) +
                               (detail.empty() ? "" : " (" + std::string(detail) + ")"));
     Fire([cause](RoomCallbacks& t) { t.OnDisconnected(cause); });
 }
@@ -207,6 +207,10 @@ bool RoomClient::Connect(const RoomSettings& settings) {
     d.connection.SetConnectDeadline(d.Now() + d.options.operationTimeout);
     return true;
 }
+
+void RoomClient::SetLogLevel(base::LogLevel level) noexcept { impl_->logLevel = level; }
+
+base::LogLevel RoomClient::LogLevel() const noexcept { return impl_->logLevel; }
 
 void RoomClient::Disconnect() {
     Impl& d = *impl_;

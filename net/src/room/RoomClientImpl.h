@@ -27,6 +27,11 @@ namespace client_detail {
 
 inline constexpr std::string_view kLog = "net.room";
 
+/// Whether a line of `level` is written at the least level `least`; errors always are.
+inline bool Writes(base::LogLevel level, base::LogLevel least) {
+    return static_cast<int>(level) >= std::min(static_cast<int>(least), static_cast<int>(base::LogLevel::Error));
+}
+
 inline double Seconds(Time t) { return std::chrono::duration<double>(t).count(); }
 
 inline Properties ToProperties(const Value& v) {
@@ -53,6 +58,7 @@ inline void ApplyChanges(Properties& target, const Properties& changes) {
 }  // namespace client_detail
 
 using client_detail::kLog;
+using client_detail::Writes;
 using client_detail::Seconds;
 using client_detail::ToProperties;
 using client_detail::ToDictionaryEntries;
@@ -76,6 +82,14 @@ public:
     Fanout<RoomCallbacks> callbacks{kLog, "a room callback threw: "};
 
     RoomSettings settings;
+    base::LogLevel logLevel = base::LogLevel::Log;
+    /// A line of the client's own, at `logLevel`; one about the traffic, at the settings' level.
+    void Say(base::LogLevel level, std::string_view text) const {
+        if (Writes(level, logLevel)) base::Log::Write(level, kLog, text);
+    }
+    void SayAboutTraffic(base::LogLevel level, std::string_view text) const {
+        if (Writes(level, settings.networkLogging)) base::Log::Write(level, kLog, text);
+    }
     ClientState state = ClientState::Disconnected;
     bool offline = false;
     std::string region;

@@ -82,7 +82,7 @@ void RoomClient::Impl::Dispatch(const Frame& frame) {
         case Op::StreamUpdate: return Handle(frame, &Impl::OnStreamUpdate);
         case Op::OwnershipChanged: return Handle(frame, &Impl::OnOwnershipChanged);
         default:
-            base::Log::Warning(kLog, "ignored " + std::string(OpName(static_cast<Op>(frame.op))) + " from the relay");
+            SayAboutTraffic(base::LogLevel::Warning, "ignored " + std::string(OpName(static_cast<Op>(frame.op))) + " from the relay");
             return;
     }
 }
@@ -96,7 +96,7 @@ void RoomClient::Impl::OnWelcome(const ops::Welcome& m) {
     connection.ClearConnectDeadline();
     if (state == ClientState::Connecting) state = ClientState::ConnectedToMaster;
     connection.PingNow();
-    base::Log::Info(kLog, "connected to the room service in region " + region);
+    Say(base::LogLevel::Log, "connected to the room service in region " + region);
     Fire([](RoomCallbacks& t) { t.OnConnectedToMaster(); });
 }
 
@@ -121,9 +121,10 @@ void RoomClient::Impl::OnNotCached(const ops::NotCached& m) {
     const auto op = static_cast<Op>(m.op);
     const std::string what = op == Op::RaiseEvent ? "event " + std::to_string(m.code)
                                                   : m.method + " on view " + std::to_string(Number(m.viewId));
-    // No screen shows it: the room got it live, only a later joiner will miss it.
-    base::Log::Warning(kLog, "the relay did not cache " + what + " (" + m.reason +
-                                 "); it was delivered live, a later joiner will not get it");
+    // No screen shows it: the room got it live, but a later joiner will miss that state, so it
+    // is written even where the client keeps only errors.
+    base::Log::Error(kLog, "the relay did not cache " + what + " (" + m.reason +
+                               "); it was delivered live, a later joiner will not get it");
     Fire([op, &m](RoomCallbacks& t) { t.OnNotCached(op, m.viewId, m.method, m.code); });
 }
 
@@ -146,7 +147,7 @@ void RoomClient::Impl::OnRoomCreated() {
 }
 
 void RoomClient::Impl::OnLeft(const ops::Left& m) {
-    if (m.reason == "kicked") base::Log::Warning(kLog, "kicked from the room by its master");
+    if (m.reason == "kicked") Say(base::LogLevel::Warning, "kicked from the room by its master");
     if (!room) return;
     ClearRoom();
     state = ClientState::ConnectedToMaster;
@@ -182,7 +183,7 @@ void RoomClient::Impl::OnMasterSwitched(const ops::MasterSwitched& m) {
     master = m.actor;
     MarkRoles();
     const Player p = PlayerOrStub(master);
-    base::Log::Info(kLog, "actor " + std::to_string(Number(master)) + " is the master client now");
+    Say(base::LogLevel::Log, "actor " + std::to_string(Number(master)) + " is the master client now");
     Fire([&p](RoomCallbacks& t) { t.OnMasterClientSwitched(p); });
     // room objects follow the master
     for (const auto& [id, v] : views) {
@@ -319,7 +320,7 @@ void RoomClient::Impl::OnRoomList(const ops::RoomList& m) {
 void RoomClient::Impl::Failed(Op op, std::int16_t code, const std::string& message) {
     pending.reset();
     if (state == ClientState::Joining) state = Settled();
-    base::Log::Warning(kLog, std::string(OpName(op)) + " " + std::to_string(code) + ": " + message);
+    Say(base::LogLevel::Warning, std::string(OpName(op)) + " " + std::to_string(code) + ": " + message);
     if (op == Op::CreateFailed) {
         Fire([code, &message](RoomCallbacks& t) { t.OnCreateRoomFailed(code, message); });
     } else if (op == Op::RandomJoinFailed) {
@@ -334,7 +335,7 @@ void RoomClient::Impl::OnJoined(const ops::Joined& m) {
     const ActorNumber actor = m.localActor;
     if (state != ClientState::Joining || s.size() < 10) {
         // we gave up waiting (or never asked): do not stay in a room nobody here knows of
-        base::Log::Warning(kLog, "left a room whose join arrived after its time-out");
+        Say(base::LogLevel::Warning, "left a room whose join arrived after its time-out");
         Queue(ops::LeaveRoom{false});
         return;
     }
@@ -362,7 +363,7 @@ void RoomClient::Impl::OnJoined(const ops::Joined& m) {
     room = std::move(r);
     state = ClientState::Joined;
     nextViewSlot = 1;
-    base::Log::Info(kLog, "joined room " + room->name + " as actor " + std::to_string(Number(actor)));
+    Say(base::LogLevel::Log, "joined room " + room->name + " as actor " + std::to_string(Number(actor)));
     Fire([](RoomCallbacks& t) { t.OnJoinedRoom(); });
     if (autoSceneSync && room && !room->level.empty()) BeginLevelLoad(room->level);
 }

@@ -59,7 +59,7 @@ void RoomClient::Impl::FinishProbes(Time now) {
     probes.clear();
     bestRegionSummary = region + fields;
     if (options.storeBestRegion) options.storeBestRegion(bestRegionSummary);
-    base::Log::Info(kLog, "best region " + bestRegionSummary);
+    Say(base::LogLevel::Log, "best region " + bestRegionSummary);
     if (!OpenTransport(options.transports(region))) {
         return Disconnected(DisconnectCause::ConnectFailed, "no transport for region " + region);
     }
@@ -81,7 +81,7 @@ void RoomClient::Impl::RunTimers(Time now) {
         Failed(pending->failure, static_cast<std::int16_t>(ReturnCode::TimedOut), "no answer from the relay");
     }
     if (leaveDeadline && now >= *leaveDeadline && state == ClientState::Leaving) {
-        base::Log::Warning(kLog, "no answer to the leave; treating the room as left");
+        Say(base::LogLevel::Warning, "no answer to the leave; treating the room as left");
         ClearRoom();
         state = ClientState::ConnectedToMaster;
         Fire([](RoomCallbacks& t) { t.OnLeftRoom(); });

@@ -56,6 +56,15 @@ public:
         return found;
     }
 
+    /// Every line client `index` logged since its capture began.
+    std::vector<base::LogLine> LogLines(std::size_t index) {
+        std::vector<base::LogLine> lines;
+        clients.RunOn(index, [&](engine::Client&) {
+            if (logs_[index]) lines = logs_[index]->Lines();
+        });
+        return lines;
+    }
+
     /// How many lines client `index` logged that hold `fragment`.
     int LogCount(std::size_t index, std::string_view fragment) {
         int n = 0;

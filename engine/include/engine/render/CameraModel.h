@@ -28,11 +28,18 @@ public:
     float orthographicSize = 5.0f;           ///< half the view height in world units
     glm::vec4 viewport{0.0f, 0.0f, 1.0f, 1.0f};  ///< x, y, width, height in 0..1 of the screen
     glm::vec2 screenSize{1920.0f, 1080.0f};      ///< pixels
+    /// Width over height the projection uses instead of the viewport's; 0: the viewport's.
+    float fixedAspect = 0.0f;
 
     /// The viewport in pixels: x, y, width, height.
     [[nodiscard]] glm::vec4 PixelRect() const noexcept;
-    /// Width over height of the viewport in pixels; 1 when it has no height.
+    /// `fixedAspect` when set, else width over height of the viewport in pixels (1 when it has
+    /// no height).
     [[nodiscard]] float Aspect() const noexcept;
+    /// Fixes the aspect (a value of 0 or less, or not finite, is refused and changes nothing).
+    void SetAspect(float aspect) noexcept;
+    /// Back to the viewport's aspect.
+    void ResetAspect() noexcept { fixedAspect = 0.0f; }
     [[nodiscard]] glm::vec3 Forward() const noexcept { return rotation * glm::vec3{0, 0, 1}; }
 
     [[nodiscard]] glm::vec3 WorldToViewportPoint(glm::vec3 world) const noexcept;

@@ -6,6 +6,7 @@
 #include <net/room/Value.h>
 
 #include <base/Executor.h>
+#include <base/Log.h>
 
 #include <chrono>
 #include <cstdint>
@@ -27,6 +28,9 @@ struct RoomSettings {
     /// that device has its socket session open; the relay takes the user id from it.
     std::string token;
     std::string nickname;
+    /// The least level of the lines about the traffic itself (frames the client ignores); lower
+    /// ones are not written. Errors are always written.
+    base::LogLevel networkLogging = base::LogLevel::Log;
 };
 
 struct RoomOptions {
@@ -241,6 +245,10 @@ public:
     /// Applies from the next frame sent or received; off (the default) is the plain network.
     void SetNetworkSimulation(NetworkSimulation simulation);
     [[nodiscard]] const NetworkSimulation& GetNetworkSimulation() const noexcept;
+    /// The least level of the client's own lines (connected, joined, failures, refusals); lower
+    /// ones are not written. Errors are always written.
+    void SetLogLevel(base::LogLevel level) noexcept;
+    [[nodiscard]] base::LogLevel LogLevel() const noexcept;
     /// Sends what is queued now instead of at the next regular send.
     void FlushOutgoing();
     /// Handles what arrived, runs timers, writes due streams, sends due frames. Once a frame.
