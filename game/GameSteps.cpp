@@ -1,5 +1,6 @@
 #include <game/GameSteps.h>
 
+#include <game/MatchSteps.h>
 #include <game/core/GameManager.h>
 
 #include <autoplay/Player.h>
@@ -33,6 +34,7 @@ void RegisterGameSteps() {
     std::call_once(once, [] {
         autoplay::Player::RegisterStep("expectSignedIn", [](const autoplay::Step&) { return std::make_unique<SignedInStep>(false); });
         autoplay::Player::RegisterStep("waitSignedIn", [](const autoplay::Step&) { return std::make_unique<SignedInStep>(true); });
+        RegisterMatchSteps();
     });
 }
 

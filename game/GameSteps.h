@@ -2,8 +2,8 @@
 
 namespace game {
 
-/// The game's own step kinds for scripted players ("expectSignedIn", "waitSignedIn"); once per
-/// process.
+/// The game's own step kinds for scripted players ("expectSignedIn", "waitSignedIn" and the
+/// match's steps); once per process.
 void RegisterGameSteps();
 
 }  // namespace game

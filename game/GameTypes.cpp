@@ -17,6 +17,10 @@
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/AssetBundleManager/AssetBundleSetting.h>
 #include <game/home/HomeScene/HomeScene.h>
+#include <game/hud/KillMsgUi.h>
+#include <game/hud/LevelUI.h>
+#include <game/social/FriendsAndParty/Party/PartyManager.h>
+#include <game/social/GameRequestPopup.h>
 #include <game/hud/typewriterUI.h>
 #include <game/match/TutorialStandIn.h>
 #include <game/multiplayer/Core/ChatBox.h>
@@ -39,7 +43,6 @@
 #include <game/multiplayer/Player/Voice/VoiceChat.h>
 #include <game/multiplayer/UI/DeathCamera.h>
 #include <game/multiplayer/UI/FloatingBar.h>
-#include <game/multiplayer/Player/CharacterStamina.h>
 #include <game/multiplayer/UI/LookAtCamera.h>
 #include <game/server/Demo.h>
 #include <game/server/Login/AvatarSelectionItem.h>
@@ -72,6 +75,12 @@
 #include <game/multiplayer/Objects/NetworkBreakObject.h>
 #include <game/multiplayer/Objects/MP_vSimpleTrigger.h>
 #include <game/multiplayer/Objects/SyncHealthController.h>
+#include <game/match/GameScene/LevelManagerDeathMatch.h>
+#include <game/match/GameScene/MapSceneDetails.h>
+#include <game/match/GameScene/Mineral/RoomArea.h>
+#include <game/player/DeathMatch/MyPlayerController.h>
+#include <game/player/HealthController.h>
+#include <game/player/MyPlayerDamageManager.h>
 #include <game/multiplayer/Objects/SyncItemCollection.h>
 #include <game/multiplayer/Objects/AudioOnProximity.h>
 #include <game/multiplayer/Objects/ProximityAudioSource.h>
@@ -120,6 +129,8 @@
 #include <game/lobby/UI/Legacy/Counter.h>
 #include <game/lobby/UI/ValueNavigator.h>
 
+#include <character/CharacterTypes.h>
+
 #include <engine/content/ComponentRegistry.h>
 
 #include <mutex>
@@ -130,12 +141,13 @@ void RegisterGameTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         using engine::ComponentRegistry;
+        // The kit's types first: the game replaces some of them under the kit's names.
+        kit::RegisterCharacterTypes();
         ComponentRegistry::Register<QXLogFileManager>("QXLogFileManager");
         ComponentRegistry::Register<DevTestObject>("DevTestObject");
         ComponentRegistry::Register<BroadcastReceiver>("BroadcastReceiver");
         ComponentRegistry::Register<DeathCamera>("DeathCamera");
         ComponentRegistry::Register<FloatingBar>("FloatingBar");
-        ComponentRegistry::Register<CharacterStamina>("CharacterStamina");
         ComponentRegistry::Register<LookAtCamera>("LookAtCamera");
         ComponentRegistry::Register<ParticleCollisionFX>("ParticleCollisionFX");
         ComponentRegistry::Register<ForcefieldImpact>("ForcefieldImpact");
@@ -165,6 +177,15 @@ void RegisterGameTypes() {
         MP_vSimpleTrigger::RegisterRemoteMethods();
         ComponentRegistry::Register<SyncHealthController>("SyncHealthController");
         SyncHealthController::RegisterRemoteMethods();
+        // The game's health component carries the kill attribution; content names it as the kit does.
+        ComponentRegistry::Register<HealthController>("HealthController");
+        ComponentRegistry::Register<MyPlayerDamageManager>("MyPlayerDamageManager");
+        PlayerControllerParent::RegisterRemoteMethods();
+        ComponentRegistry::Register<MyPlayerController>("MyPlayerController");
+        ComponentRegistry::Register<LevelManager>("LevelManager");
+        ComponentRegistry::Register<LevelManagerDeathMatch>("LevelManagerDeathMatch");
+        ComponentRegistry::Register<MapSceneDetails>("MapSceneDetails");
+        ComponentRegistry::Register<RoomArea>("RoomArea");
         ComponentRegistry::Register<SyncItemCollection>("SyncItemCollection");
         SyncItemCollection::RegisterRemoteMethods();
         ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");
@@ -208,6 +229,11 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<WebSeviceData>("WebSeviceData");
         ComponentRegistry::Register<typewriterUI>("typewriterUI");
         ComponentRegistry::Register<HomeScene>("HomeScene");
+        ComponentRegistry::Register<PartyManager>("PartyManager");
+        ComponentRegistry::Register<GameRequestPopup>("GameRequestPopup");
+        ComponentRegistry::Register<LevelUI>("LevelUI");
+        ComponentRegistry::Register<KillMsgUi>("KillMsgUi");
+        ComponentRegistry::Register<KillShotUI>("KillShotUI");
         ComponentRegistry::Register<TutorialStandIn>("TutorialStandIn");
         ComponentRegistry::Register<GeneralFunction>("GeneralFunction");
         ComponentRegistry::Register<QXSocketIOComponent>("QXSocketIOComponent");

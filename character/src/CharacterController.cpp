@@ -22,6 +22,7 @@ namespace {
 constexpr glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 constexpr float kSkin = 0.03f;  // kept between the capsule and walls so casts never start inside
 constexpr float kProbeShrink = 0.9f;  // ground probes stay clear of walls the capsule touches
+constexpr float kStaminaTick = 0.02f;  // the game time `staminaRecovery` is regained in
 
 float Yaw(glm::quat rotation) {
     const glm::vec3 f = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
@@ -63,6 +64,7 @@ void CharacterController::OnCreate() {
     if (holder != owner) (void)holder->GetOrAdd<detail::CapsuleContacts>();
     physicsBody->SetKinematic(true);
     SyncCapsule();
+    fallTop_ = Position().y;
 }
 
 void CharacterController::SyncCapsule() {
@@ -100,7 +102,21 @@ void CharacterController::OnFixedStep() {
 
 bool CharacterController::CanJump() const {
     return grounded && !jumping && !IsDead() && !lockInput && !movementLocked && !rolling && !inCustomAction &&
-           !ragdolled;
+           !ragdolled && currentStamina > 0.0f;
+}
+
+void CharacterController::SpendStamina(float amount) {
+    currentStamina = std::max(0.0f, currentStamina - std::max(amount, 0.0f));
+}
+
+void CharacterController::UpdateStamina(float delta) {
+    if (sprinting) {
+        SpendStamina(sprintStamina * delta);
+        if (currentStamina <= 0.0f) sprintSpent_ = true;
+    } else if (currentStamina < maxStamina && staminaRecovery > 0.0f) {
+        currentStamina = std::min(maxStamina, currentStamina + staminaRecovery * delta / kStaminaTick);
+    }
+    if (!sprintInput) sprintSpent_ = false;
 }
 
 void CharacterController::Jump() {
@@ -116,6 +132,7 @@ void CharacterController::Jump() {
     grounded = false;
     verticalSpeed = std::sqrt(2.0f * std::max(gravity, 0.0f) * std::max(jumpHeight, 0.0f));
     reachedHeight = Position().y;
+    SpendStamina(jumpStamina);
     jumped.Raise();
 }
 
@@ -161,6 +178,7 @@ void CharacterController::AutoCrouch() {
 
 void CharacterController::Roll(glm::vec3 direction) {
     if (rolling || !grounded || IsDead() || lockInput || movementLocked || inCustomAction || ragdolled) return;
+    if (rollPause_ > 0.0f || currentStamina <= 0.0f) return;
     direction.y = 0.0f;
     if (glm::length(direction) < 1e-4f) direction = GetTransform().Forward();
     direction.y = 0.0f;
@@ -168,6 +186,7 @@ void CharacterController::Roll(glm::vec3 direction) {
     rollDirection_ = glm::normalize(direction);
     rollTime_ = rollDuration;
     rolling = true;
+    SpendStamina(rollStamina);
     crouching = false;
     if (!rotationLocked) GetTransform().SetRotation(YawRotation(glm::degrees(std::atan2(rollDirection_.x, rollDirection_.z))));
 }
@@ -237,9 +256,17 @@ void CharacterController::TriggerHitReaction(int reactionId) {
 
 void CharacterController::UpdateLocomotion(float delta) {
     SyncCapsule();
-    if (rigidbody.isKinematic || ragdolled) return;
+    if (rigidbody.isKinematic) return;
+    if (ragdolled) {
+        // A limp body still falls to the ground, and a fall still hurts.
+        CheckGround(delta);
+        rigidbody.velocity = {0.0f, verticalSpeed, 0.0f};
+        MoveVertically(delta);
+        return;
+    }
     CheckGround(delta);
     if (grounded) AutoCrouch();
+    rollPause_ = std::max(0.0f, rollPause_ - delta);
 
     const LocomotionSettings& mode = strafing ? strafeMove : freeMove;
     const bool canMove = !IsDead() && !lockInput && !movementLocked && !inCustomAction;
@@ -247,7 +274,9 @@ void CharacterController::UpdateLocomotion(float delta) {
     const float magnitude = std::min(glm::length(input), 1.0f);
 
     // Speed state.
-    sprinting = canMove && sprintInput && magnitude > 0.1f && grounded && !crouching && (!strafing || input.y > 0.1f);
+    sprinting = canMove && sprintInput && magnitude > 0.1f && grounded && !crouching && (!strafing || input.y > 0.1f) &&
+                currentStamina > 0.0f && !sprintSpent_;
+    UpdateStamina(delta);
     if (magnitude < 0.1f) {
         speedState = MoveSpeed::Idle;
     } else if (sprinting) {
@@ -288,7 +317,10 @@ void CharacterController::UpdateLocomotion(float delta) {
     if (rolling) {
         horizontal = rollDirection_ * rollSpeed;
         rollTime_ -= delta;
-        if (rollTime_ <= 0.0f) rolling = false;
+        if (rollTime_ <= 0.0f) {
+            rolling = false;
+            rollPause_ = std::max(timeToRollAgain, 0.0f);
+        }
     } else if (grounded) {
         horizontal = wishDirection * moveSpeed;
     } else {
@@ -311,12 +343,22 @@ void CharacterController::UpdateLocomotion(float delta) {
     }
     inputMagnitude = scale;
 
-    // Vertical velocity.
-    if (!grounded && useGravity) verticalSpeed -= gravity * delta;
     if (grounded && !jumping) verticalSpeed = 0.0f;
     rigidbody.velocity = {horizontal.x, verticalSpeed, horizontal.z};
-
     MoveHorizontally(horizontal, delta);
+    MoveVertically(delta);
+}
+
+void CharacterController::MoveVertically(float delta) {
+    if (!grounded && useGravity) {
+        verticalSpeed -= gravity * delta;
+        if (verticalSpeed < 0.0f) verticalSpeed += std::min(extraGravity, 0.0f) * delta;
+        if (limitFallVelocity < 0.0f) verticalSpeed = std::max(verticalSpeed, limitFallVelocity);
+        rigidbody.velocity.y = verticalSpeed;
+    }
+    if (!ragdolled && ragdollVelocity < 0.0f && verticalSpeed < ragdollVelocity) {
+        if (const auto ragdoll = Get<Ragdoll>()) ragdoll->ActivateRagdoll();
+    }
     if (verticalSpeed != 0.0f) {
         glm::vec3 p = Position();
         float dy = verticalSpeed * delta;
@@ -332,7 +374,24 @@ void CharacterController::UpdateLocomotion(float delta) {
         p.y += dy;
         GetTransform().SetPosition(p);
     }
-    if (jumping || !grounded) reachedHeight = std::max(reachedHeight, Position().y);
+    const float y = Position().y;
+    if (jumping || !grounded) {
+        reachedHeight = std::max(reachedHeight, y);
+        fallTop_ = std::max(fallTop_, y);
+    } else {
+        fallTop_ = y;  // a later fall is measured from where it begins
+    }
+}
+
+void CharacterController::TakeFallDamage(float height, float speed) {
+    if (fallDamage < 1.0f || height < fallDamageMinHeight || speed > fallDamageMinVerticalVelocity) return;
+    Damage damage;
+    damage.damageValue = static_cast<int>(std::lround(fallDamage));
+    damage.damageType = "fall";
+    damage.hitReaction = false;
+    damage.receiver = Owner();
+    damage.hitPosition = Position();
+    TakeDamage(damage);
 }
 
 void CharacterController::Turn(float targetYaw, float degreesPerSecond, float delta) {
@@ -383,9 +442,12 @@ void CharacterController::CheckGround(float delta) {
         groundDistance = 0.0f;
         grounded = true;
         if (!wasGrounded) {
+            const float fell = fallTop_ - groundFeet;
+            const float impact = verticalSpeed;
             jumping = false;
             verticalSpeed = 0.0f;
             landed.Raise();
+            TakeFallDamage(fell, impact);
         }
     } else {
         grounded = false;

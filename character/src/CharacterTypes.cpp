@@ -6,6 +6,7 @@
 #include <character/BehaviourGraph.h>
 #include <character/BehaviourGraphController.h>
 #include <character/CharacterController.h>
+#include <character/CharacterHud.h>
 #include <character/DamageReceiver.h>
 #include <character/GenericAction.h>
 #include <character/Inventory.h>
@@ -18,11 +19,13 @@
 #include <character/MeleeWeapon.h>
 #include <character/MeleeManager.h>
 #include <character/MeleeCombatInput.h>
+#include <character/MeleeDrawHide.h>
 #include <character/ShooterMeleeInput.h>
 #include <character/WeaponHolder.h>
 #include <character/AimCanvas.h>
 #include <character/Explosive.h>
 #include <character/HeadTrack.h>
+#include <character/HitDamageParticle.h>
 #include <character/HitMarker.h>
 #include <character/MousePositionTracker.h>
 #include <character/ParachuteController.h>
@@ -194,6 +197,19 @@ void ItemCollection::Serialize(engine::Archive& a) { a.Field("items", items); }
 
 void AnimatorEventReceiver::Serialize(engine::Archive&) {}
 
+void CharacterHud::Serialize(engine::Archive&) {}
+
+void MeleeDrawHide::Serialize(engine::Archive& a) {
+    a.Field("hideDelay", hideDelay);
+    a.Field("input", input);
+}
+
+void HitDamageParticle::Serialize(engine::Archive& a) {
+    a.Field("effect", effect);
+    a.Field("lifeTime", lifeTime);
+    a.Field("health", health);
+}
+
 void DamageReceiver::Serialize(engine::Archive& a) {
     a.Field("overrideTarget", overrideTarget);
     a.Field("isHitBox", isHitBox);
@@ -310,6 +326,9 @@ void RegisterCharacterTypes() {
         ComponentRegistry::Register<MeleeWeapon>("MeleeWeapon");
         ComponentRegistry::Register<MeleeManager>("MeleeManager");
         ComponentRegistry::Register<MeleeCombatInput>("MeleeCombatInput");
+        ComponentRegistry::Register<MeleeDrawHide>("MeleeDrawHide");
+        ComponentRegistry::Register<CharacterHud>("CharacterHud");
+        ComponentRegistry::Register<HitDamageParticle>("HitDamageParticle");
         ComponentRegistry::Register<ShooterMeleeInput>("ShooterMeleeInput");
         ComponentRegistry::Register<WaypointArea>("WaypointArea");
         ComponentRegistry::Register<BehaviourGraphController>("BehaviourGraphController");

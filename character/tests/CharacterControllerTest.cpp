@@ -1,4 +1,5 @@
 #include <character/CharacterController.h>
+#include <character/DamageReceiver.h>
 #include <character/GenericAction.h>
 #include <character/ItemManager.h>
 #include <character/SimpleTrigger.h>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -200,6 +202,114 @@ TEST(CharacterController, WalksSprintsCrouchesJumpsOntoABoxRollsFallsAndLands) {
     EXPECT_NEAR(body->Position().y, 0.0f, 0.02f);
     EXPECT_GT(body->Position().x, 18.0f);
     EXPECT_LT(body->Position().x, 20.0f - body->capsule.radius + 0.05f);  // stopped by the east wall
+}
+
+TEST(CharacterController, StaminaPaysForSprintsJumpsAndRollsAndComesBackAtRest) {
+    Level level;
+    const Ref<kit::CharacterController> body = Character("Player", {-15, 0.2f, -18}, true);
+    level.Run(0.5);
+    ASSERT_TRUE(body->grounded);
+    ASSERT_FLOAT_EQ(body->currentStamina, 200.0f);
+
+    // A second of sprint costs `sprintStamina`; a spent sprint stays off while the key is held.
+    level.input.SetAxis("Vertical", 1.0f);
+    level.input.PressKey(Key::LeftShift);
+    level.Run(1.0);
+    EXPECT_EQ(body->speedState, kit::MoveSpeed::Sprinting);
+    EXPECT_NEAR(body->currentStamina, 200.0f - body->sprintStamina, 2.0f);
+    body->GetTransform().SetPosition({-15, 0, -18});
+    body->currentStamina = 3.0f;
+    level.Run(0.5);
+    EXPECT_EQ(body->speedState, kit::MoveSpeed::Running) << "out of stamina";
+    EXPECT_GT(body->currentStamina, 0.0f) << "regained while not sprinting";
+    EXPECT_FALSE(body->sprinting) << "not again until the key is let go";
+    level.input.ReleaseKey(Key::LeftShift);
+    level.Run(0.1);
+    body->GetTransform().SetPosition({-15, 0, -18});
+    level.input.PressKey(Key::LeftShift);
+    level.Run(0.2);
+    EXPECT_TRUE(body->sprinting);
+    level.input.ReleaseKey(Key::LeftShift);
+    level.input.SetAxis("Vertical", 0.0f);
+    level.Run(0.3);
+
+    // A jump needs some stamina and costs `jumpStamina`.
+    body->currentStamina = 0.0f;
+    body->staminaRecovery = 0.0f;
+    level.Tap(Key::Space);
+    EXPECT_FALSE(body->jumping);
+    body->currentStamina = 100.0f;
+    level.Tap(Key::Space);
+    EXPECT_TRUE(body->jumping);
+    EXPECT_FLOAT_EQ(body->currentStamina, 100.0f - body->jumpStamina);
+    level.Run(1.0);
+    ASSERT_TRUE(body->grounded);
+
+    // A roll costs `rollStamina`, and the next waits `timeToRollAgain` after it.
+    const float before = body->currentStamina;
+    level.Tap(Key::Q);
+    EXPECT_TRUE(body->rolling);
+    EXPECT_FLOAT_EQ(body->currentStamina, before - body->rollStamina);
+    level.Run(body->rollDuration + 0.05);
+    ASSERT_FALSE(body->rolling);
+    level.Tap(Key::Q);
+    EXPECT_FALSE(body->rolling) << "within the pause";
+    level.Run(body->timeToRollAgain);
+    level.Tap(Key::Q);
+    EXPECT_TRUE(body->rolling);
+    level.Run(1.0);
+    body->currentStamina = 0.0f;
+    level.Run(1.0);
+    level.Tap(Key::Q);
+    EXPECT_FALSE(body->rolling) << "no stamina left";
+
+    // At rest the stamina comes back: 1.2 each 1/50 s, up to the maximum.
+    body->staminaRecovery = 1.2f;
+    level.Run(1.0);
+    EXPECT_NEAR(body->currentStamina, 60.0f, 3.0f);
+    level.Run(4.0);
+    EXPECT_FLOAT_EQ(body->currentStamina, body->maxStamina);
+}
+
+TEST(CharacterController, FallsFasterUpToItsLimitAndOnlyAHighFastLandingHurts) {
+    struct Case {
+        const char* name;
+        float height;
+        bool ragdoll;  // with a ragdoll that a fall faster than -8 m/s throws it into
+        float damage;
+    };
+    const Case cases[] = {
+        {"a 3 m drop", 3.0f, false, 0.0f},
+        {"a 10 m drop", 10.0f, false, 10.0f},
+        {"a 10 m drop into the ragdoll", 10.0f, true, 10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level level;
+        const Ref<kit::CharacterController> body = Character("Faller", {-15, c.height, -18}, false);
+        if (c.ragdoll) {
+            (void)body->Owner()->AddComponent<kit::Ragdoll>();
+            body->ragdollVelocity = -8.0f;
+        }
+        float fastest = 0.0f;
+        for (int frame = 0; frame < 300 && !body->grounded; ++frame) {
+            level.Run(1.0 / 60.0);
+            fastest = std::min(fastest, body->verticalSpeed);
+        }
+        ASSERT_TRUE(body->grounded);
+        EXPECT_NEAR(body->Position().y, 0.0f, 0.02f);
+        EXPECT_GE(fastest, body->limitFallVelocity - 1e-3f);
+        if (c.height > 6.0f) {
+            // Gravity alone gives 14 m/s after 10 m; the extra pull reaches the limit.
+            EXPECT_NEAR(fastest, body->limitFallVelocity, 0.01f);
+        }
+        EXPECT_EQ(body->ragdolled, c.ragdoll);
+        EXPECT_FLOAT_EQ(body->currentHealth, 100.0f - c.damage);
+        if (c.damage > 0) {
+            ASSERT_FALSE(body->DamageHistory().empty());
+            EXPECT_EQ(body->DamageHistory().back().damageType, "fall");
+        }
+    }
 }
 
 TEST(CharacterController, EachLockStopsWhatItNames) {

@@ -1,6 +1,7 @@
 #include <character/CharacterController.h>
 #include <character/DamageReceiver.h>
 #include <character/HealthController.h>
+#include <character/HitDamageParticle.h>
 
 #include "KitTestSupport.h"
 
@@ -201,4 +202,48 @@ TEST(Damage, ReducesByPercentAndComparesTypesWithoutCase) {
     EXPECT_TRUE(d.hitReaction);  // a hit reacts unless told otherwise
     EXPECT_FLOAT_EQ(d.staminaBlockCost, 5.0f);
     EXPECT_FLOAT_EQ(d.staminaRecoveryDelay, 1.0f);
+}
+
+// Every hit with damage leaves the effect where it landed, facing its sender, for its life time;
+// an immortal character shows its hits as well, and a switched-off component shows none.
+TEST(HitDamageParticle, EachHitLeavesTheEffectWhereItLandedForItsLifeTime) {
+    Rig rig;
+    const Ref<SceneObject> effect = SceneObject::Create("Blood");
+    effect->SetActive(false);
+    const Ref<kit::HitDamageParticle> particle = rig.root->AddComponent<kit::HitDamageParticle>();
+    particle->effect = effect;
+    particle->lifeTime = 0.5f;
+    const Ref<SceneObject> shooter = SceneObject::Create("Shooter");
+    shooter->GetTransform().SetPosition({0, 1.5f, 10});
+    const auto copies = [&effect] {
+        std::vector<Ref<SceneObject>> found;
+        for (const Ref<SceneObject>& o : engine::AllObjects(true)) {
+            if (o && o != effect && o->Name().starts_with("Blood")) found.push_back(o);
+        }
+        return found;
+    };
+    const auto effects = [&copies] { return copies().size(); };
+    const auto hit = [&](int value) {
+        Damage d;
+        d.damageValue = value;
+        d.sender = shooter;
+        d.hitPosition = {0, 1.5f, 0};
+        rig.health->TakeDamage(d);
+    };
+
+    hit(10);
+    ASSERT_EQ(effects(), 1u);
+    const Ref<SceneObject> made = copies().front();
+    EXPECT_EQ(made->GetTransform().Position(), glm::vec3(0, 1.5f, 0));
+    EXPECT_GT(made->GetTransform().Forward().z, 0.99f) << "it faces the sender";
+    hit(0);
+    EXPECT_EQ(effects(), 1u) << "a hit without damage shows nothing";
+    rig.health->isImmortal = true;
+    hit(10);
+    EXPECT_EQ(effects(), 2u) << "an immortal character shows the hit it takes no damage from";
+    particle->SetEnabled(false);
+    hit(10);
+    EXPECT_EQ(effects(), 2u);
+    for (int i = 0; i < 40; ++i) rig.client.Advance(0.02);
+    EXPECT_EQ(effects(), 0u) << "each goes after its life time";
 }

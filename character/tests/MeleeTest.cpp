@@ -1,5 +1,6 @@
 #include <character/Inventory.h>
 #include <character/MeleeCombatInput.h>
+#include <character/MeleeDrawHide.h>
 #include <character/MeleeManager.h>
 #include <character/MeleeWeapon.h>
 
@@ -132,4 +133,49 @@ TEST(Melee, ABladeOnAHardSurfaceBouncesAndBreaksTheAttack) {
     soldier.body->TakeDamage(fatal);
     soldier.input->StrongAttack();
     EXPECT_FALSE(soldier.input->isAttacking);
+}
+
+// The hand weapons show while the character fights and go away a while after it stopped;
+// switched off, the component leaves them as they are.
+TEST(Melee, DrawAndHideShowsTheWeaponsForAnAttackAndPutsThemAwayAfterItsDelay) {
+    kittest::CombatLevel level;
+    kittest::CombatLevel::Soldier soldier = level.MakeSoldier("Player", {-15, 0, -18});
+    const Ref<kit::MeleeWeapon> knife = HoldKnife(soldier);
+    ASSERT_TRUE(knife);
+    const Ref<kit::MeleeDrawHide> drawHide = soldier.body->Owner()->AddComponent<kit::MeleeDrawHide>();
+    drawHide->hideDelay = 1.0f;
+    const Ref<kit::CharacterController> front = level.Character("Front", {-15, 0, -17.1f});
+    const auto shown = [&] { return knife->Owner()->IsActiveSelf(); };
+    const auto attack = [&] {
+        engine::InputState& keys = engine::Input::Current();
+        keys.SetMouseButton(0, true);
+        kittest::Frames(level.client, 1);
+        keys.SetMouseButton(0, false);
+        kittest::Frames(level.client, 1);
+    };
+    level.Run(0.5);
+    EXPECT_TRUE(shown());
+    level.Run(0.7);
+    EXPECT_FALSE(shown()) << "put away a second after the start";
+    EXPECT_FALSE(drawHide->IsDrawn());
+
+    attack();
+    EXPECT_TRUE(soldier.input->isAttacking);
+    EXPECT_TRUE(shown()) << "drawn for the attack";
+    level.Run(0.8);
+    ASSERT_FALSE(soldier.input->isAttacking);
+    EXPECT_LT(front->currentHealth, 100.0f) << "the drawn weapon hits";
+    level.Run(0.5);
+    EXPECT_TRUE(shown()) << "still out within the delay";
+    level.Run(0.7);
+    EXPECT_FALSE(shown());
+
+    drawHide->SetEnabled(false);
+    attack();
+    EXPECT_TRUE(soldier.input->isAttacking);
+    EXPECT_FALSE(shown()) << "switched off, it draws nothing";
+    drawHide->SetEnabled(true);
+    drawHide->Draw();
+    level.Run(2.0);
+    EXPECT_FALSE(shown());
 }

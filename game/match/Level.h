@@ -18,6 +18,8 @@ struct Level {
     std::string levelScene;
     /// The main mission list.
     std::vector<MissionInfo> missions;
+    /// The level's description, shown by the level selection and the match wait popup.
+    std::string levelDetails;
 };
 
 }  // namespace game

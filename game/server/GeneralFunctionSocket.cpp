@@ -425,17 +425,17 @@ void GeneralFunction::OnPlayerHealthUpdate(SocketEvent& event) {
     if (lastDamage.is_object() && !lastDamage.empty()) {
         const engine::Ref<PlayerControllerParent> receiver =
             level->GetPlayerControllerByUserId(base::json::GetValueText(lastDamage, "ReceiverId"));
-        if (receiver && receiver->damageManager) {
+        if (receiver && receiver->playerDamageManager) {
             if (const base::Json* entry = healthOf(receiver->userId)) {
-                receiver->damageManager->SetLastHelathCatch(static_cast<float>(base::json::GetDouble(*entry, "Health", 0)));
+                receiver->playerDamageManager->SetLastHelathCatch(static_cast<float>(base::json::GetDouble(*entry, "Health", 0)));
             }
-            receiver->damageManager->ReceiveDamageOverNetwork(lastDamage);
+            receiver->playerDamageManager->ReceiveDamageOverNetwork(lastDamage);
         }
     }
     for (const base::Json& entry : players) {
         const engine::Ref<PlayerControllerParent> player = level->GetPlayerControllerByUserId(base::json::GetValueText(entry, "UserId"));
-        if (player && player->damageManager) {
-            player->damageManager->ReceiveHealthChangeNetwork(static_cast<float>(base::json::GetDouble(entry, "Health", 0)));
+        if (player && player->playerDamageManager) {
+            player->playerDamageManager->ReceiveHealthChangeNetwork(static_cast<float>(base::json::GetDouble(entry, "Health", 0)));
         }
     }
 }

@@ -207,7 +207,8 @@ std::unique_ptr<GameServer> GameServer::Create(Options options, std::string& err
     std::int64_t version = 0;
     Json settingsDocument = Json::object();
     state->storage->Post([&](storage::Database& db) {
-        seeded = documents::SeedDocuments(db, s.contentDir, *env->catalogue, env->Now());
+        seeded = documents::SeedDocuments(db, s.contentDir, *env->catalogue, env->Now(),
+                                          s.settingsOverrides.empty() ? Json::object() : base::json::Parse(s.settingsOverrides));
         // No match survives a restart: the fees of those that ended without a result go back.
         if (seeded.IsOk()) {
             const std::int64_t refunded = match::RefundUnfinishedMatches(db, env->Now());

@@ -45,6 +45,7 @@ const std::vector<Field>& Fields() {
         {"xp_validation", &ServerSettings::xpValidation, "XP uploads: clamp (to what play allows) or off"},
         {"mineral_points", &ServerSettings::mineralPoints, "mineral points of a mineral hunt match"},
         {"partial_match_after", &ServerSettings::partialMatchAfterSeconds, "seconds before a match may form with fewer players"},
+        {"settings_overrides", &ServerSettings::settingsOverrides, "settings document keys (a JSON object) that replace the seed's when the document is first stored"},
         {"survival_max_seconds", &ServerSettings::survivalMaxSeconds, "longest survival match in seconds"},
         {"max_damage_per_hit", &ServerSettings::maxDamagePerHit, "largest accepted damage of one hit"},
         {"story_gold_max_per_level", &ServerSettings::storyGoldMaxPerLevel, "most gold one story mission pays"},
@@ -140,6 +141,10 @@ bool Apply(ServerSettings& settings, const Field& field, std::string_view text) 
 
 bool ApplyJson(ServerSettings& settings, const Field& field, const base::Json& value) {
     if (value.is_string()) return Apply(settings, field, value.get<std::string>());
+    // The document overrides are written as an object in the file.
+    if (value.is_object() && field.member == Member(&ServerSettings::settingsOverrides)) {
+        return Apply(settings, field, value.dump());
+    }
     if (value.is_boolean()) return Apply(settings, field, value.get<bool>() ? "true" : "false");
     if (value.is_number_integer()) return Apply(settings, field, value.dump());
     if (value.is_array() && std::holds_alternative<std::vector<std::string> ServerSettings::*>(field.member)) {
@@ -254,6 +259,10 @@ std::vector<std::string> ValidateSettings(const ServerSettings& s) {
     need(s.xpValidation == "clamp" || s.xpValidation == "off", "xp_validation", "must be clamp or off");
     need(s.mineralPoints >= 1 && s.mineralPoints <= 100, "mineral_points", "must be 1..100");
     need(s.partialMatchAfterSeconds >= 0, "partial_match_after", "must not be negative");
+    if (!s.settingsOverrides.empty()) {
+        const auto overrides = base::Json::parse(s.settingsOverrides, nullptr, false);
+        need(!overrides.is_discarded() && overrides.is_object(), "settings_overrides", "must be a JSON object");
+    }
     need(s.survivalMaxSeconds >= 60, "survival_max_seconds", "must be at least 60");
     need(s.maxDamagePerHit >= 1, "max_damage_per_hit", "must be at least 1");
     need(s.storyGoldMaxPerLevel >= 0, "story_gold_max_per_level", "must not be negative");

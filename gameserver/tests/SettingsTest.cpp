@@ -87,7 +87,48 @@ TEST(Settings, PositionalWordsAreLeftForTheSubCommand) {
     EXPECT_EQ(result.rest, (std::vector<std::string>{"admin", "grant", "123", "--gold", "5"}));
 }
 
+TEST(Settings, TheRoadsTestSettingsShortenMatchesAndRaiseTheSignInLimit) {
+    const SettingsResult result =
+        LoadSettings({"--config", std::string(SF_SOURCE_DIR) + "/content/server/test-settings.json"}, {});
+    ASSERT_TRUE(result.settings) << (result.errors.empty() ? "" : result.errors[0]);
+    EXPECT_EQ(result.settings->partialMatchAfterSeconds, 5);
+    EXPECT_GE(result.settings->signInRequestsPerMinute, 100);
+    const Json overrides = Json::parse(result.settings->settingsOverrides);
+    EXPECT_EQ(overrides["DeathMatchTargetKill"], 3);
+    EXPECT_EQ(overrides["DeathMatchTimeInSeconds"], 90);
+    EXPECT_EQ(overrides["DeathMatchMaximumMembers"], 5);
+    for (const char* bad : {"[1, 2]", "{\"DeathMatchTargetKill\": ", "7"}) {
+        SCOPED_TRACE(bad);
+        const SettingsResult refused = LoadSettings({"--settings-overrides", bad}, {});
+        EXPECT_FALSE(refused.settings);
+        ASSERT_FALSE(refused.errors.empty());
+        EXPECT_NE(refused.errors[0].find("settings_overrides"), std::string::npos) << refused.errors[0];
+    }
+}
+
 class Documents : public ServerFixture {};
+
+class OverriddenDocuments : public ServerFixture {
+protected:
+    void SetUp() override {
+        settings_ = TestSettings(dir_.Path());
+        settings_.settingsOverrides = R"({"DeathMatchTargetKill": 3, "DeathMatchMaximumMembers": 5})";
+        Start();
+    }
+};
+
+TEST_F(OverriddenDocuments, OverridesReplaceTheSeedsKeysWhenTheDocumentIsFirstStored) {
+    const Reply settings = Web("settings", Json{{"DeviceType", 0}, {"AppVersion", "1.4.12"}, {"RequiredAssets", false}});
+    ASSERT_EQ(settings.statusCode, 200);
+    EXPECT_EQ(settings.content["DeathMatchTargetKill"], 3);
+    EXPECT_EQ(settings.content["DeathMatchMaximumMembers"], 5);
+    EXPECT_EQ(settings.content["AssetPacks"]["Short"][0]["AssetPackId"], "pack_starter") << "other keys stay";
+    // A stored document is the operator's: a later start with other overrides leaves it.
+    settings_.settingsOverrides = R"({"DeathMatchTargetKill": 9})";
+    Restart();
+    const Reply again = Web("settings", Json{{"DeviceType", 0}, {"AppVersion", "1.4.12"}, {"RequiredAssets", false}});
+    EXPECT_EQ(again.content["DeathMatchTargetKill"], 3);
+}
 
 TEST_F(Documents, SettingsAndAssetsAreServedFromTheSeedFiles) {
     const Reply settings = Web("settings", Json{{"DeviceType", 0}, {"AppVersion", "1.4.12"}, {"RequiredAssets", false}});

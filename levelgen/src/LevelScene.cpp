@@ -165,6 +165,14 @@ private:
             }
         }
         OtherWaypoints(true);
+        // The team modes' referee; the mode check makes it remove itself in other modes.
+        Json manager = Object("levelManager", "LevelManagerDeathMatch");
+        manager["components"] = Json::array({Component("LevelManagerDeathMatch", Json::object())});
+        objects_.push_back(manager);
+        Json endEffect = Object("gameEndEffect", "GameEndEffectAudio");
+        endEffect["components"] = Json::array({Component("SoundSource", {{"loop", false}})});
+        objects_.push_back(endEffect);
+        details["gameEndEffectAudioSource"] = "#gameEndEffect/SoundSource";
         Json holder = Object("sceneDetails", "MapSceneDetails");
         holder["components"] = Json::array({Component("MapSceneDetails", details)});
         objects_.push_back(holder);

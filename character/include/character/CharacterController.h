@@ -97,32 +97,38 @@ public:
     float rollDuration = 0.8f;
     DeathBehaviour deathBehaviour = DeathBehaviour::Animation;
 
-    // ---- tuning a saved player carries across a level travel --------------------------------
-    // Kept with the character and restored from its snapshot; the movement above does not
-    // read them yet (it has its own gravity, step and roll settings), so they change nothing
-    // until a controller that spends stamina or takes fall damage uses them.
-    /// Stamina: maximum, now, regained per second; the costs of a sprint, a jump and a roll.
+    // ---- stamina, fall and the tuning a saved player carries across a level travel -------
+    /// Stamina: maximum, now, and regained every 1/50 s of game time (1.2 refills 60 a second)
+    /// while not sprinting. A sprint spends `sprintStamina` a second and stops when it runs out,
+    /// until the sprint input is let go; a jump costs `jumpStamina`, a roll `rollStamina`; each
+    /// needs some stamina left (it never goes below 0).
     float maxStamina = 200.0f;
     float currentStamina = 200.0f;
     float staminaRecovery = 1.2f;
     float sprintStamina = 30.0f;
     float jumpStamina = 30.0f;
     float rollStamina = 25.0f;
-    /// Roll: turn speed, gravity after `rollUseGravityTime` seconds, the pause before the next.
+    /// Roll: turn speed, gravity after `rollUseGravityTime` seconds (carried, not read: a roll
+    /// keeps its direction and falls as any body does); the pause after a roll before the next.
     float rollRotationSpeed = 10.0f;
     bool rollUseGravity = true;
     float rollUseGravityTime = 10.0f;
     float timeToRollAgain = 0.75f;
-    /// Jump and fall: rise time, extra air gravity, fastest fall, the fall speed that ragdolls.
+    /// Jump and fall: rise time (carried, not read: the rise follows `jumpHeight`); gravity
+    /// added while falling (pulls down only); the fastest fall (negative); a fall faster than
+    /// `ragdollVelocity` throws a character with a `Ragdoll` into it.
     float jumpTimer = 0.3f;
     float extraGravity = -10.0f;
     float limitFallVelocity = -15.0f;
     float ragdollVelocity = -15.0f;
-    /// Fall damage: the height or fall speed (negative) from which a landing costs `fallDamage`.
+    /// Fall damage: a landing after a fall of at least `fallDamageMinHeight` metres at a speed
+    /// of at least -`fallDamageMinVerticalVelocity` costs `fallDamage` (a hit of type "fall").
     float fallDamageMinHeight = 6.0f;
     float fallDamageMinVerticalVelocity = -10.0f;
     float fallDamage = 10.0f;
-    /// Ground probing, sliding on steep ground, and stepping up ledges.
+    /// Ground probing, sliding and ledges as a saved player carries them; the body probes and
+    /// steps by `stepOffset`, `slopeLimit` and `groundDistanceTolerance` above, so these are
+    /// kept with the character but not read.
     float groundMinDistance = 0.25f;
     float groundMaxDistance = 0.5f;
     float slideDownVelocity = 7.0f;
@@ -181,7 +187,8 @@ public:
     void Jump();
     /// Crouches, or stands up when there is room above.
     void CrouchToggle();
-    /// Rolls along `direction` (flattened; forward when zero) for `rollDuration`.
+    /// Rolls along `direction` (flattened; forward when zero) for `rollDuration`, when on the
+    /// ground with stamina left and `timeToRollAgain` passed since the last roll.
     void Roll(glm::vec3 direction);
     void Roll();
     /// Plays an animator state as an action that keeps locomotion and input out until `EndCustomAction`.
@@ -218,6 +225,13 @@ protected:
 private:
     void SyncCapsule();
     void CheckGround(float delta);
+    /// Gravity, the fall's extra pull and its limit, the fall-speed ragdoll, and the rise or
+    /// fall of this step.
+    void MoveVertically(float delta);
+    void UpdateStamina(float delta);
+    void SpendStamina(float amount);
+    /// A landing after a fall from `height` metres at `speed` (negative).
+    void TakeFallDamage(float height, float speed);
     void MoveHorizontally(glm::vec3 velocity, float delta);
     [[nodiscard]] glm::vec3 DesiredVelocity(float delta);
     void Turn(float targetYaw, float degreesPerSecond, float delta);
@@ -228,6 +242,12 @@ private:
 
     glm::vec3 rollDirection_{0.0f, 0.0f, 1.0f};
     float rollTime_ = 0.0f;
+    /// Left of the pause after a roll before the next may start.
+    float rollPause_ = 0.0f;
+    /// The highest feet height since the character last stood on the ground.
+    float fallTop_ = 0.0f;
+    /// The stamina ran out during a sprint: no sprint until the sprint input is let go.
+    bool sprintSpent_ = false;
     bool autoCrouched_ = false;
 };
 

@@ -8,9 +8,7 @@
 #include <base/Json.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace game {
 
@@ -61,103 +59,6 @@ public:
     [[nodiscard]] std::string GetSQLUpdateString() const;
     /// The sprite path that stands for the item in lists; "" for the base record.
     [[nodiscard]] virtual std::string GetPreviewSpritePath() const { return {}; }
-};
-
-/// A loadout: a primary and a secondary weapon.
-struct WeaponSelectionInfo {
-    WeaponIdName primaryWeaponId = WeaponIdName::M416;
-    WeaponIdName secondaryWeaponId = WeaponIdName::Pistol;
-
-    /// {"primaryWeaponId":1,"secondaryWeaponId":0}: weapon ids as numbers.
-    [[nodiscard]] base::Json ToJson() const;
-    /// Reads that form; a missing or unknown id keeps its default (logged when unknown).
-    [[nodiscard]] static WeaponSelectionInfo FromJson(const base::Json& value);
-};
-
-class WeaponSkinInfo;
-
-class WeaponInfo final : public AssetItemInfo {
-public:
-    WeaponIdName weaponId = WeaponIdName::None;
-    WeaponType weaponType = WeaponType::PrimaryWeapon;
-    std::string weapon3dPreviewPrefab;
-    std::string weaponHoldingPrefab;
-    std::string aiWeaponObjectPrefabPath;
-    int ammoItemId = 0;
-    int ammoClipSize = 0;
-    /// The skin on this weapon; empty for the default skin. Run-time state.
-    std::string currentSkinId;
-    float damageValue = 0, rangeValue = 0, accuracyValue = 0, fireRateValue = 0, reloadSpeedValue = 0,
-          stabilityValue = 0;
-    std::string ammoClipMax;
-
-    /// The weapon id as decimal text ("1" for M416, "-1" for None).
-    [[nodiscard]] std::string weaponIdKey() const;
-    /// A new default-skin record for this weapon.
-    [[nodiscard]] std::shared_ptr<WeaponSkinInfo> defaultSkinInfo() const;
-    /// The default skin, then the catalogue's skins of this weapon; usable ones first.
-    [[nodiscard]] std::vector<std::shared_ptr<WeaponSkinInfo>> GetAllSkinOptions() const;
-    [[nodiscard]] std::shared_ptr<WeaponSkinInfo> GetCurrentSkinInfo() const;
-    /// The option named under `weaponIdKey` in a skin object, else the default skin.
-    [[nodiscard]] std::shared_ptr<WeaponSkinInfo> GetSkinInfo(const base::Json& weaponSkinData) const;
-    /// The icon path of the weapon's item-list entry.
-    [[nodiscard]] std::string GetPreviewSpritePath() const override;
-};
-
-class DBPlayerInfo final : public AssetItemInfo {
-public:
-    DBPlayerInfoGender gender = DBPlayerInfoGender::Female;
-    std::string playerPrefabPath;
-    std::string previewPlayer3dPath;
-    std::string botPlayerPrefabPath;
-    std::string taglineAudioClipPath;
-    std::string previewPlayer2dPath;
-    std::string defaultHeadGear, defaultSuit, defaultShirt, defaultPant, defaultGlove;
-    std::string defaultEmote;
-    std::string mvpEmote;
-
-    /// The records of the non-empty default clothes, head gear to glove.
-    [[nodiscard]] std::vector<std::shared_ptr<AssetItemInfo>> GetDefaultClothList() const;
-    /// GetDefaultClothList with the agent's own catalogue record last.
-    [[nodiscard]] std::vector<std::shared_ptr<AssetItemInfo>> GetDefaultClothListWithPlayerInfo() const;
-    [[nodiscard]] std::string GetPreviewSpritePath() const override { return previewPlayer2dPath; }
-};
-
-class ClothInfo final : public AssetItemInfo {
-public:
-    ClothAllowedType clothAllowedType = ClothAllowedType::Female;
-    ClothRank clothRank = ClothRank::Common;
-    std::string clothPreviewImagePath;
-    std::string cloth3DModelPath;
-    bool DisableHair = false;
-
-    [[nodiscard]] bool canFitWithPlayer(const DBPlayerInfo& player) const;
-    [[nodiscard]] std::string GetPreviewSpritePath() const override { return clothPreviewImagePath; }
-};
-
-class WeaponSkinInfo final : public AssetItemInfo {
-public:
-    WeaponIdName weaponId = WeaponIdName::M416;
-    std::string weapon3dPreviewImagePath;
-    std::string weapon3dObjectPath;
-
-    [[nodiscard]] std::string GetPreviewSpritePath() const override { return weapon3dPreviewImagePath; }
-};
-
-class ProfileImageInfo final : public AssetItemInfo {
-public:
-    std::string profileImagePath;
-    std::string profileImageObjectPath;
-
-    [[nodiscard]] std::string GetPreviewSpritePath() const override { return profileImagePath; }
-};
-
-class ProfileFrameInfo final : public AssetItemInfo {
-public:
-    std::string profileFramePath;
-    std::string profileFrameObjectPath;
-
-    [[nodiscard]] std::string GetPreviewSpritePath() const override { return profileFramePath; }
 };
 
 }  // namespace game

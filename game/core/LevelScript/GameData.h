@@ -1,6 +1,13 @@
 #pragma once
 
 #include <game/core/LevelScript/AssetItemInfo.h>
+#include <game/core/LevelScript/ClothInfo.h>
+#include <game/core/LevelScript/DBPlayerInfo.h>
+#include <game/core/LevelScript/ProfileFrameInfo.h>
+#include <game/core/LevelScript/ProfileImageInfo.h>
+#include <game/core/LevelScript/WeaponInfo.h>
+#include <game/core/LevelScript/WeaponSelectionInfo.h>
+#include <game/core/LevelScript/WeaponSkinInfo.h>
 #include <game/core/LevelScript/PlayerLevelXPInfo.h>
 #include <game/core/LevelScript/WorldRecords.h>
 #include <game/match/Level.h>

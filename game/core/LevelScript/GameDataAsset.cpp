@@ -35,6 +35,7 @@ void engine::RecordFields<game::MissionInfo>::Serialize(engine::Archive& a, game
 void engine::RecordFields<game::Level>::Serialize(engine::Archive& a, game::Level& value) {
     a.Field("levelName", value.levelName);
     a.Field("levelScene", value.levelScene);
+    a.Field("levelDetails", value.levelDetails);
     a.Field("missions", value.missions);
 }
 

@@ -5,11 +5,13 @@
 
 #include <base/Log.h>
 #include <engine/content/Archive.h>
+#include <engine/sound/SoundComponents.h>
 
 namespace game {
 
 void HomeScene::Serialize(engine::Archive& archive) {
     archive.Field("dailyRewardsPopup", dailyRewardsPopup);
+    archive.Field("BGMusicSource", BGMusicSource);
     archive.Method("Logout", &HomeScene::Logout);
 }
 

@@ -4,6 +4,7 @@
 
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
+#include <engine/sound/SoundComponents.h>
 
 namespace engine {
 class Archive;
@@ -26,6 +27,8 @@ public:
     static inline thread_local std::function<void()> homeSceneStartUpAction;
 
     engine::Ref<DailyRewardsPopup> dailyRewardsPopup;
+    /// The hub music; muted while the sound setting is off and while a found match shows.
+    engine::Ref<engine::SoundSource> BGMusicSource;
 
     /// Refreshes the hub from the game state (header, party panel, statistics).
     virtual void UpdateUI();

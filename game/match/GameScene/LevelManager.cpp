@@ -1,22 +1,269 @@
 #include <game/match/GameScene/LevelManager.h>
 
-#include <engine/core/SceneObject.h>
+#include <game/core/GameManager.h>
+#include <game/core/LevelScript/GameData.h>
+#include <game/match/GameScene/LevelManagerDeathMatch.h>
+#include <game/multiplayer/Network/MyRealtimeManager.h>
+#include <game/server/GeneralFunction.h>
+#include <game/social/FriendsAndParty/Party/PartyManager.h>
+
+#include <base/Log.h>
+#include <netplay/Network.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 
 namespace game {
 
-void LevelManager::OnCreate() {
-    if (!instance) instance = engine::Ref<LevelManager>(this);
+namespace {
+
+constexpr std::string_view kLog = "level";
+
+int CompareFolded(const std::string& a, const std::string& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return 0;
+}
+
+}  // namespace
+
+void LevelManager::Serialize(engine::Archive& a) {
+    a.Field("OnGameStartEvent", OnGameStartEvent);
+    a.Field("OnGameOverEvent", OnGameOverEvent);
+}
+
+engine::Ref<LevelManagerDeathMatch> LevelManager::instanceDeathMatch() {
+    return engine::RefCast<LevelManagerDeathMatch>(instance);
+}
+
+bool LevelManager::UserIdBefore(const std::string& a, const std::string& b) {
+    const int folded = CompareFolded(a, b);
+    return folded != 0 ? folded < 0 : a < b;
+}
+
+double LevelManager::ServerTime() {
+    net::room::RoomClient* room = netplay::Network::Room();
+    return room != nullptr ? room->ServerTime() : 0.0;
+}
+
+bool LevelManager::InRoom() {
+    net::room::RoomClient* room = netplay::Network::Room();
+    return room != nullptr && room->InRoom();
+}
+
+bool LevelManager::IsMasterClient() {
+    net::room::RoomClient* room = netplay::Network::Room();
+    return room != nullptr && room->IsMasterClient();
+}
+
+void LevelManager::OnCreate() { BecomeInstance(); }
+
+void LevelManager::BecomeInstance() {
+    if (instance) return;
+    instance = engine::Ref<LevelManager>(this);
+    subscribed_ = netplay::Network::AddCallbackTarget(engine::Ref<engine::Component>(this));
+}
+
+void LevelManager::OnStart() {
+    if (instance.Get() != this) return;
+    if (net::room::RoomClient* room = netplay::Network::Room()) room->SetAutoSceneSync(false);
+    StartRoutine(SetupingLevel());
 }
 
 void LevelManager::OnDestroyed() {
+    StopGameTimer();
+    // The time-over action and the registry hold this manager's players (and itself).
+    onTimeOverAction = nullptr;
+    playerControllers.clear();
+    localPlayerController = {};
+    ReleaseLists();
+    if (subscribed_) netplay::Network::RemoveCallbackTarget(engine::Ref<engine::Component>(this));
+    subscribed_ = false;
     if (instance.Get() == this) instance = {};
 }
 
+const base::Json* LevelManager::LocalRecord() {
+    if (!PartyManager::instance) return nullptr;
+    const std::string me = GameManager::UserId();
+    for (const base::Json& record : PartyManager::instance->currentPlayerData) {
+        if (base::json::GetValueText(record, "UserId") == me) return &record;
+    }
+    return nullptr;
+}
+
+void LevelManager::SpawnAt(const base::Json& record, glm::vec3 position, glm::quat rotation) {
+    const auto agent = GameData::intance().GetPlayerInfoById(
+        base::json::GetValueText(base::json::GetObject(record, "PlayerData"), "currentPlayerId"));
+    if (!agent || !MyRealtimeManager::instance) {
+        base::Log::Error(kLog, "the local player cannot be spawned: no agent or no room layer");
+        return;
+    }
+    net::room::ObjectArray data{net::room::Value(base::json::GetValueText(record, "UserId"))};
+    (void)MyRealtimeManager::instance->NetworkInstantiatePrefab(agent->playerPrefabPath, position, rotation, 0,
+                                                                netplay::Value(std::move(data)));
+}
+
+void LevelManager::ReleaseLists() {}
+
+void LevelManager::SpawnLocalPlayer() {
+    // Story levels place their player from the story scene data, which comes with the story road.
+    base::Log::Error(kLog, "no spawn points for the local player in this level");
+}
+
+void LevelManager::SortPlayers(std::vector<engine::Ref<PlayerControllerParent>>& list) const {
+    std::erase_if(list, [](const engine::Ref<PlayerControllerParent>& p) { return !p; });
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return UserIdBefore(a->userId, b->userId); });
+}
+
+void LevelManager::BindLocalPlayer(const engine::Ref<PlayerControllerParent>& player) {
+    if (player->userId == GameManager::UserId() && !localPlayerController) localPlayerController = player;
+}
+
+void LevelManager::RegisterPlayer(engine::Ref<PlayerControllerParent> player) {
+    if (!player) return;
+    playerControllers.push_back(player);
+    ++totalAlivePlayer;
+    BindLocalPlayer(player);
+    SortPlayers(playerControllers);
+}
+
+void LevelManager::DeregisterPlayer(engine::Ref<PlayerControllerParent> player) {
+    --totalAlivePlayer;
+    std::erase(playerControllers, player);
+}
+
+engine::Routine LevelManager::SetupingLevel() {
+    GameManager::isGameOver = false;
+    GameManager::isLevelCompleted = false;
+    GameManager::winType = WinType::HighestKillWin;
+    while (!InRoom()) co_await engine::Seconds(0.5);
+    SpawnLocalPlayer();
+    if (IsMasterClient()) {
+        co_await engine::Seconds(10);
+        EmitStartGameRoomEvent();
+    }
+    isGameLevelSetupCompleted = true;
+}
+
+void LevelManager::EmitStartGameRoomEvent() {
+    net::room::RoomClient* room = netplay::Network::Room();
+    if (room == nullptr) return;
+    (void)room->RaiseEvent(static_cast<std::uint8_t>(LevelManagerEventCode::GameStart), net::room::ObjectArray{},
+                           net::room::Receivers::All, net::room::EventCache::None);
+}
+
+void LevelManager::OnEvent(const net::room::EventData& event) {
+    if (event.code >= 200) return;
+    // The relay lets only the master raise 101 and 102, so the sender is not tested again here:
+    // a cached start replayed to a late joiner keeps the sender that was master then.
+    static const net::room::ObjectArray kEmpty;
+    const net::room::ObjectArray* payload = event.payload.IsNull() ? &kEmpty : event.payload.As<net::room::ObjectArray>();
+    if (payload == nullptr) {
+        base::Log::Warning(kLog, "room event " + std::to_string(event.code) + " without an array payload is ignored");
+        return;
+    }
+    if (event.code == static_cast<std::uint8_t>(LevelManagerEventCode::GameStart)) {
+        OnStartGameRoomEvent(*payload);
+    } else if (event.code == static_cast<std::uint8_t>(LevelManagerEventCode::StartCircle)) {
+        StartCircle(*payload);
+    }
+}
+
+void LevelManager::OnStartGameRoomEvent(const net::room::ObjectArray& /*payload*/) {
+    OnGameStartEvent.Raise();
+}
+
+void LevelManager::StartCircle(const net::room::ObjectArray& /*payload*/) {}
+
+void LevelManager::StartGameTimer(double startTime, double totalTime, std::function<void()> onTimeOver) {
+    timerTotalTime = totalTime;
+    timerStartTime = startTime;
+    isGameTimerRunning = true;
+    onTimeOverAction = std::move(onTimeOver);
+    timerCorotine = StartRoutine(UpdateGameTimer());
+}
+
+void LevelManager::StopGameTimer() {
+    isGameTimerRunning = false;
+    if (!timerCorotine.IsEmpty()) StopRoutine(timerCorotine);
+    timerCorotine = {};
+}
+
+void LevelManager::UpdateTimerValue() { *currentGameTime = timerTotalTime - (ServerTime() - timerStartTime); }
+
+engine::Routine LevelManager::UpdateGameTimer() {
+    while (isGameTimerRunning) {
+        UpdateTimerValue();
+        if (currentGameTime->Value() > 0) {
+            co_await engine::RealSeconds(0.1);
+            continue;
+        }
+        if (onTimeOverAction) onTimeOverAction();
+        StopGameTimer();
+        co_return;
+    }
+}
+
+void LevelManager::CheckGameOver() {}
+
+void LevelManager::GameOver() {
+    base::Log::Info(kLog, std::string("GameOver Called with IsGameOver: ") + (GameManager::isGameOver ? "True" : "False"));
+    if (GameManager::isGameOver) return;
+    GameManager::isGameOver = true;
+    if (PartyManager::instance) PartyManager::instance->EmitReportGameOver(false);
+}
+
+engine::Routine LevelManager::ShowingGameOver(base::Json data) {
+    GameManager::isLevelCompleted = base::json::GetBool(data, "IsLevelCompleted");
+    co_await engine::Seconds(2);
+    MyRealtimeManager::DisconnectFromRoomService("ShowingGameOver");
+    if (GeneralFunction::intance) {
+        GeneralFunction::intance->SetLoadingView(true, "Loading...", "");
+        GeneralFunction::intance->LoadSceneByName("GameOver", 0);
+    }
+}
+
+engine::Routine LevelManager::FindKillerAndEmitReportDeath(engine::Ref<PlayerControllerParent> deathPlayer, float delay) {
+    co_await engine::Seconds(delay);
+    --totalAlivePlayer;
+    if (deathPlayer) ++deathPlayer->deathCount;
+    if (instance) instance->CheckGameOver();
+}
+
 engine::Ref<PlayerControllerParent> LevelManager::GetPlayerControllerByUserId(std::string_view userId) {
-    for (const auto& player : engine::FindObjectsOfType<PlayerControllerParent>()) {
+    for (const engine::Ref<PlayerControllerParent>& player : playerControllers) {
         if (player && player->userId == userId) return player;
     }
     return {};
+}
+
+std::vector<engine::Ref<PlayerControllerParent>> LevelManager::GetTotalPlayersInTeam(std::int64_t teamId) const {
+    if (teamId == -1) teamId = GameManager::MyTeamId;
+    std::vector<engine::Ref<PlayerControllerParent>> out;
+    for (const engine::Ref<PlayerControllerParent>& player : playerControllers) {
+        if (player && player->playerTeamId == teamId) out.push_back(player);
+    }
+    return out;
+}
+
+std::vector<engine::Ref<PlayerControllerParent>> LevelManager::GetAlivePlayersInTeam(std::int64_t teamId) const {
+    auto out = GetTotalPlayersInTeam(teamId);
+    std::erase_if(out, [](const engine::Ref<PlayerControllerParent>& p) { return p->isPlayerDeath(); });
+    return out;
+}
+
+std::vector<engine::Ref<PlayerControllerParent>> LevelManager::GetAlivePlayers() const {
+    std::vector<engine::Ref<PlayerControllerParent>> out;
+    for (const engine::Ref<PlayerControllerParent>& player : playerControllers) {
+        if (player && !player->isPlayerDeath()) out.push_back(player);
+    }
+    return out;
 }
 
 }  // namespace game

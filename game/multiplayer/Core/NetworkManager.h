@@ -4,7 +4,7 @@
 #include <game/multiplayer/Core/CoreEvents.h>
 #include <game/multiplayer/Core/SceneDatabase.h>
 #include <game/multiplayer/Core/SceneDatabaseAsset.h>
-#include <game/multiplayer/Core/SerializableDictionary.h>
+#include <game/multiplayer/Core/DictionaryOfStringAndString.h>
 #include <game/multiplayer/Player/PlayerData.h>
 
 #include <engine/core/Component.h>

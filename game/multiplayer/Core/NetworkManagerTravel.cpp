@@ -6,6 +6,7 @@
 #include <game/core/LevelScript/GameData.h>
 #include <game/multiplayer/Core/Extensions.h>
 #include <game/multiplayer/Core/SaveLogic.h>
+#include <game/match/GameScene/MapSceneDetails.h>
 
 #include <character/CharacterController.h>
 #include <character/ItemManager.h>
@@ -132,7 +133,16 @@ engine::Ref<engine::SceneObject> NetworkManager::GetTeamSpawnPoint(const std::st
 }
 
 engine::Ref<engine::SceneObject> NetworkManager::SceneSpawnPoint() const {
-    // The scene's own spawn points first; without any, the core's default point.
+    // A team map's list of the local player's team wins, at the player's place among its team
+    // mates; else one of the scene's spawn points; without any, the core's default point.
+    if (const engine::Ref<MapSceneDetails> map = MapSceneDetails::instance) {
+        const std::int64_t team = GameManager::MyTeamId;
+        const std::vector<engine::Ref<engine::SceneObject>>& list = team == 0 ? map->team0SpawnPoints : map->team1SpawnPoints;
+        if (!list.empty()) {
+            const auto slot = static_cast<std::size_t>(getLocalPlayerTeamIndex(team)) % list.size();
+            if (list[slot]) return list[slot];
+        }
+    }
     const std::vector<engine::Ref<engine::SceneObject>> points = engine::FindAllWithTag("SpawnPoint");
     if (!points.empty()) {
         return points[static_cast<std::size_t>(engine::Random::Shared().Range(0, static_cast<int>(points.size())))];

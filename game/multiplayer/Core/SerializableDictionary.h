@@ -52,7 +52,4 @@ public:
     }
 };
 
-/// Text to text, as content stores team spawn-point names.
-class DictionaryOfStringAndString final : public SerializableDictionary<std::string, std::string> {};
-
 }  // namespace game

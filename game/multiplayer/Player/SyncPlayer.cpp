@@ -6,9 +6,12 @@
 #include <game/multiplayer/Player/SerializedDamage.h>
 
 #include <character/CharacterController.h>
+#include <character/CharacterHud.h>
 #include <character/DamageReceiver.h>
+#include <character/HitDamageParticle.h>
 #include <character/Inventory.h>
 #include <character/ItemManager.h>
+#include <character/MeleeDrawHide.h>
 #include <character/ParachuteController.h>
 #include <character/ShooterManager.h>
 #include <character/ThirdPersonInput.h>
@@ -136,6 +139,8 @@ void SyncPlayer::OnStart() {
     _vThrowManager = FindInChildren<MP_vThrowManager>(true);
     _vParachuteController = FindInChildren<MP_vParachuteController>(true);
     owner_ = view_ && view_->OwnedHere();
+    // Hits show where they land on every client, on the own character and on copies alike.
+    if (const auto particle = FindInChildren<kit::HitDamageParticle>(true)) particle->SetEnabled(true);
     if (owner_) {
         SetUpOwner();
         // The local player's new character ends a respawn under way.
@@ -240,8 +245,18 @@ void SyncPlayer::SetUpCopy() {
         tpc_->rigidbody.isKinematic = true;
     }
     if (const auto input = Get<kit::ThirdPersonInput>()) input->SetEnabled(false);
+    if (const auto hud = FindInChildren<kit::CharacterHud>(true)) {
+        // The HUD's own object goes; one placed on the character itself only stops.
+        if (hud->Owner() != Owner()) {
+            hud->Owner()->SetActive(false);
+        } else {
+            hud->SetEnabled(false);
+        }
+    }
     if (const auto items = Get<kit::ItemManager>()) items->SetEnabled(false);
     if (const auto holders = Get<kit::WeaponHolderManager>()) holders->SetEnabled(false);
+    // The owner's calls show and hide the weapons of a copy.
+    if (const auto drawHide = Get<kit::MeleeDrawHide>()) drawHide->SetEnabled(false);
     StartRoutine(WaitToDisable());
     const engine::Ref<engine::SceneObject> self = Owner();
     if (!noneLocalTag.empty()) self->SetTag(noneLocalTag);

@@ -64,15 +64,6 @@ void FloatingBar::OnStart() {
         return;
     }
     if (!coloredBar) base::Log::Error(kContext, std::string("\"") + std::string(Name()) + "\" has no coloured bar; it shows no fill");
-    if (type == FloatingBarType::Stamina) {
-        if (const engine::Ref<engine::SceneObject> character = controller->Owner()) {
-            stamina_ = character->Get<CharacterStamina>();
-        }
-        if (!stamina_) {
-            base::Log::Error(kContext, std::string("\"") + std::string(Name()) +
-                                           "\" shows stamina of a character without any; it stays empty");
-        }
-    }
     _useRealTimeTracking = true;
     _maxNumber = ReadMax();
     _trackedNumber = ReadValue();
@@ -84,12 +75,12 @@ void FloatingBar::OnStart() {
 }
 
 float FloatingBar::ReadValue() const {
-    if (type == FloatingBarType::Stamina) return stamina_ ? stamina_->currentStamina : 0.0f;
+    if (type == FloatingBarType::Stamina) return controller ? controller->currentStamina : 0.0f;
     return controller ? controller->currentHealth : 0.0f;
 }
 
 float FloatingBar::ReadMax() const {
-    if (type == FloatingBarType::Stamina) return stamina_ ? stamina_->maxStamina : 0.0f;
+    if (type == FloatingBarType::Stamina) return controller ? controller->maxStamina : 0.0f;
     return controller ? static_cast<float>(controller->maxHealth) : 0.0f;
 }
 

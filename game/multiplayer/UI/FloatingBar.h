@@ -1,6 +1,5 @@
 #pragma once
 
-#include <game/multiplayer/Player/CharacterStamina.h>
 
 #include <character/CharacterController.h>
 
@@ -96,7 +95,6 @@ private:
     float _prevFillAmount = 1.0f;
     float _preNumberValue = 0.0f;
     float _currentDisplayTime = 0.0f;
-    engine::Ref<CharacterStamina> stamina_;
     engine::RoutineHandle adjustRoutine_;
     engine::RoutineHandle fadeRoutine_;
 };

@@ -1,6 +1,6 @@
 #include <game/multiplayer/Core/CoreRecords.h>
 #include <game/multiplayer/Core/RoomEventCodes.h>
-#include <game/multiplayer/Core/SerializableDictionary.h>
+#include <game/multiplayer/Core/DictionaryOfStringAndString.h>
 #include <game/multiplayer/Core/StaticMethods.h>
 
 #include <base/Log.h>

@@ -3,7 +3,6 @@
 #include <game/GameTypes.h>
 #include <game/multiplayer/Player/SerializedDamage.h>
 #include <game/multiplayer/Player/SyncPlayer.h>
-#include <game/multiplayer/Player/CharacterStamina.h>
 #include <game/multiplayer/UI/FloatingBar.h>
 #include <game/multiplayer/UI/LookAtCamera.h>
 
@@ -69,7 +68,10 @@ struct OfflineBar {
         character = o->AddComponent<kit::CharacterController>();
         character->maxHealth = static_cast<int>(max);
         character->currentHealth = max;
-        stamina = o->AddComponent<CharacterStamina>();
+        // A stamina of 100 that holds still unless the test changes it.
+        character->maxStamina = 100.0f;
+        character->currentStamina = 100.0f;
+        character->staminaRecovery = 0.0f;
         bar = AddBar(o, type, display);
         Frames(2);
     }
@@ -79,7 +81,6 @@ struct OfflineBar {
 
     engine::Client client;
     Ref<kit::CharacterController> character;
-    Ref<CharacterStamina> stamina;
     Ref<FloatingBar> bar;
 };
 
@@ -168,7 +169,7 @@ TEST(FloatingBar, AStaminaBarRefreshesOnlyWhenTheStaminaChanges) {
     t.Frames(3);
     EXPECT_EQ(t.bar->displayBarNumber->Text(), "");
     EXPECT_EQ(t.bar->Alpha(), 0.0f);
-    t.stamina->currentStamina = 40.0f;
+    t.character->currentStamina = 40.0f;
     t.Frames(1);
     EXPECT_EQ(t.bar->displayBarNumber->Text(), "40");
     EXPECT_NEAR(Fill(t.bar->coloredBar), 0.476f, 1e-5f);

@@ -190,3 +190,52 @@ TEST(PlayerTravel, ANewcomerSeesAPlayerWhosePoseIsNotStreamedWhereItStands) {
 }
 
 }  // namespace game::test
+
+namespace game::test {
+namespace {
+
+/// The travel content with a team map: two points for team 0, one for team 1, and a tagged
+/// spawn point the team lists win over.
+void WriteTeamTravelContent(const std::filesystem::path& root) {
+    WriteTravelContent(root);
+    std::ofstream(root / "scenes/index.json") << R"({"scenes": ["Home", "Arena", "Level", "TeamMap"]})";
+    std::ofstream(root / "scenes/TeamMap.scene.json") << R"({"format": "scene/1", "objects": [
+        {"id": "s", "name": "Spawn", "tag": "SpawnPoint", "position": [0, 0, -8]},
+        {"id": "a0", "name": "Blue0", "position": [-9, 0, 3]},
+        {"id": "a1", "name": "Blue1", "position": [-9, 0, 6]},
+        {"id": "b0", "name": "Red0", "position": [9, 0, 3]},
+        {"id": "map", "name": "MapSceneDetails", "components": [{"type": "MapSceneDetails",
+            "fields": {"team0SpawnPoints": ["#a0", "#a1"], "team1SpawnPoints": ["#b0"]}}]}]})";
+}
+
+}  // namespace
+
+TEST(PlayerTravel, OnATeamMapThePlayerArrivesAtItsTeamsSpawnPoint) {
+    for (const std::int64_t team : {0, 1}) {
+        SCOPED_TRACE(team);
+        RoomWorld world(Registered(1), {}, WriteTeamTravelContent);
+        Session s(world);
+        UseTemplatePool(world, [] { return SyncedKitPool(kPlayerPath); });
+        ASSERT_NO_FATAL_FAILURE(OpenRoom(world, s, "team_1"));
+        world.On(0, [team] {
+            GameManager::MyTeamId = team;
+            Core().playerPrefab = kPlayerPath;
+            EXPECT_TRUE(netplay::Network::Instantiate(kPlayerPath, glm::vec3(-5, 0.1f, -5), glm::quat(1, 0, 0, 0)));
+        });
+        ASSERT_TRUE(world.Until([&] { return world.On(0, [] { return static_cast<bool>(MyCharacter()); }); }));
+        const Ref<SceneObject> before = world.On(0, [] { return Core().GetYourPlayer(); });
+        world.On(0, [] { Core().NetworkLoadLevel("TeamMap", "", false); });
+        ASSERT_TRUE(world.Until([&] {
+            return world.ActiveScene(0) == "TeamMap" &&
+                   world.On(0, [&] { return MyCharacter() && MyCharacter()->Owner() != before; });
+        }));
+        world.On(0, [team] {
+            const glm::vec3 at = MyCharacter()->Owner()->GetTransform().Position();
+            // The only player of its team takes the first point of its team's list.
+            EXPECT_NEAR(at.x, team == 0 ? -9.0f : 9.0f, 0.5f);
+            EXPECT_NEAR(at.z, 3.0f, 0.5f);
+        });
+    }
+}
+
+}  // namespace game::test

@@ -100,6 +100,12 @@ std::string Wrapper(int id, int amount = 1) {
 }
 
 /// Clients in one room on a floor, each of the first `players` with its own character.
+/// A level whose set-up never completes, so calls that wait for it are seen waiting.
+class SettingUpLevel final : public LevelManager {
+public:
+    engine::Routine SetupingLevel() override { co_return; }
+};
+
 class CallRoom {
 public:
     static constexpr std::size_t kClients = 3;
@@ -516,7 +522,7 @@ TEST(SyncPlayerCalls, ThrowsReplayFromTheSameStartAndAJoinerSeesOnlyTheLatestAim
     world.On(kC, [&] {
         const Ref<SceneObject> level = SceneObject::Create("LevelManager");
         engine::KeepAcrossScenes(level);
-        level->AddComponent<LevelManager>()->isGameLevelSetupCompleted = false;
+        level->AddComponent<SettingUpLevel>()->isGameLevelSetupCompleted = false;
         GameManager::RoomId("calls-room");
         GameManager::RoomPwd = "pw";
         RoomWorld::Manager().JoinGameRoom();

@@ -6,7 +6,10 @@
 
 #include <character/CharacterController.h>
 #include <character/CharacterTypes.h>
+#include <character/CharacterHud.h>
 #include <character/DamageReceiver.h>
+#include <character/HitDamageParticle.h>
+#include <character/MeleeDrawHide.h>
 #include <character/ThirdPersonInput.h>
 
 #include <engine/content/Builtin.h>
@@ -40,9 +43,10 @@ class PlayerRoom {
 public:
     static constexpr std::size_t kClients = 3;
 
-    PlayerRoom() : world(kClients, {}, AddCharacterContent) {
+    /// `extras` adds to each character before it is handed out.
+    explicit PlayerRoom(KitCharacterPool::Dress extras = {}) : world(kClients, {}, AddCharacterContent) {
         // The networked player: the kit's humanoid character with a view that observes its sync.
-        UseTemplatePool(world, [] { return SyncedKitPool(kPlayerPath); });
+        UseTemplatePool(world, [&extras] { return SyncedKitPool(kPlayerPath, extras); });
         world.SettleRegionSearch();
         EXPECT_TRUE(world.EnterOneGameRoom(kClients, "sync-room"));
         SpawnPlayers(
@@ -231,6 +235,48 @@ TEST(SyncPlayer, OwnersControlTheirCharacterAndCopiesFollowTheStreamGlidingOrSna
         EXPECT_EQ(rebuilt.damageValue, 25);
         EXPECT_EQ(rebuilt.damageType, "projectile");
         EXPECT_FALSE(SerializedDamage::FromJson("[1, 2]"));
+    });
+}
+
+TEST(SyncPlayer, ACopyHidesTheOwnersHudAndLeavesItsWeaponsToItButShowsWhereItIsHit) {
+    kit::RegisterCharacterTypes();
+    RegisterGameTypes();
+    PlayerRoom room([](const Ref<SceneObject>& o) {
+        (void)SceneObject::Create("HUD", o)->AddComponent<kit::CharacterHud>();
+        (void)o->AddComponent<kit::MeleeDrawHide>();
+        const Ref<SceneObject> effect = SceneObject::Create("HitEffect");
+        effect->SetActive(false);
+        const Ref<kit::HitDamageParticle> particle = o->AddComponent<kit::HitDamageParticle>();
+        particle->effect = effect;
+        particle->SetEnabled(false);  // the character's sync switches it on
+    });
+    RoomWorld& world = room.world;
+    const auto effectsOn = [] {
+        std::size_t n = 0;
+        for (const Ref<SceneObject>& o : engine::AllObjects(true)) n += o && o->Name().starts_with("HitEffect(");
+        return n;
+    };
+    for (std::size_t c = 0; c < PlayerRoom::kClients; ++c) {
+        for (std::size_t p = 0; p < PlayerRoom::kClients; ++p) {
+            world.On(c, [&] {
+                const Ref<SceneObject> o = room.Sync(p)->Owner();
+                const Ref<SceneObject> hud = o->GetTransform().FindChild("HUD");
+                ASSERT_TRUE(hud);
+                EXPECT_EQ(hud->IsActiveSelf(), c == p) << c << "/" << p;
+                EXPECT_EQ(o->Get<kit::MeleeDrawHide>()->IsEnabled(), c == p) << c << "/" << p;
+                EXPECT_TRUE(o->Get<kit::HitDamageParticle>()->IsEnabled()) << c << "/" << p;
+            });
+        }
+    }
+    // A hit on a copy shows where it landed, though the copy takes no damage from it.
+    world.On(1, [&] {
+        const std::size_t before = effectsOn();
+        kit::Damage hit;
+        hit.damageValue = 20;
+        hit.hitPosition = room.Sync(0)->Owner()->GetTransform().Position() + glm::vec3(0, 1.4f, 0);
+        room.Sync(0)->Get<kit::CharacterController>()->TakeDamage(hit);
+        EXPECT_EQ(effectsOn(), before + 1);
+        EXPECT_FLOAT_EQ(room.Sync(0)->Get<kit::CharacterController>()->currentHealth, 100.0f);
     });
 }
 

@@ -1,25 +1,88 @@
 #pragma once
 
+#include <game/core/LevelScript/WeaponSelectionInfo.h>
+#include <game/player/HealthController.h>
 #include <game/player/MyPlayerDamageManager.h>
 
+#include <base/Json.h>
+#include <engine/content/Archive.h>
 #include <engine/core/Component.h>
+#include <engine/core/Event.h>
 #include <engine/core/Ref.h>
+#include <engine/core/SceneObject.h>
+#include <engine/physics/Collider.h>
+#include <engine/sound/SoundComponents.h>
+#include <engine/core/Routine.h>
+#include <netplay/RemoteMethods.h>
+
+#include <glm/vec3.hpp>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
+
 
 namespace game {
 
-/// A player of the level, as far as the health push finds it.
+/// The base of every player object of a level, human and bot. Every device holds a copy of
+/// every player; the copy binds itself to its match record, registers with the level manager,
+/// keeps the counters the server reports and produces the player's game-over state. Main loop
+/// only.
 class PlayerControllerParent : public engine::Component {
 public:
+    void Serialize(engine::Archive& a);
+    static void RegisterRemoteMethods();
+
+    bool isBot = false;
+    int playerNo = 0;
     std::string userId;
-    engine::Ref<MyPlayerDamageManager> damageManager;
-    /// Two player objects with the same id are team mates.
+    std::int64_t enemyKill = 0;
+    std::int64_t cratureKill = 0;
+    std::int64_t cratureCapture = 0;
+    std::int64_t deathCount = 0;
+    std::string playerName;
     std::int64_t playerTeamId = 0;
+    bool isAliveOnServer = false;
+    engine::Ref<engine::SoundSource> deathSoundSource;
+    WeaponSelectionInfo currentWeaponSelection;
+    base::Json weaponSkinData = base::Json::object();
+    bool isRespawning = false;
+    engine::Ref<MyPlayerDamageManager> playerDamageManager;
+    engine::Ref<HealthController> healthController;
+    base::Json mineralPointIds = base::Json::array();
+    engine::Ref<PlayerControllerParent> lastKillerPlayer;
+    std::vector<engine::Ref<engine::Collider>> playerColliders;
+
+    /// Binds the object to its match record and registers it with the level.
+    virtual void SetupPlayerData(const base::Json& record);
+    [[nodiscard]] virtual base::Json GetPlayerStateJSON();
+    /// The health component's death listener; nothing in the base.
+    virtual void OnPlayerDeath(engine::Ref<engine::SceneObject> dead);
+    /// Receiver: moves the local player a little so its stream goes out again.
+    virtual void RPC_ForceUpdateOtherPlayerDatas(const netplay::CallInfo& info);
+
+    [[nodiscard]] bool isPlayerDeath() const;
+    [[nodiscard]] int mineralPointCount() const;
+    void AddMineralPoint(const std::string& mineralId);
+    void RemoveMineralPoint(const std::string& mineralId);
+    void SetMineralPointJSON(const base::Json& ids);
+    void ResetMineralPoint();
+    /// Returns every carried point to the match's mineral table at `deathPosition`.
+    void ResetMineralPointOnPlayerDeath(glm::vec3 deathPosition);
+    void UpdateMineralPointVisual();
+    void DisablePlayerCollisionAndRigidbody();
+    void EnablePlayerCollision();
+    void CallForceUpdateOtherPlayerData();
 
 protected:
-    ~PlayerControllerParent() override = default;
+    void OnCreate() override;
+    void OnStart() override;
+    void OnDestroyed() override;
+
+private:
+    engine::Routine ForceUpdateRoutine();
+    engine::ListenerId deathListener_{};
 };
 
 }  // namespace game

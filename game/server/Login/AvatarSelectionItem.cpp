@@ -1,5 +1,7 @@
 #include <game/server/Login/AvatarSelectionItem.h>
 
+#include <game/core/LevelScript/ProfileFrameInfo.h>
+#include <game/core/LevelScript/ProfileImageInfo.h>
 #include <game/economy/Store/BuyAssetManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/GeneralFunction.h>

@@ -38,6 +38,9 @@ struct ServerSettings {
     std::string xpValidation = "clamp";      ///< "clamp" or "off"
     int mineralPoints = 11;
     int partialMatchAfterSeconds = 45;
+    /// A JSON object of settings-document keys that replace the seed document's when the
+    /// document is first stored (a test server's shorter matches); empty: none.
+    std::string settingsOverrides;
     int survivalMaxSeconds = 1800;
     int maxDamagePerHit = 200;
     int storyGoldMaxPerLevel = 500;

@@ -339,7 +339,7 @@ std::vector<std::string> CheckSeedIds(const Json& settings, const Json& assets, 
 }
 
 base::Status SeedDocuments(storage::Database& db, const std::string& contentDir, const catalogue::Catalogue& catalogue,
-                     std::int64_t now) {
+                     std::int64_t now, const Json& overrides) {
     std::string error;
     const std::string settingsPath = contentDir + "/" + std::string(kSettingsSeed);
     const std::string assetsPath = contentDir + "/" + std::string(kAssetsSeed);
@@ -354,6 +354,9 @@ base::Status SeedDocuments(storage::Database& db, const std::string& contentDir,
     if (!seedSettings && !seedAssets) return base::Status::Ok();
     auto document = ReadJsonFile(settingsPath, error);
     if (!document) return base::Status::Failed(error);
+    if (overrides.is_object() && document->is_object()) {
+        for (auto it = overrides.begin(); it != overrides.end(); ++it) (*document)[it.key()] = it.value();
+    }
     auto seed = ReadJsonFile(assetsPath, error);
     if (!seed) return base::Status::Failed(error);
     if (auto problems = CheckSeedIds(*document, *seed, catalogue); !problems.empty()) {

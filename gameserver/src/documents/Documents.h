@@ -49,9 +49,11 @@ inline constexpr std::string_view kAssetsSeed = "server/assets.json";
 [[nodiscard]] std::vector<std::string> CheckSeedIds(const Json& settings, const Json& assets,
                                                     const catalogue::Catalogue& catalogue);
 /// Seeds settings and assets from the content folder's seed documents when the tables are
-/// empty, refusing documents whose ids do not fit the catalogue.
+/// empty, refusing documents whose ids do not fit the catalogue. `overrides` (an object)
+/// replaces keys of the settings seed before it is checked and stored.
 [[nodiscard]] base::Status SeedDocuments(storage::Database& db, const std::string& contentDir,
-                                   const catalogue::Catalogue& catalogue, std::int64_t now);
+                                   const catalogue::Catalogue& catalogue, std::int64_t now,
+                                   const Json& overrides = Json::object());
 /// A number that changes whenever the settings document or the asset table changes.
 [[nodiscard]] std::int64_t DocumentsVersion(storage::Database& db);
 

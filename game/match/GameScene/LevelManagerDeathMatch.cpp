@@ -1,0 +1,380 @@
+#include <game/match/GameScene/LevelManagerDeathMatch.h>
+
+#include <game/core/GameManager.h>
+#include <game/match/GameScene/MapSceneDetails.h>
+#include <game/multiplayer/Network/MyRealtimeManager.h>
+#include <game/server/GeneralFunction.h>
+#include <game/server/QXSocketIOComponent.h>
+#include <game/social/FriendsAndParty/Party/PartyManager.h>
+
+#include <base/Log.h>
+#include <character/ShooterMeleeInput.h>
+#include <character/ShooterWeapon.h>
+#include <engine/core/Random.h>
+#include <engine/core/Clock.h>
+#include <netplay/Network.h>
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace game {
+
+namespace {
+
+constexpr std::string_view kLog = "deathmatch";
+/// A match longer than a day is not a match: the start payload is refused.
+constexpr double kLongestMatch = 24 * 3600.0;
+
+std::optional<double> NumberOf(const net::room::Value& v) {
+    if (const auto* d = v.As<double>()) return *d;
+    if (const auto* f = v.As<float>()) return static_cast<double>(*f);
+    if (const auto* i = v.As<std::int64_t>()) return static_cast<double>(*i);
+    if (const auto* i = v.As<std::int32_t>()) return static_cast<double>(*i);
+    return std::nullopt;
+}
+
+bool SocketConnected() {
+    return GeneralFunction::intance && GeneralFunction::intance->socketIo && GeneralFunction::intance->socketIo->IsConnected();
+}
+
+std::string ModeName() { return std::string(EnumName(GameManager::currentGameMode())); }
+
+}  // namespace
+
+void LevelManagerDeathMatch::Serialize(engine::Archive& a) {
+    LevelManager::Serialize(a);
+    a.Field("gameEndEffectStartOffsetTime", gameEndEffectStartOffsetTime);
+    a.Field("gameEndEffectStartOffsetKillCount", gameEndEffectStartOffsetKillCount);
+}
+
+void LevelManagerDeathMatch::OnCreate() {
+    if (GameManager::currentGameMode() != GameMode::DeathMatch) {
+        // A team map carries the managers of both team modes; the other mode's removes itself.
+        engine::Destroy(Owner());
+        return;
+    }
+    BecomeInstance();
+}
+
+std::vector<engine::Ref<PlayerControllerParent>>& LevelManagerDeathMatch::myTeamPlayerControllers() {
+    return GameManager::MyTeamId == 0 ? team0PlayerControllers : team1PlayerControllers;
+}
+
+std::vector<engine::Ref<PlayerControllerParent>>& LevelManagerDeathMatch::otherTeamPlayerControllers() {
+    return GameManager::MyTeamId == 0 ? team1PlayerControllers : team0PlayerControllers;
+}
+
+double LevelManagerDeathMatch::MatchLength() const { return static_cast<double>(GameManager::DeathMatchTimeInSeconds); }
+
+void LevelManagerDeathMatch::SpawnLocalPlayer() {
+    const base::Json* record = LocalRecord();
+    if (record == nullptr || !MapSceneDetails::instance) {
+        base::Log::Error(kLog, record == nullptr ? "no match record for the local player" : "the map has no scene data");
+        return;
+    }
+    const auto& points = MapSceneDetails::instance->SpawnPointsOf(base::json::GetInt64(*record, "TeamId"));
+    if (points.empty()) {
+        base::Log::Error(kLog, "the map has no spawn point for the local player's team");
+        return;
+    }
+    const std::int64_t index = std::clamp<std::int64_t>(base::json::GetInt64(*record, "PlayerIndex"), 0,
+                                                        static_cast<std::int64_t>(points.size()) - 1);
+    const engine::Ref<engine::SceneObject>& point = points[static_cast<std::size_t>(index)];
+    if (!point) return;
+    SpawnAt(*record, point->GetTransform().Position(), point->GetTransform().Rotation());
+}
+
+void LevelManagerDeathMatch::PurgeLists() {
+    for (auto* list : {&playerControllers, &team0PlayerControllers, &team1PlayerControllers}) {
+        std::erase_if(*list, [](const engine::Ref<PlayerControllerParent>& p) { return !p; });
+    }
+}
+
+void LevelManagerDeathMatch::ReleaseLists() {
+    team0PlayerControllers.clear();
+    team1PlayerControllers.clear();
+}
+
+void LevelManagerDeathMatch::RegisterPlayer(engine::Ref<PlayerControllerParent> player) {
+    if (!player) return;
+    ++totalAlivePlayer;
+    playerControllers.push_back(player);
+    (player->playerTeamId != 0 ? team1PlayerControllers : team0PlayerControllers).push_back(player);
+    PurgeLists();
+    for (auto* list : {&playerControllers, &team0PlayerControllers, &team1PlayerControllers}) SortPlayers(*list);
+    BindLocalPlayer(player);
+}
+
+void LevelManagerDeathMatch::DeregisterPlayer(engine::Ref<PlayerControllerParent> player) {
+    std::erase(player->playerTeamId != 0 ? team1PlayerControllers : team0PlayerControllers, player);
+    LevelManager::DeregisterPlayer(player);
+    PurgeLists();
+    CheckGameOver();
+    if (player->playerTeamId != GameManager::MyTeamId && otherTeamPlayerControllers().empty()) {
+        otherTeamAFKAt = currentGameTime->Value();
+        base::Log::Info(kLog, "Other Team all player AFK set OtherTeamAFKAt : " + base::json::NumberText(otherTeamAFKAt));
+    }
+}
+
+engine::Routine LevelManagerDeathMatch::SetupingLevel() {
+    GameManager::isGameOver = false;
+    GameManager::isLevelCompleted = false;
+    GameManager::winType = WinType::HighestKillWin;
+    *currentGameTime = MatchLength();
+    co_await engine::Seconds(0.2);
+    while (!InRoom()) co_await engine::Seconds(0.2);
+    if (GameManager::useSpectatorMode) {
+        --GameManager::TotalActualPlayerCount;
+    } else {
+        SpawnLocalPlayer();
+    }
+    if (MapSceneDetails::instance) MapSceneDetails::instance->setupSceneDetails();
+    if (GeneralFunction::intance) {
+        GeneralFunction::intance->SetLoadingView(false, "", "");
+        GeneralFunction::intance->SetSmallLoadingView(false, "");
+    }
+    const double waitStart = engine::Clock::Current().RealTime();
+    base::Log::Info(kLog, "PlayerWait Start " + std::to_string(playerControllers.size()) + "/" +
+                              std::to_string(GameManager::TotalActualPlayerCount));
+    while (!isGameStarted && static_cast<int>(playerControllers.size()) < GameManager::TotalActualPlayerCount &&
+           engine::Clock::Current().RealTime() - waitStart < 30.0) {
+        co_await engine::Seconds(0.25);
+    }
+    base::Log::Info(kLog, "PlayerWait End " + std::to_string(playerControllers.size()) + "/" +
+                              std::to_string(GameManager::TotalActualPlayerCount));
+    if (!IsMasterClient() || isGameStarted) {
+        isGameLevelSetupCompleted = true;
+        co_return;
+    }
+    if (GameManager::currentGameHasBotPlayer) {
+        co_await engine::Seconds(0.25);
+        GameManager::ReportEvent(ModeName() + "_Started_AI", "");
+    } else {
+        GameManager::ReportEvent(ModeName() + "_Started_RealPlayers", "");
+    }
+    EmitStartGameRoomEvent();
+    isGameLevelSetupCompleted = true;
+}
+
+void LevelManagerDeathMatch::EmitStartGameRoomEvent() {
+    net::room::RoomClient* room = netplay::Network::Room();
+    if (room == nullptr) return;
+    net::room::ObjectArray payload{net::room::Value(ServerTime() + 5.0), net::room::Value(MatchLength())};
+    (void)room->RaiseEvent(static_cast<std::uint8_t>(LevelManagerEventCode::GameStart), net::room::Value(std::move(payload)),
+                           net::room::Receivers::All, net::room::EventCache::Global);
+}
+
+void LevelManagerDeathMatch::OnStartGameRoomEvent(const net::room::ObjectArray& payload) {
+    const std::optional<double> start = payload.size() >= 2 ? NumberOf(payload[0]) : std::nullopt;
+    const std::optional<double> length = payload.size() >= 2 ? NumberOf(payload[1]) : std::nullopt;
+    if (!start || !length || !std::isfinite(*start) || !std::isfinite(*length) || *length <= 0 || *length > kLongestMatch) {
+        base::Log::Error(kLog, "a start event without a finite start moment and match length is ignored");
+        return;
+    }
+    // The live event and its cached copy never both arrive, but a second start would run the
+    // intro and the clock twice.
+    if (isGameStarted) return;
+    isGameStarted = true;
+    StartRoutine(StartGameAndShowIntro(*start, *length));
+}
+
+engine::Routine LevelManagerDeathMatch::StartGameAndShowIntro(double startTime, double totalTime) {
+    while (!isGameLevelSetupCompleted) {
+        base::Log::Info(kLog, "Waiting for isGameLevelSetupCompleted");
+        co_await engine::Seconds(0.1);
+    }
+    co_await engine::RealSeconds(0.1);
+    const engine::Ref<LevelManagerDeathMatch> self(this);
+    auto checkGameOver = [self] {
+        if (self) self->CheckGameOver();
+    };
+    if (startTime - ServerTime() > 3.0) {
+        auto started = engine::Until([startTime] { return ServerTime() >= startTime; });
+        co_await std::move(started);
+        OnGameStartEvent.Raise();
+        StartGameTimer(startTime, totalTime, checkGameOver);
+        co_await engine::RealSeconds(0.5);
+    } else {
+        OnGameStartEvent.Raise();
+        StartGameTimer(startTime, totalTime, checkGameOver);
+        if (!playerControllers.empty() && playerControllers.front()) playerControllers.front()->CallForceUpdateOtherPlayerData();
+        co_await engine::Seconds(3);
+        if (PartyManager::instance) {
+            const base::Json& scores = PartyManager::instance->currentTeamScoreData;
+            team0Score = base::json::GetInt64(scores, "0", team0Score);
+            team1Score = base::json::GetInt64(scores, "1", team1Score);
+        }
+    }
+    base::Log::Info(kLog, "StartGameAndShowIntro End");
+    Schedule("CheckGameOver", 10, checkGameOver);
+}
+
+engine::Routine LevelManagerDeathMatch::UpdateGameTimer() {
+    UpdateTimerValue();
+    auto effectsAndReports = [this] {
+        if (!isGameEndEffectStart && currentGameTime->Value() <= gameEndEffectStartOffsetTime) StartGameEndEffect();
+    };
+    while (currentGameTime->Value() > 0) {
+        co_await engine::RealSeconds(0.1);
+        effectsAndReports();
+        if (!isGameTimerRunning) co_return;
+        UpdateTimerValue();
+    }
+    if (onTimeOverAction) onTimeOverAction();
+    StopGameTimer();
+    effectsAndReports();
+}
+
+void LevelManagerDeathMatch::StartEffectIfClose() {
+    const std::int64_t target = GameManager::DeathMatchTargetKill;
+    if (!isGameEndEffectStart && (team1Score + gameEndEffectStartOffsetKillCount >= target ||
+                                  team0Score + gameEndEffectStartOffsetKillCount >= target)) {
+        StartGameEndEffect();
+    }
+}
+
+void LevelManagerDeathMatch::CheckGameOver() {
+    base::Log::Info(kLog, "Checking Game Over");
+    const std::int64_t target = GameManager::DeathMatchTargetKill;
+    if (isGameStarted && (currentGameTime->Value() <= 0 || team1Score >= target || team0Score >= target)) {
+        base::Log::Info(kLog, "time " + base::json::NumberText(currentGameTime->Value()) + " scores " +
+                                  std::to_string(team0Score) + ":" + std::to_string(team1Score));
+        GameOver();
+    }
+    StartEffectIfClose();
+}
+
+bool LevelManagerDeathMatch::IsTechnicalGameOver() {
+    PurgeLists();
+    return otherTeamPlayerControllers().empty() && otherTeamAFKAt > GameManager::TechnicalWinTimerOffset;
+}
+
+void LevelManagerDeathMatch::GameOver() {
+    if (GameManager::isGameOver) {
+        base::Log::Info(kLog, "Already Game Over - GameManager.isGameOver = True");
+        return;
+    }
+    StopGameEndEffect();
+    StopGameTimer();
+    if (!IsMasterClient()) {
+        base::Log::Info(kLog, "Skip EmitReportGameOver I am not Master Client.");
+        return;
+    }
+    GameManager::isGameOver = true;
+    if (!SocketConnected() && !GameManager::currentGameHasBotPlayer) {
+        base::Log::Info(kLog, "Game over pause due to WaitingForNetwork");
+        return;
+    }
+    base::Log::Info(kLog, "Game over raised");
+    const bool technical = IsTechnicalGameOver();
+    if (PartyManager::instance) PartyManager::instance->EmitReportGameOver(technical);
+}
+
+engine::Routine LevelManagerDeathMatch::ShowingGameOver(base::Json data) {
+    base::Log::Info(kLog, "Game Over Showing");
+    GameManager::isGameOver = true;
+    const std::int32_t win = base::json::GetInt(data, "WinType", 0);
+    GameManager::winType = win >= 0 && win <= 2 ? static_cast<WinType>(win) : WinType::HighestKillWin;
+    GameManager::winTeam = base::json::GetInt64(data, "WinTeam");
+    GameManager::DeathMatchLobbyData = base::json::GetObject(data, "Lobby");
+    if (GameManager::useSpectatorMode) GameManager::MyTeamId = GameManager::winTeam;
+    StopGameTimer();
+    co_await engine::Seconds(2);
+    MyRealtimeManager::DisconnectFromRoomService("ShowingGameOver");
+    if (GeneralFunction::intance) {
+        GeneralFunction::intance->SetLoadingView(true, "Loading...", "");
+        GeneralFunction::intance->LoadSceneByName("GameOverDeathMatch", 0);
+    }
+}
+
+engine::Routine LevelManagerDeathMatch::FindKillerAndEmitReportDeath(engine::Ref<PlayerControllerParent> deathPlayer,
+                                                                     float delay) {
+    if (!deathPlayer) co_return;
+    const std::int64_t target = GameManager::DeathMatchTargetKill;
+    if ((deathPlayer->playerTeamId == 0 && team0Score >= target) || (deathPlayer->playerTeamId != 0 && team1Score >= target) ||
+        GameManager::isGameOver) {
+        base::Log::Info(kLog, "Death after Target Kill Count Reach or GameOver skip FindKillerAndEmitReportDeath");
+        co_return;
+    }
+    const bool isLocal = deathPlayer == localPlayerController;
+    if (isLocal && !GameManager::currentGameHasBotPlayer) deathPlayer->isAliveOnServer = false;
+    co_await engine::Seconds(delay);
+    --totalAlivePlayer;
+    engine::Ref<PlayerControllerParent> killer;
+    std::string weaponId = "AKM";
+    if (deathPlayer->healthController) {
+        const auto entry = deathPlayer->healthController->GetLastControllerDamageByPriorityControllerType(ControllerType::HumanPlayer);
+        if (entry && entry->sender) {
+            for (const engine::Ref<PlayerControllerParent>& p : playerControllers) {
+                if (p && p->healthController && p->healthController->controllerInfo &&
+                    p->healthController->controllerInfo->id == entry->sender->id) {
+                    killer = p;
+                    break;
+                }
+            }
+        }
+    }
+    if (killer) {
+        if (const auto input = killer->Get<kit::ShooterMeleeInput>()) {
+            if (const auto weapon = input->CurrentWeapon()) weaponId = weapon->categoryText;
+        }
+    }
+    deathPlayer->lastKillerPlayer = killer;
+    if (!killer || killer->playerTeamId == deathPlayer->playerTeamId) {
+        base::Log::Info(kLog, "KilledByUserId pass -1 Player : " + deathPlayer->userId + " and Killer : " +
+                                  (killer ? killer->userId : std::string()));
+        killer = {};
+    }
+    const engine::Ref<netplay::NetView> view = netplay::Network::ViewOf(*deathPlayer);
+    if (!view || !view->OwnedHere()) co_return;
+    if (!GameManager::currentGameHasBotPlayer) {
+        if (PartyManager::instance) PartyManager::instance->EmitReportPlayerDeath(deathPlayer, killer, weaponId);
+        co_return;
+    }
+    ++deathPlayer->deathCount;
+    if (killer) ++killer->enemyKill;
+    (deathPlayer->playerTeamId == 1 ? team0Score : team1Score) += 1;
+    if (PartyManager::instance) {
+        PartyManager::instance->currentTeamScoreData = base::Json{{"0", team0Score}, {"1", team1Score}};
+    }
+    if (instance) instance->CheckGameOver();
+}
+
+engine::Ref<engine::SceneObject> LevelManagerDeathMatch::GetRandomSpawnPointByTeam(std::int64_t teamId, int recursionCount) {
+    if (!MapSceneDetails::instance) return {};
+    // A working copy: points found occupied are skipped for this draw only, so a busy match does
+    // not shrink the team's spawn set for the rest of the match.
+    std::vector<engine::Ref<engine::SceneObject>> points = MapSceneDetails::instance->SpawnPointsOf(teamId);
+    std::erase_if(points, [](const engine::Ref<engine::SceneObject>& p) { return !p; });
+    while (!points.empty()) {
+        if (points.size() == 1) return points.front();
+        const int index = engine::Random::Shared().Range(0, static_cast<int>(points.size()));
+        const engine::Ref<engine::SceneObject> point = points[static_cast<std::size_t>(index)];
+        const glm::vec3 at = point->GetTransform().Position();
+        const bool occupied = std::any_of(playerControllers.begin(), playerControllers.end(), [&](const auto& p) {
+            return p && glm::distance(p->Owner()->GetTransform().Position(), at) < 2.0f;
+        });
+        if (!occupied || recursionCount > 9) return point;
+        points.erase(points.begin() + index);
+        ++recursionCount;
+    }
+    return {};
+}
+
+void LevelManagerDeathMatch::StartGameEndEffect() {
+    isGameEndEffectStart = true;
+    if (MapSceneDetails::instance && MapSceneDetails::instance->gameEndEffectAudioSource) {
+        MapSceneDetails::instance->gameEndEffectAudioSource->Play();
+    }
+}
+
+void LevelManagerDeathMatch::StopGameEndEffect() {
+    if (MapSceneDetails::instance && MapSceneDetails::instance->gameEndEffectAudioSource) {
+        MapSceneDetails::instance->gameEndEffectAudioSource->Stop();
+    }
+}
+
+}  // namespace game

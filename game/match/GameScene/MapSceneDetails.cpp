@@ -1,0 +1,72 @@
+#include <game/match/GameScene/MapSceneDetails.h>
+
+#include <game/core/GameManager.h>
+
+#include <base/Log.h>
+#include <engine/render/RenderComponents.h>
+
+namespace game {
+
+namespace {
+constexpr std::string_view kLog = "game.match";
+}
+
+void MapSceneDetails::Serialize(engine::Archive& a) {
+    a.Field("terrainInfo", terrainInfo);
+    a.Field("map2dImage", map2dImage);
+    a.Field("localMapSize", localMapSize);
+    a.Field("globalMapSize", globalMapSize);
+    a.Field("bgColor", bgColor);
+    a.Field("staticFlags", staticFlags);
+    a.Field("team0SpawnPoints", team0SpawnPoints);
+    a.Field("team1SpawnPoints", team1SpawnPoints);
+    a.Field("team0_WayPoint", team0_WayPoint);
+    a.Field("team1_WayPoint", team1_WayPoint);
+    a.Field("team0SpawnRoomArea", team0SpawnRoomArea);
+    a.Field("team1SpawnRoomArea", team1SpawnRoomArea);
+    a.Field("gameEndEffectAudioSource", gameEndEffectAudioSource);
+    a.Field("BGMusicSource", BGMusicSource);
+}
+
+engine::FieldProblems MapSceneDetails::CheckFields() const {
+    // References are resolved after this check runs; the lists' lengths are known.
+    engine::FieldProblems problems;
+    if (team0SpawnPoints.empty()) problems.push_back({"team0SpawnPoints", "a team map needs at least one spawn point for team 0"});
+    if (team1SpawnPoints.empty()) problems.push_back({"team1SpawnPoints", "a team map needs at least one spawn point for team 1"});
+    return problems;
+}
+
+void MapSceneDetails::OnCreate() {
+    if (!instance) instance = engine::Ref<MapSceneDetails>(this);
+}
+
+void MapSceneDetails::OnDestroyed() {
+    ClearInstance();
+    BGMusicSource = {};
+}
+
+void MapSceneDetails::ClearInstance() { instance = {}; }
+
+void MapSceneDetails::setupSceneDetails() {
+    AddStaticMapFlag();
+    const engine::Ref<engine::Camera> camera = engine::Camera::Main();
+    if (!camera) return;
+    BGMusicSource = camera->Owner()->Get<engine::SoundSource>();
+    if (!BGMusicSource) BGMusicSource = camera->Owner()->AddComponent<engine::SoundSource>();
+    if (BGMusicSource->IsPlaying()) return;
+    BGMusicSource->SetLoop(true);
+    BGMusicSource->Play();
+    OnSoundSettingChange();
+}
+
+void MapSceneDetails::AddStaticMapFlag() {
+    for (const LevelFlagData& flag : staticFlags) {
+        if (!flag.flagTarget) base::Log::Info(kLog, "Level MapFlag Target null : " + flag.flagName);
+    }
+}
+
+void MapSceneDetails::OnSoundSettingChange() {
+    if (BGMusicSource) BGMusicSource->SetMuted(!GameManager::isBGMusic());
+}
+
+}  // namespace game

@@ -1,0 +1,198 @@
+#include <game/player/DeathMatch/PlayerControllerParent.h>
+
+#include <game/core/GameManager.h>
+#include <game/core/JsonVector.h>
+#include <game/match/GameScene/LevelManager.h>
+#include <game/social/FriendsAndParty/Party/PartyManager.h>
+
+#include <base/Log.h>
+#include <engine/core/Routine.h>
+#include <engine/physics/Collider.h>
+#include <engine/physics/RigidBody.h>
+#include <netplay/Network.h>
+
+#include <algorithm>
+
+namespace game {
+
+namespace {
+
+constexpr std::string_view kLog = "player";
+
+/// The look keeps each loadout as JSON text; an object is taken as it is.
+WeaponSelectionInfo LoadoutFrom(const base::Json& value) {
+    if (value.is_string()) {
+        return WeaponSelectionInfo::FromJson(base::json::TryParse(value.get<std::string>()).value_or(base::Json::object()));
+    }
+    return WeaponSelectionInfo::FromJson(value);
+}
+
+}  // namespace
+
+void PlayerControllerParent::Serialize(engine::Archive& /*a*/) {}
+
+void PlayerControllerParent::RegisterRemoteMethods() {
+    netplay::RemoteMethods::Register<PlayerControllerParent>("RPC_ForceUpdateOtherPlayerDatas",
+                                                             &PlayerControllerParent::RPC_ForceUpdateOtherPlayerDatas);
+}
+
+void PlayerControllerParent::OnCreate() {
+    healthController = Get<HealthController>();
+    if (healthController) {
+        // A fresh player starts at the players' full health.
+        healthController->maxHealth = GameManager::PlayerMaxHealth;
+        healthController->currentHealth = static_cast<float>(GameManager::PlayerMaxHealth);
+    }
+}
+
+void PlayerControllerParent::OnStart() {
+    playerDamageManager = Get<MyPlayerDamageManager>();
+    if (!playerDamageManager) playerDamageManager = Owner()->AddComponent<MyPlayerDamageManager>();
+    const engine::Ref<netplay::NetView> view = netplay::Network::ViewOf(*this);
+    if (view && !view->InstantiationData().empty()) {
+        if (const auto* id = view->InstantiationData().front().As<std::string>()) userId = *id;
+    }
+    if (!PartyManager::instance) {
+        base::Log::Warning(kLog, std::string(Owner()->Name()) + ": no match records to bind to");
+        return;
+    }
+    for (const base::Json& record : PartyManager::instance->currentPlayerData) {
+        if (base::json::GetValueText(record, "UserId") == userId) {
+            SetupPlayerData(record);
+            UpdateMineralPointVisual();
+            return;
+        }
+    }
+    // Left unbound: a copy without a record is neither registered nor counted.
+    base::Log::Warning(kLog, "no match record for player " + userId);
+}
+
+void PlayerControllerParent::SetupPlayerData(const base::Json& record) {
+    userId = base::json::GetValueText(record, "UserId");
+    isBot = base::json::GetBool(record, "IsBot");
+    playerName = base::json::GetValueText(record, "Name");
+    playerTeamId = base::json::GetInt64(record, "TeamId");
+    const base::Json& look = base::json::GetObject(record, "PlayerData");
+    weaponSkinData = base::json::GetObject(look, "WeaponSkinData");
+    const char* loadout = GameManager::currentGameMode() == GameMode::StoryMode ? "storyModeWeapon" : "deathMatchWeapon";
+    if (const base::Json* w = base::json::Find(look, loadout)) currentWeaponSelection = LoadoutFrom(*w);
+    if (base::json::Has(record, "IsAlive")) isAliveOnServer = base::json::GetBool(record, "IsAlive");
+    enemyKill = base::json::GetInt64(record, "EnemyKill");
+    deathCount = base::json::GetInt64(record, "DeathCount");
+    Owner()->SetName("Player_" + userId + "_" + playerName + (isBot ? "_Bot" : ""));
+    if (healthController) {
+        healthController->setupControllerInfo(userId, ControllerType::HumanPlayer);
+        const engine::Ref<PlayerControllerParent> self(this);
+        deathListener_ = healthController->died.AddListener([self](engine::Ref<engine::SceneObject> dead) {
+            if (self) self->OnPlayerDeath(std::move(dead));
+        });
+    }
+    ResetMineralPoint();
+    if (LevelManager::instance) LevelManager::instance->RegisterPlayer(engine::Ref<PlayerControllerParent>(this));
+}
+
+void PlayerControllerParent::OnDestroyed() {
+    if (LevelManager::instance) LevelManager::instance->DeregisterPlayer(engine::Ref<PlayerControllerParent>(this));
+    // Players and their health components hold each other; let go.
+    if (healthController) (void)healthController->died.RemoveListener(deathListener_);
+    healthController = {};
+    playerDamageManager = {};
+    lastKillerPlayer = {};
+    playerColliders.clear();
+}
+
+base::Json PlayerControllerParent::GetPlayerStateJSON() {
+    base::Json state = {{"EnemyKill", enemyKill}, {"DeathCount", deathCount}};
+    if (GameManager::currentGameMode() == GameMode::MineralHuntMode) state["MineralPointIds"] = mineralPointIds;
+    return state;
+}
+
+void PlayerControllerParent::OnPlayerDeath(engine::Ref<engine::SceneObject> /*dead*/) {}
+
+bool PlayerControllerParent::isPlayerDeath() const { return healthController && healthController->IsDead(); }
+
+int PlayerControllerParent::mineralPointCount() const { return static_cast<int>(mineralPointIds.size()); }
+
+void PlayerControllerParent::AddMineralPoint(const std::string& mineralId) {
+    mineralPointIds.push_back(mineralId);
+    UpdateMineralPointVisual();
+}
+
+void PlayerControllerParent::RemoveMineralPoint(const std::string& mineralId) {
+    base::Json kept = base::Json::array();
+    for (const base::Json& id : mineralPointIds) {
+        if (base::json::ValueText(id) != mineralId) kept.push_back(id);
+    }
+    mineralPointIds = std::move(kept);
+    UpdateMineralPointVisual();
+}
+
+void PlayerControllerParent::SetMineralPointJSON(const base::Json& ids) {
+    mineralPointIds = ids.is_array() ? ids : base::Json::array();
+    UpdateMineralPointVisual();
+}
+
+void PlayerControllerParent::ResetMineralPoint() {
+    mineralPointIds = base::Json::array();
+    UpdateMineralPointVisual();
+}
+
+void PlayerControllerParent::ResetMineralPointOnPlayerDeath(glm::vec3 deathPosition) {
+    if (PartyManager::instance) {
+        base::Json& table = PartyManager::instance->currentMineralPointsData;
+        if (!table.is_object()) table = base::Json::object();
+        for (const base::Json& id : mineralPointIds) {
+            const std::string text = base::json::ValueText(id);
+            table[text] = base::Json{{"MineralPointId", text}, {"IsPlaced", false}, {"Position", ToJsonVector(deathPosition)}};
+        }
+    }
+    mineralPointIds = base::Json::array();
+    UpdateMineralPointVisual();
+}
+
+void PlayerControllerParent::UpdateMineralPointVisual() {}
+
+void PlayerControllerParent::DisablePlayerCollisionAndRigidbody() {
+    if (const engine::Ref<engine::RigidBody> body = Get<engine::RigidBody>()) body->SetKinematic(true);
+    playerColliders = Owner()->FindAllInChildren<engine::Collider>();
+    for (const engine::Ref<engine::Collider>& c : playerColliders) {
+        if (c) c->SetEnabled(false);
+    }
+}
+
+void PlayerControllerParent::EnablePlayerCollision() {
+    for (const engine::Ref<engine::Collider>& c : playerColliders) {
+        if (c) c->SetEnabled(true);
+    }
+    if (const engine::Ref<engine::RigidBody> body = Get<engine::RigidBody>()) body->SetKinematic(false);
+}
+
+void PlayerControllerParent::CallForceUpdateOtherPlayerData() {
+    if (const engine::Ref<netplay::NetView> view = netplay::Network::ViewOf(*this)) {
+        (void)view->Rpc("RPC_ForceUpdateOtherPlayerDatas", net::room::Target::Others);
+    }
+}
+
+void PlayerControllerParent::RPC_ForceUpdateOtherPlayerDatas(const netplay::CallInfo& info) {
+    // A late joiner sends it on a view it does not own; it only nudges this device's own player,
+    // so any member of the room may ask.
+    net::room::RoomClient* room = netplay::Network::Room();
+    if (room == nullptr || !room->FindPlayer(info.sender)) {
+        base::Log::Warning(kLog, "RPC_ForceUpdateOtherPlayerDatas from a sender not in the room is refused");
+        return;
+    }
+    StartRoutine(ForceUpdateRoutine());
+}
+
+engine::Routine PlayerControllerParent::ForceUpdateRoutine() {
+    for (int i = 0; i < 3; ++i) {
+        const engine::Ref<LevelManager> level = LevelManager::instance;
+        if (level && level->localPlayerController) {
+            engine::Transform& t = level->localPlayerController->Owner()->GetTransform();
+            t.SetPosition(t.Position() + glm::vec3(0.0f, 0.008f, 0.0f));
+        }
+        co_await engine::Seconds(0.5);
+    }
+}
+
+}  // namespace game
