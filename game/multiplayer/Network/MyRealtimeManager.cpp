@@ -355,8 +355,8 @@ void MyRealtimeManager::OnCreatedRoom() {
     const auto* current = room != nullptr ? room->CurrentRoom() : nullptr;
     PrintLog("OnCreatedRoom : " + (current != nullptr ? current->name + " (max players " + std::to_string(current->maxPlayers) + ")"
                                                       : std::string("?")));
-    // Rooms the lobby screens make are not the match's: matchmaking hears of its own room only.
-    if (current == nullptr || current->name != GameManager::RoomId()) return;
+    // Rooms the lobby screens make are not the match's: matchmaking hears of its own create only.
+    if (!isJoiningGame_) return;
     if (matchHooks.EmitUpdateMatchMatchingStatus) matchHooks.EmitUpdateMatchMatchingStatus(true);
     isJoiningGame_ = false;
 }
