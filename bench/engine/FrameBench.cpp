@@ -41,7 +41,7 @@ void FrameWithWaitingRoutines(benchmark::State& state) {
     for (auto _ : state) client.Advance(0.016);
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(FrameWithWaitingRoutines)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FrameWithWaitingRoutines)->Arg(10'000)->Arg(30'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void FrameWithRoutinesResumedEveryFrame(benchmark::State& state) {
     engine::Client client;
@@ -50,7 +50,7 @@ void FrameWithRoutinesResumedEveryFrame(benchmark::State& state) {
     for (auto _ : state) client.Advance(0.016);
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(FrameWithRoutinesResumedEveryFrame)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FrameWithRoutinesResumedEveryFrame)->Arg(10'000)->Arg(30'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

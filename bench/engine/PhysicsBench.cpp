@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -35,6 +36,23 @@ struct Lcg {
         return lo + (hi - lo) * static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
     }
 };
+
+// A digest of the walkers' poses (zeros of either sign alike), so two builds can show that they
+// simulate the same thing.
+double PoseDigest() {
+    std::uint32_t h = 2166136261u;
+    for (const engine::Ref<Roamer>& walker : engine::FindObjectsOfType<Roamer>()) {
+        const glm::vec3 p = walker->GetTransform().Position();
+        const glm::quat q = walker->GetTransform().Rotation();
+        for (float f : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) {
+            f += 0.0f;
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &f, sizeof bits);
+            h = (h ^ bits) * 16777619u;
+        }
+    }
+    return static_cast<double>(h);
+}
 
 // A 200 m x 200 m floor with 2,000 static boxes (pillars and crates) and 200 walking capsules.
 void BuildLevel(bool withCapsules) {
@@ -71,6 +89,7 @@ void PhysicsStepLevel(benchmark::State& state) {
     for (auto _ : state) client.Advance(kStep);
     state.counters["colliders"] = static_cast<double>(engine::Physics::ColliderCount());
     state.counters["bodies"] = static_cast<double>(engine::Physics::BodyCount());
+    state.counters["poses"] = PoseDigest();
 }
 BENCHMARK(PhysicsStepLevel)->Iterations(500)->Unit(benchmark::kMicrosecond);
 

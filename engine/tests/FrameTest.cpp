@@ -143,3 +143,52 @@ TEST(Frame, SystemsRunByOrderAndCanBeRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the per-frame hooks it overrides; the others stay at the engine's defaults.
+struct LateOnly : engine::Component {
+    int late = 0;
+    void OnLateFrame() override { ++late; }
+};
+struct FrameBase : engine::Component {
+    int frames = 0;
+    void OnFrame() override { ++frames; }
+};
+// Calls up to an override, which is how a hook may reach its base class.
+struct FrameDerived : FrameBase {
+    int derived = 0;
+    void OnFrame() override {
+        FrameBase::OnFrame();
+        ++derived;
+    }
+    void OnFixedStep() override { ++fixed; }
+    int fixed = 0;
+};
+
+TEST(Frame, AComponentGetsEveryHookItOverridesInEveryFrameThroughDisableAndCloning) {
+    Client client;
+    auto object = engine::SceneObject::Create("hooks");
+    auto late = object->AddComponent<LateOnly>();
+    auto derived = object->AddComponent<FrameDerived>();
+    for (int i = 0; i < 3; ++i) client.Advance(0.02);  // one fixed step each
+    EXPECT_EQ(late->late, 3);
+    EXPECT_EQ(derived->frames, 3);
+    EXPECT_EQ(derived->derived, 3);
+    EXPECT_EQ(derived->fixed, 3);
+
+    // Leaving and rejoining the frame, and a copy of a component that has skipped hooks.
+    late->SetEnabled(false);
+    client.Advance(0.02);
+    late->SetEnabled(true);
+    client.Advance(0.02);
+    EXPECT_EQ(late->late, 4);
+    auto copy = engine::Clone(object);  // the counts come along with the fields
+    client.Advance(0.02);
+    client.Advance(0.02);
+    EXPECT_EQ(copy->Get<LateOnly>()->late, 4 + 2);
+    EXPECT_EQ(copy->Get<FrameDerived>()->derived, 5 + 2);
+    EXPECT_EQ(derived->derived, 7);
+}
+
+}  // namespace

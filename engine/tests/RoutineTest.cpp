@@ -342,3 +342,42 @@ TEST(TimedWaits, ASecondEndsOnTheFrameThatReachesItWhateverTheRounding) {
 }
 
 }  // namespace
+
+namespace {
+
+Routine WaitThenLog(std::shared_ptr<Log> log, std::string name, double seconds) {
+    if (seconds > 0) {
+        co_await engine::Seconds(seconds);
+    } else {
+        co_await engine::NextFrame{};
+    }
+    log->push_back(name);
+}
+
+TEST(WaitOrder, RoutinesDueInOneFrameResumeInTheOrderTheyFirstSuspendedWhateverTheirWait) {
+    Client client;
+    auto log = std::make_shared<Log>();
+    // Later targets first, a frame wait among them: all are due in the same frame.
+    engine::StartRoutine(WaitThenLog(log, "a 0.05 s", 0.05));
+    engine::StartRoutine(WaitThenLog(log, "b next frame", 0));
+    engine::StartRoutine(WaitThenLog(log, "c 0.01 s", 0.01));
+    engine::StartRoutine(WaitThenLog(log, "d 0.03 s", 0.03));
+    client.Advance(0.06);
+    EXPECT_EQ(*log, (Log{"a 0.05 s", "b next frame", "c 0.01 s", "d 0.03 s"}));
+}
+
+TEST(WaitOrder, StoppedWaitsNeverResumeAndRestartedOnesWaitAnew) {
+    Client client;
+    auto object = SceneObject::Create("obj");
+    auto host = object->AddComponent<Host>();
+    // Many long waits stopped early, then one more started: only that one resumes.
+    for (int i = 0; i < 3000; ++i) host->StopRoutine(host->StartRoutine(host->WaitSeconds(0.5 + i * 0.001)));
+    EXPECT_EQ(client.RunningRoutineCount(), 0u);
+    auto handle = host->StartRoutine(host->WaitSeconds(1));
+    for (int i = 0; i < 30; ++i) client.Advance(0.1);
+    EXPECT_EQ(host->log, (Log{"waited"}));
+    EXPECT_FALSE(handle.IsRunning());
+    EXPECT_EQ(client.RunningRoutineCount(), 0u);
+}
+
+}  // namespace

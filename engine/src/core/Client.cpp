@@ -140,11 +140,15 @@ Client::~Client() {
         s.routines.clear();
         for (const auto& r : routines) detail::StopRoutineState(*r);
     }
+    s.waits = {};
+    s.endedRoutines = 0;
     s.scheduled.clear();
     s.pendingDestroys.clear();
     s.startQueue.clear();
     s.active.clear();
+    s.deadActive = 0;
     s.systems.clear();
+    s.extensionsByInfo.clear();
     s.extensions.clear();
     s.dispatcher->Close();
     SetMainLoopExecutor(nullptr);
@@ -295,13 +299,21 @@ std::size_t Client::ScheduledCallCount() const noexcept {
                                                   [](const auto& c) { return !c.cancelled; }));
 }
 
-void* Client::FindExtension(std::type_index type) const {
-    auto it = state_->extensions.find(type);
-    return it == state_->extensions.end() ? nullptr : it->second.get();
+void* Client::FindExtension(const std::type_info& type) const {
+    // Modules ask every step: the type's address answers without hashing its name; the map
+    // (by name) stays the truth, for a type whose info two libraries hold apart.
+    for (const auto& [info, extension] : state_->extensionsByInfo) {
+        if (info == &type) return extension;
+    }
+    auto it = state_->extensions.find(std::type_index(type));
+    if (it == state_->extensions.end()) return nullptr;
+    state_->extensionsByInfo.emplace_back(&type, it->second.get());
+    return it->second.get();
 }
 
-void Client::StoreExtension(std::type_index type, std::shared_ptr<void> extension) {
-    state_->extensions[type] = std::move(extension);
+void Client::StoreExtension(const std::type_info& type, std::shared_ptr<void> extension) {
+    std::erase_if(state_->extensionsByInfo, [&](const auto& e) { return std::type_index(*e.first) == std::type_index(type); });
+    state_->extensions[std::type_index(type)] = std::move(extension);
 }
 
 // ---- thread-current accessors ----

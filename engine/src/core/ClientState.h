@@ -53,9 +53,35 @@ struct FrameSystem {
     std::function<void()> run;
 };
 
+/// Bits of the per-frame hooks a component left at their defaults (`Component::unusedHooks_`).
+enum HookBit : std::uint8_t { kFixedStepHook = 1, kFrameHook = 2, kLateFrameHook = 4 };
+
 struct ActiveEntry {
     Ref<Component> component;
     bool live = true;
+    std::uint8_t unusedHooks = 0;  // a copy of the component's, so a pass skips it unread
+};
+
+/// A routine's wait as its queue holds it. A later wait of the routine (a new `stamp`), its end
+/// or its stop makes the entry stale; stale entries are dropped when met.
+struct WaitEntry {
+    double target = 0;        // timed waits: the clock value it waits for
+    std::uint64_t order = 0;  // the routine's place in the order routines resume in
+    std::uint64_t stamp = 0;  // the wait's sequence number
+    Ref<RoutineState> routine;
+};
+
+/// The routines' waits by kind, so a pass reads only the waits that can be due: a routine
+/// waiting for seconds costs nothing per frame until its time comes.
+struct WaitQueues {
+    std::vector<WaitEntry> frame;       // the next frame, a condition
+    std::vector<WaitEntry> scaled;      // seconds of scaled time: a min-heap by target
+    std::vector<WaitEntry> real;        // seconds of real time: a min-heap by target
+    std::vector<WaitEntry> endOfFrame;
+    std::vector<WaitEntry> fixedStep;
+    std::vector<WaitEntry> scratch;     // a pass's due candidates (kept for its capacity)
+    std::uint64_t nextOrder = 0;
+    std::size_t staleTimed = 0;         // timed entries of routines that ended early
 };
 
 /// Everything one client owns; reached through the thread's current client.
@@ -79,7 +105,10 @@ struct ClientState {
 
     std::vector<ActiveEntry> active;  // activated components, in activation order
     std::vector<Ref<Component>> startQueue;
-    std::vector<Ref<RoutineState>> routines;
+    std::size_t deadActive = 0;  // entries of `active` no longer live, for the compaction
+    std::vector<Ref<RoutineState>> routines;  // every routine that suspended, until it ends
+    std::size_t endedRoutines = 0;            // of those, how many ended since the compaction
+    WaitQueues waits;
     std::uint64_t waitSequence = 0;
     std::vector<ScheduledCall> scheduled;
     std::uint64_t scheduleSequence = 0;
@@ -92,6 +121,7 @@ struct ClientState {
     DebugOverlay lastOverlay;
     std::vector<std::pair<std::string, std::function<void(DebugOverlay&)>>> overlaySources;
     std::unordered_map<std::type_index, std::shared_ptr<void>> extensions;
+    std::vector<std::pair<const std::type_info*, void*>> extensionsByInfo;  // look-ups seen, by address
     bool shuttingDown = false;
 };
 
@@ -119,6 +149,9 @@ public:
     static void MarkPendingDestroy(SceneObject& object);
     /// A component whose removal is due at the frame's end is never activated meanwhile.
     static void MarkPendingRemove(Component& component) { component.pendingRemove_ = true; }
+    /// A default per-frame hook ran: the component leaves that hook's pass.
+    static void MarkHookUnused(Component& component, std::uint8_t hook) noexcept;
+    static void RetireActiveSlot(Component& component) noexcept;
     static void MoveToPersistent(SceneObject& root, const Ref<Scene>& persistent);
 
     template <class Hook>

@@ -15,14 +15,16 @@ using detail::ClientState;
 using detail::CurrentState;
 using detail::Lifecycle;
 
-Ref<SceneObject> Component::Owner() const { return Ref<SceneObject>(owner_); }
-
 void Component::SetEnabled(bool enabled) {
     if (RefuseIfDestroyed("SetEnabled")) return;
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     Lifecycle::RefreshComponent(*this);
 }
+
+void Component::OnFrame() { Lifecycle::MarkHookUnused(*this, detail::kFrameHook); }
+void Component::OnLateFrame() { Lifecycle::MarkHookUnused(*this, detail::kLateFrameHook); }
+void Component::OnFixedStep() { Lifecycle::MarkHookUnused(*this, detail::kFixedStepHook); }
 
 bool Component::IsActiveAndEnabled() const noexcept {
     return !IsDestroyed() && enabled_ && owner_ != nullptr && owner_->IsActiveInHierarchy();
@@ -111,21 +113,27 @@ void Contact(Component& c, const char* name, Hook&& hook) {
 }
 }  // namespace
 
+void Component::OnTriggerEnter(Collider& /*other*/) { unusedContactHooks_ |= ContactHooks::kTriggerEnter; }
 void ContactHooks::TriggerEnter(Component& c, Collider& other) {
     Contact(c, "OnTriggerEnter", [&] { c.OnTriggerEnter(other); });
 }
+void Component::OnTriggerStay(Collider& /*other*/) { unusedContactHooks_ |= ContactHooks::kTriggerStay; }
 void ContactHooks::TriggerStay(Component& c, Collider& other) {
     Contact(c, "OnTriggerStay", [&] { c.OnTriggerStay(other); });
 }
+void Component::OnTriggerExit(Collider& /*other*/) { unusedContactHooks_ |= ContactHooks::kTriggerExit; }
 void ContactHooks::TriggerExit(Component& c, Collider& other) {
     Contact(c, "OnTriggerExit", [&] { c.OnTriggerExit(other); });
 }
+void Component::OnCollisionEnter(const Collision& /*collision*/) { unusedContactHooks_ |= ContactHooks::kCollisionEnter; }
 void ContactHooks::CollisionEnter(Component& c, const Collision& collision) {
     Contact(c, "OnCollisionEnter", [&] { c.OnCollisionEnter(collision); });
 }
+void Component::OnCollisionStay(const Collision& /*collision*/) { unusedContactHooks_ |= ContactHooks::kCollisionStay; }
 void ContactHooks::CollisionStay(Component& c, const Collision& collision) {
     Contact(c, "OnCollisionStay", [&] { c.OnCollisionStay(collision); });
 }
+void Component::OnCollisionExit(const Collision& /*collision*/) { unusedContactHooks_ |= ContactHooks::kCollisionExit; }
 void ContactHooks::CollisionExit(Component& c, const Collision& collision) {
     Contact(c, "OnCollisionExit", [&] { c.OnCollisionExit(collision); });
 }

@@ -16,12 +16,12 @@ void Observe(ClientState& s, FramePhase phase) {
 }
 
 template <class Call>
-void ForEachStarted(ClientState& s, Call&& call) {
+void ForEachStarted(ClientState& s, std::uint8_t hook, Call&& call) {
     // Components activated during the pass are not started yet, so the count taken here is enough.
     const std::size_t n = s.active.size();
     for (std::size_t i = 0; i < n; ++i) {
         const ActiveEntry& entry = s.active[i];
-        if (!entry.live) continue;
+        if (!entry.live || (entry.unusedHooks & hook) != 0) continue;
         Component* c = entry.component.Get();
         if (c->HasStarted() && !c->IsDestroyed()) call(*c);
     }
@@ -120,19 +120,30 @@ void FrameRunner::RunDeferredDestroys(ClientState& s) {
 }
 
 void FrameRunner::CompactActive(ClientState& s) {
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < s.active.size(); ++i) {
-        if (!s.active[i].live) continue;
-        if (out != i) s.active[out] = std::move(s.active[i]);
-        s.active[out].component->activeSlot_ = out;
-        ++out;
+    // Only when something left, and only the entries that move are touched: a frame of a
+    // large, settled scene reads none of its components here.
+    if (s.deadActive > 0) {
+        s.deadActive = 0;
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < s.active.size(); ++i) {
+            if (!s.active[i].live) continue;
+            if (out != i) {
+                s.active[out] = std::move(s.active[i]);
+                s.active[out].component->activeSlot_ = out;
+            }
+            ++out;
+        }
+        s.active.resize(out);
     }
-    s.active.resize(out);
-    std::erase_if(s.routines, [](const Ref<RoutineState>& r) {
-        if (!r->done) return false;
-        r->listed = false;
-        return true;
-    });
+    // Ended routines leave the list once they are half of it, so the sweep costs O(1) per routine.
+    if (s.endedRoutines > 0 && s.endedRoutines * 2 >= s.routines.size()) {
+        s.endedRoutines = 0;
+        std::erase_if(s.routines, [](const Ref<RoutineState>& r) {
+            if (!r->done) return false;
+            r->listed = false;
+            return true;
+        });
+    }
 }
 
 void FrameRunner::Run(ClientState& s) {
@@ -174,7 +185,7 @@ void FrameRunner::Run(ClientState& s) {
             RunStartQueue(s);
             clock.fixedTime_ += clock.fixedStep_;
             clock.inFixedStep_ = true;
-            ForEachStarted(s, [](Component& c) {
+            ForEachStarted(s, kFixedStepHook, [](Component& c) {
                 if (c.IsActiveAndEnabled()) Lifecycle::CallFixedStep(c);
             });
             RunSystems(s, FramePhase::FixedSteps);
@@ -194,7 +205,7 @@ void FrameRunner::Run(ClientState& s) {
 
     // 6. OnFrame, routines, delayed calls.
     Observe(s, FramePhase::Frame);
-    ForEachStarted(s, [](Component& c) {
+    ForEachStarted(s, kFrameHook, [](Component& c) {
         if (c.IsActiveAndEnabled()) Lifecycle::CallFrame(c);
     });
     ResumeDueRoutines(s, false, false);
@@ -207,7 +218,7 @@ void FrameRunner::Run(ClientState& s) {
 
     // 8. Late frame.
     Observe(s, FramePhase::LateFrame);
-    ForEachStarted(s, [](Component& c) {
+    ForEachStarted(s, kLateFrameHook, [](Component& c) {
         if (c.IsActiveAndEnabled()) Lifecycle::CallLateFrame(c);
     });
     RunSystems(s, FramePhase::LateFrame);

@@ -49,7 +49,7 @@ void Lifecycle::RefreshComponent(Component& c) {
         c.activated_ = true;
         if (s != nullptr) {
             c.activeSlot_ = s->active.size();
-            s->active.push_back({Ref<Component>(&c), true});
+            s->active.push_back({Ref<Component>(&c), true, c.unusedHooks_});
             if (!c.started_ && !c.inStartQueue_) {
                 c.inStartQueue_ = true;
                 s->startQueue.emplace_back(&c);
@@ -58,9 +58,25 @@ void Lifecycle::RefreshComponent(Component& c) {
         CallActivate(c);
     } else if (!eligible && c.activated_) {
         c.activated_ = false;
-        if (s != nullptr && c.activeSlot_ < s->active.size()) s->active[c.activeSlot_].live = false;
-        c.activeSlot_ = static_cast<std::size_t>(-1);
+        RetireActiveSlot(c);
         CallDeactivate(c);
+    }
+}
+
+void Lifecycle::RetireActiveSlot(Component& c) noexcept {
+    ClientState* s = CurrentState();
+    if (s != nullptr && c.activeSlot_ < s->active.size() && s->active[c.activeSlot_].live) {
+        s->active[c.activeSlot_].live = false;
+        ++s->deadActive;
+    }
+    c.activeSlot_ = static_cast<std::size_t>(-1);
+}
+
+void Lifecycle::MarkHookUnused(Component& c, std::uint8_t hook) noexcept {
+    c.unusedHooks_ |= hook;
+    ClientState* s = CurrentState();
+    if (s != nullptr && c.activeSlot_ < s->active.size() && s->active[c.activeSlot_].component.Get() == &c) {
+        s->active[c.activeSlot_].unusedHooks |= hook;
     }
 }
 
@@ -159,9 +175,7 @@ void Lifecycle::RemoveComponentNow(Component& c) {
     c.pendingRemove_ = true;
     if (c.activated_) {
         c.activated_ = false;
-        ClientState* s = CurrentState();
-        if (s != nullptr && c.activeSlot_ < s->active.size()) s->active[c.activeSlot_].live = false;
-        c.activeSlot_ = static_cast<std::size_t>(-1);
+        RetireActiveSlot(c);
         CallDeactivate(c);
     }
     StopRoutinesOf(c);

@@ -79,6 +79,10 @@ void ResumeRoutine(RoutineState& s) {
 void FinishRoutine(RoutineState& s) {
     if (s.done || s.running) return;
     Ref<RoutineState> keep(&s);
+    if (ClientState* client = CurrentState(); client != nullptr) {
+        if (s.listed) ++client->endedRoutines;
+        if (s.wait == WaitKind::Seconds || s.wait == WaitKind::RealSeconds) ++client->waits.staleTimed;
+    }
     s.done = true;
     s.wait = WaitKind::None;
     s.condition = nullptr;
@@ -122,6 +126,58 @@ void StopRoutineState(RoutineState& s) {
     }
 }
 
+namespace {
+
+bool LaterTarget(const WaitEntry& a, const WaitEntry& b) { return a.target > b.target; }
+bool EarlierOrder(const WaitEntry& a, const WaitEntry& b) { return a.order < b.order; }
+
+void TakeOrder(ClientState& client, RoutineState& self) {
+    // Routines resume in the order they first suspended.
+    if (self.order == 0) self.order = ++client.waits.nextOrder;
+}
+
+void Enqueue(ClientState& client, WaitKind kind, WaitEntry entry) {
+    WaitQueues& q = client.waits;
+    switch (kind) {
+        case WaitKind::Seconds:
+            q.scaled.push_back(std::move(entry));
+            std::push_heap(q.scaled.begin(), q.scaled.end(), LaterTarget);
+            break;
+        case WaitKind::RealSeconds:
+            q.real.push_back(std::move(entry));
+            std::push_heap(q.real.begin(), q.real.end(), LaterTarget);
+            break;
+        case WaitKind::EndOfFrame: q.endOfFrame.push_back(std::move(entry)); break;
+        case WaitKind::FixedStep: q.fixedStep.push_back(std::move(entry)); break;
+        case WaitKind::NextFrame:
+        case WaitKind::Until:
+        case WaitKind::While: q.frame.push_back(std::move(entry)); break;
+        case WaitKind::None:
+        case WaitKind::Routine: break;
+    }
+}
+
+// Moves the heap's entries whose target is reached into `out`.
+void PopReached(std::vector<WaitEntry>& heap, double now, std::vector<WaitEntry>& out) {
+    while (!heap.empty() && now + kTimeTolerance >= heap.front().target) {
+        std::pop_heap(heap.begin(), heap.end(), LaterTarget);
+        out.push_back(std::move(heap.back()));
+        heap.pop_back();
+    }
+}
+
+// Drops the timed entries of routines that ended, once they are many.
+void PurgeStaleTimed(WaitQueues& q) {
+    if (q.staleTimed < 1024 || q.staleTimed * 2 < q.scaled.size() + q.real.size()) return;
+    q.staleTimed = 0;
+    for (std::vector<WaitEntry>* heap : {&q.scaled, &q.real}) {
+        std::erase_if(*heap, [](const WaitEntry& e) { return e.routine->done; });
+        std::make_heap(heap->begin(), heap->end(), LaterTarget);
+    }
+}
+
+}  // namespace
+
 void BeginWait(RoutineState& self, WaitKind kind, double seconds, std::function<bool()> condition) {
     ClientState* client = CurrentState();
     self.wait = kind;
@@ -131,6 +187,8 @@ void BeginWait(RoutineState& self, WaitKind kind, double seconds, std::function<
         self.sequence = ++client->waitSequence;
         if (kind == WaitKind::Seconds) self.target = client->clock.Time() + seconds;
         if (kind == WaitKind::RealSeconds) self.target = client->clock.RealTime() + seconds;
+        TakeOrder(*client, self);
+        Enqueue(*client, kind, WaitEntry{self.target, self.order, self.sequence, Ref<RoutineState>(&self)});
     }
 }
 
@@ -150,6 +208,7 @@ bool BeginAwaitRoutine(RoutineState& self, const Ref<RoutineState>& other) {
     self.wait = WaitKind::Routine;
     self.awaited = other;
     other->waiters.emplace_back(&self);
+    if (ClientState* client = CurrentState(); client != nullptr) TakeOrder(*client, self);
     return true;
 }
 
@@ -158,26 +217,39 @@ void ResumeDueRoutines(ClientState& client, bool fixedStep, bool endOfFrame) {
     const std::uint64_t pass = client.waitSequence;
     const double time = client.clock.Time();
     const double realTime = client.clock.RealTime();
-    const std::size_t n = client.routines.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        RoutineState* s = client.routines[i].Get();
-        if (s->done || s->running) continue;
-        bool due = false;
+    WaitQueues& q = client.waits;
+    // The waits that may be due, taken out of their queues: waits begun during the pass go
+    // to the emptied queues and wait for the next pass, as they must.
+    std::vector<WaitEntry> due = std::move(q.scratch);
+    due.clear();
+    if (fixedStep) {
+        due.swap(q.fixedStep);
+    } else if (endOfFrame) {
+        due.swap(q.endOfFrame);
+    } else {
+        PurgeStaleTimed(q);
+        due.swap(q.frame);
+        PopReached(q.scaled, time, due);
+        PopReached(q.real, realTime, due);
+    }
+    if (!std::is_sorted(due.begin(), due.end(), EarlierOrder)) std::sort(due.begin(), due.end(), EarlierOrder);
+    for (WaitEntry& entry : due) {
+        RoutineState* s = entry.routine.Get();
+        // Stale: the routine ended, is running, or waits for something else since.
+        if (s->done || s->running || s->sequence != entry.stamp || s->wait == WaitKind::None ||
+            s->wait == WaitKind::Routine) {
+            continue;
+        }
+        bool isDue = false;
         try {
             switch (s->wait) {
-                case WaitKind::NextFrame: due = !fixedStep && !endOfFrame && s->frame < frame; break;
-                case WaitKind::Seconds: due = !fixedStep && !endOfFrame && s->frame < frame && time + kTimeTolerance >= s->target; break;
-                case WaitKind::RealSeconds:
-                    due = !fixedStep && !endOfFrame && s->frame < frame && realTime + kTimeTolerance >= s->target;
-                    break;
-                case WaitKind::Until:
-                    due = !fixedStep && !endOfFrame && s->frame < frame && s->condition && s->condition();
-                    break;
-                case WaitKind::While:
-                    due = !fixedStep && !endOfFrame && s->frame < frame && (!s->condition || !s->condition());
-                    break;
-                case WaitKind::EndOfFrame: due = endOfFrame && s->sequence <= pass; break;
-                case WaitKind::FixedStep: due = fixedStep && s->sequence <= pass; break;
+                case WaitKind::NextFrame: isDue = s->frame < frame; break;
+                case WaitKind::Seconds: isDue = s->frame < frame && time + kTimeTolerance >= s->target; break;
+                case WaitKind::RealSeconds: isDue = s->frame < frame && realTime + kTimeTolerance >= s->target; break;
+                case WaitKind::Until: isDue = s->frame < frame && s->condition && s->condition(); break;
+                case WaitKind::While: isDue = s->frame < frame && (!s->condition || !s->condition()); break;
+                case WaitKind::EndOfFrame:
+                case WaitKind::FixedStep: isDue = s->sequence <= pass; break;
                 case WaitKind::None:
                 case WaitKind::Routine: break;
             }
@@ -190,8 +262,14 @@ void ResumeDueRoutines(ClientState& client, bool fixedStep, bool endOfFrame) {
             StopRoutineState(*s);
             continue;
         }
-        if (due) ResumeRoutine(*s);
+        if (isDue) {
+            ResumeRoutine(*s);
+        } else if (!s->done && s->sequence == entry.stamp) {
+            Enqueue(client, s->wait, std::move(entry));
+        }
     }
+    due.clear();
+    q.scratch = std::move(due);
 }
 
 }  // namespace detail

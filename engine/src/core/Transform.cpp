@@ -17,9 +17,13 @@ using detail::Lifecycle;
 namespace {
 
 glm::quat FromEulerDegrees(glm::vec3 degrees) {
+    // y * x * z; a zero angle is the identity, so its sine and cosine are skipped (most
+    // rotations set in play turn about one axis).
     const glm::vec3 r = glm::radians(degrees);
-    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
-           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    glm::quat q = r.y != 0.0f ? glm::angleAxis(r.y, glm::vec3(0, 1, 0)) : glm::quat(1, 0, 0, 0);
+    if (r.x != 0.0f) q = q * glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+    if (r.z != 0.0f) q = q * glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    return q;
 }
 
 float Wrap360(float degrees) {
@@ -88,13 +92,19 @@ glm::quat Transform::ParentRotation() const {
     return owner_.parent_ != nullptr ? owner_.parent_->transform_.Rotation() : glm::quat(1, 0, 0, 0);
 }
 
+// A root's parent space is the world: the products with the identity are skipped.
 glm::mat4 Transform::LocalToWorld() const {
-    return ParentToWorld() * Trs(localPosition_, localRotation_, localScale_);
+    const glm::mat4 local = Trs(localPosition_, localRotation_, localScale_);
+    return owner_.parent_ != nullptr ? owner_.parent_->transform_.LocalToWorld() * local : local;
 }
 glm::mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
 
-glm::vec3 Transform::Position() const { return glm::vec3(ParentToWorld() * glm::vec4(localPosition_, 1)); }
-glm::quat Transform::Rotation() const { return ParentRotation() * localRotation_; }
+glm::vec3 Transform::Position() const {
+    return owner_.parent_ != nullptr ? glm::vec3(ParentToWorld() * glm::vec4(localPosition_, 1)) : localPosition_;
+}
+glm::quat Transform::Rotation() const {
+    return owner_.parent_ != nullptr ? ParentRotation() * localRotation_ : localRotation_;
+}
 glm::vec3 Transform::EulerAngles() const { return ToEulerDegrees(Rotation()); }
 
 glm::vec3 Transform::LossyScale() const {
@@ -104,11 +114,11 @@ glm::vec3 Transform::LossyScale() const {
 }
 
 void Transform::SetPosition(glm::vec3 position) {
-    localPosition_ = glm::vec3(glm::inverse(ParentToWorld()) * glm::vec4(position, 1));
+    localPosition_ = owner_.parent_ != nullptr ? glm::vec3(glm::inverse(ParentToWorld()) * glm::vec4(position, 1)) : position;
     ++version_;
 }
 void Transform::SetRotation(glm::quat rotation) {
-    localRotation_ = glm::normalize(glm::inverse(ParentRotation()) * rotation);
+    localRotation_ = glm::normalize(owner_.parent_ != nullptr ? glm::inverse(ParentRotation()) * rotation : rotation);
     ++version_;
 }
 void Transform::SetEulerAngles(glm::vec3 degrees) { SetRotation(FromEulerDegrees(degrees)); }

@@ -1,6 +1,7 @@
 // The world's step: the simulation, the dynamic bodies' poses written back, the contact pairs
 // collected and diffed against the last step's, and the hooks delivered in their fixed order.
 #include "physics/PhysicsWorld.h"
+#include "core/ClientState.h"
 
 #include <engine/core/SceneObject.h>
 #include <engine/core/Transform.h>
@@ -19,16 +20,18 @@ void World::Step(float dt) {
     stepping_ = true;
     Sync();
     ++velocityVersion_;
-    for (auto& [seq, entry] : bodies_) {
+    for (const auto& slot : bodyOrder_.list) {
+        BodyEntry& entry = *slot.second;
         entry.velocityBefore = entry.rb ? ToGlm(entry.rb->getLinearVelocity()) : glm::vec3(0.0f);
     }
     world_->stepSimulation(dt, 0, dt);
     SleepStatics();
     // Dynamic bodies write their pose back, in creation order.
-    for (auto& [seq, entry] : bodies_) {
+    for (const auto& slot : bodyOrder_.list) {
+        BodyEntry& entry = *slot.second;
         if (!entry.rb || entry.body->IsKinematic() || !entry.rb->isActive()) continue;
-        const Ref<SceneObject> owner = entry.body->Owner();
-        if (owner.IsNull()) continue;
+        SceneObject* owner = detail::Lifecycle::OwnerOf(*entry.body);  // no Ref: its count is atomic
+        if (owner == nullptr) continue;
         const btTransform& pose = entry.rb->getWorldTransform();
         const glm::quat rotation = glm::normalize(ToGlm(pose.getRotation()));
         const glm::vec3 com = entry.body->CenterOfMass() * entry.scale;
@@ -60,19 +63,19 @@ void World::CollectPairs(PairSet& out) {
         const bool trigger = ((o0->getUserIndex3() | o1->getUserIndex3()) & kTrigger) != 0;
         const bool single0 = single(o0);
         const bool single1 = single(o1);
-        Ref<Collider> c0;
-        Ref<Collider> c1;
+        const Ref<Collider>* c0 = nullptr;
+        const Ref<Collider>* c1 = nullptr;
         const BodyEntry* b0 = nullptr;
         const BodyEntry* b1 = nullptr;
         bool bodiesKnown = false;
         for (int j = 0; j < n; ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
             if (pt.getDistance() > (trigger ? 0.0f : kContactSlop)) continue;
-            if (!single0 || c0.IsNull()) c0 = ColliderOf(o0, pt.m_index0);
-            if (!single1 || c1.IsNull()) c1 = ColliderOf(o1, pt.m_index1);
-            if (c0.IsNull() || c1.IsNull() || c0.Get() == c1.Get()) continue;
-            const std::uint64_t s0 = c0->Sequence();
-            const std::uint64_t s1 = c1->Sequence();
+            if (!single0 || c0 == nullptr) c0 = ColliderRefOf(o0, pt.m_index0);
+            if (!single1 || c1 == nullptr) c1 = ColliderRefOf(o1, pt.m_index1);
+            if (c0 == nullptr || c1 == nullptr || c0->Get() == c1->Get()) continue;
+            const std::uint64_t s0 = (*c0)->Sequence();
+            const std::uint64_t s1 = (*c1)->Sequence();
             if (IsIgnored(s0, s1)) continue;
             const bool swapped = s1 < s0;
             const PairKey key{std::min(s0, s1), std::max(s0, s1), trigger};
@@ -87,8 +90,8 @@ void World::CollectPairs(PairSet& out) {
                 const BodyEntry* bb = swapped ? b0 : b1;
                 PairRecord& r = raw_.pairs.emplace_back();
                 r.key = key;
-                r.a = swapped ? c1 : c0;
-                r.b = swapped ? c0 : c1;
+                r.a = swapped ? *c1 : *c0;
+                r.b = swapped ? *c0 : *c1;
                 if (ba != nullptr) {
                     r.bodyA = ba->body;
                     r.velocityA = ba->velocityBefore;
@@ -140,23 +143,38 @@ void World::CollectPairs(PairSet& out) {
 
 namespace {
 
-// The components a side's hooks go to: its object's, then its body's object's.
-void CollectReceivers(const Collider& collider, const Ref<RigidBody>& body, std::vector<Ref<Component>>& out) {
+bool AnyWants(const std::vector<Ref<Component>>& components, ContactHooks::Hook hook) {
+    return std::any_of(components.begin(), components.end(),
+                       [hook](const Ref<Component>& c) { return c && ContactHooks::Wants(*c, hook); });
+}
+
+// The components a side's hooks go to: its object's, then its body's object's; none when no
+// one there takes this hook, which is most pairs (a floor, a walker's capsule).
+void CollectReceivers(const Collider& collider, const Ref<RigidBody>& body, ContactHooks::Hook hook,
+                      std::vector<Ref<Component>>& out) {
     out.clear();
-    const Ref<SceneObject> owner = collider.Owner();
-    if (owner.IsNull()) return;
+    const SceneObject* owner = detail::Lifecycle::OwnerOf(collider);
+    if (owner == nullptr) return;
+    const SceneObject* bodyOwner = body ? detail::Lifecycle::OwnerOf(*body) : nullptr;
+    if (bodyOwner == owner) bodyOwner = nullptr;
     const std::vector<Ref<Component>>& own = owner->Components();
+    if (!AnyWants(own, hook) && (bodyOwner == nullptr || !AnyWants(bodyOwner->Components(), hook))) return;
     out.insert(out.end(), own.begin(), own.end());
-    if (body) {
-        const Ref<SceneObject> bodyOwner = body->Owner();
-        if (bodyOwner && bodyOwner.Get() != owner.Get()) {
-            const std::vector<Ref<Component>>& more = bodyOwner->Components();
-            out.insert(out.end(), more.begin(), more.end());
-        }
+    if (bodyOwner != nullptr) {
+        const std::vector<Ref<Component>>& more = bodyOwner->Components();
+        out.insert(out.end(), more.begin(), more.end());
     }
 }
 
 enum Phase : int { kExit = 0, kEnter = 1, kStay = 2 };
+
+ContactHooks::Hook HookOf(bool trigger, int phase) {
+    switch (phase) {
+        case kExit: return trigger ? ContactHooks::kTriggerExit : ContactHooks::kCollisionExit;
+        case kEnter: return trigger ? ContactHooks::kTriggerEnter : ContactHooks::kCollisionEnter;
+        default: return trigger ? ContactHooks::kTriggerStay : ContactHooks::kCollisionStay;
+    }
+}
 
 }  // namespace
 
@@ -227,7 +245,7 @@ void World::DeliverHooks() {
             const Ref<Collider>& self = side == 0 ? pair.a : pair.b;
             const Ref<Collider>& other = side == 0 ? pair.b : pair.a;
             if (self.IsNull() || other.IsNull()) continue;
-            CollectReceivers(*self, side == 0 ? pair.bodyA : pair.bodyB, receivers_);
+            CollectReceivers(*self, side == 0 ? pair.bodyA : pair.bodyB, HookOf(e.key.trigger, e.phase), receivers_);
             if (receivers_.empty()) continue;
             if (e.key.trigger) {
                 for (std::size_t r = 0; r < receivers_.size(); ++r) {

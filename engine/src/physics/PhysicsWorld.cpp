@@ -1,4 +1,5 @@
 #include "physics/PhysicsWorld.h"
+#include "core/ClientState.h"
 
 #include <engine/core/Client.h>
 #include <engine/core/SceneObject.h>
@@ -187,19 +188,24 @@ const BodyEntry* World::BodyEntryOf(const btCollisionObject* object) const {
     return e == nullptr ? nullptr : FindBody(e->body);
 }
 
-Ref<Collider> World::ColliderOf(const btCollisionObject* object, int childIndex) const {
-    if (object == nullptr) return {};
+const Ref<Collider>* World::ColliderRefOf(const btCollisionObject* object, int childIndex) const {
+    if (object == nullptr) return nullptr;
     if ((object->getUserIndex3() & kBody) != 0) {
         const auto* body = static_cast<const BodyEntry*>(object->getUserPointer());
-        if (body == nullptr || body->partEntries.empty()) return {};
+        if (body == nullptr || body->partEntries.empty()) return nullptr;
         const std::size_t index = childIndex >= 0 && static_cast<std::size_t>(childIndex) < body->partEntries.size()
                                       ? static_cast<std::size_t>(childIndex)
                                       : 0;
         const ColliderEntry* entry = body->partEntries[index];
-        return entry == nullptr ? Ref<Collider>() : entry->collider;
+        return entry == nullptr || entry->collider.IsNull() ? nullptr : &entry->collider;
     }
     const ColliderEntry* entry = EntryOf(object);
-    return entry == nullptr ? Ref<Collider>() : entry->collider;
+    return entry == nullptr || entry->collider.IsNull() ? nullptr : &entry->collider;
+}
+
+Ref<Collider> World::ColliderOf(const btCollisionObject* object, int childIndex) const {
+    const Ref<Collider>* found = ColliderRefOf(object, childIndex);
+    return found == nullptr ? Ref<Collider>() : *found;
 }
 
 bool World::PairAllowed(const btCollisionObject* a, const btCollisionObject* b) const {
@@ -327,7 +333,7 @@ void World::Register(Collider& collider) {
     if (colliders_.contains(seq)) return;
     ColliderEntry entry;
     entry.collider = Ref<Collider>(&collider);
-    colliders_.emplace(seq, std::move(entry));
+    colliderOrder_.Add(seq, colliders_.emplace(seq, std::move(entry)).first->second);
     structureChanged_ = true;
 }
 
@@ -354,6 +360,7 @@ void World::Unregister(Collider& collider) {
         }
     }
     EndPairsOf(seq);
+    colliderOrder_.Remove(seq);
     colliders_.erase(it);
     shape.reset();
     structureChanged_ = true;
@@ -365,7 +372,7 @@ void World::RegisterBody(RigidBody& body) {
     if (bodies_.contains(seq)) return;
     BodyEntry entry;
     entry.body = Ref<RigidBody>(&body);
-    bodies_.emplace(seq, std::move(entry));
+    bodyOrder_.Add(seq, bodies_.emplace(seq, std::move(entry)).first->second);
     ++velocityVersion_;
     // Colliders below it now move with it: each looks again which body it belongs to (its
     // shape is rebuilt only when that changes).
@@ -392,6 +399,7 @@ void World::UnregisterBody(RigidBody& body) {
             }
         }
     }
+    bodyOrder_.Remove(seq);
     bodies_.erase(it);
     ++velocityVersion_;
     structureChanged_ = true;
@@ -616,9 +624,11 @@ void World::ApplyBodySettings(BodyEntry& entry) {
 void World::Sync() {
     structureChanged_ = false;
     // Colliders first: they decide which bodies need a new compound.
-    for (auto& [seq, entry] : colliders_) {
+    for (auto [seq, entryAt] : colliderOrder_.list) {
+        ColliderEntry& entry = *entryAt;
         const Collider& collider = *entry.collider;
-        SceneObject* owner = collider.Owner().Get();
+        // Read through the back-link: a Ref's count is an atomic, and this runs per collider per step.
+        SceneObject* owner = detail::Lifecycle::OwnerOf(collider);
         if (owner == nullptr) continue;
         const Transform& t = owner->GetTransform();
         const std::uint64_t stamp = t.WorldStamp();
@@ -664,7 +674,7 @@ void World::Sync() {
         }
         if (entry.inCompound) {
             // A part on a child object that moved against its body: the body is built again.
-            if (BodyEntry* b = FindBody(entry.body); b != nullptr && b->body && b->body->Owner().Get() != owner) {
+            if (BodyEntry* b = FindBody(entry.body); b != nullptr && b->body && detail::Lifecycle::OwnerOf(*b->body) != owner) {
                 const btTransform now = RelativePose(entry, *b);
                 if (!(now.getOrigin() - entry.relative.getOrigin()).fuzzyZero() ||
                     !(now.getBasis()[0] - entry.relative.getBasis()[0]).fuzzyZero() ||
@@ -680,10 +690,11 @@ void World::Sync() {
             if (entry.body == 0) WakeStatic(seq, *entry.object);
         }
     }
-    for (auto& [seq, entry] : bodies_) {
+    for (auto [seq, entryAt] : bodyOrder_.list) {
+        BodyEntry& entry = *entryAt;
         const RigidBody& body = *entry.body;
-        const Ref<SceneObject> owner = body.Owner();
-        if (owner.IsNull()) continue;
+        SceneObject* owner = detail::Lifecycle::OwnerOf(body);
+        if (owner == nullptr) continue;
         const Transform& t = owner->GetTransform();
         const glm::vec3 scale = t.LossyScale();
         if (owner->Layer() != entry.layer) {

@@ -10,6 +10,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -169,6 +170,9 @@ public:
     [[nodiscard]] glm::vec3 VelocityBeforeStep(const RigidBody& body) const;
     /// The collider an object (and compound child) stands for; empty when unknown.
     [[nodiscard]] Ref<Collider> ColliderOf(const btCollisionObject* object, int childIndex) const;
+    /// The entry's own reference, valid until the collider leaves the world; for the step's
+    /// walks, which copy it only into the pairs they keep.
+    [[nodiscard]] const Ref<Collider>* ColliderRefOf(const btCollisionObject* object, int childIndex) const;
     [[nodiscard]] std::size_t ColliderCount() const noexcept { return colliders_.size(); }
     [[nodiscard]] std::size_t BodyCount() const noexcept { return bodies_.size(); }
 
@@ -215,10 +219,27 @@ private:
     std::unique_ptr<btOverlapFilterCallback> filter_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
 
+    /// The entries of a map in sequence order, for the walks of every step: a vector reads
+    /// faster than the map's tree, whose nodes keep the entries in place.
+    template <class Entry>
+    struct StepOrder {
+        std::vector<std::pair<std::uint64_t, Entry*>> list;
+        void Add(std::uint64_t seq, Entry& entry) {
+            auto at = std::lower_bound(list.begin(), list.end(), seq, [](const auto& e, std::uint64_t s) { return e.first < s; });
+            list.insert(at, {seq, &entry});
+        }
+        void Remove(std::uint64_t seq) {
+            auto at = std::lower_bound(list.begin(), list.end(), seq, [](const auto& e, std::uint64_t s) { return e.first < s; });
+            if (at != list.end() && at->first == seq) list.erase(at);
+        }
+    };
+
     std::map<std::uint64_t, ColliderEntry> colliders_;
+    StepOrder<ColliderEntry> colliderOrder_;
     // Shapes replaced during a sync stay alive until the bodies that point at them are rebuilt.
     std::vector<std::unique_ptr<ShapeHolder>> retired_;
     std::map<std::uint64_t, BodyEntry> bodies_;
+    StepOrder<BodyEntry> bodyOrder_;
     std::set<std::pair<std::uint64_t, std::uint64_t>> ignored_;
     std::array<std::uint32_t, 32> matrix_{};
     PairSet pairs_;         // the last step's pairs, sorted by key

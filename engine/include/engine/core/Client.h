@@ -135,8 +135,8 @@ public:
     [[nodiscard]] detail::ClientState& State() noexcept { return *state_; }
 
 private:
-    void* FindExtension(std::type_index type) const;
-    void StoreExtension(std::type_index type, std::shared_ptr<void> extension);
+    void* FindExtension(const std::type_info& type) const;
+    void StoreExtension(const std::type_info& type, std::shared_ptr<void> extension);
 
     std::unique_ptr<detail::ClientState> state_;
 };

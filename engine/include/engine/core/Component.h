@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -73,16 +74,20 @@ protected:
     Component() = default;
     /// Copies the fields of a component for cloning; the copy has its own id, no owner and
     /// has run no hook.
-    Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
+    Component(const Component& other)
+        : Object(other), unusedHooks_(other.unusedHooks_), unusedContactHooks_(other.unusedContactHooks_), enabled_(other.enabled_) {}
     ~Component() override = default;
 
     virtual void OnCreate() {}
     virtual void OnActivate() {}
     virtual void OnDeactivate() {}
     virtual void OnStart() {}
-    virtual void OnFrame() {}
-    virtual void OnLateFrame() {}
-    virtual void OnFixedStep() {}
+    /// The defaults of the three per-frame hooks do nothing and take the component out of that
+    /// hook's pass, so a frame walks only the components that use it. An override that calls
+    /// its base class must reach another override, never these defaults.
+    virtual void OnFrame();
+    virtual void OnLateFrame();
+    virtual void OnFixedStep();
     virtual void OnDestroyed() {}
     virtual void OnAppPause(bool /*paused*/) {}
     virtual void OnAppFocus(bool /*focused*/) {}
@@ -91,12 +96,14 @@ protected:
     virtual void OnDebugOverlay(DebugOverlay& /*overlay*/) {}
     /// The owner's list of children changed (added, removed or reordered).
     virtual void OnChildrenChanged() {}
-    virtual void OnTriggerEnter(Collider& /*other*/) {}
-    virtual void OnTriggerStay(Collider& /*other*/) {}
-    virtual void OnTriggerExit(Collider& /*other*/) {}
-    virtual void OnCollisionEnter(const Collision& /*collision*/) {}
-    virtual void OnCollisionStay(const Collision& /*collision*/) {}
-    virtual void OnCollisionExit(const Collision& /*collision*/) {}
+    /// The contact hooks' defaults do nothing and tell the physics step that this component
+    /// need not be handed that kind of contact again (the same rule as the per-frame hooks).
+    virtual void OnTriggerEnter(Collider& other);
+    virtual void OnTriggerStay(Collider& other);
+    virtual void OnTriggerExit(Collider& other);
+    virtual void OnCollisionEnter(const Collision& collision);
+    virtual void OnCollisionStay(const Collision& collision);
+    virtual void OnCollisionExit(const Collision& collision);
 
 private:
     friend class SceneObject;
@@ -109,6 +116,8 @@ private:
     Copier copier_ = nullptr;        // set by AddComponent<T>; used by cloning
     std::vector<Ref<detail::RoutineState>> routines_;
     std::size_t activeSlot_ = static_cast<std::size_t>(-1);
+    std::uint8_t unusedHooks_ = 0;  // the per-frame hooks this component's type leaves at the defaults
+    std::uint8_t unusedContactHooks_ = 0;  // the same for the contact hooks (ContactHooks' bits)
     bool enabled_ = true;
     bool created_ = false;
     bool activated_ = false;
@@ -121,6 +130,18 @@ private:
 /// when the component is active and enabled, and logs an exception escaping it.
 class ContactHooks final {
 public:
+    enum Hook : std::uint8_t {
+        kTriggerEnter = 1,
+        kTriggerStay = 2,
+        kTriggerExit = 4,
+        kCollisionEnter = 8,
+        kCollisionStay = 16,
+        kCollisionExit = 32,
+    };
+    /// False once the component's type was found to leave that hook at its default.
+    [[nodiscard]] static bool Wants(const Component& component, Hook hook) noexcept {
+        return (component.unusedContactHooks_ & hook) == 0;
+    }
     static void TriggerEnter(Component& component, Collider& other);
     static void TriggerStay(Component& component, Collider& other);
     static void TriggerExit(Component& component, Collider& other);

@@ -72,6 +72,7 @@ public:
     double target = 0;
     std::uint64_t frame = 0;     // frame in which the wait began
     std::uint64_t sequence = 0;  // order in which waits began
+    std::uint64_t order = 0;     // place in the resume order: when it first suspended
     std::function<bool()> condition;
     Ref<RoutineState> awaited;               // the routine this one waits for
     std::vector<Ref<RoutineState>> waiters;  // routines waiting for this one

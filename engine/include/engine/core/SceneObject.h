@@ -162,6 +162,8 @@ template <std::derived_from<Component> T>
 
 // ---- templates ----
 
+inline Ref<SceneObject> Component::Owner() const { return Ref<SceneObject>(owner_); }
+
 template <std::derived_from<Component> T, class... Args>
 Ref<T> SceneObject::AddComponent(Args&&... args) {
     if (RefuseIfDestroyed("AddComponent")) return {};
