@@ -97,6 +97,31 @@
 
 #include <game/lobby/Bonus/ExamplePlayerList.h>
 #include <game/lobby/Bonus/SetWorldMusic.h>
+#include <game/lobby/Objects/PreviewCamera.h>
+#include <game/lobby/Objects/SetLoadingScreen.h>
+#include <game/lobby/UI/Generics/CallEvents/GenericEventCaller.h>
+#include <game/lobby/UI/Generics/CallEvents/KickPlayerButton.h>
+#include <game/lobby/UI/Generics/Enablers/EnableIfAllPlayersReady.h>
+#include <game/lobby/UI/Generics/Enablers/EnableIfChatConnected.h>
+#include <game/lobby/UI/Generics/Enablers/EnableIfOwner.h>
+#include <game/lobby/UI/Generics/Enablers/EnableIfSessionType.h>
+#include <game/lobby/UI/Generics/Enablers/EnableIfTeam.h>
+#include <game/lobby/UI/Generics/Trackers/TrackConnectionStatus.h>
+#include <game/lobby/UI/Generics/Trackers/TrackPlayerCount.h>
+#include <game/lobby/UI/Generics/Trackers/TrackRandomSceneList.h>
+#include <game/lobby/UI/Generics/Trackers/TrackRoomName.h>
+#include <game/lobby/UI/Generics/Trackers/TrackSavedSceneName.h>
+#include <game/lobby/UI/Generics/Trackers/TrackSelectedPlayer.h>
+#include <game/lobby/UI/Generics/Trackers/TrackSelectedTeam.h>
+#include <game/lobby/UI/Generics/Trackers/TrackSessionType.h>
+#include <game/lobby/UI/Generics/Trackers/TrackVotes.h>
+#include <game/lobby/UI/Generics/Visualizers/VisualizePlayers.h>
+#include <game/lobby/UI/Generics/Visualizers/VisualizeRooms.h>
+#include <game/lobby/UI/Legacy/ExampleUI.h>
+#include <game/lobby/UI/Legacy/PlayerPrefabCheck.h>
+#include <game/lobby/UI/PlayerList.h>
+#include <game/lobby/UI/PlayerListObject.h>
+#include <game/lobby/UI/RoomButton.h>
 #include <game/lobby/Testing/AutoConnect.h>
 #include <game/lobby/Testing/NetworkControl.h>
 #include <game/lobby/UI/Core/UICoreLogic.h>
@@ -233,6 +258,31 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<SetWorldMusic>("SetWorldMusic");
         ComponentRegistry::Register<NetworkControl>("NetworkControl");
         ComponentRegistry::Register<AutoConnect>("AutoConnect");
+        ComponentRegistry::Register<PreviewCamera>("PreviewCamera");
+        ComponentRegistry::Register<SetLoadingScreen>("SetLoadingScreen");
+        ComponentRegistry::Register<GenericEventCaller>("GenericEventCaller");
+        ComponentRegistry::Register<KickPlayerButton>("KickPlayerButton");
+        ComponentRegistry::Register<EnableIfAllPlayersReady>("EnableIfAllPlayersReady");
+        ComponentRegistry::Register<EnableIfChatConnected>("EnableIfChatConnected");
+        ComponentRegistry::Register<EnableIfOwner>("EnableIfOwner");
+        ComponentRegistry::Register<EnableIfSessionType>("EnableIfSessionType");
+        ComponentRegistry::Register<EnableIfTeam>("EnableIfTeam");
+        ComponentRegistry::Register<TrackConnectionStatus>("TrackConnectionStatus");
+        ComponentRegistry::Register<TrackPlayerCount>("TrackPlayerCount");
+        ComponentRegistry::Register<TrackRandomSceneList>("TrackRandomSceneList");
+        ComponentRegistry::Register<TrackRoomName>("TrackRoomName");
+        ComponentRegistry::Register<TrackSavedSceneName>("TrackSavedSceneName");
+        ComponentRegistry::Register<TrackSelectedPlayer>("TrackSelectedPlayer");
+        ComponentRegistry::Register<TrackSelectedTeam>("TrackSelectedTeam");
+        ComponentRegistry::Register<TrackSessionType>("TrackSessionType");
+        ComponentRegistry::Register<TrackVotes>("TrackVotes");
+        ComponentRegistry::Register<VisualizePlayers>("VisualizePlayers");
+        ComponentRegistry::Register<VisualizeRooms>("VisualizeRooms");
+        ComponentRegistry::Register<ExampleUI>("ExampleUI");
+        ComponentRegistry::Register<PlayerPrefabCheck>("PlayerPrefabCheck");
+        ComponentRegistry::Register<PlayerList>("PlayerList");
+        ComponentRegistry::Register<PlayerListObject>("PlayerListObject");
+        ComponentRegistry::Register<RoomButton>("RoomButton");
         ComponentRegistry::RegisterAsset<GameDataAsset>("GameData");
         ComponentRegistry::RegisterAsset<ItemListData>("ItemListData");
         ComponentRegistry::RegisterAsset<AssetBundleSetting>("AssetBundleSetting");

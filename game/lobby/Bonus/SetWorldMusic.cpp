@@ -29,7 +29,9 @@ void SetWorldMusic::PlayWorldMusic() {
 }
 
 engine::Routine SetWorldMusic::Play() {
-    co_await engine::Until([] { return static_cast<bool>(CoreLogic()); });
+    // Named before the wait: gcc 12 loses a lambda built inside co_await.
+    engine::Until wait11([] { return static_cast<bool>(CoreLogic()); });
+    co_await std::move(wait11);
     logic = CoreLogic();
     const auto pick = static_cast<std::size_t>(engine::Random::Shared().Range(0, static_cast<int>(randomMusic.size())));
     logic->SetMusicAudio(randomMusic[pick]);

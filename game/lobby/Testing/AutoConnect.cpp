@@ -8,9 +8,13 @@ namespace game {
 void AutoConnect::OnStart() { StartRoutine(Connect()); }
 
 engine::Routine AutoConnect::Connect() {
-    co_await engine::Until([] { return static_cast<bool>(NetworkManager::networkManager); });
+    // Named before the wait: gcc 12 loses a lambda built inside co_await.
+    engine::Until wait1([] { return static_cast<bool>(NetworkManager::networkManager); });
+    co_await std::move(wait1);
     NetworkManager::networkManager->JoinLobby();
-    co_await engine::Until([] { return lobby::InLobby(); });
+    // Named before the wait: gcc 12 loses a lambda built inside co_await.
+    engine::Until wait2([] { return lobby::InLobby(); });
+    co_await std::move(wait2);
     if (!NetworkManager::networkManager) co_return;
     net::room::RoomOptions options;
     options.maxPlayers = 10;

@@ -2,9 +2,17 @@
 
 #include "../../multiplayer/tests/RoomWorld.h"
 
+#include <game/GameTypes.h>
 #include <game/core/GameManager.h>
 #include <game/lobby/UI/Core/UICoreLogic.h>
 #include <game/multiplayer/Core/NetworkManager.h>
+
+#include <base/Json.h>
+#include <engine/content/Builtin.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <string>
 #include <vector>
@@ -15,7 +23,8 @@ namespace game::test {
 /// controller (named "Player<i>"), writing what the controller reported into `trail[i]`.
 struct LobbyWorld {
     explicit LobbyWorld(std::size_t count, net::room::TransportFactory transports = {})
-        : world(count, std::move(transports)), trail(count) {
+        : world(count, std::move(transports), AddLobbyContent), trail(count) {
+        game::RegisterGameTypes();  // the lobby's templates and scenes name its components
         world.SettleRegionSearch();
         for (std::size_t i = 0; i < count; ++i) {
             world.On(i, [this, i] {
@@ -40,6 +49,30 @@ struct LobbyWorld {
         }
         world.Step(2);  // the controllers' start steps
     }
+
+    /// The lobby's own templates (room button, player card) beside the world's test content.
+    static void AddLobbyContent(const std::filesystem::path& root) {
+        const std::filesystem::path ui = std::filesystem::path(SF_SOURCE_DIR) / "content/Resources/UI";
+        std::filesystem::create_directories(root / "Resources/UI");
+        const auto over = std::filesystem::copy_options::overwrite_existing;
+        for (const char* name : {"LobbyRoomButton.template.json", "LobbyPlayerCard.template.json"}) {
+            std::filesystem::copy_file(ui / name, root / "Resources/UI" / name, over);
+        }
+        // The lobby's two test scenes, as the game ships them.
+        const std::filesystem::path scenes = std::filesystem::path(SF_SOURCE_DIR) / "content/scenes";
+        for (const char* name : {"ExampleLobby.scene.json", "NetworkTestRoom.scene.json"}) {
+            std::filesystem::copy_file(scenes / name, root / "scenes" / name, over);
+        }
+        std::ofstream(root / "scenes/index.json") << R"({"scenes": ["Home", "Arena", "ExampleLobby", "NetworkTestRoom"]})";
+        std::filesystem::copy_file(std::filesystem::path(SF_SOURCE_DIR) / "content/tags-and-layers.json", root / "tags-and-layers.json", over);
+        // A player card with a network view, for lists that hand out voice views.
+        std::ifstream card(ui / "LobbyPlayerCard.template.json");
+        base::Json document = base::json::Parse(std::string(std::istreambuf_iterator<char>(card), {}));
+        document["root"]["components"].push_back({{"type", "NetView"}});
+        std::ofstream(root / "Resources/UI/TestVoiceCard.template.json") << base::json::Dump(document);
+    }
+    /// A copy of one of those templates' root, kept inactive as a widget's entry template.
+    static engine::Ref<engine::SceneObject> Template(std::string_view path) { return engine::Builtin::LoadTemplate(path); }
 
     static UICoreLogic& Logic() { return *NetworkManager::networkManager->FindInChildren<UICoreLogic>(true); }
     static NetworkManager& Core() { return *NetworkManager::networkManager; }

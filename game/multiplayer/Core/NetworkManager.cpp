@@ -57,6 +57,7 @@ void NetworkManager::ClearPending() {
 void NetworkManager::Serialize(engine::Archive& a) {
     a.Field("sceneDatabase", sceneDatabase);
     a.Field("displayDebugWindow", displayDebugWindow);
+    a.Field("maxPlayerPerRoom", maxPlayerPerRoom);
 }
 
 void NetworkManager::OnImmediateUI(ui::Immediate& gui) {

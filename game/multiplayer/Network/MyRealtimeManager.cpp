@@ -355,6 +355,8 @@ void MyRealtimeManager::OnCreatedRoom() {
     const auto* current = room != nullptr ? room->CurrentRoom() : nullptr;
     PrintLog("OnCreatedRoom : " + (current != nullptr ? current->name + " (max players " + std::to_string(current->maxPlayers) + ")"
                                                       : std::string("?")));
+    // Rooms the lobby screens make are not the match's: matchmaking hears of its own create only.
+    if (!isJoiningGame_) return;
     if (matchHooks.EmitUpdateMatchMatchingStatus) matchHooks.EmitUpdateMatchMatchingStatus(true);
     isJoiningGame_ = false;
 }
@@ -370,7 +372,8 @@ void MyRealtimeManager::OnJoinedRoom() {
     const auto* room = Room();
     // A level travel loads its own level into the room it joined.
     const bool travelling = NetworkManager::networkManager && NetworkManager::networkManager->IsTravelling();
-    if (room != nullptr && room->IsMasterClient() && !travelling) {
+    const bool matchRoom = room != nullptr && room->CurrentRoom() != nullptr && room->CurrentRoom()->name == GameManager::RoomId();
+    if (room != nullptr && room->IsMasterClient() && !travelling && matchRoom) {
         const std::string scene = GameManager::RoomSceneName();
         PrintLog("LoadLevel : " + scene);
         netplay::Network::LoadRoomLevel(scene);

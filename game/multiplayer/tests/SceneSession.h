@@ -111,7 +111,11 @@ struct Session {
     /// Client 0 creates the session room `room`, then clients 1 to `count - 1` join it, one at a
     /// time; fatal at the first that does not get in.
     void Gather(std::size_t count, const std::string& room) {
-        world.On(0, [&room] { Core().CreateRoom(room); });
+        // The room is the match's, so its master loads the match level into it.
+        world.On(0, [&room] {
+            GameManager::RoomId(room);
+            Core().CreateRoom(room);
+        });
         ASSERT_TRUE(world.Until([&] { return InRoom(0, room); }));
         for (std::size_t i = 1; i < count; ++i) {
             world.On(i, [&room] { Core().JoinRoom(room); });

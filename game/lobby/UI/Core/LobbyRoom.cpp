@@ -123,6 +123,8 @@ bool IsListable(const net::room::RoomInfo& room) {
 #include <engine/content/Asset.h>
 #include <engine/render/Texture.h>
 #include <engine/sound/Sound.h>
+#include <engine/sound/SoundComponents.h>
+#include <engine/ui/Graphic.h>
 
 namespace game::lobby {
 
@@ -137,6 +139,19 @@ std::shared_ptr<const engine::Sprite> SpriteOf(const engine::Ref<engine::SpriteA
     sprite.name = asset->Name();
     sprite.rect = {0.0f, 0.0f, static_cast<float>(asset->Width()), static_cast<float>(asset->Height())};
     return std::make_shared<const engine::Sprite>(std::move(sprite));
+}
+
+void ShowPlainText(const engine::Ref<ui::Label>& label, std::string text) {
+    if (!label) return;
+    label->SetRichText(false);
+    label->SetText(std::move(text));
+}
+
+void PlayClip(const engine::Ref<engine::SoundSource>& source, const engine::Ref<engine::AudioClipAsset>& clip, float volume) {
+    if (!source || !clip) return;
+    source->SetClip(ClipOf(clip));
+    source->SetVolume(volume);
+    source->Play();
 }
 
 float LevelLoadingProgress() {

@@ -55,7 +55,11 @@ inline constexpr std::int32_t kNoVoiceView = 999999;
 
 }  // namespace game::lobby
 
+namespace ui {
+class Label;
+}
 namespace engine {
+class SoundSource;
 class AudioClipAsset;
 struct SoundClip;
 class SpriteAsset;
@@ -69,6 +73,10 @@ namespace game::lobby {
 /// The engine's clip and sprite for a content asset; nullptr for none.
 [[nodiscard]] std::shared_ptr<const engine::SoundClip> ClipOf(const engine::Ref<engine::AudioClipAsset>& asset);
 [[nodiscard]] std::shared_ptr<const engine::Sprite> SpriteOf(const engine::Ref<engine::SpriteAsset>& asset);
+/// Another player's text on a label: shown as it is, never read as markup.
+void ShowPlainText(const engine::Ref<ui::Label>& label, std::string text);
+/// Puts `clip` on `source` at `volume` and plays it; nothing without either.
+void PlayClip(const engine::Ref<engine::SoundSource>& source, const engine::Ref<engine::AudioClipAsset>& clip, float volume);
 /// How far the level load under way has come, 0..1; exactly 1 when none runs.
 [[nodiscard]] float LevelLoadingProgress();
 

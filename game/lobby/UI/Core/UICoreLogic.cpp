@@ -288,7 +288,9 @@ void UICoreLogic::JoinPrivateRoom() {
 void UICoreLogic::JoinRandomPublicRoomOrCreateOne() { StartRoutine(WaitForRandomJoin()); }
 
 engine::Routine UICoreLogic::WaitForRandomJoin() {
-    co_await engine::Until([] { return lobby::Room() && lobby::Room()->State() == net::room::ClientState::JoinedLobby; });
+    // Named before the wait: gcc 12 loses a lambda built inside co_await.
+    engine::Until wait10([] { return lobby::Room() && lobby::Room()->State() == net::room::ClientState::JoinedLobby; });
+    co_await std::move(wait10);
     co_await engine::Seconds(0.05);
     NetworkManager* core = Core();
     if (!core) co_return;

@@ -16,13 +16,6 @@ namespace game {
 
 namespace {
 
-void PlayOn(const engine::Ref<engine::SoundSource>& source, const engine::Ref<engine::AudioClipAsset>& clip, float volume) {
-    if (!source || !clip) return;
-    source->SetClip(lobby::ClipOf(clip));
-    source->SetVolume(volume);
-    source->Play();
-}
-
 engine::Ref<ChatBox> SceneChatBox() {
     if (NetworkManager::networkManager && NetworkManager::networkManager->GetChabox()) {
         return NetworkManager::networkManager->GetChabox();
@@ -83,10 +76,10 @@ void UICoreLogic::SetMusicAudio(engine::Ref<engine::AudioClipAsset> clip) {
     if (musicSource) musicSource->SetClip(lobby::ClipOf(clip));
 }
 
-void UICoreLogic::PlayMouseEnter() { PlayOn(soundSource, mouseEnter, mouseEnterVolume); }
-void UICoreLogic::PlayMouseExit() { PlayOn(soundSource, mouseExit, mouseExitVolume); }
-void UICoreLogic::PlayMouseClick() { PlayOn(soundSource, mouseClick, mouseClickVolume); }
-void UICoreLogic::PlayFinalClick() { PlayOn(soundSource, finalClick, finalClickVolume); }
+void UICoreLogic::PlayMouseEnter() { lobby::PlayClip(soundSource, mouseEnter, mouseEnterVolume); }
+void UICoreLogic::PlayMouseExit() { lobby::PlayClip(soundSource, mouseExit, mouseExitVolume); }
+void UICoreLogic::PlayMouseClick() { lobby::PlayClip(soundSource, mouseClick, mouseClickVolume); }
+void UICoreLogic::PlayFinalClick() { lobby::PlayClip(soundSource, finalClick, finalClickVolume); }
 
 void UICoreLogic::SetLoadingAlpha(float alpha) {
     if (mainLoadingImage) {
@@ -129,7 +122,9 @@ void UICoreLogic::EnableLoadingPage(bool enabled) {
 }
 
 engine::Routine UICoreLogic::WaitForSceneToStartLoading() {
-    co_await engine::Until([] { return lobby::LevelLoadingProgress() < 1.0f; });
+    // Named before the wait: gcc 12 loses a lambda built inside co_await.
+    engine::Until wait9([] { return lobby::LevelLoadingProgress() < 1.0f; });
+    co_await std::move(wait9);
     _trackLoadingBar = true;
 }
 

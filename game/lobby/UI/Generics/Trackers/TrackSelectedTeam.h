@@ -1,0 +1,28 @@
+#pragma once
+
+#include <engine/content/Archive.h>
+#include <engine/core/Component.h>
+#include <engine/core/Ref.h>
+#include <engine/ui/Graphic.h>
+
+#include <string>
+#include <vector>
+
+namespace game {
+
+class UICoreLogic;
+
+/// Shows what the scene writes into it with SetText.
+class TrackSelectedTeam : public engine::Component {
+public:
+    std::vector<engine::Ref<ui::Label>> texts;
+    engine::Ref<UICoreLogic> logic;
+
+    virtual void SetText(std::string text);
+    void Serialize(engine::Archive& a);
+
+protected:
+    void OnStart() override;
+};
+
+}  // namespace game
