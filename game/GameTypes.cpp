@@ -18,6 +18,7 @@
 #include <game/server/AssetBundleManager/AssetBundleSetting.h>
 #include <game/home/HomeScene/HomeScene.h>
 #include <game/hud/KillMsgUi.h>
+#include <game/hud/KillShotUI.h>
 #include <game/hud/LevelUI.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 #include <game/social/GameRequestPopup.h>
