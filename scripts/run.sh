@@ -51,9 +51,9 @@ for play in road1:first road1:second road2:first; do
   fi
 done
 if [ "$status" -eq 0 ]; then
-  echo "run: road3, a team death match of two players"
+  echo "run: road3, a team death match of two players, in real time"
   if "$bin/squadfall" --play "$root/content/autoplay/road3.json" --server "http://127.0.0.1:$port" \
-      --data-dir "$work/match" --content "$root/content" --clients 2 --fast "$@" 2>"$work/client-road3.log"; then
+      --data-dir "$work/match" --content "$root/content" --clients 2 "$@" 2>"$work/client-road3.log"; then
     score=$(grep -ah "scores [0-9]*:[0-9]*" "$work"/match/client-*/QXLogFile_*.txt | tail -1 | sed 's/.*scores //')
     echo "run: road3 final score (team 0 : team 1) ${score:-unknown}"
   else

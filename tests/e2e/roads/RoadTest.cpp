@@ -62,13 +62,16 @@ protected:
             << server_.Process().Output();
         ASSERT_FALSE(data_.empty());
     }
-    /// Plays the road; the exit status and everything the client printed.
-    std::pair<int, std::string> Play(const std::string& data, int clients = 1) {
+    /// Plays the road (`fast`: as fast as the clients can); the exit status and everything the
+    /// client printed.
+    std::pair<int, std::string> Play(const std::string& data, int clients = 1, bool fast = true) {
         e2e::ChildProcess client;
         const std::string script = std::string(SF_SOURCE_DIR) + "/content/autoplay/" + GetParam() + ".json";
-        EXPECT_TRUE(client.Start({SF_CLIENT_BIN, "--play", script, "--server", server_.Url(), "--data-dir", data,
-                                  "--content", std::string(SF_SOURCE_DIR) + "/content", "--clients",
-                                  std::to_string(clients), "--fast"}));
+        std::vector<std::string> args{SF_CLIENT_BIN, "--play", script, "--server", server_.Url(), "--data-dir", data,
+                                      "--content", std::string(SF_SOURCE_DIR) + "/content", "--clients",
+                                      std::to_string(clients)};
+        if (fast) args.emplace_back("--fast");
+        EXPECT_TRUE(client.Start(args));
         const std::optional<int> status = client.WaitExit(600s);
         return {status.value_or(-1), client.Output()};
     }
@@ -84,7 +87,8 @@ TEST_P(RoadTest, PlaysToTheEndTwiceOnOneDataFolder) {
     const std::optional<Plan> plan = PlanOf(GetParam());
     ASSERT_TRUE(plan) << "say how " << GetParam() << " is played in PlanOf";
     const std::string all = std::to_string(plan->clients);
-    const auto [first, firstOutput] = Play(data_, plan->clients);
+    // A match plays in real time: its clock is the room's, and the room layer's waits are real.
+    const auto [first, firstOutput] = Play(data_, plan->clients, !plan->match);
     ASSERT_EQ(first, 0) << firstOutput;
     EXPECT_NE(firstOutput.find(all + " of " + all + " clients passed"), std::string::npos) << firstOutput;
     EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), plan->afterOne);
