@@ -80,6 +80,8 @@
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/match/GameScene/Mineral/RoomArea.h>
+#include <game/economy/ClothSelection/ClothManager.h>
+#include <game/economy/ClothSelection/HeadBodyPart.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
 #include <game/player/HealthController.h>
 #include <game/player/MyPlayerDamageManager.h>
@@ -188,6 +190,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<LevelManagerDeathMatch>("LevelManagerDeathMatch");
         ComponentRegistry::Register<MapSceneDetails>("MapSceneDetails");
         ComponentRegistry::Register<RoomArea>("RoomArea");
+        ComponentRegistry::Register<BodyPart>("BodyPart");
+        ComponentRegistry::Register<HeadBodyPart>("HeadBodyPart");
+        ComponentRegistry::Register<ClothManager>("ClothManager");
         ComponentRegistry::Register<SyncItemCollection>("SyncItemCollection");
         SyncItemCollection::RegisterRemoteMethods();
         ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");
