@@ -17,6 +17,7 @@
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/AssetBundleManager/AssetBundleSetting.h>
 #include <game/home/HomeScene/HomeScene.h>
+#include <game/home/SettingScreen.h>
 #include <game/hud/KillMsgUi.h>
 #include <game/hud/KillShotUI.h>
 #include <game/hud/LevelUI.h>
@@ -237,6 +238,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<WebSeviceData>("WebSeviceData");
         ComponentRegistry::Register<typewriterUI>("typewriterUI");
         ComponentRegistry::Register<HomeScene>("HomeScene");
+        ComponentRegistry::Register<SettingScreen>("SettingScreen");
         ComponentRegistry::Register<PartyManager>("PartyManager");
         ComponentRegistry::Register<GameRequestPopup>("GameRequestPopup");
         ComponentRegistry::Register<LevelUI>("LevelUI");

@@ -1,6 +1,7 @@
 #include <game/match/GameScene/MapSceneDetails.h>
 
 #include <game/core/GameManager.h>
+#include <game/home/SettingScreen.h>
 
 #include <base/Log.h>
 #include <engine/render/RenderComponents.h>
@@ -41,6 +42,7 @@ void MapSceneDetails::OnCreate() {
 }
 
 void MapSceneDetails::OnDestroyed() {
+    SettingScreen::Unfollow({engine::Ref<MapSceneDetails>(this), &MapSceneDetails::OnSoundSettingChange});
     ClearInstance();
     BGMusicSource = {};
 }
@@ -56,7 +58,7 @@ void MapSceneDetails::setupSceneDetails() {
     if (BGMusicSource->IsPlaying()) return;
     BGMusicSource->SetLoop(true);
     BGMusicSource->Play();
-    OnSoundSettingChange();
+    SettingScreen::Follow({engine::Ref<MapSceneDetails>(this), &MapSceneDetails::OnSoundSettingChange});
 }
 
 void MapSceneDetails::AddStaticMapFlag() {
