@@ -94,12 +94,16 @@ void LevelManager::OnDestroyed() {
     if (instance.Get() == this) instance = {};
 }
 
-void LevelManager::StartGameBgMusic() {
+engine::Ref<engine::SoundSource> LevelManager::MainCameraSource() {
     const engine::Ref<engine::Camera> camera = engine::Camera::Main();
-    if (!camera) return;
-    BGMusicSource = camera->Owner()->Get<engine::SoundSource>();
-    if (!BGMusicSource) BGMusicSource = camera->Owner()->AddComponent<engine::SoundSource>();
-    if (BGMusicSource->IsPlaying()) return;
+    if (!camera) return {};
+    const engine::Ref<engine::SoundSource> source = camera->Owner()->Get<engine::SoundSource>();
+    return source ? source : camera->Owner()->AddComponent<engine::SoundSource>();
+}
+
+void LevelManager::StartGameBgMusic() {
+    BGMusicSource = MainCameraSource();
+    if (!BGMusicSource || BGMusicSource->IsPlaying()) return;
     BGMusicSource->SetLoop(true);
     const GameData& data = GameData::intance();
     const DeathMatchMap* map = GameManager::currentGameMode() == GameMode::SurvivalMode ? data.currentSurvivalModeMap()

@@ -70,6 +70,8 @@ public:
     virtual engine::Routine ShowingGameOver(base::Json data);
     virtual engine::Routine FindKillerAndEmitReportDeath(engine::Ref<PlayerControllerParent> deathPlayer, float delay);
 
+    /// The main camera's sound source (one is added when it has none); empty without a main camera.
+    [[nodiscard]] static engine::Ref<engine::SoundSource> MainCameraSource();
     /// Starts the mode's music on the main camera unless music already plays there.
     virtual void StartGameBgMusic();
     /// Mutes the level music exactly while the music setting is off.

@@ -2,6 +2,7 @@
 
 #include <game/core/GameManager.h>
 #include <game/home/SettingScreen.h>
+#include <game/match/GameScene/LevelManager.h>
 
 #include <base/Log.h>
 #include <engine/render/RenderComponents.h>
@@ -51,11 +52,8 @@ void MapSceneDetails::ClearInstance() { instance = {}; }
 
 void MapSceneDetails::setupSceneDetails() {
     AddStaticMapFlag();
-    const engine::Ref<engine::Camera> camera = engine::Camera::Main();
-    if (!camera) return;
-    BGMusicSource = camera->Owner()->Get<engine::SoundSource>();
-    if (!BGMusicSource) BGMusicSource = camera->Owner()->AddComponent<engine::SoundSource>();
-    if (BGMusicSource->IsPlaying()) return;
+    BGMusicSource = LevelManager::MainCameraSource();
+    if (!BGMusicSource || BGMusicSource->IsPlaying()) return;
     BGMusicSource->SetLoop(true);
     BGMusicSource->Play();
     SettingScreen::Follow({engine::Ref<MapSceneDetails>(this), &MapSceneDetails::OnSoundSettingChange});
