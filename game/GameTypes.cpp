@@ -39,6 +39,11 @@
 #include <game/multiplayer/Player/Basic/MP_vGenericAction.h>
 #include <game/player/MP_vParachuteController.h>
 #include <game/player/MP_vThrowManager.h>
+#include <game/player/JoystickWithSprintLock/JoysticAreaExtender.h>
+#include <game/player/JoystickWithSprintLock/JoystickWithSprintLock.h>
+#include <game/player/MyDeathCamera.h>
+#include <game/player/QXMoveCamera.h>
+#include <game/player/QXMoveCameraTrigger.h>
 #include <game/multiplayer/Player/Basic/MP_vSimpleInput.h>
 #include <game/multiplayer/Player/EnableIfMine.h>
 #include <game/multiplayer/Player/NetworkCulling.h>
@@ -163,6 +168,12 @@ void RegisterGameTypes() {
         SyncPlayer::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_vThrowManager>("MP_vThrowManager");
         ComponentRegistry::Register<MP_vParachuteController>("MP_vParachuteController");
+        ComponentRegistry::Register<QXMoveCamera>("QXMoveCamera");
+        ComponentRegistry::Register<QXMoveCameraTrigger>("QXMoveCameraTrigger");
+        ComponentRegistry::Register<JoystickWithSprintLock>("JoystickWithSprintLock");
+        ComponentRegistry::Register<JoysticAreaExtender>("JoysticAreaExtender");
+        ComponentRegistry::Register<MyDeathCamera>("MyDeathCamera");
+        ComponentRegistry::Register<DeathCameraObject>("DeathCameraObject");
         ComponentRegistry::Register<MP_vGenericAction>("MP_vGenericAction");
         MP_vGenericAction::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_vSimpleInput>("MP_vSimpleInput");
