@@ -26,9 +26,10 @@ std::vector<std::string> Roads() {
 }
 
 /// The accounts a road leaves on the server: after one play, after a second play on the same
-/// data folder, and after ten clients played it once each.
+/// data folder, and after ten clients played it once each; and how many clients one play takes.
 struct Accounts {
     std::string afterOne, afterTwo, afterTen;
+    int clients = 1;
 };
 
 std::optional<Accounts> AccountsOf(const std::string& road) {
@@ -38,6 +39,8 @@ std::optional<Accounts> AccountsOf(const std::string& road) {
     static const std::map<std::string, Accounts> known = {
         {"road1", {"1", "1", "10"}},
         {"road2", {"2", "3", "20"}},
+        // lobby: two guests meet on the example lobby screen, the same two on the second play.
+        {"lobby", {"2", "2", "10", 2}},
     };
     const auto found = known.find(road);
     if (found == known.end()) return std::nullopt;
@@ -75,11 +78,12 @@ protected:
 TEST_P(RoadTest, PlaysToTheEndTwiceOnOneDataFolder) {
     const std::optional<Accounts> accounts = AccountsOf(GetParam());
     ASSERT_TRUE(accounts) << "say which accounts " << GetParam() << " leaves in AccountsOf";
-    const auto [first, firstOutput] = Play(data_);
+    const std::string passed = std::to_string(accounts->clients) + " of " + std::to_string(accounts->clients) + " clients passed";
+    const auto [first, firstOutput] = Play(data_, accounts->clients);
     ASSERT_EQ(first, 0) << firstOutput;
-    EXPECT_NE(firstOutput.find("1 of 1 clients passed"), std::string::npos) << firstOutput;
+    EXPECT_NE(firstOutput.find(passed), std::string::npos) << firstOutput;
     EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), accounts->afterOne);
-    const auto [second, secondOutput] = Play(data_);
+    const auto [second, secondOutput] = Play(data_, accounts->clients);
     ASSERT_EQ(second, 0) << secondOutput;
     // The second start signs the same account in again: no second registration of it.
     EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), accounts->afterTwo);
