@@ -1,5 +1,6 @@
 #include <game/GameSteps.h>
 
+#include <game/MatchSteps.h>
 #include <game/core/GameManager.h>
 #include <game/server/GeneralFunction.h>
 
@@ -52,6 +53,7 @@ void RegisterGameSteps() {
         autoplay::Player::RegisterStep("expectSignedIn", [](const autoplay::Step&) { return std::make_unique<SignedInStep>(false); });
         autoplay::Player::RegisterStep("waitSignedIn", [](const autoplay::Step&) { return std::make_unique<SignedInStep>(true); });
         autoplay::Player::RegisterStep("openScene", [](const autoplay::Step&) { return std::make_unique<OpenSceneStep>(); });
+        RegisterMatchSteps();
     });
 }
 

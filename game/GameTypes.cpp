@@ -18,6 +18,7 @@
 #include <game/server/AssetBundleManager/AssetBundleSetting.h>
 #include <game/home/HomeScene/HomeScene.h>
 #include <game/hud/KillMsgUi.h>
+#include <game/hud/KillShotUI.h>
 #include <game/hud/LevelUI.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 #include <game/social/GameRequestPopup.h>
@@ -25,6 +26,7 @@
 #include <game/match/TutorialStandIn.h>
 #include <game/multiplayer/Core/ChatBox.h>
 #include <game/multiplayer/UI/Chatbox/ChatMessage.h>
+#include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/multiplayer/Network/RealtimeRoomManager.h>
 #include <game/multiplayer/Generics/ForcefieldImpact.h>
 #include <game/multiplayer/Generics/ParticleCollisionFX.h>
@@ -203,6 +205,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<EnableIfMine>("EnableIfMine");
         ComponentRegistry::Register<PlayerNameBar>("PlayerNameBar");
         ComponentRegistry::Register<VoiceChat>("VoiceChat");
+        ComponentRegistry::Register<MyRealtimeManager>("MyRealtimeManager");
         ComponentRegistry::Register<RealtimeRoomManager>("RealtimeRoomManager");
         ComponentRegistry::Register<Demo>("Demo");
         ComponentRegistry::Register<StoryLine>("StoryLine");

@@ -2,8 +2,10 @@
 // aiming at and firing on the nearest opponent, and waiting for the match's events and scores.
 #include <game/MatchSteps.h>
 
+#include <game/core/EnumNames.h>
 #include <game/core/GameManager.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
+#include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <autoplay/Player.h>
 #include <character/CharacterController.h>
@@ -199,7 +201,37 @@ public:
 
 }  // namespace
 
+/// "requestMatch": {"mode": "DeathMatch" | "MineralHuntMode" | ...}: what the hub's play button
+/// does: the party takes the mode, then asks the server for a match. Ends once asked.
+class RequestMatchStep final : public autoplay::StepRunner {
+public:
+    bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
+        context.waitingFor = "the party manager to ask for a match";
+        const std::string name = base::json::GetText(step.args, "mode");
+        const std::optional<GameMode> mode = EnumFromText<GameMode>(name);
+        if (!mode) {
+            context.failure = "requestMatch needs a \"mode\" naming a game mode, not \"" + name + "\"";
+            return false;
+        }
+        const engine::Ref<PartyManager> party = PartyManager::instance;
+        if (!party) return false;
+        if (!asked_) {
+            asked_ = true;
+            GameManager::currentGameMode(*mode);
+            const engine::Ref<PartyManager> self = party;
+            party->EmitUpdatePartyData([self] {
+                if (self) self->EmitRequestGame();
+            });
+        }
+        return GameManager::currentMatchMatchingStatus != MatchMatchingStatus::None;
+    }
+
+private:
+    bool asked_ = false;
+};
+
 void RegisterMatchSteps() {
+    autoplay::Player::RegisterStep("requestMatch", [](const autoplay::Step&) { return std::make_unique<RequestMatchStep>(); });
     autoplay::Player::RegisterStep("walkTo", [](const autoplay::Step&) { return std::make_unique<WalkToStep>(); });
     autoplay::Player::RegisterStep("aimAtOpponent", [](const autoplay::Step&) { return std::make_unique<AimStep>(); });
     autoplay::Player::RegisterStep("fire", [](const autoplay::Step&) { return std::make_unique<FireStep>(); });

@@ -19,7 +19,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The roads' settings (content/server/test-settings.json): short matches, early partial matches.
 "$bin/squadfall-server" --port 0 --data-dir "$work/server" --bundles-dir "$root/build/gcc/bundles" \
+  --config "$root/content/server/test-settings.json" \
   >"$work/server.log" 2>&1 &
 server=$!
 port=""
@@ -48,4 +50,16 @@ for play in road1:first road1:second road2:first; do
     break
   fi
 done
+if [ "$status" -eq 0 ]; then
+  echo "run: road3, a team death match of two players, in real time"
+  if "$bin/squadfall" --play "$root/content/autoplay/road3.json" --server "http://127.0.0.1:$port" \
+      --data-dir "$work/match" --content "$root/content" --clients 2 "$@" 2>"$work/client-road3.log"; then
+    score=$(grep -ah "scores [0-9]*:[0-9]*" "$work"/match/client-*/QXLogFile_*.txt | tail -1 | sed 's/.*scores //')
+    echo "run: road3 final score (team 0 : team 1) ${score:-unknown}"
+  else
+    echo "run: road3 failed; the client's log:" >&2
+    tail -n 40 "$work/client-road3.log" >&2
+    status=1
+  fi
+fi
 exit "$status"

@@ -32,13 +32,40 @@ namespace app {
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
-/// In fast mode game time may run at most this many times ahead of real time, so network
-/// replies (which take real time) still arrive within the steps' game-time bounds.
-constexpr double kFastRatio = 100.0;
 /// A script that has not ended after this long of real time is stopped.
 constexpr double kRealLimitSeconds = 900.0;
 
 std::mutex outputMutex;
+
+/// The fast clock's pace: as fast as the frames run while nothing waits on the network; while
+/// a reply is awaited, game time keeps to real time from when the wait began, so the game's
+/// own time-outs and the steps' game-time bounds mean what they say against real replies.
+class FastPace {
+public:
+    template <class RealElapsed>
+    void Wait(engine::Client& client, const RealElapsed& realElapsed) {
+        const base::Executor& dispatcher = *client.GetDispatcher();
+        if (dispatcher.AwaitedReplies() == 0) {
+            waiting_ = false;
+            return;
+        }
+        const double game = client.GetClock().UnscaledTime();
+        if (!waiting_) {
+            waiting_ = true;
+            gameStart_ = game;
+            realStart_ = realElapsed();
+        }
+        // Sleep in short steps, so a reply that lands sets the clock free at once.
+        while (dispatcher.AwaitedReplies() > 0 && game - gameStart_ > realElapsed() - realStart_) {
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+
+private:
+    bool waiting_ = false;
+    double gameStart_ = 0;
+    double realStart_ = 0;
+};
 
 struct ClientResult {
     bool passed = false;
@@ -90,14 +117,15 @@ ClientResult RunClient(const PlayOptions& options, const autoplay::Script& scrip
             auto realElapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count(); };
             auto next = std::chrono::steady_clock::now();
             const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFrameSeconds));
+            FastPace pace;
             while (player.Update()) {
                 if (realElapsed() > kRealLimitSeconds) {
                     result.failure = "stopped after " + std::to_string(static_cast<int>(kRealLimitSeconds)) + " s of real time";
                     break;
                 }
                 if (options.fast) {
+                    pace.Wait(client, realElapsed);
                     client.Advance(kFrameSeconds);
-                    while (client.GetClock().Time() > kFastRatio * realElapsed()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 } else {
                     client.RunFrame();
                     next += period;

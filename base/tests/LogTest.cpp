@@ -125,6 +125,25 @@ TEST(RedactSecrets, HandlesMegabyteValuesAndRedactsEveryLogLine) {
     EXPECT_EQ(capture.Lines()[0].text, R"(reply {"StatusCode":200,"LoginToken":"***"})");
 }
 
+TEST(QueueExecutor, AwaitedRepliesCountWhileTheirTokensAreHeldAcrossMovesAndThreads) {
+    auto executor = std::make_shared<base::QueueExecutor>();
+    EXPECT_EQ(executor->AwaitedReplies(), 0);
+    base::AwaitedReply first = executor->Await();
+    base::AwaitedReply second = executor->Await();
+    EXPECT_EQ(executor->AwaitedReplies(), 2);
+    base::AwaitedReply moved = std::move(first);  // one reply, still awaited
+    EXPECT_EQ(executor->AwaitedReplies(), 2);
+    std::thread([token = std::move(second)]() mutable { token.Release(); }).join();
+    EXPECT_EQ(executor->AwaitedReplies(), 1);
+    moved = base::AwaitedReply();
+    EXPECT_EQ(executor->AwaitedReplies(), 0);
+    // A token may outlive its executor.
+    base::AwaitedReply late = executor->Await();
+    executor.reset();
+    late.Release();
+    EXPECT_FALSE(late.IsHeld());
+}
+
 TEST(QueueExecutor, RunsInOrderSurvivesThrowingJobsAndDropsAfterClose) {
     base::LogCapture capture;
     base::QueueExecutor executor;

@@ -2,6 +2,7 @@
 
 #include <game/core/GameManager.h>
 #include <game/hud/KillMsgUi.h>
+#include <game/hud/KillShotUI.h>
 #include <game/match/GameScene/LevelManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 

@@ -10,6 +10,7 @@
 #include <game/social/GameRequestPopup.h>
 
 #include <base/Log.h>
+#include <engine/content/AssetViews.h>
 #include <engine/anim/Tweens.h>
 #include <engine/core/Clock.h>
 #include <engine/core/Transform.h>
@@ -26,12 +27,6 @@ namespace game {
 namespace {
 
 constexpr std::string_view kLog = "game.server";
-
-std::shared_ptr<const engine::SoundClip> Clip(const engine::Ref<engine::AudioClipAsset>& asset) {
-    if (!asset) return nullptr;
-    return std::make_shared<const engine::SoundClip>(
-        engine::SoundClip{asset->Name(), static_cast<float>(asset->Length())});
-}
 
 engine::Ref<engine::SceneObject> ObjectOf(const engine::Component* component) {
     return component ? engine::Ref<engine::SceneObject>(component->Owner()) : engine::Ref<engine::SceneObject>();
@@ -54,7 +49,7 @@ void GeneralFunction::ShowToast(std::string_view msg, float time, bool playSound
         engine::Tweens::Start(
             engine::Tweens::Scale(object, glm::vec3(0.0f), 0.5f).WithEase(engine::Ease::InBack).Delay(time).Unscaled());
     }
-    if (playSound) GameManager::PlaySFXSound(Clip(toastSound), 1);
+    if (playSound) GameManager::PlaySFXSound(engine::ClipOf(toastSound), 1);
     base::Log::Info(kLog, "Toast : " + text);
 }
 
@@ -163,7 +158,7 @@ void GeneralFunction::CloseAllPopup() {
     if (GameRequestPopup::instance) GameRequestPopup::instance->SetRequestGamePopup(false);
 }
 
-void GeneralFunction::playBtnClick() { GameManager::PlaySFXSound(Clip(btnClickClip), 1); }
+void GeneralFunction::playBtnClick() { GameManager::PlaySFXSound(engine::ClipOf(btnClickClip), 1); }
 
 engine::Routine GeneralFunction::StartFadeSound(engine::Ref<engine::SoundSource> source, float duration, float targetVolume) {
     if (!source) co_return;

@@ -11,6 +11,7 @@
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <base/Log.h>
+#include <engine/content/AssetViews.h>
 #include <engine/anim/Tweens.h>
 #include <engine/content/Archive.h>
 #include <engine/content/Asset.h>
@@ -47,19 +48,6 @@ glm::vec2 SlotPosition(std::size_t teamSize, std::size_t slot, bool ownColumn) {
     return at;
 }
 
-std::shared_ptr<const engine::Sprite> SpriteOf(const engine::Ref<engine::SpriteAsset>& asset) {
-    if (!asset) return nullptr;
-    engine::Sprite sprite;
-    sprite.name = asset->Name();
-    sprite.rect = {0.0f, 0.0f, static_cast<float>(asset->Width()), static_cast<float>(asset->Height())};
-    return std::make_shared<const engine::Sprite>(std::move(sprite));
-}
-
-std::shared_ptr<const engine::SoundClip> ClipOf(const engine::Ref<engine::AudioClipAsset>& asset) {
-    if (!asset) return nullptr;
-    return std::make_shared<const engine::SoundClip>(engine::SoundClip{asset->Name(), static_cast<float>(asset->Length())});
-}
-
 void MuteHubMusic(bool muted) {
     if (HomeScene::instance && HomeScene::instance->BGMusicSource) HomeScene::instance->BGMusicSource->SetMuted(muted);
 }
@@ -68,7 +56,7 @@ void MuteHubMusic(bool muted) {
 void FillSlot(const engine::Ref<engine::SceneObject>& slot, const base::Json& record, const engine::Ref<engine::SpriteAsset>& sprite,
               glm::vec2 position) {
     slot->SetActive(true);
-    if (const auto image = slot->Get<ui::Image>()) image->SetSprite(SpriteOf(sprite));
+    if (const auto image = slot->Get<ui::Image>()) image->SetSprite(engine::SpriteOf(sprite));
     if (const auto rect = slot->Get<ui::Rect>()) rect->SetAnchoredPosition(position);
     if (const auto name = slot->FindInChildren<ui::Label>(true)) name->SetText(base::json::GetValueText(record, "Name"));
     if (const auto avatar = slot->FindInChildren<ProfileImagePanel>(true)) avatar->Setup(record);
@@ -220,7 +208,7 @@ void GameRequestPopup::ShowMatchfoundScreen(const std::string& message) {
     fill(team2Objects, opponents, teamOne ? team1Sprite : team2Sprite, false);
     if (MatchMakingLoading) MatchMakingLoading->SetActive(false);
     if (welcomScreen) welcomScreen->SetActive(true);
-    GameManager::PlaySFXSound(ClipOf(MatchFoundClip), 1);
+    GameManager::PlaySFXSound(engine::ClipOf(MatchFoundClip), 1);
     for (const auto& column : {team1Content, team2Content}) {
         if (column) engine::Tweens::Start(engine::Tweens::Move(column, glm::vec3(0), kSlideSeconds).WithEase(engine::Ease::InOutBack));
     }

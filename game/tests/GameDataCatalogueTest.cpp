@@ -216,7 +216,8 @@ TEST(GameData, LookUpsAnswerInTheirFixedOrder) {
             std::int64_t index;
             std::string level;
         };
-        for (const Case& c : {Case{-1, "Level 1"}, Case{1, "Level 2"}, Case{2, "Level 3"}, Case{99, "Level 3"}}) {
+        // Story level 0 is the tutorial.
+        for (const Case& c : {Case{-1, "Tutorial"}, Case{1, "Level 1"}, Case{3, "Level 3"}, Case{99, "Level 3"}}) {
             game::GameManager::StoryModeHumanLevelIndex = c.index;
             ASSERT_TRUE(data.currentStoryLevel());
             EXPECT_EQ(data.currentStoryLevel()->levelName, c.level) << c.index;

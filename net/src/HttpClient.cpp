@@ -157,6 +157,7 @@ namespace detail {
 struct HttpTransfer {
     std::shared_ptr<HttpCall> call;
     std::shared_ptr<base::Executor> executor;
+    base::AwaitedReply awaited;  // until the reply is posted or the transfer ends
     HttpRequest request;
     HttpTimeouts timeouts;
     CURL* easy = nullptr;
@@ -339,6 +340,7 @@ HttpRequestHandle HttpEngine::Send(HttpRequest request, std::shared_ptr<base::Ex
     auto transfer = std::make_unique<HttpTransfer>();
     transfer->call = call;
     transfer->executor = executor;
+    transfer->awaited = executor->Await();
     transfer->timeouts =
         request.timeouts.value_or(request.downloadTo.empty() ? options_.timeouts : options_.downloadTimeouts);
     transfer->request = std::move(request);
@@ -581,6 +583,7 @@ void HttpEngine::Finish(HttpTransfer& t, CURLcode code) {
 void HttpEngine::Post(HttpTransfer& t, HttpResult result) {
     if (t.call->IsCancelled()) return;
     t.executor->Post([call = t.call, result = std::move(result)]() mutable { call->Complete(std::move(result)); });
+    t.awaited.Release();  // the reply is in the owner's queue
 }
 
 void HttpEngine::Remove(HttpTransfer& t) {

@@ -50,6 +50,8 @@ struct SocketIoClient::Shared : std::enable_shared_from_this<SocketIoClient::Sha
     std::uint64_t nextHandlerId = 1;
     std::map<std::string, std::vector<std::pair<std::uint64_t, Handler>>, std::less<>> handlers;
     std::unordered_map<std::uint64_t, SocketIoAckCallback> acks;
+    std::unordered_map<std::uint64_t, base::AwaitedReply> awaitedAcks;  // released when the reply is posted
+    base::AwaitedReply awaitedOpen;  // while connecting; I/O thread
 
     void Raise(std::string event, sio::Json args, SocketIoAck ack = {}) {
         // Weak: the executor's queue must not keep a destroyed client alive through its jobs.
@@ -79,6 +81,14 @@ struct SocketIoClient::Shared : std::enable_shared_from_this<SocketIoClient::Sha
     }
 
     void Resolve(std::uint64_t id, SocketIoAckReply reply) {
+        base::AwaitedReply awaited;
+        {
+            std::lock_guard lock(mutex);
+            if (auto it = awaitedAcks.find(id); it != awaitedAcks.end()) {
+                awaited = std::move(it->second);
+                awaitedAcks.erase(it);
+            }
+        }
         executor->Post([weak = weak_from_this(), id, reply = std::move(reply)] {
             const auto self = weak.lock();
             if (!self || !self->alive) {
@@ -157,7 +167,15 @@ struct SocketIoClient::Core : std::enable_shared_from_this<SocketIoClient::Core>
     std::optional<std::uint64_t> probeId;
     std::chrono::steady_clock::time_point probeSentAt;
 
-    void SetState(SocketIoState state) { shared->state = state; }
+    void SetState(SocketIoState state) {
+        shared->state = state;
+        const bool opening = state == SocketIoState::Opening || state == SocketIoState::Reconnecting;
+        if (opening && !shared->awaitedOpen.IsHeld()) {
+            shared->awaitedOpen = shared->executor->Await();
+        } else if (!opening) {
+            shared->awaitedOpen.Release();
+        }
+    }
 
     void Connect() {
         if (shutDown) {
@@ -655,6 +673,7 @@ void SocketIoClient::Emit(const std::string& event, const sio::Json& args, Socke
     {
         std::lock_guard lock(shared_->mutex);
         shared_->acks.emplace(id, std::move(callback));
+        shared_->awaitedAcks.emplace(id, shared_->executor->Await());
     }
     std::string text = "4" + sio::EncodeEvent(core_->options.nsp, event, args, id);
     asio::post(core_->io.Context(), [core = core_, text = std::move(text), id,

@@ -272,6 +272,29 @@ TEST_F(HttpClientTest, TimeOutsEndRequestsThatHang) {
     }
 }
 
+TEST_F(HttpClientTest, ARequestIsAnAwaitedReplyUntilItsAnswerOrFailureIsPosted) {
+    TestHttpServer server([](const TestHttpRequest& request) {
+        return request.target == "/hang" ? TestHttpReply{.neverAnswer = true} : TestHttpReply{.body = "ok"};
+    });
+    const struct {
+        const char* path;
+        bool fails;
+    } cases[] = {{"/ok", false}, {"/hang", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto record = std::make_shared<Record>();
+        client_.Send(HttpRequest{.url = server.Url(c.path), .timeouts = HttpTimeouts{5s, 2s, 0ms}}, executor_,
+                     Completion(record));
+        // Only the hanging one is surely still out when looked at.
+        if (c.fails) {
+            EXPECT_EQ(executor_->AwaitedReplies(), 1);
+        }
+        Finish(record);
+        EXPECT_EQ(record->result->isNetworkError, c.fails);
+        EXPECT_EQ(executor_->AwaitedReplies(), 0);
+    }
+}
+
 TEST_F(HttpClientTest, DownloadStreamsToTheFileWithProgressUpToTheTotal) {
     const std::string content = Bytes(256 * 1024, 7);
     for (const bool announceLength : {true, false}) {

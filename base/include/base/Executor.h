@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -10,6 +11,37 @@ namespace base {
 
 using Job = std::function<void()>;
 
+/// A reply an executor's owner is waiting for: work started on its behalf that will post its
+/// answer (a request, an acknowledgement, a connection). It counts while held, on any thread;
+/// it stops counting when released, moved from or destroyed.
+class AwaitedReply {
+public:
+    AwaitedReply() = default;
+    explicit AwaitedReply(std::shared_ptr<std::atomic<int>> count) : count_(std::move(count)) {
+        if (count_) count_->fetch_add(1, std::memory_order_relaxed);
+    }
+    AwaitedReply(AwaitedReply&& other) noexcept : count_(std::move(other.count_)) {}
+    AwaitedReply& operator=(AwaitedReply&& other) noexcept {
+        if (this != &other) {
+            Release();
+            count_ = std::move(other.count_);
+        }
+        return *this;
+    }
+    AwaitedReply(const AwaitedReply&) = delete;
+    AwaitedReply& operator=(const AwaitedReply&) = delete;
+    ~AwaitedReply() { Release(); }
+
+    void Release() noexcept {
+        if (count_) count_->fetch_sub(1, std::memory_order_relaxed);
+        count_.reset();
+    }
+    [[nodiscard]] bool IsHeld() const noexcept { return count_ != nullptr; }
+
+private:
+    std::shared_ptr<std::atomic<int>> count_;
+};
+
 /// Where work started on one thread hands its completion back: a client's main loop, a
 /// server strand. `Post` may be called from any thread; jobs run in the order posted.
 /// After the executor is closed, posted jobs are dropped (never run).
@@ -17,6 +49,15 @@ class Executor {
 public:
     virtual ~Executor() = default;
     virtual void Post(Job job) = 0;
+
+    /// Marks a reply as awaited until the returned token goes (network code takes one per
+    /// request in flight), so the owner can tell waiting on the network from being idle.
+    [[nodiscard]] AwaitedReply Await() { return AwaitedReply(awaited_); }
+    /// How many replies are awaited now.
+    [[nodiscard]] int AwaitedReplies() const noexcept { return awaited_->load(std::memory_order_relaxed); }
+
+private:
+    std::shared_ptr<std::atomic<int>> awaited_ = std::make_shared<std::atomic<int>>(0);
 };
 
 /// A thread-safe queue of jobs that its owner drains on its own thread.

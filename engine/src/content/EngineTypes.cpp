@@ -3,6 +3,7 @@
 #include <engine/anim/AnimationPlayer.h>
 #include <engine/anim/AnimatorComponent.h>
 #include <engine/anim/Timeline.h>
+#include <engine/content/AssetViews.h>
 #include <engine/content/ComponentRegistry.h>
 #include <engine/core/Methods.h>
 #include <engine/navigation/NavAgent.h>
@@ -61,8 +62,7 @@ void SoundSource::OnFieldsRead() {
     state_.SetVolume(state_.volume_);  // clamps what the file gave
     state_.SetSpatialBlend(state_.spatialBlend_);
     if (clipAsset_ && (!state_.Clip() || state_.Clip()->name != clipAsset_->Name())) {
-        state_.SetClip(std::make_shared<const SoundClip>(
-            SoundClip{clipAsset_->Name(), static_cast<float>(clipAsset_->Length())}));
+        state_.SetClip(ClipOf(clipAsset_));
     }
 }
 

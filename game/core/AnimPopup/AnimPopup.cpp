@@ -3,6 +3,7 @@
 #include <game/core/AnimPopup/AnimPopupManager.h>
 #include <game/core/GameManager.h>
 
+#include <engine/content/AssetViews.h>
 #include <engine/anim/Tweens.h>
 
 namespace game {
@@ -77,12 +78,8 @@ void AnimPopup::OnStart() {
 }
 
 void AnimPopup::OnFieldsRead() {
-    auto clipOf = [](const engine::Ref<engine::AudioClipAsset>& asset) {
-        return std::make_shared<const engine::SoundClip>(
-            engine::SoundClip{asset->Name(), static_cast<float>(asset->Length())});
-    };
-    if (openClipAsset_) OpenPopupClip = clipOf(openClipAsset_);
-    if (closeClipAsset_) ClosePopupClip = clipOf(closeClipAsset_);
+    if (openClipAsset_) OpenPopupClip = engine::ClipOf(openClipAsset_);
+    if (closeClipAsset_) ClosePopupClip = engine::ClipOf(closeClipAsset_);
 }
 
 void AnimPopup::Serialize(engine::Archive& archive) {

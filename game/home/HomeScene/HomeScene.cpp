@@ -1,5 +1,6 @@
 #include <game/home/HomeScene/HomeScene.h>
 
+#include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/GeneralFunction.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
@@ -27,6 +28,7 @@ void HomeScene::OnDestroyed() {
 
 void HomeScene::OnStart() {
     base::Log::Info("game.home", "HomeScene started");
+    StartRoutine(LeaveRoomService());
     const engine::Ref<GeneralFunction> session = GeneralFunction::intance;
     if (!session || !session->socketIo) return;
     if (!session->socketIo->IsConnected() && !session->socketIo->IsReconnecting()) {
@@ -36,6 +38,12 @@ void HomeScene::OnStart() {
     } else if (session->socketIo->IsConnected() && !PartyManager::isRejoingGame) {
         session->RedirectToHomeScene();
     }
+}
+
+engine::Routine HomeScene::LeaveRoomService() {
+    auto searching = engine::While([] { return MyRealtimeManager::IsFindingBestRegion(); });
+    co_await std::move(searching);
+    if (MyRealtimeManager::IsConnected()) MyRealtimeManager::DisconnectFromRoomService("Home scene start method");
 }
 
 // The hub's panels come with the hub scene; until then there is nothing to refresh.

@@ -3,6 +3,7 @@
 #include <game/economy/RewardsModule/DailyRewardsPopup.h>
 
 #include <engine/core/Component.h>
+#include <engine/core/Routine.h>
 #include <engine/core/Ref.h>
 #include <engine/sound/SoundComponents.h>
 
@@ -46,6 +47,9 @@ public:
 protected:
     void OnCreate() override;
     void OnStart() override;
+    /// Once the best-region search is over, leaves the room service the last level left open
+    /// (the tutorial's offline room, a finished match's room).
+    engine::Routine LeaveRoomService();
     void OnDestroyed() override;
 };
 

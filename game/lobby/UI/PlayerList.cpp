@@ -5,6 +5,7 @@
 #include <game/multiplayer/Core/ChatBox.h>
 #include <game/multiplayer/Core/NetworkManager.h>
 
+#include <engine/content/AssetViews.h>
 #include <engine/content/Scenes.h>
 #include <engine/platform/InputSystem.h>
 
@@ -157,7 +158,7 @@ engine::Routine PlayerList::DoEnable(bool open) {
 
 void PlayerList::PlaySound(const engine::Ref<engine::AudioClipAsset>& clip, float volume) {
     if (!clip || !soundSource) return;
-    soundSource->PlayOneShot(lobby::ClipOf(clip), volume);
+    soundSource->PlayOneShot(engine::ClipOf(clip), volume);
 }
 
 void PlayerList::OnFrame() {

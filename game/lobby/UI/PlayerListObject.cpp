@@ -7,6 +7,7 @@
 #include <game/multiplayer/Core/StaticMethods.h>
 
 #include <base/Log.h>
+#include <engine/content/AssetViews.h>
 #include <netplay/Network.h>
 
 namespace game {
@@ -82,7 +83,7 @@ void PlayerListObject::SetPlayerContents(const net::room::Player& player, const 
 }
 
 void PlayerListObject::SetPlayerImage(engine::Ref<engine::SpriteAsset> picture) {
-    if (playerImage) playerImage->SetSprite(lobby::SpriteOf(picture));
+    if (playerImage) playerImage->SetSprite(engine::SpriteOf(picture));
 }
 
 void PlayerListObject::SetReadyState(bool ready) {

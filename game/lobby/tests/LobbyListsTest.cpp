@@ -185,11 +185,10 @@ TEST(PlayerEntries, RebuildOnJoinsAndLeavesAndTheMasterReservesVoiceViews) {
     EXPECT_EQ(cards(1), (std::vector<std::string>{"user0*", "user1", "user2"}));
     EXPECT_EQ(lw.world.On(1, [] { return engine::FindObject("Players")->Get<engine::SoundSource>()->Clip()->name; }), "Join");
     // Only the master hands out voice views; every client then sets them on the entries.
-    ASSERT_TRUE(lw.world.Until([&] {
-        return lw.world.On(1, [] { return LobbyWorld::Logic().GetPlayerVoiceView("user2") != 999999; });
-    }));
-    const int view = lw.world.On(1, [] { return LobbyWorld::Logic().GetPlayerVoiceView("user2"); });
-    EXPECT_EQ(view, lw.world.On(0, [] { return LobbyWorld::Logic().GetPlayerVoiceView("user2"); }));
+    // Each client sets the view as the master's hand-out reaches it: wait for both.
+    const auto voiceView = [&](std::size_t i) { return lw.world.On(i, [] { return LobbyWorld::Logic().GetPlayerVoiceView("user2"); }); };
+    ASSERT_TRUE(lw.world.Until([&] { return voiceView(0) != 999999 && voiceView(1) != 999999; }));
+    EXPECT_EQ(voiceView(1), voiceView(0));
 
     // A ready flag shows on the entries; a leave rebuilds them with the leave sound.
     lw.world.On(2, [] { LobbyWorld::Logic().SendReadyState(true); });

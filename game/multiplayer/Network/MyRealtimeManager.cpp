@@ -2,6 +2,7 @@
 
 #include <game/core/GameManager.h>
 #include <game/multiplayer/Core/NetworkManager.h>
+#include <game/server/ServerManager/NetworkServices.h>
 #include <game/home/HomeScene/HomeScene.h>
 
 #include <base/Json.h>
@@ -99,8 +100,11 @@ void MyRealtimeManager::OnCreate() {
         return;
     }
     instance = engine::Ref<MyRealtimeManager>(this);
+    InstallRoomService();
     // Errors only: a match's traffic would bury the log file in progress lines.
     settingsRecord.networkLogging = base::LogLevel::Error;
+    // The room layer's game version, the session core's default: only clients of one version meet.
+    if (settingsRecord.appVersion.empty()) settingsRecord.appVersion = "1.0";
     if (net::room::RoomClient* room = Room()) room->SetLogLevel(base::LogLevel::Error);
     const base::Json settings = GameManager::settingJson();
     if (base::json::Has(settings, "RoomServiceAppId")) {
@@ -258,7 +262,16 @@ engine::Routine MyRealtimeManager::CreateGameRoomCo(bool useOfflineMode) {
             ReportCreateFailed();
             co_return;
         }
-        if (Room()->InRoom()) Room()->LeaveRoom();
+        if (Room()->InRoom()) {
+            // The last offline room (the tutorial's, say) must be left before another is made.
+            Room()->LeaveRoom();
+            auto leaving = engine::Until([deadline] {
+                const auto* room = Room();
+                return room == nullptr || (!room->InRoom() && room->State() != net::room::ClientState::Leaving) ||
+                       RealNow() >= deadline;
+            });
+            co_await std::move(leaving);
+        }
     } else {
         if (Room()->OfflineMode()) Room()->SetOfflineMode(false);
         if (!Room()->IsConnected()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <engine/content/Archive.h>
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
 #include <engine/core/Routine.h>
@@ -28,6 +29,9 @@ namespace game {
 class MyRealtimeManager : public engine::Component, public net::room::RoomCallbacks {
 public:
     static inline thread_local engine::Ref<MyRealtimeManager> instance;
+
+    /// No fields: the manager is placed by content and set up from the settings document.
+    void Serialize(engine::Archive& /*a*/) {}
 
     /// The connection settings record every connect of the layer uses (app id, version,
     /// fixed region, session token, nickname).
@@ -119,7 +123,6 @@ protected:
     void OnCreate() override;
     void OnStart() override;
     void OnDestroyed() override;
-    ~MyRealtimeManager() override = default;
 
 private:
     engine::Routine CreateGameRoomCo(bool useOfflineMode);

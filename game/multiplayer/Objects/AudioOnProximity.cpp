@@ -2,6 +2,7 @@
 
 #include <character/CharacterController.h>
 
+#include <engine/content/AssetViews.h>
 #include <engine/content/Archive.h>
 #include <engine/sound/Sound.h>
 #include <netplay/Network.h>
@@ -58,8 +59,7 @@ void AudioOnProximity::OnFrame() {
         if (prxSrc->setVolume != setVolume) {
             prxSrc->setVolume = setVolume;
             if (prxSrc->source && !prxSrc->source->Clip() && distanceClip) {
-                prxSrc->source->SetClip(std::make_shared<const engine::SoundClip>(
-                    engine::SoundClip{distanceClip->Name(), static_cast<float>(distanceClip->Length())}));
+                prxSrc->source->SetClip(engine::ClipOf(distanceClip));
             }
             prxSrc->fadeIn = true;
         }

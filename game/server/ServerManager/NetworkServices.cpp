@@ -1,10 +1,16 @@
 #include <game/server/ServerManager/NetworkServices.h>
 
+#include <game/server/ServerManager/ServerManager.h>
+
 #include <base/Log.h>
 #include <net/HttpClient.h>
 #include <net/IoThread.h>
+#include <net/room/WebSocketTransport.h>
+#include <netplay/Network.h>
 
 #include <memory>
+#include <string_view>
+#include <utility>
 
 namespace game {
 
@@ -26,5 +32,28 @@ T& MakeShared() {
 net::HttpClient& SharedHttpClient() { return MakeShared<net::HttpClient>(); }
 
 net::IoThread& SharedIoThread() { return MakeShared<net::IoThread>(); }
+
+std::string RelayUrl() {
+    std::string url = ServerManager::serverManager().currentServer().socketServerURL;
+    for (const auto& [from, to] : {std::pair{"https://", "wss://"}, std::pair{"http://", "ws://"}}) {
+        if (url.starts_with(from)) {
+            url = to + url.substr(std::string_view(from).size());
+            if (!url.ends_with('/')) url += '/';
+            return url + "relay";
+        }
+    }
+    base::Log::Error("game.server", "the socket address \"" + url + "\" is not an http(s) address; no room relay");
+    return {};
+}
+
+void InstallRoomService() {
+    if (netplay::Network::Room() != nullptr) return;
+    const std::string url = RelayUrl();
+    if (url.empty()) return;
+    net::room::RoomClientOptions options;
+    // One relay serves every region the server names.
+    options.transports = net::room::WebSocketTransports(SharedIoThread(), [url](const std::string&) { return url; });
+    (void)netplay::Network::Install(std::move(options));
+}
 
 }  // namespace game

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace net {
 class HttpClient;
 class IoThread;
@@ -12,5 +14,12 @@ namespace game {
 /// first use; they stop when the process ends.
 [[nodiscard]] net::HttpClient& SharedHttpClient();
 [[nodiscard]] net::IoThread& SharedIoThread();
+
+/// The room relay of the server in use: its socket address with the WebSocket scheme and the
+/// relay's path ("http://host:port/" -> "ws://host:port/relay"); empty when the address is not
+/// an http(s) one (logged).
+[[nodiscard]] std::string RelayUrl();
+/// Gives this client its room client on the relay of the server in use, unless it has one.
+void InstallRoomService();
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include <game/hud/typewriterUI.h>
 #include <game/server/Story/StoryLine.h>
 
+#include <engine/content/AssetViews.h>
 #include <engine/anim/Tweens.h>
 #include <engine/core/SceneObject.h>
 #include <engine/sound/Sound.h>
@@ -39,8 +40,7 @@ void StoryItem::ShowStory(bool ingoreText) {
     if (mainCanvasGroup) engine::Tweens::Start(engine::Tweens::Alpha(mainCanvasGroup, 1, 0.25f));
     if (!ingoreText) {
         if (storyLine && storyLine->myAudioSource && StoryVoice) {
-            storyLine->myAudioSource->PlayOneShot(std::make_shared<const engine::SoundClip>(
-                engine::SoundClip{StoryVoice->Name(), static_cast<float>(StoryVoice->Length())}));
+            storyLine->myAudioSource->PlayOneShot(engine::ClipOf(StoryVoice));
         }
         if (storyText) storyText->StartText(0);
     }

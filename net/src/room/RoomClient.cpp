@@ -296,6 +296,7 @@ void RoomClient::Service() {
         d.SendDue(now);
         d.nextSend = now + std::chrono::nanoseconds(std::chrono::seconds(1)) / d.options.sendRate;
     }
+    d.NoteAwaited();
 }
 
 bool RoomClient::JoinLobby() {

@@ -111,6 +111,17 @@ public:
     };
     std::optional<Pending> pending;
     std::optional<Time> leaveDeadline;
+    base::AwaitedReply awaited;  // held while connecting, joining or leaving
+    /// Takes or releases `awaited` as the state asks.
+    void NoteAwaited() {
+        const bool waiting = state == ClientState::Connecting || state == ClientState::Joining ||
+                             state == ClientState::Leaving || pending.has_value();
+        if (waiting && !awaited.IsHeld() && options.executor) {
+            awaited = options.executor->Await();
+        } else if (!waiting) {
+            awaited.Release();
+        }
+    }
     std::deque<ViewId> pendingTransfers;
 
     std::map<std::string, RoomInfo> lobbyRooms;

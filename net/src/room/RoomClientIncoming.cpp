@@ -13,6 +13,7 @@ void RoomClient::Impl::ProcessIncoming() {
         if (item->generation != connection.Generation()) continue;  // from a connection we already dropped
         Receive(std::move(*item));
     }
+    NoteAwaited();
 }
 
 void RoomClient::Impl::Receive(Incoming item) {

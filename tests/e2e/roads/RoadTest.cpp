@@ -25,21 +25,26 @@ std::vector<std::string> Roads() {
     return roads;
 }
 
-/// The accounts a road leaves on the server: after one play, after a second play on the same
-/// data folder, and after ten clients played it once each; and how many clients one play takes.
-struct Accounts {
+/// How a road is played and the accounts it leaves on the server: after one play (by `clients`
+/// at once), after a second play on the same data folder, and after ten clients played it once
+/// each. A match road is played once by its clients: its match runs on the room's clock, in real
+/// time, so a second play or ten more clients would only repeat its minute and a half.
+struct Plan {
     std::string afterOne, afterTwo, afterTen;
     int clients = 1;
+    bool match = false;
 };
 
-std::optional<Accounts> AccountsOf(const std::string& road) {
+std::optional<Plan> PlanOf(const std::string& road) {
     // road1: one guest, signed in again on the second start.
     // road2: a guest and an e-mail account; the second start signs the e-mail account in
     //        again, logs out and registers one more.
-    static const std::map<std::string, Accounts> known = {
+    // road3: two guests, matched against each other.
+    // lobby: two guests meet on the example lobby screen, the same two on the second play.
+    static const std::map<std::string, Plan> known = {
         {"road1", {"1", "1", "10"}},
         {"road2", {"2", "3", "20"}},
-        // lobby: two guests meet on the example lobby screen, the same two on the second play.
+        {"road3", {"2", "", "", 2, true}},
         {"lobby", {"2", "2", "10", 2}},
     };
     const auto found = known.find(road);
@@ -52,18 +57,23 @@ protected:
     void SetUp() override {
         // The client plays with the content's own server entry, so the server keeps its default keys.
         // Ten devices on one address sign up at once: the per-address sign-in limit is raised.
-        ASSERT_TRUE(server_.StartWithDefaults("", {"--bundles-dir", std::string(SF_BINARY_DIR) + "/bundles",
+        // The roads' own settings: short matches, early partial matches, a raised sign-in limit.
+        ASSERT_TRUE(server_.StartWithDefaults("", {"--bundles-dir", std::string(SF_BINARY_DIR) + "/bundles", "--config",
+                                                   std::string(SF_SOURCE_DIR) + "/content/server/test-settings.json",
                                                    "--sign-in-requests-per-minute", "600"}))
             << server_.Process().Output();
         ASSERT_FALSE(data_.empty());
     }
-    /// Plays the road; the exit status and everything the client printed.
-    std::pair<int, std::string> Play(const std::string& data, int clients = 1) {
+    /// Plays the road (`fast`: as fast as the clients can); the exit status and everything the
+    /// client printed.
+    std::pair<int, std::string> Play(const std::string& data, int clients = 1, bool fast = true) {
         e2e::ChildProcess client;
         const std::string script = std::string(SF_SOURCE_DIR) + "/content/autoplay/" + GetParam() + ".json";
-        EXPECT_TRUE(client.Start({SF_CLIENT_BIN, "--play", script, "--server", server_.Url(), "--data-dir", data,
-                                  "--content", std::string(SF_SOURCE_DIR) + "/content", "--clients",
-                                  std::to_string(clients), "--fast"}));
+        std::vector<std::string> args{SF_CLIENT_BIN, "--play", script, "--server", server_.Url(), "--data-dir", data,
+                                      "--content", std::string(SF_SOURCE_DIR) + "/content", "--clients",
+                                      std::to_string(clients)};
+        if (fast) args.emplace_back("--fast");
+        EXPECT_TRUE(client.Start(args));
         const std::optional<int> status = client.WaitExit(600s);
         return {status.value_or(-1), client.Output()};
     }
@@ -76,26 +86,29 @@ protected:
 }  // namespace
 
 TEST_P(RoadTest, PlaysToTheEndTwiceOnOneDataFolder) {
-    const std::optional<Accounts> accounts = AccountsOf(GetParam());
-    ASSERT_TRUE(accounts) << "say which accounts " << GetParam() << " leaves in AccountsOf";
-    const std::string passed = std::to_string(accounts->clients) + " of " + std::to_string(accounts->clients) + " clients passed";
-    const auto [first, firstOutput] = Play(data_, accounts->clients);
+    const std::optional<Plan> plan = PlanOf(GetParam());
+    ASSERT_TRUE(plan) << "say how " << GetParam() << " is played in PlanOf";
+    const std::string all = std::to_string(plan->clients);
+    // A match plays in real time: its clock is the room's, and the room layer's waits are real.
+    const auto [first, firstOutput] = Play(data_, plan->clients, !plan->match);
     ASSERT_EQ(first, 0) << firstOutput;
-    EXPECT_NE(firstOutput.find(passed), std::string::npos) << firstOutput;
-    EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), accounts->afterOne);
-    const auto [second, secondOutput] = Play(data_, accounts->clients);
+    EXPECT_NE(firstOutput.find(all + " of " + all + " clients passed"), std::string::npos) << firstOutput;
+    EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), plan->afterOne);
+    if (plan->match) return;
+    const auto [second, secondOutput] = Play(data_, plan->clients);
     ASSERT_EQ(second, 0) << secondOutput;
     // The second start signs the same account in again: no second registration of it.
-    EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), accounts->afterTwo);
+    EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), plan->afterTwo);
 }
 
 TEST_P(RoadTest, TenClientsAtOnceAreTenPlayers) {
+    const std::optional<Plan> plan = PlanOf(GetParam());
+    ASSERT_TRUE(plan) << "say how " << GetParam() << " is played in PlanOf";
+    if (plan->match) GTEST_SKIP() << GetParam() << " is a match: its clients play it together once";
     const auto [status, output] = Play(data_, 10);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("10 of 10 clients passed"), std::string::npos) << output;
-    const std::optional<Accounts> accounts = AccountsOf(GetParam());
-    ASSERT_TRUE(accounts) << "say which accounts " << GetParam() << " leaves in AccountsOf";
-    EXPECT_EQ(server_.Scalar("SELECT COUNT(DISTINCT user_id) FROM accounts"), accounts->afterTen);
+    EXPECT_EQ(server_.Scalar("SELECT COUNT(DISTINCT user_id) FROM accounts"), plan->afterTen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, RoadTest, ::testing::ValuesIn(Roads()),

@@ -120,6 +120,7 @@ bool IsListable(const net::room::RoomInfo& room) {
 
 #include <game/multiplayer/Core/NetworkManager.h>
 
+#include <engine/content/AssetViews.h>
 #include <engine/content/Asset.h>
 #include <engine/render/Texture.h>
 #include <engine/sound/Sound.h>
@@ -127,19 +128,6 @@ bool IsListable(const net::room::RoomInfo& room) {
 #include <engine/ui/Graphic.h>
 
 namespace game::lobby {
-
-std::shared_ptr<const engine::SoundClip> ClipOf(const engine::Ref<engine::AudioClipAsset>& asset) {
-    if (!asset) return nullptr;
-    return std::make_shared<const engine::SoundClip>(engine::SoundClip{asset->Name(), static_cast<float>(asset->Length())});
-}
-
-std::shared_ptr<const engine::Sprite> SpriteOf(const engine::Ref<engine::SpriteAsset>& asset) {
-    if (!asset) return nullptr;
-    engine::Sprite sprite;
-    sprite.name = asset->Name();
-    sprite.rect = {0.0f, 0.0f, static_cast<float>(asset->Width()), static_cast<float>(asset->Height())};
-    return std::make_shared<const engine::Sprite>(std::move(sprite));
-}
 
 void ShowPlainText(const engine::Ref<ui::Label>& label, std::string text) {
     if (!label) return;
@@ -149,7 +137,7 @@ void ShowPlainText(const engine::Ref<ui::Label>& label, std::string text) {
 
 void PlayClip(const engine::Ref<engine::SoundSource>& source, const engine::Ref<engine::AudioClipAsset>& clip, float volume) {
     if (!source || !clip) return;
-    source->SetClip(ClipOf(clip));
+    source->SetClip(engine::ClipOf(clip));
     source->SetVolume(volume);
     source->Play();
 }

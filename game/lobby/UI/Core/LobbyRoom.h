@@ -71,8 +71,6 @@ class Ref;
 namespace game::lobby {
 
 /// The engine's clip and sprite for a content asset; nullptr for none.
-[[nodiscard]] std::shared_ptr<const engine::SoundClip> ClipOf(const engine::Ref<engine::AudioClipAsset>& asset);
-[[nodiscard]] std::shared_ptr<const engine::Sprite> SpriteOf(const engine::Ref<engine::SpriteAsset>& asset);
 /// Another player's text on a label: shown as it is, never read as markup.
 void ShowPlainText(const engine::Ref<ui::Label>& label, std::string text);
 /// Puts `clip` on `source` at `volume` and plays it; nothing without either.

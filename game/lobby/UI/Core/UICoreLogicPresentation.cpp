@@ -6,6 +6,7 @@
 #include <game/multiplayer/Core/ChatBox.h>
 #include <game/multiplayer/Core/NetworkManager.h>
 
+#include <engine/content/AssetViews.h>
 #include <engine/core/Clock.h>
 #include <engine/platform/App.h>
 #include <engine/sound/SoundComponents.h>
@@ -73,7 +74,7 @@ void UICoreLogic::SetMusicVolume(float volume) {
 }
 
 void UICoreLogic::SetMusicAudio(engine::Ref<engine::AudioClipAsset> clip) {
-    if (musicSource) musicSource->SetClip(lobby::ClipOf(clip));
+    if (musicSource) musicSource->SetClip(engine::ClipOf(clip));
 }
 
 void UICoreLogic::PlayMouseEnter() { lobby::PlayClip(soundSource, mouseEnter, mouseEnterVolume); }
@@ -111,7 +112,7 @@ void UICoreLogic::EnableLoadingPage(bool enabled) {
     _selectedDescTextIndex = 0;
     _loadFading = false;
     SetLoadingAlpha(1.0f);
-    if (mainLoadingImage && !loadingImages.empty()) mainLoadingImage->SetSprite(lobby::SpriteOf(loadingImages.front()));
+    if (mainLoadingImage && !loadingImages.empty()) mainLoadingImage->SetSprite(engine::SpriteOf(loadingImages.front()));
     if (loadingTitleText) loadingTitleText->SetText(loadingTitle);
     if (loadingDescText && !loadingDesc.empty()) loadingDescText->SetText(loadingDesc.front());
     ShowOwner(mainLoadingImage, true);
@@ -180,7 +181,7 @@ void UICoreLogic::OnFrame() {
                 if (!loadingImages.empty()) {
                     _selectedLoadImageIndex = (_selectedLoadImageIndex + 1) % static_cast<int>(loadingImages.size());
                     if (mainLoadingImage) {
-                        mainLoadingImage->SetSprite(lobby::SpriteOf(loadingImages[static_cast<std::size_t>(_selectedLoadImageIndex)]));
+                        mainLoadingImage->SetSprite(engine::SpriteOf(loadingImages[static_cast<std::size_t>(_selectedLoadImageIndex)]));
                     }
                 }
                 if (!loadingDesc.empty()) {

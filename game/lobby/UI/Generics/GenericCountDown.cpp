@@ -4,6 +4,7 @@
 
 #include <base/Format.h>
 #include <base/Log.h>
+#include <engine/content/AssetViews.h>
 #include <engine/core/Clock.h>
 #include <engine/sound/SoundComponents.h>
 #include <engine/ui/Graphic.h>
@@ -76,7 +77,7 @@ void GenericCountDown::OnStart() {
         OnRoomPropertiesUpdate({});
     }
     if (startType == CounterStartType::Immediately) StartCounting();
-    if (soundSource && tickClip) soundSource->SetClip(lobby::ClipOf(tickClip));
+    if (soundSource && tickClip) soundSource->SetClip(engine::ClipOf(tickClip));
 }
 
 void GenericCountDown::OnDestroyed() {

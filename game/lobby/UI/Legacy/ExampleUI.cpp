@@ -6,6 +6,7 @@
 
 #include <base/Log.h>
 #include <character/CharacterController.h>
+#include <engine/content/AssetViews.h>
 #include <engine/core/Clock.h>
 #include <engine/platform/App.h>
 #include <netplay/Network.h>
@@ -275,7 +276,7 @@ void ExampleUI::SetLoadOpacity(float opacity) {
 
 void ExampleUI::ShowLoadingEntry() {
     if (LoadingPreviewImage && !LoadingPreviewImages.empty()) {
-        LoadingPreviewImage->SetSprite(lobby::SpriteOf(LoadingPreviewImages[static_cast<std::size_t>(_startImageIndex)]));
+        LoadingPreviewImage->SetSprite(engine::SpriteOf(LoadingPreviewImages[static_cast<std::size_t>(_startImageIndex)]));
     }
     if (LoadingDescriptionText && !_loadingDescriptionText.empty()) {
         LoadingDescriptionText->SetText(_loadingDescriptionText[static_cast<std::size_t>(_startDescriptionIndex)]);

@@ -4,6 +4,8 @@
 #include <game/lobby/UI/Core/UICoreLogic.h>
 #include <game/lobby/UI/Generics/Enablers/LobbyTargets.h>
 
+#include <engine/content/AssetViews.h>
+
 namespace game {
 
 void TrackRandomSceneList::Serialize(engine::Archive& a) {
@@ -28,7 +30,7 @@ void TrackRandomSceneList::SetText(std::string text) { lobby::SetLabels(texts, t
 
 void TrackRandomSceneList::SetSprite(engine::Ref<engine::SpriteAsset> sprite) {
     for (const engine::Ref<ui::Image>& image : images) {
-        if (image && image->SpriteSource() != sprite) image->SetSprite(lobby::SpriteOf(sprite));
+        if (image && image->SpriteSource() != sprite) image->SetSprite(engine::SpriteOf(sprite));
     }
 }
 

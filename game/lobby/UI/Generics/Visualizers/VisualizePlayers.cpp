@@ -7,6 +7,7 @@
 #include <game/multiplayer/Core/NetworkManager.h>
 
 #include <base/Log.h>
+#include <engine/content/AssetViews.h>
 #include <engine/core/Random.h>
 #include <netplay/Network.h>
 
@@ -73,7 +74,7 @@ namespace {
 void PlayRandom(const std::vector<engine::Ref<engine::AudioClipAsset>>& clips, const engine::Ref<engine::SoundSource>& source) {
     if (clips.empty() || !source) return;
     const auto pick = static_cast<std::size_t>(engine::Random::Shared().Range(0, static_cast<int>(clips.size())));
-    source->SetClip(lobby::ClipOf(clips[pick]));
+    source->SetClip(engine::ClipOf(clips[pick]));
     source->Play();
 }
 
