@@ -56,6 +56,17 @@ std::string CardText() {
     return ui->PlayerCardText ? ui->PlayerCardText->Text() : "<no card text>";
 }
 
+/// Client 0 joins the lobby and hosts the session "Den" on its screen; true once it waits in it.
+bool HostsDen(LobbyWorld& lw) {
+    lw.world.On(0, [] {
+        auto ui = engine::FindObjectOfType<ExampleUI>();
+        ui->JoinDefaultLobby();
+        ui->RoomNameInput->SetText("Den");
+        ui->HostAGame();
+    });
+    return lw.world.Until([&] { return lw.world.On(0, [] { return engine::FindObjectOfType<ExampleUI>()->InWaitingLobby(); }); });
+}
+
 RoomInfo Listed(std::string name, int players) {
     RoomInfo info;
     info.name = std::move(name);
@@ -116,13 +127,7 @@ TEST(ExampleLobby, TwoClientsHostAndJoinAndSeeEachOthersCards) {
     LobbyWorld lw(2);
     for (std::size_t i = 0; i < 2; ++i) lw.world.On(i, [] { (void)MakeScreen(); });
     lw.world.Step(2);
-    lw.world.On(0, [] {
-        auto ui = engine::FindObjectOfType<ExampleUI>();
-        ui->JoinDefaultLobby();
-        ui->RoomNameInput->SetText("Den");
-        ui->HostAGame();
-    });
-    ASSERT_TRUE(lw.world.Until([&] { return lw.world.On(0, [] { return engine::FindObjectOfType<ExampleUI>()->InWaitingLobby(); }); }));
+    ASSERT_TRUE(HostsDen(lw));
     // The second client finds the session in the list and may not host one of that name.
     lw.world.On(1, [] {
         auto ui = engine::FindObjectOfType<ExampleUI>();
@@ -177,13 +182,7 @@ TEST(ExampleLobby, AfterTheTutorialsOfflineRoomTheHubsSessionsAreTheRelays) {
         lw.world.On(i, [] { (void)MakeScreen(); });
     }
     lw.world.Step(2);
-    lw.world.On(0, [] {
-        auto ui = engine::FindObjectOfType<ExampleUI>();
-        ui->JoinDefaultLobby();
-        ui->RoomNameInput->SetText("Den");
-        ui->HostAGame();
-    });
-    ASSERT_TRUE(lw.world.Until([&] { return lw.world.On(0, [] { return engine::FindObjectOfType<ExampleUI>()->InWaitingLobby(); }); }));
+    ASSERT_TRUE(HostsDen(lw));
     EXPECT_FALSE(lw.world.On(0, [] { return RoomWorld::Room().OfflineMode(); }));
     // The other client finds the session on the relay and joins it.
     lw.world.On(1, [] { LobbyWorld::Core().JoinLobby(); });
