@@ -86,6 +86,11 @@
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/match/GameScene/Mineral/RoomArea.h>
+#include <game/match/GameScene/CircleObject.h>
+#include <game/match/GameScene/LevelManagerSurvival.h>
+#include <game/match/GameScene/SurvivalMapSceneDetails.h>
+#include <game/match/GameScene/SurvivalPlaneController.h>
+#include <game/match/GameScene/TeamSpawnPoints.h>
 #include <game/economy/ClothSelection/ClothManager.h>
 #include <game/economy/ClothSelection/HeadBodyPart.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
@@ -222,6 +227,12 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<LevelManager>("LevelManager");
         ComponentRegistry::Register<LevelManagerDeathMatch>("LevelManagerDeathMatch");
         ComponentRegistry::Register<MapSceneDetails>("MapSceneDetails");
+        ComponentRegistry::Register<LevelManagerSurvival>("LevelManagerSurvival");
+        ComponentRegistry::Register<CircleObject>("CircleObject");
+        ComponentRegistry::Register<SurvivalMapSceneDetails>("SurvivalMapSceneDetails");
+        ComponentRegistry::Register<SurvivalPlanePath>("SurvivalPlanePath");
+        ComponentRegistry::Register<SurvivalPlaneController>("SurvivalPlaneController");
+        ComponentRegistry::Register<TeamSpawnPoints>("TeamSpawnPoints");
         ComponentRegistry::Register<RoomArea>("RoomArea");
         ComponentRegistry::Register<BodyPart>("BodyPart");
         ComponentRegistry::Register<HeadBodyPart>("HeadBodyPart");

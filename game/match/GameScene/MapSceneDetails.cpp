@@ -59,11 +59,7 @@ void MapSceneDetails::setupSceneDetails() {
     SettingScreen::Follow({engine::Ref<MapSceneDetails>(this), &MapSceneDetails::OnSoundSettingChange});
 }
 
-void MapSceneDetails::AddStaticMapFlag() {
-    for (const LevelFlagData& flag : staticFlags) {
-        if (!flag.flagTarget) base::Log::Info(kLog, "Level MapFlag Target null : " + flag.flagName);
-    }
-}
+void MapSceneDetails::AddStaticMapFlag() { AddStaticMapFlags(staticFlags); }
 
 void MapSceneDetails::OnSoundSettingChange() {
     if (BGMusicSource) BGMusicSource->SetMuted(!GameManager::isBGMusic());
