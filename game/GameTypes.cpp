@@ -86,7 +86,10 @@
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/match/GameScene/Mineral/RoomArea.h>
+#include <game/match/GameScene/AudioManager.h>
+#include <game/match/GameScene/BgMusic.h>
 #include <game/match/GameScene/CircleObject.h>
+#include <game/match/GameScene/LevelEnviroment.h>
 #include <game/match/GameScene/LevelManagerSurvival.h>
 #include <game/match/GameScene/SurvivalMapSceneDetails.h>
 #include <game/match/GameScene/SurvivalPlaneController.h>
@@ -228,6 +231,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<LevelManagerDeathMatch>("LevelManagerDeathMatch");
         ComponentRegistry::Register<MapSceneDetails>("MapSceneDetails");
         ComponentRegistry::Register<LevelManagerSurvival>("LevelManagerSurvival");
+        ComponentRegistry::Register<AudioManager>("AudioManager");
+        ComponentRegistry::Register<BgMusic>("BgMusic");
+        ComponentRegistry::Register<LevelEnviroment>("LevelEnviroment");
         ComponentRegistry::Register<CircleObject>("CircleObject");
         ComponentRegistry::Register<SurvivalMapSceneDetails>("SurvivalMapSceneDetails");
         ComponentRegistry::Register<SurvivalPlanePath>("SurvivalPlanePath");
