@@ -16,6 +16,7 @@
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <character/CharacterTypes.h>
+#include <character/ShooterWeapon.h>
 #include <character/ThirdPersonInput.h>
 #include <engine/platform/InputSystem.h>
 #include <relay/Relay.h>
@@ -27,6 +28,7 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -44,10 +46,18 @@ constexpr const char* kPlayerPath = "Players/Male_0";
 constexpr std::size_t kClients = 10;
 constexpr std::int64_t kMatchSeconds = 60;
 
+/// Rounds fired by every gun on every client, owners' and copies' replays alike.
+std::atomic<std::uint64_t> roundsFired{0};
+
 /// The local player's fighter: closes to 12 m of the nearest opponent, keeps its view on it with
-/// the camera axes and holds the trigger.
+/// the camera axes and holds the trigger, with its spare rounds topped up. On every player it counts the rounds its guns fire.
 class Gunner final : public engine::Component {
 protected:
+    void OnStart() override {
+        for (const auto& gun : Owner()->FindAllInChildren<kit::ShooterWeapon>(true)) {
+            gun->shotFired.AddListener([](glm::vec3) { roundsFired.fetch_add(1, std::memory_order_relaxed); });
+        }
+    }
     void OnFrame() override {
         const auto level = game::LevelManager::instance;
         if (!level || !level->localPlayerController || level->localPlayerController->Owner() != Owner()) return;
@@ -76,6 +86,11 @@ protected:
         float dyaw = std::fmod(yaw - input->cameraYaw + 540.0f, 360.0f) - 180.0f;
         in.SetVirtualAxis("Mouse X", 0.7f * dyaw / input->cameraSensitivity);
         in.SetVirtualAxis("Mouse Y", -0.7f * (pitch - input->cameraPitch) / input->cameraSensitivity);
+        // Spare rounds run out in half a minute of fire: the local player is given more, as
+        // an ammunition pickup would.
+        if (const auto items = Owner()->Get<kit::ItemManager>(); items && !items->GetItem(102)) {
+            if (const auto me = Owner()->Get<game::MyPlayerController>()) me->AddAmmoRound(game::WeaponIdName::M416, 5);
+        }
         const bool walk = best > 12.0f;
         in.SetVirtualAxis("Vertical", walk ? 1.0f : 0.0f);
         in.SetVirtualButton("Shot", true);
@@ -165,6 +180,7 @@ void TenPlayerFirefight(benchmark::State& state) {
         return;
     }
     double clientCpu = 0, gameSeconds = 0;
+    std::uint64_t rounds = 0;
     std::uint64_t frames = 0, relayFrames = 0;
     std::vector<double> cpuStart(kClients), cpuEnd(kClients);
     for (auto _ : state) {
@@ -173,10 +189,12 @@ void TenPlayerFirefight(benchmark::State& state) {
         std::uint64_t relayStart = 0;
         world.hub.WithRelay([&](relay::Relay& r) { relayStart = r.Stats().framesIn; });
         world.clients.RunOnEach([&](engine::Client&, std::size_t i) { cpuStart[i] = CpuSeconds(CLOCK_THREAD_CPUTIME_ID); });
+        const std::uint64_t roundsStart = roundsFired.load();
         const bool over = world.Until([&] { return world.On(0, [] { return game::GameManager::isGameOver; }); },
                                       static_cast<int>((kMatchSeconds + 10) / RoomWorld::kFrame));
         world.clients.RunOnEach([&](engine::Client&, std::size_t i) { cpuEnd[i] = CpuSeconds(CLOCK_THREAD_CPUTIME_ID); });
         world.hub.WithRelay([&](relay::Relay& r) { relayFrames = r.Stats().framesIn - relayStart; });
+        rounds = roundsFired.load() - roundsStart;
         gameSeconds = world.On(0, [] { return engine::Clock::Current().Time(); }) - gameStart;
         frames = world.On(0, [] { return engine::Clock::Current().Frame(); }) - frameStart;
         if (!over) {
@@ -188,6 +206,8 @@ void TenPlayerFirefight(benchmark::State& state) {
     state.counters["clientCpuPerClientFrame_ms"] = 1000.0 * clientCpu / static_cast<double>(kClients) / static_cast<double>(std::max<std::uint64_t>(frames, 1));
     state.counters["relayFramesInPerPlayerSecond"] = static_cast<double>(relayFrames) / (static_cast<double>(kClients) * gameSeconds);
     state.counters["matchGameSeconds"] = gameSeconds;
+    // Each client fires its own rounds and replays the nine copies': ten times the rounds shot.
+    state.counters["roundsShotPerPlayerSecond"] = static_cast<double>(rounds) / 10.0 / (static_cast<double>(kClients) * gameSeconds);
 }
 BENCHMARK(TenPlayerFirefight)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -248,6 +248,19 @@ TEST_F(WeaponsOverRelay, ASingleShotAnAutomaticBurstAndTheClipCorrectionReachThe
     EXPECT_EQ(Loaded(1, 0, "M416"), ownerLeft);
     EXPECT_FALSE(world.On(1, [&] { return Input(0)->primaryTrigger; })) << "the release stopped the copy";
 
+    // A trigger held through a reload: the emptied clip stops the copy, the first shot after
+    // the reload starts it again.
+    world.On(0, [&] { Gun(0, "M416")->loadedRounds = 2; });
+    SetButton(0, "Shot", true);
+    ASSERT_TRUE(world.Until([&] { return world.On(0, [&] { return Manager(0)->IsReloading(); }); }, 60));
+    ASSERT_TRUE(world.Until([&] { return world.On(0, [&] { return !Manager(0)->IsReloading(); }); }, 100));
+    const int beforeRefire = *rifleShots;
+    world.Step(10);
+    SetButton(0, "Shot", false);
+    world.Step(10);
+    EXPECT_GT(*rifleShots, beforeRefire) << "the copy fires again after the owner's reload";
+    EXPECT_EQ(Loaded(1, 0, "M416"), Loaded(0, 0, "M416"));
+
     // The copy holds 30 while the owner's press says 10: 10 before its shot, 9 after.
     world.On(0, [&] { Gun(0, "M416")->loadedRounds = 10; });
     world.On(1, [&] { Gun(0, "M416")->loadedRounds = 30; });
