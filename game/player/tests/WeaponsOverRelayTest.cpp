@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         kit::RegisterCharacterTypes();
         RegisterGameTypes();
-        world.clients.RunOnEach([this](engine::Client&, std::size_t i) {
+        world.clients.RunOnEach([](engine::Client&, std::size_t i) {
             GameManager::UserId("user" + std::to_string(i));
             GameManager::currentGameMode(GameMode::DeathMatch);
             GameData::intance().weaponList = {Weapon(WeaponIdName::Pistol, 101, 12, "Pistol"),
