@@ -1,14 +1,30 @@
 #include <game/hud/LevelUI.h>
 
+#include <game/core/AnimPopup/AnimPopup.h>
+#include <game/core/ExtentionMethods.h>
 #include <game/core/GameManager.h>
+#include <game/core/LevelScript/GameData.h>
+#include <game/hud/GameStartPopup.h>
 #include <game/hud/KillMsgUi.h>
 #include <game/hud/KillShotUI.h>
+#include <game/hud/LevelUIDeathMatch.h>
+#include <game/hud/LevelUIMineralHunt.h>
+#include <game/hud/LevelUISurvivalMode.h>
+#include <game/hud/OnScreenControlManager.h>
 #include <game/match/GameScene/LevelManager.h>
+#include <game/match/Level.h>
+#include <game/core/LevelScript/WorldRecords.h>
+#include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
+#include <game/server/GeneralFunction.h>
+#include <game/social/FriendsAndParty/Party/PartyManager.h>
 
+#include <base/Log.h>
 #include <engine/content/Archive.h>
 #include <engine/core/Clock.h>
 #include <engine/core/SceneObject.h>
+#include <engine/ui/Canvas.h>
+#include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>
 
 #include <algorithm>
@@ -28,10 +44,36 @@ engine::Ref<T> CreateEntry(const std::string& path, const engine::Ref<engine::Sc
     return entry->FindInChildren<T>(true);
 }
 
+/// The HUD as a mode's view; another mode's HUD is logged and gives none.
+template <class T>
+engine::Ref<T> ViewAs(const char* mode) {
+    if (!LevelUI::instance) return {};
+    const engine::Ref<T> view = engine::RefCast<T>(LevelUI::instance);
+    if (!view) base::Log::Error("hud", std::string("the HUD is not the ") + mode + " HUD");
+    return view;
+}
+
 }  // namespace
 
+engine::Ref<LevelUIDeathMatch> LevelUI::instanceDeathMatch() { return ViewAs<LevelUIDeathMatch>("team death match"); }
+engine::Ref<LevelUIMineralHunt> LevelUI::instanceMineralHunt() { return ViewAs<LevelUIMineralHunt>("mineral hunt"); }
+engine::Ref<LevelUISurvivalMode> LevelUI::instanceSurvivalMode() { return ViewAs<LevelUISurvivalMode>("survival"); }
+
 void LevelUI::Serialize(engine::Archive& archive) {
+    archive.Field("onScreenControlManager", onScreenControlManager);
+    archive.Field("specialActionIcons", specialActionIcons);
+    archive.Field("MissonFailedPopup", MissonFailedPopup);
+    archive.Field("MissonCompletedPopup", MissonCompletedPopup);
+    archive.Field("GameOverText", GameOverText);
+    archive.Field("levelCompletedClip", levelCompletedClip);
+    archive.Field("levelFailedClip", levelFailedClip);
+    archive.Field("btnSpector", btnSpector);
+    archive.Field("backBtn", backBtn);
+    archive.Field("settingBtn", settingBtn);
     archive.Field("killedLbl", killedLbl);
+    archive.Field("gameTimeLbl", gameTimeLbl);
+    archive.Field("gameStartPopup", gameStartPopup);
+    archive.Field("canvas", canvas);
     archive.Field("MyKillPrefabPath", MyKillPrefabPath);
     archive.Field("killMsgAreaContent", killMsgAreaContent);
     archive.Field("CommonKillMsgPrefab", CommonKillMsgPrefab);
@@ -41,24 +83,93 @@ void LevelUI::Serialize(engine::Archive& archive) {
     archive.Field("killShotPrefab", killShotPrefab);
     archive.Field("KillShotContent", KillShotContent);
     archive.Field("killPhrases", killPhrases);
+    archive.Method("ExitGame", &LevelUI::ExitGame);
 }
 
 void LevelUI::OnCreate() {
     if (!instance) instance = engine::Ref<LevelUI>(this);
 }
 
+void LevelUI::OnStart() {
+    engine::Clock::Current().SetScale(1);
+    SetupUI();
+}
+
 void LevelUI::OnDestroyed() {
     if (instance.Get() == this) instance = {};
 }
 
+engine::Ref<PlayerControllerParent> LevelUI::LocalPlayer() {
+    if (!LevelManager::instance) return {};
+    const auto local = LevelManager::instance->GetPlayerControllerByUserId(GameManager::UserId());
+    return local && !local->isBot ? local : engine::Ref<PlayerControllerParent>();
+}
+
+void LevelUI::SetupUI() {
+    BindBackButton();
+    UpdateUI();
+}
+
+void LevelUI::BindBackButton() {
+    if (!backBtn) return;
+    backBtn->onClick.RemoveAllListeners();
+    const engine::Ref<LevelUI> self(this);
+    backBtn->onClick.AddListener([self] {
+        if (self) self->ShowExitDialog();
+    });
+}
+
+void LevelUI::ShowExitDialog() {
+    if (!GeneralFunction::intance) return;
+    GeneralFunction::intance->ShowConfirmDialoag(
+        "Are you sure you want to leave the game?", "Your progress may not be saved and you'll lose any unsaved changes.", [] {},
+        [] {
+            if (instance) instance->ExitGame();
+        },
+        "Stay in Game", "Leave Game");
+}
+
+void LevelUI::updateGameTime(double t) {
+    if (gameTimeLbl) gameTimeLbl->SetText(ExtentionMethods::TimeOnlyString(t, true));
+}
+
 void LevelUI::UpdateUI() {
-    std::int64_t kills = 0;
-    if (LevelManager::instance) {
-        if (const auto local = LevelManager::instance->GetPlayerControllerByUserId(GameManager::UserId()); local && !local->isBot) {
-            kills = local->enemyKill;
-        }
+    const auto local = LocalPlayer();
+    if (killedLbl) killedLbl->SetText("Killed : " + std::to_string(local ? local->enemyKill : 0));
+}
+
+void LevelUI::ExitGame() {
+    const GameMode mode = GameManager::currentGameMode();
+    const DeathMatchMap* map = GameData::intance().currentDeathMatchMap();
+    const std::string mapName = map != nullptr ? map->mapName : std::string();
+    switch (mode) {
+        case GameMode::StoryMode:
+            GameManager::canShowInterstitial = GameManager::isShowAdsOnExitStoryMode;
+            if (const auto level = GameData::intance().currentStoryLevel()) {
+                GameManager::ReportEvent("ExitGame_StoryMode", level->levelName);
+            } else {
+                GameManager::ReportEvent("ExitGame_StoryMode", "");
+            }
+            break;
+        case GameMode::DeathMatch:
+            GameManager::canShowInterstitial = GameManager::isShowAdsOnExitDeathMatch;
+            GameManager::ReportEvent("ExitGame_DeathMatch", mapName);
+            break;
+        case GameMode::MineralHuntMode:
+            GameManager::canShowInterstitial = GameManager::isShowAdsOnExitMineralHunt;
+            GameManager::ReportEvent("ExitGame_MineralHuntMode", mapName);
+            break;
+        case GameMode::SurvivalMode:
+            break;
     }
-    if (killedLbl) killedLbl->SetText("Killed : " + std::to_string(kills));
+    GameManager::isGameOver = true;
+    PartyManager::EmitLeaveGame(true);
+    GameManager::HomeSceneVisitCount(GameManager::HomeSceneVisitCount() + 1);
+    MyRealtimeManager::DisconnectFromRoomService("ExitGame");
+    if (GeneralFunction::intance) {
+        GeneralFunction::intance->SetLoadingView(true, "Loading...", "");
+        GeneralFunction::intance->LoadHomeScene("LevelUI ExitGame");
+    }
 }
 
 void LevelUI::ShowMyKillMsg(const std::string& msg, const std::string& totalKill) {
