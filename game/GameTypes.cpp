@@ -19,6 +19,7 @@
 #include <game/home/HomeScene/HomeScene.h>
 #include <game/hud/KillMsgUi.h>
 #include <game/hud/KillShotUI.h>
+#include <game/hud/CompassBar.h>
 #include <game/hud/DeathDisableObject.h>
 #include <game/hud/GameStartPopup.h>
 #include <game/hud/LevelUI.h>
@@ -28,6 +29,12 @@
 #include <game/hud/OnScreenControlInventory.h>
 #include <game/hud/OnScreenControlManager.h>
 #include <game/hud/ScoreBoardItem.h>
+#include <game/hud/TargetIndicator.h>
+#include <game/hud/UIMap/FlagTrail.h>
+#include <game/hud/UIMap/GlobalMap.h>
+#include <game/hud/UIMap/LocalMap.h>
+#include <game/hud/UIMap/MapFlag.h>
+#include <game/hud/UIMap/MiniMapManager.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 #include <game/social/GameRequestPopup.h>
 #include <game/hud/typewriterUI.h>
@@ -251,6 +258,13 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<OnScreenControlManager>("OnScreenControlManager");
         ComponentRegistry::Register<OnScreenControlInventory>("OnScreenControlInventory");
         ComponentRegistry::Register<DeathDisableObject>("DeathDisableObject");
+        ComponentRegistry::Register<CompassBar>("CompassBar");
+        ComponentRegistry::Register<TargetIndicator>("TargetIndicator");
+        ComponentRegistry::Register<MapFlag>("MapFlag");
+        ComponentRegistry::Register<GlobalMap>("GlobalMap");
+        ComponentRegistry::Register<LocalMap>("LocalMap");
+        ComponentRegistry::Register<FlagTrail>("FlagTrail");
+        ComponentRegistry::Register<MiniMapManager>("MiniMapManager");
         ComponentRegistry::Register<KillMsgUi>("KillMsgUi");
         ComponentRegistry::Register<KillShotUI>("KillShotUI");
         ComponentRegistry::Register<TutorialStandIn>("TutorialStandIn");

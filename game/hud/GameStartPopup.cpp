@@ -2,8 +2,8 @@
 
 #include <game/core/AnimPopup/AnimCanvasGroupPopup.h>
 #include <game/core/GameManager.h>
+#include <game/hud/MatchTeams.h>
 #include <game/server/UI/ProfileImagePanel.h>
-#include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <base/Json.h>
 #include <engine/anim/AnimatorComponent.h>
@@ -63,14 +63,7 @@ void GameStartPopup::SetupPopup() {
         if (titleText) titleText->SetText("Mineral Hunt");
         if (infoText) infoText->SetText("The team with the most mineral at the end wins.");
     }
-    std::vector<const base::Json*> own;
-    std::vector<const base::Json*> others;
-    if (PartyManager::instance && PartyManager::instance->currentPlayerData.is_array()) {
-        for (const base::Json& record : PartyManager::instance->currentPlayerData) {
-            if (!record.is_object()) continue;
-            (base::json::GetInt64(record, "TeamId", -1) == GameManager::MyTeamId ? own : others).push_back(&record);
-        }
-    }
+    const MatchTeams teams = MatchTeams::FromRecords();
     const bool red = GameManager::MyTeamId != 0;
     if (myTeamBg) myTeamBg->SetColor(red ? redTeamColor : BlueTeamColor);
     if (oppTeamBg) oppTeamBg->SetColor(red ? BlueTeamColor : redTeamColor);
@@ -79,8 +72,8 @@ void GameStartPopup::SetupPopup() {
             if (slot) slot->SetActive(false);
         }
     }
-    FillSlots(team1Objects, own);
-    FillSlots(team2Objects, others);
+    FillSlots(team1Objects, teams.own);
+    FillSlots(team2Objects, teams.others);
 }
 
 void GameStartPopup::PlayEntrySound() { GameManager::PlaySFXSound(engine::ClipOf(entrySound), 1); }

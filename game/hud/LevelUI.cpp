@@ -97,6 +97,17 @@ void LevelUI::OnStart() {
 
 void LevelUI::OnDestroyed() {
     if (instance.Get() == this) instance = {};
+    if (LevelManager::instance) LevelManager::instance->currentGameTime->RemoveOnChange(clockHandler_);
+    // The handler holds this HUD: let go of it, or the two keep each other alive.
+    clockHandler_ = {};
+}
+
+void LevelUI::FollowMatchClock() {
+    if (!LevelManager::instance) return;
+    const engine::Ref<LevelUI> self(this);
+    clockHandler_ = ChangebleValue<double>::Handler([self](const double& t) { self->updateGameTime(t); },
+                                                    [self] { return static_cast<bool>(self); });
+    LevelManager::instance->currentGameTime->AddOnChange(clockHandler_);
 }
 
 engine::Ref<PlayerControllerParent> LevelUI::LocalPlayer() {

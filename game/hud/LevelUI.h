@@ -1,6 +1,7 @@
 #pragma once
 
 #include <game/core/AnimPopup/AnimPopup.h>
+#include <game/core/ChangebleValue.h>
 #include <game/hud/GameStartPopup.h>
 #include <game/hud/OnScreenControlManager.h>
 
@@ -100,12 +101,16 @@ protected:
     void OnDestroyed() override;
     /// Binds `backBtn` to the exit dialog, dropping its other listeners.
     void BindBackButton();
+    /// `updateGameTime` follows the level's match clock (at once with its value) until the HUD
+    /// goes.
+    void FollowMatchClock();
     /// The local player's registered object, or none.
     [[nodiscard]] static engine::Ref<PlayerControllerParent> LocalPlayer();
 
 private:
     void ShowBanner(const std::string& text);
 
+    ChangebleValue<double>::Handler clockHandler_;
     int killPhareseIndex = 0;
     /// No phrase yet: the first kill always starts at the first phrase.
     double lastKillPhareseAt = -1e18;

@@ -22,22 +22,12 @@ void LevelUISurvivalMode::Serialize(engine::Archive& archive) {
     archive.Method("LoadGameOverScreen", &LevelUISurvivalMode::LoadGameOverScreen);
 }
 
-void LevelUISurvivalMode::OnDestroyed() {
-    if (LevelManager::instance) LevelManager::instance->currentGameTime->RemoveOnChange(clockHandler_);
-    LevelUI::OnDestroyed();
-}
-
 void LevelUISurvivalMode::SetupUI() {
     if (onScreenControlManager) onScreenControlManager->UpdateControlls();
     if (btnSpector) btnSpector->SetActive(false);
     BindBackButton();
     UpdateUI();
-    if (LevelManager::instance) {
-        const engine::Ref<LevelUISurvivalMode> self(this);
-        clockHandler_ = ChangebleValue<double>::Handler([self](const double& t) { self->updateGameTime(t); },
-                                                        [self] { return static_cast<bool>(self); });
-        LevelManager::instance->currentGameTime->AddOnChange(clockHandler_);
-    }
+    FollowMatchClock();
 }
 
 void LevelUISurvivalMode::updateGameTime(double t) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <game/core/ChangebleValue.h>
 #include <game/hud/LevelUI.h>
 
 namespace game {
@@ -24,11 +23,6 @@ public:
 
     void Serialize(engine::Archive& archive);
 
-protected:
-    void OnDestroyed() override;
-
-private:
-    ChangebleValue<double>::Handler clockHandler_;
 };
 
 }  // namespace game

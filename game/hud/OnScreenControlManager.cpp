@@ -3,6 +3,7 @@
 #include <game/core/ExtentionMethods.h>
 #include <game/core/GameManager.h>
 #include <game/hud/OnScreenControlInventory.h>
+#include <game/hud/UIMap/MiniMapManager.h>
 #include <game/match/GameScene/LevelManager.h>
 #include <game/player/MP_vParachuteController.h>
 #include <game/player/MP_vThrowManager.h>
@@ -54,6 +55,20 @@ void OnScreenControlManager::Serialize(engine::Archive& archive) {
     archive.Field("parachuteSprite", parachuteSprite);
     archive.Field("specialAction", specialAction);
     archive.Field("isPcBuild", isPcBuild);
+}
+
+void OnScreenControlManager::OnDestroyed() {
+    // The player's events hold this manager; letting go of the player's parts here ends the
+    // cycle.
+    localPlayer = {};
+    tpController = {};
+    shooterMeleeInput = {};
+    shooterManager = {};
+    itemManager = {};
+    throwManager = {};
+    parachuteController = {};
+    aimUiCanvas = {};
+    inventoryControls = {};
 }
 
 void OnScreenControlManager::isAutoShootEnabled(bool value) {
@@ -144,61 +159,33 @@ void OnScreenControlManager::UpdateControllsDelay(float delay) {
 }
 
 void OnScreenControlManager::UpdateControlls() {
-    if (GameManager::isTutorialOn) {
-        UpdateTutorialControlls();
-        return;
-    }
+    // In the tutorial the controls come one stage at a time; each still follows its rule.
+    const bool tutorial = GameManager::isTutorialOn;
+    const auto from = [this, tutorial](int stage) { return !tutorial || _currentTutorialPart >= stage; };
     const bool all = !_disableAllControll;
     const bool dead = isDead();
     const bool parachute = isUsingParachute();
     const bool plane = isTravelInPlane();
     const bool a = all && !dead && !parachute && !plane;
     const bool spectator = GameManager::useSpectatorMode;
-    for (const auto& other : otherUIControll) Show(other, all && !spectator);
     const bool gun = isEquipGun();
+    for (const auto& other : otherUIControll) Show(other, all && !spectator);
+    if (tutorial) SetCameraControl(all);
     SetSpecialActionControl(a && isSpecialActionEnable());
     SetHealthBarUI(a && !spectator);
     SetAimCanvasUI(a && !spectator);
-    SetJumpControl(all && !dead && !parachute && (!plane || canParachuteJump()));
-    SetCrouchControl(a);
-    SetAnalogControl(all && !dead && !plane);
+    SetJumpControl(from(3) && all && !dead && !parachute && (!plane || canParachuteJump()));
+    SetCrouchControl(from(3) && a);
+    SetAnalogControl(from(1) && all && !dead && !plane);
     SetMinimapControl(all && !dead && !_disableMinimap);
-    SetShootControl(a && (gun || isEquipNed()));
-    SetReloadControl(a && gun);
-    SetScopeViewControl(a && gun);
+    SetShootControl(from(2) && a && (gun || isEquipNed()));
+    SetReloadControl(from(2) && a && gun);
+    SetScopeViewControl(from(3) && a && gun);
     if (!inventoryControls) return;
     SetInventoryControl(a);
-    SetGun1Control(a);
-    SetGun2Control(a);
-    SetNedControl(a);
-}
-
-void OnScreenControlManager::UpdateTutorialControlls() {
-    const bool all = !_disableAllControll;
-    const bool dead = isDead();
-    const bool parachute = isUsingParachute();
-    const bool plane = isTravelInPlane();
-    const bool a = all && !dead && !parachute && !plane;
-    const bool spectator = GameManager::useSpectatorMode;
-    const int part = _currentTutorialPart;
-    for (const auto& other : otherUIControll) Show(other, all && !spectator);
-    SetCameraControl(all);
-    const bool gun = isEquipGun();
-    SetSpecialActionControl(a && isSpecialActionEnable());
-    SetHealthBarUI(a && !spectator);
-    SetMinimapControl(all && !dead && !_disableMinimap);
-    SetAimCanvasUI(a && !spectator);
-    SetAnalogControl(part >= 1 && all && !dead && !plane);
-    SetShootControl(part >= 2 && a && (gun || isEquipNed()));
-    SetReloadControl(part >= 2 && a && gun);
-    SetJumpControl(part >= 3 && all && !dead && !parachute && (!plane || canParachuteJump()));
-    SetCrouchControl(part >= 3 && a);
-    SetScopeViewControl(part >= 3 && a && gun);
-    if (!inventoryControls) return;
-    SetInventoryControl(a);
-    SetGun1Control(part >= 2 && a);
-    SetGun2Control(part >= 2 && a);
-    SetNedControl(part >= 4 && a);
+    SetGun1Control(from(2) && a);
+    SetGun2Control(from(2) && a);
+    SetNedControl(from(4) && a);
 }
 
 void OnScreenControlManager::ShowTouch(const engine::Ref<engine::SceneObject>& control, bool b) const { Show(control, b && !isPcBuild); }
@@ -232,7 +219,13 @@ void OnScreenControlManager::SetAnalogControl(bool b) {
     }
 }
 
-void OnScreenControlManager::SetMinimapControl(bool b) { Show(minimap, b); }
+void OnScreenControlManager::SetMinimapControl(bool b) {
+    Show(minimap, b);
+    const engine::Ref<MiniMapManager> maps = MiniMapManager::intance;
+    if (!maps) return;
+    maps->openCloseInput.enabled = b;
+    if (!b && maps->globalMapPopup && maps->globalMapPopup->isOpen) maps->globalMapPopup->Close();
+}
 
 void OnScreenControlManager::SetShootControl(bool b) {
     engine::Ref<engine::SpriteAsset> icon = shootSprite;

@@ -122,10 +122,12 @@ public:
 
     void Serialize(engine::Archive& archive);
 
+protected:
+    void OnDestroyed() override;
+
 private:
     /// Shown on touch builds only.
     void ShowTouch(const engine::Ref<engine::SceneObject>& control, bool b) const;
-    void UpdateTutorialControlls();
     void SlotInput(std::size_t slot, bool b);
 
     bool _isAutoShootEnabled = false;

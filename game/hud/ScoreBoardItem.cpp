@@ -15,14 +15,13 @@ namespace {
 
 constexpr engine::Color kOwnRow{1, 0.92156863f, 0.015686275f, 1};
 
-/// A count with at least two digits ("00", "07", "123").
-std::string TwoDigits(std::int64_t value) {
+}  // namespace
+
+std::string ScoreBoardItem::CountText(std::int64_t value) {
     char text[24];
     std::snprintf(text, sizeof text, "%02lld", static_cast<long long>(value));
     return text;
 }
-
-}  // namespace
 
 void ScoreBoardItem::Serialize(engine::Archive& archive) {
     archive.Field("profileImage", profileImage);
@@ -60,9 +59,9 @@ void ScoreBoardItem::SetupUI(const base::Json& data, GameMode gameMode) {
 }
 
 void ScoreBoardItem::UpdateCount(std::int64_t kill, std::int64_t death, std::int64_t mineral) {
-    if (killCount) killCount->SetText(TwoDigits(kill));
-    if (deathCount) deathCount->SetText(TwoDigits(death));
-    if (mineralCount) mineralCount->SetText(TwoDigits(mineral));
+    if (killCount) killCount->SetText(CountText(kill));
+    if (deathCount) deathCount->SetText(CountText(death));
+    if (mineralCount) mineralCount->SetText(CountText(mineral));
 }
 
 void ScoreBoardItem::SetAsMVP(bool isMVP) {

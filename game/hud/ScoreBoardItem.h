@@ -48,6 +48,8 @@ public:
     /// The three counts, at least two digits each.
     void UpdateCount(std::int64_t kill, std::int64_t death, std::int64_t mineral);
     void SetAsMVP(bool isMVP);
+    /// A count as the boards show it: at least two digits ("00", "07", "123").
+    [[nodiscard]] static std::string CountText(std::int64_t value);
 
     void Serialize(engine::Archive& archive);
 };

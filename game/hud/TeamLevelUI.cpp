@@ -2,9 +2,9 @@
 
 #include <game/core/AnimPopup/AnimPopup.h>
 #include <game/core/GameManager.h>
+#include <game/hud/MatchTeams.h>
 #include <game/hud/ScoreBoardItem.h>
 #include <game/match/GameScene/LevelManager.h>
-#include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <engine/content/Archive.h>
 #include <engine/content/AssetViews.h>
@@ -12,7 +12,6 @@
 #include <engine/core/SceneObject.h>
 #include <engine/ui/Graphic.h>
 
-#include <cstdio>
 
 namespace game {
 
@@ -20,12 +19,6 @@ namespace {
 
 constexpr engine::Color kBlue{0, 0.6823f, 1, 1};
 constexpr engine::Color kRed{1, 0, 0, 1};
-
-std::string TwoDigits(std::int64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%02lld", static_cast<long long>(value));
-    return text;
-}
 
 }  // namespace
 
@@ -59,7 +52,8 @@ void TeamLevelUI::OnCreate() {
 }
 
 void TeamLevelUI::OnDestroyed() {
-    if (LevelManager::instance) LevelManager::instance->currentGameTime->RemoveOnChange(clockHandler_);
+    // The rows are not content fields: let go of them with the HUD.
+    scoreBoardItems.clear();
     // A HUD that goes while its end popup runs leaves the game at full speed.
     if (slowed_) engine::Clock::Current().SetScale(1);
     LevelUI::OnDestroyed();
@@ -68,25 +62,13 @@ void TeamLevelUI::OnDestroyed() {
 void TeamLevelUI::SetupUI() {
     BindBackButton();
     BuildScoreBoard();
-    if (LevelManager::instance) {
-        const engine::Ref<TeamLevelUI> self(this);
-        clockHandler_ = ChangebleValue<double>::Handler([self](const double& t) { self->updateGameTime(t); },
-                                                        [self] { return static_cast<bool>(self); });
-        LevelManager::instance->currentGameTime->AddOnChange(clockHandler_);
-    }
+    FollowMatchClock();
     if (scoreUIBG) scoreUIBG->GetTransform().SetLocalScale(glm::vec3(GameManager::MyTeamId != 0 ? -1.0f : 1.0f, 1, 1));
     UpdateUI();
 }
 
 void TeamLevelUI::BuildScoreBoard() {
-    std::vector<const base::Json*> own;
-    std::vector<const base::Json*> others;
-    if (PartyManager::instance && PartyManager::instance->currentPlayerData.is_array()) {
-        for (const base::Json& record : PartyManager::instance->currentPlayerData) {
-            if (!record.is_object()) continue;
-            (base::json::GetInt64(record, "TeamId", -1) == GameManager::MyTeamId ? own : others).push_back(&record);
-        }
-    }
+    const MatchTeams teams = MatchTeams::FromRecords();
     const bool red = GameManager::MyTeamId != 0;
     if (SB_popupBG) SB_popupBG->GetTransform().SetLocalScale(glm::vec3(red ? -1.0f : 1.0f, 1, 1));
     if (SB_team1Score) SB_team1Score->SetColor(red ? kRed : kBlue);
@@ -106,16 +88,16 @@ void TeamLevelUI::BuildScoreBoard() {
             scoreBoardItems.push_back(item);
         }
     };
-    add(own, ownTemplate, SB_team1Content);
-    add(others, otherTemplate, SB_team2Content);
+    add(teams.own, ownTemplate, SB_team1Content);
+    add(teams.others, otherTemplate, SB_team2Content);
 }
 
 void TeamLevelUI::updateGameTime(double t) { LevelUI::updateGameTime(t); }
 
 void TeamLevelUI::ShowTeamScores(std::int64_t team0, std::int64_t team1) {
     const bool own0 = GameManager::MyTeamId == 0;
-    const std::string own = TwoDigits(own0 ? team0 : team1);
-    const std::string other = TwoDigits(own0 ? team1 : team0);
+    const std::string own = ScoreBoardItem::CountText(own0 ? team0 : team1);
+    const std::string other = ScoreBoardItem::CountText(own0 ? team1 : team0);
     for (const auto& label : {team1Score, SB_team1Score}) {
         if (label) label->SetText(own);
     }

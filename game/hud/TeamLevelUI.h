@@ -1,6 +1,5 @@
 #pragma once
 
-#include <game/core/ChangebleValue.h>
 #include <game/core/GameManager.h>
 #include <game/hud/LevelUI.h>
 #include <game/hud/ScoreBoardItem.h>
@@ -67,7 +66,6 @@ protected:
 
 private:
     void BuildScoreBoard();
-    ChangebleValue<double>::Handler clockHandler_;
     bool slowed_ = false;
 };
 

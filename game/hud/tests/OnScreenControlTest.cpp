@@ -3,7 +3,8 @@
 #include <game/core/GameManager.h>
 #include <game/hud/OnScreenControlInventory.h>
 #include <game/hud/OnScreenControlManager.h>
-#include <game/match/GameScene/LevelManager.h>
+#include <game/hud/UIMap/MiniMapManager.h>
+#include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/player/HealthController.h>
 #include <game/player/MP_vParachuteController.h>
 #include <game/player/MP_vThrowManager.h>
@@ -31,8 +32,7 @@ namespace {
 using engine::Ref;
 using engine::SceneObject;
 
-/// A level of any mode: the rules read only its local player.
-class QuietLevel final : public LevelManager {
+class QuietLevel final : public LevelManagerDeathMatch {
 public:
     engine::Routine SetupingLevel() override { co_return; }
 };
@@ -160,12 +160,14 @@ TEST(TouchControls, ShowAndListenByThePlayersStateAndTheSwitches) {
         test::RunGameClient([&](engine::Client& client) {
             const State& s = row.state;
             GameManager::UserId("A");
-            GameManager::currentGameMode(s.mode);
+            // The map is a team map; the mode the rules read is set once it stands.
+            GameManager::currentGameMode(GameMode::DeathMatch);
             GameManager::useSpectatorMode = s.spectator;
             GameManager::isTutorialOn = s.tutorialPart >= 0;
             const auto level = SceneObject::Create("Level")->AddComponent<QuietLevel>();
             const auto hud = engine::Clone(engine::Builtin::Load<SceneObject>("UI/TeamHUD"));
             client.Advance(0.02);
+            GameManager::currentGameMode(s.mode);
             const auto managers = engine::FindObjectsOfType<OnScreenControlManager>();
             ASSERT_EQ(managers.size(), 1U);
             const Ref<OnScreenControlManager> manager = managers.front();
@@ -220,6 +222,26 @@ TEST(TouchControls, ShowAndListenByThePlayersStateAndTheSwitches) {
             GameManager::isTutorialOn = false;
         });
     }
+}
+
+TEST(TouchControls, LosingTheMiniMapSwitchesOffTheMapButtonAndClosesAnOpenFullMap) {
+    test::RunGameClient([](engine::Client& client) {
+        GameManager::currentGameMode(GameMode::DeathMatch);
+        const auto hud = engine::Clone(engine::Builtin::Load<SceneObject>("UI/TeamHUD"));
+        client.Advance(0.02);
+        const auto manager = engine::FindObjectsOfType<OnScreenControlManager>().front();
+        const auto maps = MiniMapManager::intance;
+        ASSERT_TRUE(maps && maps->globalMapPopup);
+        maps->OpenGlobalMap();
+        for (int i = 0; i < 30; ++i) client.Advance(0.02);
+        ASSERT_TRUE(maps->globalMapPopup->isOpen);
+        manager->disableMinimap(true);
+        for (int i = 0; i < 30; ++i) client.Advance(0.02);
+        EXPECT_FALSE(maps->globalMapPopup->isOpen);
+        EXPECT_FALSE(maps->openCloseInput.enabled);
+        manager->disableMinimap(false);
+        EXPECT_FALSE(maps->openCloseInput.enabled) << "no local player yet: the mini map stays off";
+    });
 }
 
 }  // namespace
