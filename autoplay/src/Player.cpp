@@ -144,6 +144,12 @@ bool Player::Update() {
         s.gameStart = clock.Time();
         s.realStart = WallSeconds();
     }
+    if (const std::string unless = base::json::GetText(s.step.args, "unless"); !unless.empty() && ui::Pointer::FindByPath(unless)) {
+        // Another branch of the road was taken: the step has nothing left to do.
+        record(false, true, "\"" + unless + "\" is shown");
+        s.runner.reset();
+        return true;
+    }
     s.context.gameElapsed = clock.Time() - s.gameStart;
     s.context.realElapsed = WallSeconds() - s.realStart;
     s.context.lines = *s.lines;
