@@ -129,10 +129,13 @@ TEST(Autoplay, AStepOfTheBranchNotTakenEndsOnceItsUnlessWidgetShows) {
     // The other branch's widget is there: the step is skipped at once, long before its time-out.
     autoplay::Player player(Parse(R"({"format": "autoplay/1", "steps": [
         {"do": "waitWidget", "path": "Menu/Missing", "timeout": 100, "optional": true, "unless": "Menu/Play"},
-        {"do": "press", "path": "Menu/Play", "unless": "Menu/Missing"}]})"));
+        {"do": "press", "path": "Menu/Play", "unless": "Menu/Missing"},
+        {"do": "run", "script": "join", "unless": "Menu/Play"}],
+      "scripts": {"join": [{"do": "press", "path": "Menu/Play"}]}})"));
     RunToEnd(client, player);
     EXPECT_TRUE(player.Passed()) << player.Failure();
-    ASSERT_EQ(player.Records().size(), 2u);
+    ASSERT_EQ(player.Records().size(), 3u);
+    EXPECT_TRUE(player.Records()[2].skipped) << "a sub-script of the other branch is skipped whole";
     EXPECT_TRUE(player.Records()[0].skipped);
     EXPECT_LT(player.Records()[0].gameTime, 1.0);
     EXPECT_TRUE(player.Records()[1].passed) << "a widget that is not there leaves the step to run";
