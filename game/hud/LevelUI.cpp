@@ -20,7 +20,9 @@
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <base/Log.h>
+#include <engine/anim/Tweens.h>
 #include <engine/content/Archive.h>
+#include <engine/content/AssetViews.h>
 #include <engine/core/Clock.h>
 #include <engine/core/SceneObject.h>
 #include <engine/ui/Canvas.h>
@@ -28,6 +30,8 @@
 #include <engine/ui/Graphic.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace game {
 
@@ -74,7 +78,25 @@ void LevelUI::Serialize(engine::Archive& archive) {
     archive.Field("gameTimeLbl", gameTimeLbl);
     archive.Field("gameStartPopup", gameStartPopup);
     archive.Field("canvas", canvas);
+    archive.Field("smallMessageObj", smallMessageObj);
+    archive.Field("lastMessageObj", lastMessageObj);
+    archive.Field("ReachPointMsgObj", ReachPointMsgObj);
+    archive.Field("ReachParticle", ReachParticle);
+    archive.Field("img_MissonLost", img_MissonLost);
+    archive.Field("img_Kill", img_Kill);
+    archive.Field("taskTimerPopup", taskTimerPopup);
+    archive.Field("taskTimerFill", taskTimerFill);
+    archive.Field("taskTimerIcon", taskTimerIcon);
+    archive.Field("taskTimerTimeLbl", taskTimerTimeLbl);
+    archive.Field("taskTimerMessageLbl", taskTimerMessageLbl);
+    archive.Field("taskCancelBtn", taskCancelBtn);
+    archive.Field("spawnHouseValidationCanvasGroup", spawnHouseValidationCanvasGroup);
+    archive.Field("spawnHouseValidationWarningObject", spawnHouseValidationWarningObject);
+    archive.Field("spawnHouseValidationDamageObject", spawnHouseValidationDamageObject);
+    archive.Field("killAudioClips", killAudioClips);
+    archive.Field("HeadShotAudioClips", HeadShotAudioClips);
     archive.Field("MyKillPrefabPath", MyKillPrefabPath);
+    archive.Field("TeammateKillPrefabPath", TeammateKillPrefabPath);
     archive.Field("killMsgAreaContent", killMsgAreaContent);
     archive.Field("CommonKillMsgPrefab", CommonKillMsgPrefab);
     archive.Field("CommonKillmsgContent", CommonKillmsgContent);
@@ -84,6 +106,7 @@ void LevelUI::Serialize(engine::Archive& archive) {
     archive.Field("KillShotContent", KillShotContent);
     archive.Field("killPhrases", killPhrases);
     archive.Method("ExitGame", &LevelUI::ExitGame);
+    archive.Method("OnSpectorMode", &LevelUI::OnSpectorMode);
 }
 
 void LevelUI::OnCreate() {
@@ -98,8 +121,10 @@ void LevelUI::OnStart() {
 void LevelUI::OnDestroyed() {
     if (instance.Get() == this) instance = {};
     if (LevelManager::instance) LevelManager::instance->currentGameTime->RemoveOnChange(clockHandler_);
-    // The handler holds this HUD: let go of it, or the two keep each other alive.
+    // The handler and the task callbacks may hold this HUD: let go of them, or they keep each
+    // other alive.
     clockHandler_ = {};
+    taskTimerComplateAction = nullptr;
 }
 
 void LevelUI::FollowMatchClock() {
@@ -198,6 +223,16 @@ void LevelUI::ShowGainXPMessage(long long value) {
     }
 }
 
+void LevelUI::ShowOtherKillMsg(const std::string& msg) {
+    if (const auto entry = CreateEntry<KillMsgUi>(TeammateKillPrefabPath, killMsgAreaContent)) entry->ShowMsg(msg, "");
+}
+
+void LevelUI::ShowItemCollected(long long value, const std::string& msg) {
+    if (const auto entry = CreateEntry<KillMsgUi>(xpMsgPrefab, XpMsgAreaContent)) {
+        entry->ShowMsgMoveUp("+" + std::to_string(value) + " " + msg);
+    }
+}
+
 void LevelUI::ShowKillShot() {
     if (GameManager::currentGameMode() == GameMode::SurvivalMode || killPhrases.empty()) return;
     const double now = engine::Clock::Current().RealTime();
@@ -207,10 +242,191 @@ void LevelUI::ShowKillShot() {
         killPhareseIndex = 0;
     }
     lastKillPhareseAt = now;
+    GameManager::PlaySFXSound(engine::ClipOf(ExtentionMethods::GetRandom(killAudioClips)), 0.5f);
     ShowBanner(killPhrases[static_cast<std::size_t>(killPhareseIndex)]);
 }
 
-void LevelUI::PlayHeadShot() { ShowBanner("HeadShot"); }
+void LevelUI::PlayHeadShot() {
+    ShowBanner("HeadShot");
+    GameManager::PlaySFXSound(engine::ClipOf(ExtentionMethods::GetRandom(HeadShotAudioClips)), 1);
+}
+
+void LevelUI::ShowSmallMessage(const std::string& message) {
+    smallMessages.push_back(message);
+    if (!isSmallMessagePlaying) StartRoutine(PlaySmallMessages());
+}
+
+engine::Routine LevelUI::PlaySmallMessages() {
+    isSmallMessagePlaying = true;
+    while (!smallMessages.empty() && smallMessageObj) {
+        const engine::Ref<engine::SceneObject> banner = smallMessageObj;
+        banner->SetActive(true);
+        banner->GetTransform().SetLocalPosition(glm::vec3(-3000, 0, 0));
+        if (const auto text = banner->FindInChildren<ui::Label>(true)) text->SetText(smallMessages.front());
+        engine::Tweens::Start(engine::Tweens::Move(banner, glm::vec3(0), 0.3f));
+        co_await engine::Seconds(2.1);
+        engine::Tweens::Start(engine::Tweens::Move(banner, glm::vec3(3000, 0, 0), 0.3f));
+        co_await engine::Seconds(1);
+        if (!smallMessages.empty()) smallMessages.erase(smallMessages.begin());
+    }
+    // Without a banner the queue has nowhere to show: it is dropped rather than kept for ever.
+    smallMessages.clear();
+    if (smallMessageObj) smallMessageObj->SetActive(false);
+    isSmallMessagePlaying = false;
+}
+
+void LevelUI::ShowReachMessage(const std::string& message) {
+    if (!lastMessageObj) return;
+    lastMessageObj->SetActive(true);
+    if (const auto text = lastMessageObj->FindInChildren<ui::Label>(true)) text->SetText(message);
+    if (const auto group = lastMessageObj->Get<ui::Group>()) {
+        engine::Tweens::Cancel(lastMessageObj);
+        group->SetAlpha(0);
+        engine::Tweens::Start(engine::Tweens::Alpha(group, 1, 1.3f)
+                                  .Delay(2)
+                                  .WithEase(engine::Ease::InOutSine)
+                                  .Loops(engine::TweenLoop::PingPong));
+    }
+}
+
+void LevelUI::DisableReachMessage() {
+    if (lastMessageObj) lastMessageObj->SetActive(false);
+}
+
+void LevelUI::DisplayNextReachPointMsg() { StartRoutine(PlayReachPointBanner()); }
+
+engine::Routine LevelUI::PlayReachPointBanner() {
+    const engine::Ref<engine::SceneObject> banner = ReachPointMsgObj;
+    if (!banner) co_return;
+    banner->GetTransform().SetLocalScale(glm::vec3(0, 1, 1));
+    banner->SetActive(true);
+    co_await engine::Seconds(0.2);
+    if (ReachParticle) ReachParticle->Play();
+    engine::Tweens::Start(engine::Tweens::Scale(banner, glm::vec3(1), 1).WithEase(engine::Ease::OutBack));
+    co_await engine::Seconds(2);
+    engine::Tweens::Start(engine::Tweens::Scale(banner, glm::vec3(0, 1, 1), 0.5f).WithEase(engine::Ease::InBack));
+    co_await engine::Seconds(1.1);
+    banner->SetActive(false);
+}
+
+double LevelUI::taskTimerPassedTime() const { return engine::Clock::Current().RealTime() - taskTimerStartAt; }
+
+void LevelUI::StartTaskTimer(const std::string& msg, float totalTime, std::function<void()> onComplate,
+                             const engine::Ref<engine::SpriteAsset>& icon, std::function<void()> onCancelAction) {
+    if (isTaskTimerRunning) StopTaskTimer(false);
+    taskIconEnable = static_cast<bool>(icon);
+    taskMessage = msg;
+    if (taskIconEnable && taskTimerTimeLbl) taskTimerTimeLbl->SetText("");
+    if (taskTimerIcon) {
+        if (taskIconEnable) taskTimerIcon->SetSprite(engine::SpriteOf(icon));
+        taskTimerIcon->SetEnabled(taskIconEnable);
+    }
+    if (taskTimerMessageLbl) taskTimerMessageLbl->SetText(msg);
+    taskTimerTotalTime = std::max(0.0f, totalTime);
+    taskTimerComplateAction = std::move(onComplate);
+    taskTimerStartAt = engine::Clock::Current().RealTime();
+    if (taskTimerPopup) {
+        taskTimerPopup->SetInteractable(true);
+        taskTimerPopup->SetBlocksHits(true);
+        engine::Tweens::Start(engine::Tweens::Alpha(taskTimerPopup, 1, 0.3f));
+    }
+    if (taskCancelBtn) {
+        taskCancelBtn->Owner()->SetActive(static_cast<bool>(onCancelAction));
+        taskCancelBtn->onClick.RemoveAllListeners();
+        if (onCancelAction) taskCancelBtn->onClick.AddListener(std::move(onCancelAction));
+    }
+    isTaskTimerRunning = true;
+    // The first refresh is now; a timer of no length ends in it.
+    UpdateTaskTimerUI();
+    if (isTaskTimerRunning) ScheduleRepeating("UpdateTaskTimerUI", 0.1, 0.1, [this] { UpdateTaskTimerUI(); });
+}
+
+void LevelUI::UpdateTaskTimerUI() {
+    const double elapsed = taskTimerPassedTime();
+    const double remaining = std::max(0.0, taskTimerTotalTime - elapsed);
+    if (taskIconEnable) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", remaining);
+        if (taskTimerMessageLbl) taskTimerMessageLbl->SetText(taskMessage + " " + text + "s");
+    } else if (taskTimerTimeLbl) {
+        taskTimerTimeLbl->SetText(std::to_string(static_cast<long long>(std::ceil(remaining))));
+    }
+    // A zero-length timer is complete at once, its bar empty, rather than dividing by zero.
+    const double fill = taskTimerTotalTime > 0 ? (taskTimerTotalTime - elapsed) / taskTimerTotalTime : 0.0;
+    if (taskTimerFill) taskTimerFill->SetFillAmount(static_cast<float>(std::clamp(fill, 0.0, 1.0)));
+    if (elapsed >= taskTimerTotalTime) StopTaskTimer(true);
+}
+
+void LevelUI::StopTaskTimer(bool isTimeOut) {
+    isTaskTimerRunning = false;
+    CancelScheduled("UpdateTaskTimerUI");
+    if (taskTimerPopup) {
+        engine::Tweens::Cancel(taskTimerPopup->Owner());
+        engine::Tweens::Start(engine::Tweens::Alpha(taskTimerPopup, 0, 0.2f));
+        taskTimerPopup->SetInteractable(false);
+        taskTimerPopup->SetBlocksHits(false);
+    }
+    if (taskCancelBtn) taskCancelBtn->onClick.RemoveAllListeners();
+    std::function<void()> done = std::move(taskTimerComplateAction);
+    taskTimerComplateAction = nullptr;
+    if (isTimeOut && done) done();
+}
+
+void LevelUI::ShowSpawnHouseValidationMessage(bool isShow, bool isWarningMessage) {
+    const engine::Ref<ui::Group>& group = spawnHouseValidationCanvasGroup;
+    if (!isShow) {
+        if (group) {
+            engine::Tweens::Cancel(group->Owner());
+            engine::Tweens::Start(engine::Tweens::Alpha(group, 0, 0.2f));
+        }
+        return;
+    }
+    if (spawnHouseValidationWarningObject) spawnHouseValidationWarningObject->SetActive(isWarningMessage);
+    if (spawnHouseValidationDamageObject) spawnHouseValidationDamageObject->SetActive(!isWarningMessage);
+    if (!group || engine::Tweens::IsTweening(group->Owner())) return;
+    group->SetAlpha(0.5f);
+    engine::Tweens::Start(engine::Tweens::Alpha(group, 1, 0.4f).WithEase(engine::Ease::InOutQuad).Loops(engine::TweenLoop::PingPong));
+}
+
+void LevelUI::FadeOutLevelSound() {
+    const engine::Ref<engine::SoundSource> source = LevelManager::MainCameraSource();
+    if (source && GeneralFunction::intance) GeneralFunction::intance->StartRoutine(GeneralFunction::intance->StartFadeSound(source, 1, 0));
+}
+
+engine::Routine LevelUI::MissionComplete(bool /*isLevelCompleted*/) {
+    FadeOutLevelSound();
+    if (MissonCompletedPopup) MissonCompletedPopup->Owner()->SetActive(true);
+    co_await engine::Seconds(0.1);
+    if (MissonCompletedPopup) MissonCompletedPopup->Open();
+    GameManager::PlaySFXSound(engine::ClipOf(levelCompletedClip), 1);
+}
+
+engine::Routine LevelUI::MissionFailed(bool isGameOver) {
+    if (btnSpector) btnSpector->SetActive(false);
+    FadeOutLevelSound();
+    if (GameOverText) GameOverText->SetSprite(engine::SpriteOf(isGameOver ? img_MissonLost : img_Kill));
+    if (isGameOver) engine::Clock::Current().SetScale(0.5);
+    if (MissonFailedPopup) MissonFailedPopup->Owner()->SetActive(true);
+    co_await engine::Seconds(0.1);
+    if (MissonFailedPopup) MissonFailedPopup->Open();
+    if (isGameOver) {
+        GameManager::PlaySFXSound(engine::ClipOf(levelFailedClip), 1);
+        co_await engine::Seconds(5);
+        engine::Clock::Current().SetScale(1);
+    } else {
+        co_await engine::Seconds(1.5);
+        if (btnSpector) btnSpector->SetActive(true);
+    }
+}
+
+void LevelUI::OnSpectorMode() { StartRoutine(HideFailedPopup()); }
+
+engine::Routine LevelUI::HideFailedPopup() {
+    if (btnSpector) btnSpector->SetActive(false);
+    if (MissonFailedPopup) MissonFailedPopup->Close();
+    co_await engine::Seconds(1);
+    if (MissonFailedPopup) MissonFailedPopup->Owner()->SetActive(false);
+}
 
 void LevelUI::ShowBanner(const std::string& text) {
     if (!KillShotContent) return;

@@ -6,12 +6,15 @@
 #include <game/hud/OnScreenControlManager.h>
 
 #include <engine/content/Asset.h>
+#include <engine/core/Routine.h>
+#include <engine/render/ParticleSystem.h>
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,8 +68,29 @@ public:
     engine::Ref<ui::Label> gameTimeLbl;
     engine::Ref<GameStartPopup> gameStartPopup;
     engine::Ref<ui::Canvas> canvas;
+    /// The small-message banner and the reach-point text, each with a text label child.
+    engine::Ref<engine::SceneObject> smallMessageObj;
+    engine::Ref<engine::SceneObject> lastMessageObj;
+    engine::Ref<engine::SceneObject> ReachPointMsgObj;
+    engine::Ref<engine::ParticleSystem> ReachParticle;
+    engine::Ref<engine::SpriteAsset> img_MissonLost;
+    engine::Ref<engine::SpriteAsset> img_Kill;
+    /// The task progress panel.
+    engine::Ref<ui::Group> taskTimerPopup;
+    engine::Ref<ui::Image> taskTimerFill;
+    engine::Ref<ui::Image> taskTimerIcon;
+    engine::Ref<ui::Label> taskTimerTimeLbl;
+    engine::Ref<ui::Label> taskTimerMessageLbl;
+    engine::Ref<ui::Button> taskCancelBtn;
+    /// The spawn-room warning.
+    engine::Ref<ui::Group> spawnHouseValidationCanvasGroup;
+    engine::Ref<engine::SceneObject> spawnHouseValidationWarningObject;
+    engine::Ref<engine::SceneObject> spawnHouseValidationDamageObject;
+    std::vector<engine::Ref<engine::AudioClipAsset>> killAudioClips;
+    std::vector<engine::Ref<engine::AudioClipAsset>> HeadShotAudioClips;
     /// Feed entry templates (resource paths) and the areas they are created under.
     std::string MyKillPrefabPath;
+    std::string TeammateKillPrefabPath;
     engine::Ref<engine::SceneObject> killMsgAreaContent;
     std::string CommonKillMsgPrefab;
     engine::Ref<engine::SceneObject> CommonKillmsgContent;
@@ -92,6 +116,39 @@ public:
     void ShowGainXPMessage(long long value);
     void ShowKillShot();
     void PlayHeadShot();
+    void ShowOtherKillMsg(const std::string& msg);
+    /// A rising "+value msg", also in the tutorial.
+    void ShowItemCollected(long long value, const std::string& msg);
+    /// Queues a banner message; queued messages show one after the other, 3.1 s each.
+    void ShowSmallMessage(const std::string& message);
+    /// The pulsing reach-point text, and its end.
+    void ShowReachMessage(const std::string& message);
+    void DisableReachMessage();
+    /// The banner announcing the next reach point.
+    void DisplayNextReachPointMsg();
+    /// The task bar counting `totalTime` seconds of real time down; a running one ends first,
+    /// without its completion. No cancel action hides the cancel button.
+    void StartTaskTimer(const std::string& msg, float totalTime, std::function<void()> onComplate,
+                        const engine::Ref<engine::SpriteAsset>& icon, std::function<void()> onCancelAction);
+    /// Ends the task bar; the completion runs only when it timed out.
+    void StopTaskTimer(bool isTimeOut);
+    [[nodiscard]] double taskTimerPassedTime() const;
+    /// Pulses the spawn-room warning (or the damage notice), or fades both away.
+    void ShowSpawnHouseValidationMessage(bool isShow, bool isWarningMessage);
+    engine::Routine MissionComplete(bool isLevelCompleted);
+    /// Lost (half speed for 5 s) or, when not the game's end, killed (spectating offered).
+    engine::Routine MissionFailed(bool isGameOver);
+    /// The spectate button: the failed popup goes.
+    void OnSpectorMode();
+
+    bool isSmallMessagePlaying = false;
+    std::vector<std::string> smallMessages;
+    bool isTaskTimerRunning = false;
+    double taskTimerStartAt = 0;
+    float taskTimerTotalTime = 0;
+    bool taskIconEnable = false;
+    std::string taskMessage;
+    std::function<void()> taskTimerComplateAction;
 
     void Serialize(engine::Archive& archive);
 
@@ -109,6 +166,12 @@ protected:
 
 private:
     void ShowBanner(const std::string& text);
+    engine::Routine PlaySmallMessages();
+    engine::Routine PlayReachPointBanner();
+    engine::Routine HideFailedPopup();
+    void UpdateTaskTimerUI();
+    /// The main camera's sound fades out over a second.
+    static void FadeOutLevelSound();
 
     ChangebleValue<double>::Handler clockHandler_;
     int killPhareseIndex = 0;
