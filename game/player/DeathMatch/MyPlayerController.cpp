@@ -2,6 +2,7 @@
 
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/GameData.h>
+#include <game/hud/CompassBar.h>
 #include <game/match/GameScene/LevelManager.h>
 #include <game/player/Shooter/MP_vShooterMeleeInput.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
@@ -81,6 +82,14 @@ void MyPlayerController::OnStart() {
     const bool teamMatchWithBots = GameManager::isCurrentGameTeamDeathMatch() && GameManager::currentGameHasBotPlayer;
     if (OwnedHere() && mode != GameMode::StoryMode && !teamMatchWithBots && PartyManager::instance) {
         PartyManager::instance->EmitReportPlayerBirth(engine::Ref<PlayerControllerParent>(this));
+    }
+    // The own player drives the compass and the maps' focus; teammates show on the maps too.
+    if (OwnedHere()) {
+        if (CompassBar::intance) CompassBar::intance->SetCompassTarget(Owner());
+        CreateMinimapFlag();
+        SetMinimapFocusOnMe();
+    } else if (playerTeamId == GameManager::MyTeamId) {
+        CreateMinimapFlag();
     }
     if (GameManager::isCurrentGameTeamDeathMatch()) {
         if (playerDamageManager) playerDamageManager->enableHealthSyncOverNetwrok = !GameManager::currentGameHasBotPlayer;

@@ -2,6 +2,7 @@
 
 #include <game/core/GameManager.h>
 #include <game/core/JsonVector.h>
+#include <game/hud/UIMap/MiniMapManager.h>
 #include <game/match/GameScene/LevelManager.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
@@ -29,7 +30,10 @@ WeaponSelectionInfo LoadoutFrom(const base::Json& value) {
 
 }  // namespace
 
-void PlayerControllerParent::Serialize(engine::Archive& a) { a.Field("clothManager", clothManager); }
+void PlayerControllerParent::Serialize(engine::Archive& a) {
+    a.Field("clothManager", clothManager);
+    a.Field("playerNameUI", playerNameUI);
+}
 
 void PlayerControllerParent::RegisterRemoteMethods() {
     netplay::RemoteMethods::Register<PlayerControllerParent>("RPC_ForceUpdateOtherPlayerDatas",
@@ -100,6 +104,8 @@ void PlayerControllerParent::OnDestroyed() {
     playerDamageManager = {};
     lastKillerPlayer = {};
     playerColliders.clear();
+    miniMapFlags.clear();
+    playerListItem = {};
 }
 
 base::Json PlayerControllerParent::GetPlayerStateJSON() {
@@ -193,6 +199,83 @@ engine::Routine PlayerControllerParent::ForceUpdateRoutine() {
             t.SetPosition(t.Position() + glm::vec3(0.0f, 0.008f, 0.0f));
         }
         co_await engine::Seconds(0.5);
+    }
+}
+
+namespace {
+
+/// The `index`-th component of type T under `object` in hierarchy order (inactive ones too).
+template <class T>
+engine::Ref<T> NthUnder(const engine::Ref<engine::SceneObject>& object, std::size_t index) {
+    if (!object) return {};
+    const std::vector<engine::Ref<T>> all = object->FindAllInChildren<T>(true);
+    return index < all.size() ? all[index] : engine::Ref<T>();
+}
+
+void Tint(const engine::Ref<ui::Graphic>& graphic, engine::Color colour) {
+    if (graphic) graphic->SetColor(colour);
+}
+
+void Write(const engine::Ref<ui::Label>& label, const std::string& text) {
+    if (label) label->SetText(text);
+}
+
+}  // namespace
+
+void PlayerControllerParent::CreateMinimapFlag() {
+    const engine::Ref<MiniMapManager> maps = MiniMapManager::intance;
+    if (!maps) return;
+    const engine::Ref<netplay::NetView> view = netplay::Network::ViewOf(*this);
+    miniMapFlags = maps->CreatePlayerFlag(Owner(), view && view->OwnedHere());
+}
+
+void PlayerControllerParent::SetMinimapFocusOnMe() {
+    if (MiniMapManager::intance) MiniMapManager::intance->setFocusFlag(miniMapFlags);
+}
+
+void PlayerControllerParent::UpdateMiniMapFlagAndPlayerItem(int no, engine::Color colour,
+                                                            const engine::Ref<engine::SceneObject>& row) {
+    playerNo = no;
+    miniMapFlagColor = colour;
+    const engine::Ref<netplay::NetView> view = netplay::Network::ViewOf(*this);
+    const bool owned = view && view->OwnedHere();
+    for (const engine::Ref<MapFlag>& flag : miniMapFlags) {
+        if (!flag) continue;
+        Tint(NthUnder<ui::Image>(flag->Owner(), 1), colour);
+        Tint(NthUnder<ui::Image>(flag->Owner(), 2), colour);
+        if (flag->direcationUI) {
+            if (const auto arrow = flag->direcationUI->Owner()->Get<ui::Image>()) arrow->SetEnabled(owned);
+        }
+        Write(NthUnder<ui::Label>(flag->Owner(), 0), std::to_string(no));
+    }
+    if (row) {
+        playerListItem = row;
+        Tint(NthUnder<ui::Image>(row, 1), colour);
+        Write(NthUnder<ui::Label>(row, 0), std::to_string(no));
+        Write(NthUnder<ui::Label>(row, 1), playerName);
+    }
+    if (playerNameUI) {
+        const bool teammate = playerTeamId == GameManager::MyTeamId && userId != GameManager::UserId();
+        playerNameUI->SetActive(teammate && !GameManager::useSpectatorMode);
+        Write(NthUnder<ui::Label>(playerNameUI, 0), playerName);
+        Write(NthUnder<ui::Label>(playerNameUI, 1), std::to_string(no));
+        Tint(NthUnder<ui::Image>(playerNameUI, 0), colour);
+    }
+}
+
+void PlayerControllerParent::SetPlayerUIOfflineOrDead() {
+    const engine::Color grey{0.5f, 0.5f, 0.5f, 1.0f};
+    const engine::Color faded{1.0f, 1.0f, 1.0f, 0.7f};
+    for (const engine::Ref<MapFlag>& flag : miniMapFlags) {
+        if (!flag) continue;
+        Tint(NthUnder<ui::Image>(flag->Owner(), 1), grey);
+        Tint(NthUnder<ui::Image>(flag->Owner(), 2), grey);
+        Tint(NthUnder<ui::Label>(flag->Owner(), 0), faded);
+    }
+    if (playerListItem) {
+        Tint(NthUnder<ui::Image>(playerListItem, 1), grey);
+        Tint(NthUnder<ui::Label>(playerListItem, 0), faded);
+        Tint(NthUnder<ui::Label>(playerListItem, 1), faded);
     }
 }
 

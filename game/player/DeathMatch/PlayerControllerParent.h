@@ -2,6 +2,7 @@
 
 #include <game/core/LevelScript/WeaponSelectionInfo.h>
 #include <game/economy/ClothSelection/ClothManager.h>
+#include <game/hud/UIMap/MapFlag.h>
 #include <game/player/HealthController.h>
 #include <game/player/MyPlayerDamageManager.h>
 
@@ -12,6 +13,7 @@
 #include <engine/core/Ref.h>
 #include <engine/core/SceneObject.h>
 #include <engine/physics/Collider.h>
+#include <engine/render/Color.h>
 #include <engine/sound/SoundComponents.h>
 #include <engine/core/Routine.h>
 #include <netplay/RemoteMethods.h>
@@ -56,6 +58,13 @@ public:
     base::Json mineralPointIds = base::Json::array();
     engine::Ref<PlayerControllerParent> lastKillerPlayer;
     std::vector<engine::Ref<engine::Collider>> playerColliders;
+    /// The player's flag pair on the mini map and the full map; empty without one.
+    std::vector<engine::Ref<MapFlag>> miniMapFlags;
+    engine::Color miniMapFlagColor = engine::Color::White();
+    /// This player's row in the HUD player list, when it has one.
+    engine::Ref<engine::SceneObject> playerListItem;
+    /// The name label above the head.
+    engine::Ref<engine::SceneObject> playerNameUI;
 
     /// Binds the object to its match record and registers it with the level.
     virtual void SetupPlayerData(const base::Json& record);
@@ -77,6 +86,13 @@ public:
     void DisablePlayerCollisionAndRigidbody();
     void EnablePlayerCollision();
     void CallForceUpdateOtherPlayerData();
+    /// The flag pair on both maps; the owned copy is the marker's target.
+    void CreateMinimapFlag();
+    void SetMinimapFocusOnMe();
+    /// Number, colour and HUD row given by the HUD's player list.
+    void UpdateMiniMapFlagAndPlayerItem(int no, engine::Color colour, const engine::Ref<engine::SceneObject>& row);
+    /// Greys the map flags and the HUD row of a player who left or died.
+    void SetPlayerUIOfflineOrDead();
 
 protected:
     void OnCreate() override;
