@@ -78,6 +78,8 @@
 #include <game/multiplayer/Objects/MP_vSimpleTrigger.h>
 #include <game/multiplayer/Objects/SyncHealthController.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
+#include <game/match/GameScene/LevelSceneDetails.h>
+#include <game/match/LevelScript/Level.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/match/GameScene/Mineral/RoomArea.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
@@ -186,6 +188,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<MyPlayerController>("MyPlayerController");
         ComponentRegistry::Register<LevelManager>("LevelManager");
         ComponentRegistry::Register<LevelManagerDeathMatch>("LevelManagerDeathMatch");
+        ComponentRegistry::Register<LevelSceneDetails>("LevelSceneDetails");
         ComponentRegistry::Register<MapSceneDetails>("MapSceneDetails");
         ComponentRegistry::Register<RoomArea>("RoomArea");
         ComponentRegistry::Register<SyncItemCollection>("SyncItemCollection");
@@ -289,6 +292,8 @@ void RegisterGameTypes() {
         ComponentRegistry::RegisterAsset<GameDataAsset>("GameData");
         ComponentRegistry::RegisterAsset<ItemListData>("ItemListData");
         ComponentRegistry::RegisterAsset<AssetBundleSetting>("AssetBundleSetting");
+        ComponentRegistry::RegisterAsset<Level>("Level");
+        ComponentRegistry::RegisterAsset<Mission>("Mission");
     });
 }
 

@@ -356,6 +356,11 @@ def sprites_and_clips():
     found = set()
     walk(CATALOGUE, found)
     walk(ITEMS, found)
+    # The story levels name their music as assets ("res:<path>").
+    for name in sorted(os.listdir(os.path.join(HERE, "Levels"))):
+        level = json.load(open(os.path.join(HERE, "Levels", name), encoding="utf-8"))["fields"]
+        if level.get("backgroundMusic", "").startswith("res:"):
+            found.add(("backgroundMusicPath", level["backgroundMusic"][4:]))
     for key, path in sorted(found):
         if key in CLIP_FIELDS:
             wav(path, CLIP_FIELDS[key])

@@ -1,8 +1,11 @@
 #include <game/match/GameScene/MapSceneDetails.h>
 
 #include <game/core/GameManager.h>
+#include <game/core/LevelScript/GameData.h>
+#include <game/match/LevelScript/Level.h>
 
 #include <base/Log.h>
+#include <engine/content/AssetViews.h>
 #include <engine/render/RenderComponents.h>
 
 namespace game {
@@ -55,6 +58,11 @@ void MapSceneDetails::setupSceneDetails() {
     if (!BGMusicSource) BGMusicSource = camera->Owner()->AddComponent<engine::SoundSource>();
     if (BGMusicSource->IsPlaying()) return;
     BGMusicSource->SetLoop(true);
+    // The music is the selected story level's, as the hub left it, on every team map.
+    if (const engine::Ref<Level> level = GameData::intance().currentStoryLevel()) {
+        BGMusicSource->SetClip(engine::ClipOf(level->backgroundMusic));
+        BGMusicSource->SetVolume(level->backgroundMusicVolume);
+    }
     BGMusicSource->Play();
     OnSoundSettingChange();
 }
