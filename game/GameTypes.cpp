@@ -17,6 +17,7 @@
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/AssetBundleManager/AssetBundleSetting.h>
 #include <game/home/HomeScene/HomeScene.h>
+#include <game/home/SettingScreen.h>
 #include <game/hud/KillMsgUi.h>
 #include <game/hud/KillShotUI.h>
 #include <game/hud/LevelUI.h>
@@ -38,6 +39,11 @@
 #include <game/multiplayer/Player/Basic/MP_vGenericAction.h>
 #include <game/player/MP_vParachuteController.h>
 #include <game/player/MP_vThrowManager.h>
+#include <game/player/JoystickWithSprintLock/JoysticAreaExtender.h>
+#include <game/player/JoystickWithSprintLock/JoystickWithSprintLock.h>
+#include <game/player/MyDeathCamera.h>
+#include <game/player/QXMoveCamera.h>
+#include <game/player/QXMoveCameraTrigger.h>
 #include <game/multiplayer/Player/Basic/MP_vSimpleInput.h>
 #include <game/multiplayer/Player/EnableIfMine.h>
 #include <game/multiplayer/Player/NetworkCulling.h>
@@ -82,6 +88,8 @@
 #include <game/match/LevelScript/Level.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/match/GameScene/Mineral/RoomArea.h>
+#include <game/economy/ClothSelection/ClothManager.h>
+#include <game/economy/ClothSelection/HeadBodyPart.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
 #include <game/player/HealthController.h>
 #include <game/player/MyPlayerDamageManager.h>
@@ -162,6 +170,12 @@ void RegisterGameTypes() {
         SyncPlayer::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_vThrowManager>("MP_vThrowManager");
         ComponentRegistry::Register<MP_vParachuteController>("MP_vParachuteController");
+        ComponentRegistry::Register<QXMoveCamera>("QXMoveCamera");
+        ComponentRegistry::Register<QXMoveCameraTrigger>("QXMoveCameraTrigger");
+        ComponentRegistry::Register<JoystickWithSprintLock>("JoystickWithSprintLock");
+        ComponentRegistry::Register<JoysticAreaExtender>("JoysticAreaExtender");
+        ComponentRegistry::Register<MyDeathCamera>("MyDeathCamera");
+        ComponentRegistry::Register<DeathCameraObject>("DeathCameraObject");
         ComponentRegistry::Register<MP_vGenericAction>("MP_vGenericAction");
         MP_vGenericAction::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_vSimpleInput>("MP_vSimpleInput");
@@ -191,6 +205,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<LevelSceneDetails>("LevelSceneDetails");
         ComponentRegistry::Register<MapSceneDetails>("MapSceneDetails");
         ComponentRegistry::Register<RoomArea>("RoomArea");
+        ComponentRegistry::Register<BodyPart>("BodyPart");
+        ComponentRegistry::Register<HeadBodyPart>("HeadBodyPart");
+        ComponentRegistry::Register<ClothManager>("ClothManager");
         ComponentRegistry::Register<SyncItemCollection>("SyncItemCollection");
         SyncItemCollection::RegisterRemoteMethods();
         ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");
@@ -235,6 +252,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<WebSeviceData>("WebSeviceData");
         ComponentRegistry::Register<typewriterUI>("typewriterUI");
         ComponentRegistry::Register<HomeScene>("HomeScene");
+        ComponentRegistry::Register<SettingScreen>("SettingScreen");
         ComponentRegistry::Register<PartyManager>("PartyManager");
         ComponentRegistry::Register<GameRequestPopup>("GameRequestPopup");
         ComponentRegistry::Register<LevelUI>("LevelUI");

@@ -568,4 +568,10 @@ std::shared_ptr<engine::Texture> ExtentionMethods::AlphaBlend(std::span<const st
     return result;
 }
 
+std::string PlainRichText(const std::string& text) {
+    std::string clean = text;
+    for (std::size_t at = clean.find("</noparse>"); at != std::string::npos; at = clean.find("</noparse>")) clean.erase(at, 10);
+    return "<noparse>" + clean + "</noparse>";
+}
+
 }  // namespace game

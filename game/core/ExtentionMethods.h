@@ -268,4 +268,7 @@ std::optional<E> ExtentionMethods::ToEnum(const base::Json& value) {
     return member;
 }
 
+/// Another player's text (a name) inside rich text: shown as typed, never read as tags.
+[[nodiscard]] std::string PlainRichText(const std::string& text);
+
 }  // namespace game

@@ -2,6 +2,8 @@
 
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/GameData.h>
+#include <game/home/SettingScreen.h>
+#include <game/match/GameScene/LevelManager.h>
 #include <game/match/LevelScript/Level.h>
 
 #include <base/Log.h>
@@ -44,6 +46,7 @@ void MapSceneDetails::OnCreate() {
 }
 
 void MapSceneDetails::OnDestroyed() {
+    SettingScreen::Unfollow({engine::Ref<MapSceneDetails>(this), &MapSceneDetails::OnSoundSettingChange});
     ClearInstance();
     BGMusicSource = {};
 }
@@ -52,11 +55,8 @@ void MapSceneDetails::ClearInstance() { instance = {}; }
 
 void MapSceneDetails::setupSceneDetails() {
     AddStaticMapFlag();
-    const engine::Ref<engine::Camera> camera = engine::Camera::Main();
-    if (!camera) return;
-    BGMusicSource = camera->Owner()->Get<engine::SoundSource>();
-    if (!BGMusicSource) BGMusicSource = camera->Owner()->AddComponent<engine::SoundSource>();
-    if (BGMusicSource->IsPlaying()) return;
+    BGMusicSource = LevelManager::MainCameraSource();
+    if (!BGMusicSource || BGMusicSource->IsPlaying()) return;
     BGMusicSource->SetLoop(true);
     // The music is the selected story level's, as the hub left it, on every team map.
     if (const engine::Ref<Level> level = GameData::intance().currentStoryLevel()) {
@@ -64,7 +64,7 @@ void MapSceneDetails::setupSceneDetails() {
         BGMusicSource->SetVolume(level->backgroundMusicVolume);
     }
     BGMusicSource->Play();
-    OnSoundSettingChange();
+    SettingScreen::Follow({engine::Ref<MapSceneDetails>(this), &MapSceneDetails::OnSoundSettingChange});
 }
 
 void MapSceneDetails::AddStaticMapFlag() {

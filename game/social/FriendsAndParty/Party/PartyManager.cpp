@@ -119,13 +119,6 @@ const base::Json* FindRecord(const base::Json& records, std::string_view userId)
     return nullptr;
 }
 
-/// Another player's name inside rich text: shown as typed, never read as tags.
-std::string PlainName(const std::string& name) {
-    std::string clean = name;
-    for (std::size_t at = clean.find("</noparse>"); at != std::string::npos; at = clean.find("</noparse>")) clean.erase(at, 10);
-    return "<noparse>" + clean + "</noparse>";
-}
-
 /// A weapon id as a sprite name: letters, digits and "_" only, at most 32 of them.
 std::string SpriteName(const std::string& weaponId) {
     std::string out;
@@ -531,8 +524,8 @@ void PartyManager::ShowDeathPlayerMessages(const engine::Ref<PlayerControllerPar
     const GameMode mode = GameManager::currentGameMode();
     const bool teams = IsTeamMode(mode);
     const std::string& local = GameManager::UserId();
-    const std::string deadName = PlainName(deadPlayer->playerName);
-    const std::string killerName = PlainName(killer->playerName);
+    const std::string deadName = PlainRichText(deadPlayer->playerName);
+    const std::string killerName = PlainRichText(killer->playerName);
     if (killer->userId == local && deadPlayer->playerTeamId != GameManager::MyTeamId) {
         const bool headShot = WasHeadShot(deadPlayer);
         if (hud) hud->ShowMyKillMsg("You killed " + deadName + "!", std::to_string(killer->enemyKill));
