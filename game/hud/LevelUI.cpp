@@ -96,4 +96,38 @@ void LevelUI::ShowBanner(const std::string& text) {
     if (const auto banner = CreateEntry<KillShotUI>(killShotPrefab, KillShotContent)) banner->ShowMsg(text);
 }
 
+void LevelUI::StartTaskTimer(const std::string& msg, float totalTime, std::function<void()> onComplate,
+                             engine::Ref<engine::SpriteAsset> /*icon*/, std::function<void()> onCancelAction) {
+    if (taskTimerRunning_) StopTaskTimer(false);
+    taskMessage_ = msg;
+    taskTotalTime_ = totalTime;
+    taskOnComplete_ = std::move(onComplate);
+    taskOnCancel_ = std::move(onCancelAction);
+    taskTimerStartAt_ = engine::Clock::Current().RealTime();
+    taskTimerRunning_ = true;
+    taskTimer_ = StartRoutine(UpdateTaskTimerUI());
+}
+
+engine::Routine LevelUI::UpdateTaskTimerUI() {
+    while (taskTimerRunning_) {
+        if (engine::Clock::Current().RealTime() - taskTimerStartAt_ >= taskTotalTime_) {
+            StopTaskTimer(true);
+            co_return;
+        }
+        co_await engine::RealSeconds(0.1);
+    }
+}
+
+void LevelUI::StopTaskTimer(bool isTimeOut) {
+    if (!taskTimerRunning_) return;
+    taskTimerRunning_ = false;
+    if (!taskTimer_.IsEmpty()) StopRoutine(taskTimer_);
+    taskTimer_ = {};
+    // Taken first: the completion may start the next timer.
+    std::function<void()> complete = std::move(taskOnComplete_);
+    taskOnComplete_ = nullptr;
+    taskOnCancel_ = nullptr;
+    if (isTimeOut && complete) complete();
+}
+
 }  // namespace game

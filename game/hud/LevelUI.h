@@ -1,8 +1,11 @@
 #pragma once
 
 #include <engine/core/Component.h>
+#include <engine/content/Asset.h>
 #include <engine/core/Ref.h>
+#include <engine/core/Routine.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,14 @@ public:
     void ShowGainXPMessage(long long value);
     void ShowKillShot();
     void PlayHeadShot();
+    /// Runs the task timer (a running one is stopped first): counts `totalTime` seconds of real
+    /// time down and then calls `onComplate`; `onCancelAction` is the cancel button's.
+    void StartTaskTimer(const std::string& msg, float totalTime, std::function<void()> onComplate,
+                        engine::Ref<engine::SpriteAsset> icon = {}, std::function<void()> onCancelAction = {});
+    /// Ends the task timer, calling its completion only when `isTimeOut`.
+    void StopTaskTimer(bool isTimeOut);
+    [[nodiscard]] bool isTaskTimerRunning() const noexcept { return taskTimerRunning_; }
+    [[nodiscard]] const std::string& taskMessage() const noexcept { return taskMessage_; }
 
     void Serialize(engine::Archive& archive);
 
@@ -52,6 +63,16 @@ protected:
 
 private:
     void ShowBanner(const std::string& text);
+
+    [[nodiscard]] engine::Routine UpdateTaskTimerUI();
+
+    bool taskTimerRunning_ = false;
+    std::string taskMessage_;
+    float taskTotalTime_ = 0.0f;
+    double taskTimerStartAt_ = 0.0;
+    std::function<void()> taskOnComplete_;
+    std::function<void()> taskOnCancel_;
+    engine::RoutineHandle taskTimer_;
 
     int killPhareseIndex = 0;
     /// No phrase yet: the first kill always starts at the first phrase.

@@ -33,3 +33,17 @@ MissionStatus Mission::Report(MissionStatus status) {
 }
 
 }  // namespace game
+
+namespace game {
+
+std::string Mission::WithTarget(int target) const {
+    static constexpr std::string_view kToken = "#TARGET#";
+    const std::string value = std::to_string(target);
+    std::string text = missionDescription;
+    for (std::size_t at = text.find(kToken); at != std::string::npos; at = text.find(kToken, at + value.size())) {
+        text.replace(at, kToken.size(), value);
+    }
+    return text;
+}
+
+}  // namespace game

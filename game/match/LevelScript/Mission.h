@@ -1,12 +1,17 @@
 #pragma once
 
+#include <game/core/GameManager.h>
+
 #include <engine/content/Archive.h>
+#include <engine/content/ContentError.h>
 #include <engine/content/Asset.h>
 #include <engine/core/Event.h>
 #include <engine/core/Routine.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace game {
 
@@ -43,6 +48,24 @@ public:
 protected:
     /// Raises the event that `status` calls for, once per play, and answers `status`.
     MissionStatus Report(MissionStatus status);
+    /// `missionDescription` with every "#TARGET#" replaced by `target`.
+    [[nodiscard]] std::string WithTarget(int target) const;
+
+    /// The entry for the current number of real players (index count - 1, clamped); content
+    /// gives every list an entry, an empty one answers a default entry.
+    template <class T>
+    [[nodiscard]] static const T& CurrentEntry(const std::vector<T>& list) {
+        static const T empty{};
+        if (list.empty()) return empty;
+        const int last = static_cast<int>(list.size()) - 1;
+        const int index = std::clamp(GameManager::TotalActualPlayerCount - 1, 0, last);
+        return list[static_cast<std::size_t>(index)];
+    }
+    template <class T>
+    [[nodiscard]] static engine::FieldProblems NeedsEntries(const std::vector<T>& list, const std::string& field) {
+        if (!list.empty()) return {};
+        return {{field, "a mission needs an entry for at least one number of players"}};
+    }
 };
 
 }  // namespace game

@@ -200,3 +200,95 @@ TEST(StoryLevel, ATeamMapPlaysTheCurrentStoryLevelsMusic) {
 
 }  // namespace
 }  // namespace game::test
+
+#include <game/match/GameScene/AI/Creature/CreatureManager.h>
+#include <game/match/GameScene/AI/Hostages/HostageManager.h>
+#include <game/match/LevelScript/MissionCreatureBoth.h>
+#include <game/match/LevelScript/MissionCreatureCapture.h>
+#include <game/match/LevelScript/MissionCreatureKill.h>
+#include <game/match/LevelScript/MissionKillEnemy.h>
+#include <game/match/LevelScript/MissonHostage.h>
+
+namespace game::test {
+namespace {
+
+// The kinds' rules over their managers' counters: creature kills and captures fail once the
+// target is out of reach, kill-or-capture never fails, hostages fail when too few exist.
+TEST(MissionKinds, StatusFollowsTheManagersCounters) {
+    RunGameClient([](engine::Client&) {
+        const engine::Ref<CreatureManager> creatures = engine::SceneObject::Create("c")->AddComponent<CreatureManager>();
+        const engine::Ref<HostageManager> hostages = engine::SceneObject::Create("h")->AddComponent<HostageManager>();
+        struct Case {
+            const char* name;
+            int killed, captured, spawned, pending;
+            MissionStatus kill, capture, both;
+        };
+        const Case cases[] = {
+            {"two killed, one alive, none to come", 2, 0, 3, 0, MissionStatus::Failed, MissionStatus::Failed, MissionStatus::InProgress},
+            {"two killed, one alive, two to come", 2, 0, 3, 2, MissionStatus::InProgress, MissionStatus::Failed, MissionStatus::InProgress},
+            {"five killed", 5, 0, 5, 0, MissionStatus::Completed, MissionStatus::Failed, MissionStatus::Completed},
+            {"three killed, two captured", 3, 2, 5, 0, MissionStatus::Failed, MissionStatus::Failed, MissionStatus::Completed},
+            {"five captured", 0, 5, 5, 0, MissionStatus::Failed, MissionStatus::Completed, MissionStatus::Completed},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            creatures->creatureKilled = c.killed;
+            creatures->creatureCaptured = c.captured;
+            creatures->creatureSpawned = c.spawned;
+            creatures->generatorPoints.assign(1, GeneratorPoint{});
+            auto info = std::make_shared<CreatureGeneratorInfo>();
+            info->maxGenerate = c.pending;
+            creatures->generatorPoints[0].generatorInfo = info;
+            MissionCreatureLevel entry;
+            entry.targetCount = 5;
+            engine::Ref<MissionCreatureKill> kill(new MissionCreatureKill());
+            engine::Ref<MissionCreatureCapture> capture(new MissionCreatureCapture());
+            engine::Ref<MissionCreatureBoth> both(new MissionCreatureBoth());
+            for (MissionCreature* m : {static_cast<MissionCreature*>(kill.Get()), static_cast<MissionCreature*>(capture.Get()),
+                                       static_cast<MissionCreature*>(both.Get())}) {
+                m->missionKillEnemyLevelList = {entry};
+            }
+            EXPECT_EQ(kill->GetMissionStatus(), c.kill);
+            EXPECT_EQ(capture->GetMissionStatus(), c.capture);
+            EXPECT_EQ(both->GetMissionStatus(), c.both);
+            EXPECT_EQ(both->GetCurrentProgress(), c.killed + c.captured);
+        }
+
+        engine::Ref<MissonHostage> hostage(new MissonHostage());
+        hostage->TargetHostages = 3;
+        hostages->TotalAliveHostages = 2;
+        EXPECT_EQ(hostage->GetMissionStatus(), MissionStatus::Failed) << "the level holds too few";
+        hostages->TotalAliveHostages = 3;
+        EXPECT_EQ(hostage->GetMissionStatus(), MissionStatus::InProgress);
+        hostages->TotalReleasedHostages = 3;
+        EXPECT_EQ(hostage->GetMissionStatus(), MissionStatus::Completed);
+    });
+}
+
+// The entry for the number of real players: index count - 1, clamped; the description's
+// "#TARGET#" is that entry's target.
+TEST(MissionKinds, TheCurrentEntryFollowsTheRealPlayerCount) {
+    engine::Ref<MissionKillEnemy> mission(new MissionKillEnemy());
+    mission->missionDescription = "Kill #TARGET# enemies (#TARGET#)";
+    for (int target : {4, 6, 9}) {
+        MissionKillEnemyLevel entry;
+        entry.targetKill = target;
+        mission->missionKillEnemyLevelList.push_back(entry);
+    }
+    struct Case {
+        int players;
+        int target;
+    };
+    for (const Case c : {Case{0, 4}, Case{1, 4}, Case{2, 6}, Case{3, 9}, Case{8, 9}}) {
+        GameManager::TotalActualPlayerCount = c.players;
+        EXPECT_EQ(mission->GetTotalProgress(), c.target) << c.players;
+        EXPECT_EQ(mission->GetMissionDescription(), "Kill " + std::to_string(c.target) + " enemies (" + std::to_string(c.target) + ")");
+    }
+    GameManager::TotalActualPlayerCount = 0;
+    mission->isMissionCallbackCalled = false;
+    mission->missionKillEnemyLevelList[0].targetKill = 0;
+    EXPECT_EQ(mission->GetMissionStatus(), MissionStatus::Completed) << "a target of 0 is met at once";
+}
+
+}  // namespace
+}  // namespace game::test
