@@ -38,6 +38,7 @@ constexpr std::pair<std::string_view, ResourceKind> kFields[] = {
     {"redTeamSignMaterialPath", ResourceKind::Material},
     {"BotPlayerDeathMatchFsm", ResourceKind::BehaviourGraph},
     {"BotPlayerMineralHuntFsm", ResourceKind::BehaviourGraph},
+    {"fsmBehaviourPath", ResourceKind::BehaviourGraph},
     {"itemListDataPath", ResourceKind::DataAsset},
     {"creaturePrefabPath", ResourceKind::Template},
     {"enemyPlayerPrefabPath", ResourceKind::Template},

@@ -5,6 +5,8 @@
 #include <game/match/LevelScript/GeneratorInfo.h>
 
 #include <catalogue/ItemTypes.h>
+#include <game/core/ArchiveEnums.h>
+
 #include <engine/content/Archive.h>
 
 #include <optional>

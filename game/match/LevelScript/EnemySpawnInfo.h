@@ -4,6 +4,8 @@
 #include <game/match/LevelScript/AiMovementType.h>
 
 #include <catalogue/ItemTypes.h>
+#include <game/core/ArchiveEnums.h>
+
 #include <engine/content/Archive.h>
 
 #include <optional>

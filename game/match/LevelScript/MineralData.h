@@ -2,6 +2,8 @@
 
 #include <game/core/LevelScript/WorldRecords.h>
 
+#include <game/core/ArchiveEnums.h>
+
 #include <engine/content/Archive.h>
 
 #include <optional>

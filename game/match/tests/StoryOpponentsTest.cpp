@@ -376,26 +376,20 @@ TEST(StoryOpponents, FreedHostagesWalkTheNavigationMeshToTheirTarget) {
         ASSERT_TRUE(engine::Scenes::Load("Story_Level_1").Ok());
         for (int f = 0; f < 3; ++f) client.Advance(0.02);
         ASSERT_TRUE(engine::NavMesh::IsLoaded());
-        const Ref<SceneObject> holder = SceneObject::Create("Hostages");
-        const Ref<HostageManager> manager = holder->AddComponent<HostageManager>();
-        const Ref<SceneObject> target = SceneObject::Create("Gathering");
-        target->GetTransform().SetPosition(glm::vec3(6.0f, 0.0f, -2.0f));
-        manager->TargetPosition = target;
-        const Ref<SceneObject> cell = SceneObject::Create("Prison_1");
-        const Ref<Prison> prison = cell->AddComponent<Prison>();
-        prison->prisonID = 1;
-        for (const glm::vec3 at : {glm::vec3(-20.0f, 0.0f, 22.0f), glm::vec3(-4.0f, 0.0f, 20.0f)}) {
-            const Ref<SceneObject> place = SceneObject::Create("Place", cell);
-            place->GetTransform().SetPosition(at);
-            prison->SpawnPoints.push_back(place);
-        }
-        manager->Prisons = {prison};
+        // The level's own hostage manager, prison and gathering point.
+        const Ref<HostageManager> manager = HostageManager::intance;
+        ASSERT_TRUE(manager);
+        ASSERT_EQ(manager->Prisons.size(), 1u);
+        const Ref<Prison> prison = manager->Prisons.front();
+        const Ref<SceneObject> cell = prison->Owner();
+        const Ref<SceneObject> target = manager->TargetPosition;
+        ASSERT_TRUE(target);
         int allFreed = 0;
         manager->OnALLHostageRelased.AddListener([&allFreed] { ++allFreed; });
 
         engine::Ref<MissonHostage> mission(new MissonHostage());
         mission->TargetHostages = 2;
-        mission->HostageSpawnInfos = {HostageSpawnInfo{2, 1}, HostageSpawnInfo{1, 9}};
+        mission->HostageSpawnInfos = {HostageSpawnInfo{2, 0}, HostageSpawnInfo{1, 9}};
         mission->isMissionCallbackCalled = false;
         base::LogCapture capture;
         manager->Setup(*mission);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <game/match/GameScene/AI/Creature/CreaturePlayer.h>
+
 #include <character/AICombatController.h>
 #include <character/Damage.h>
 #include <engine/content/Archive.h>
@@ -7,8 +9,6 @@
 
 
 namespace game {
-
-class CreaturePlayer;
 
 /// A creature's AI: the kit's combat AI that a bow hit knocks unconscious for
 /// `unconsciousTime` seconds, during which it can be captured. Main loop only.
