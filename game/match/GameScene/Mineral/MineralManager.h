@@ -2,6 +2,7 @@
 
 #include <game/match/GameScene/Mineral/MineralObject.h>
 #include <game/match/LevelScript/MineralData.h>
+#include <game/match/LevelScript/MissionMineral.h>
 #include <game/match/LevelScript/StaticSpawnPoint.h>
 
 #include <engine/content/Archive.h>
@@ -14,7 +15,6 @@
 
 namespace game {
 
-class MissionMineral;
 
 /// The story minerals of a scene: the master places a mineral mission's minerals at the
 /// scene's places as room objects; every client binds its copies and keeps the collected
