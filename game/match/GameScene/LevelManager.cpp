@@ -181,7 +181,12 @@ void LevelManager::SortPlayers(std::vector<engine::Ref<PlayerControllerParent>>&
 }
 
 void LevelManager::BindLocalPlayer(const engine::Ref<PlayerControllerParent>& player) {
-    if (player->userId == GameManager::UserId() && !localPlayerController) localPlayerController = player;
+    const bool local = player->userId == GameManager::UserId() && !localPlayerController;
+    if (local) localPlayerController = player;
+    const engine::Ref<LevelUI> hud = LevelUI::instance;
+    if (!hud) return;
+    if (local && hud->onScreenControlManager) hud->onScreenControlManager->UpdateLocalPlayer();
+    hud->UpdateUI();
 }
 
 void LevelManager::RegisterPlayer(engine::Ref<PlayerControllerParent> player) {
@@ -232,7 +237,7 @@ engine::Routine LevelManager::SetupMissionData() {
             if (self && LevelUI::instance) LevelUI::instance->UpdateUI();
         }));
         missionListeners_.emplace_back(mission, mission->OnMissionFailed.AddListener([self, failed] {
-            if (self && !GameManager::isTutorialOn) base::Log::Info(kLog, failed);
+            if (self && !GameManager::isTutorialOn && LevelUI::instance) LevelUI::instance->ShowSmallMessage(failed);
         }));
     }
 }

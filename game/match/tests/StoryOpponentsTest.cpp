@@ -333,15 +333,15 @@ TEST(StoryOpponents, AMineralHeldFiveSecondsIsCollectedAndFourPointNineIsNot) {
         startedAt = engine::Clock::Current().RealTime();
         first()->StartCollectingMineral(GameManager::UserId(), "Me", [done] { ++*done; });
         EXPECT_TRUE(first()->isCollecting);
-        EXPECT_TRUE(LevelUI::instance->isTaskTimerRunning());
-        EXPECT_EQ(LevelUI::instance->taskMessage(), "Collecting Uranium");
+        EXPECT_TRUE(LevelUI::instance->isTaskTimerRunning);
+        EXPECT_EQ(LevelUI::instance->taskMessage, "Collecting Uranium");
     });
     ASSERT_TRUE(world.Until([&] { return world.On(0, [&] { return engine::Clock::Current().RealTime() - startedAt >= 4.85; }); }));
     world.On(0, [&] {
         EXPECT_FALSE(first()->isCollected);
         first()->StopCollectingMineral();
         EXPECT_FALSE(first()->isCollecting);
-        EXPECT_FALSE(LevelUI::instance->isTaskTimerRunning());
+        EXPECT_FALSE(LevelUI::instance->isTaskTimerRunning);
     });
     world.Step(40);
     world.On(0, [&] {

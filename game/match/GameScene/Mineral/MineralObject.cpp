@@ -88,7 +88,7 @@ void MineralObject::Rpc_StartCollectingMineral(std::string userId, std::string p
     if (localCollector_) {
         if (const engine::Ref<LevelUI> ui = LevelUI::instance) {
             ui->StartTaskTimer("Collecting " + TypeName(), kCollectSeconds,
-                               [self = engine::Ref<MineralObject>(this)] { if (self) self->OnCollected(); });
+                               [self = engine::Ref<MineralObject>(this)] { if (self) self->OnCollected(); }, {}, {});
         }
     }
     if (audioSource && GameManager::isSfxEffects()) {
@@ -136,7 +136,7 @@ void MineralObject::Rpc_MineralCollected(const netplay::CallInfo& info) {
     }
     GameManager::currentGameRewaredXP += GameManager::CollectMineralXPReward;
     if (const engine::Ref<LevelUI> ui = LevelUI::instance) {
-        ui->ShowCommonKillMsg("You have Collected " + std::to_string(mineralData.amount) + " KG " + TypeName() + "!");
+        ui->ShowOtherKillMsg("You have Collected " + std::to_string(mineralData.amount) + " KG " + TypeName() + "!");
         ui->ShowGainXPMessage(GameManager::CollectMineralXPReward);
     }
     Schedule("DestroyObject", 2.0, [self = engine::Ref<MineralObject>(this)] { self->DestroyObject(); });
