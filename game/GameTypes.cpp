@@ -120,6 +120,7 @@
 #include <game/match/LevelScript/MissonHostage.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/match/GameScene/Mineral/RoomArea.h>
+#include <game/match/CinematicManager.h>
 #include <game/match/DeathMatchManager.h>
 #include <game/match/GameScene/AudioManager.h>
 #include <game/match/GameScene/BgMusic.h>
@@ -282,6 +283,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<LevelManagerSurvival>("LevelManagerSurvival");
         ComponentRegistry::Register<AudioManager>("AudioManager");
         ComponentRegistry::Register<DeathMatchManager>("DeathMatchManager");
+        ComponentRegistry::Register<CinematicManager>("CinematicManager");
         ComponentRegistry::Register<PlayerKillPrefab>("PlayerKillPrefab");
         ComponentRegistry::Register<BgMusic>("BgMusic");
         ComponentRegistry::Register<LevelEnviroment>("LevelEnviroment");

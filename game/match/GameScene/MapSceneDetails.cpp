@@ -3,6 +3,7 @@
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/GameData.h>
 #include <game/home/SettingScreen.h>
+#include <game/hud/UIMap/MiniMapManager.h>
 #include <game/match/GameScene/LevelManager.h>
 #include <game/match/LevelScript/Level.h>
 
@@ -50,6 +51,9 @@ void MapSceneDetails::OnDestroyed() {
 void MapSceneDetails::ClearInstance() { instance = {}; }
 
 void MapSceneDetails::setupSceneDetails() {
+    if (const engine::Ref<MiniMapManager> maps = MiniMapManager::intance) {
+        maps->SetupMiniMap(terrainInfo, map2dImage, localMapSize, globalMapSize, {bgColor.r, bgColor.g, bgColor.b, bgColor.a});
+    }
     AddStaticMapFlag();
     BGMusicSource = LevelManager::MainCameraSource();
     if (!BGMusicSource || BGMusicSource->IsPlaying()) return;
@@ -63,7 +67,7 @@ void MapSceneDetails::setupSceneDetails() {
     SettingScreen::Follow({engine::Ref<MapSceneDetails>(this), &MapSceneDetails::OnSoundSettingChange});
 }
 
-void MapSceneDetails::AddStaticMapFlag() { AddStaticMapFlags(staticFlags); }
+void MapSceneDetails::AddStaticMapFlag() { AddStaticMapFlags(staticFlags, false); }
 
 void MapSceneDetails::OnSoundSettingChange() {
     if (BGMusicSource) BGMusicSource->SetMuted(!GameManager::isBGMusic());
