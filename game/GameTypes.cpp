@@ -41,6 +41,10 @@
 #include <game/player/JoystickWithSprintLock/JoysticAreaExtender.h>
 #include <game/player/JoystickWithSprintLock/JoystickWithSprintLock.h>
 #include <game/player/MyDeathCamera.h>
+#include <game/player/DropBox.h>
+#include <game/player/DropItem.h>
+#include <game/player/NearByItemList.h>
+#include <game/player/ThrowObjectUI.h>
 #include <game/player/Basic/MP_ManualGenericAction.h>
 #include <game/player/Melee/MP_vMeleeManager.h>
 #include <game/player/PlayerEmoteManager.h>
@@ -181,6 +185,12 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<MP_vMeleeManager>("MP_vMeleeManager");
         MP_vMeleeManager::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_ManualGenericAction>("MP_ManualGenericAction");
+        ComponentRegistry::Register<DropBox>("DropBox");
+        ComponentRegistry::Register<DropItem>("DropItem");
+        DropItem::RegisterRemoteMethods();
+        ComponentRegistry::Register<NearByItemList>("NearByItemList");
+        ComponentRegistry::Register<NearByItem>("NearByItem");
+        ComponentRegistry::Register<ThrowObjectUI>("ThrowObjectUI");
         ComponentRegistry::Register<MP_vGenericAction>("MP_vGenericAction");
         MP_vGenericAction::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_vSimpleInput>("MP_vSimpleInput");
@@ -205,6 +215,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<MyPlayerDamageManager>("MyPlayerDamageManager");
         PlayerControllerParent::RegisterRemoteMethods();
         ComponentRegistry::Register<MyPlayerController>("MyPlayerController");
+        MyPlayerController::RegisterRemoteMethods();
         ComponentRegistry::Register<LevelManager>("LevelManager");
         ComponentRegistry::Register<LevelManagerDeathMatch>("LevelManagerDeathMatch");
         ComponentRegistry::Register<MapSceneDetails>("MapSceneDetails");
