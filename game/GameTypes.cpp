@@ -17,6 +17,7 @@
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/AssetBundleManager/AssetBundleSetting.h>
 #include <game/home/HomeScene/HomeScene.h>
+#include <game/home/SettingScreen.h>
 #include <game/hud/KillMsgUi.h>
 #include <game/hud/KillShotUI.h>
 #include <game/hud/LevelUI.h>
@@ -93,6 +94,8 @@
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/match/GameScene/Mineral/RoomArea.h>
+#include <game/economy/ClothSelection/ClothManager.h>
+#include <game/economy/ClothSelection/HeadBodyPart.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
 #include <game/player/HealthController.h>
 #include <game/player/MyPlayerDamageManager.h>
@@ -220,6 +223,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<LevelManagerDeathMatch>("LevelManagerDeathMatch");
         ComponentRegistry::Register<MapSceneDetails>("MapSceneDetails");
         ComponentRegistry::Register<RoomArea>("RoomArea");
+        ComponentRegistry::Register<BodyPart>("BodyPart");
+        ComponentRegistry::Register<HeadBodyPart>("HeadBodyPart");
+        ComponentRegistry::Register<ClothManager>("ClothManager");
         ComponentRegistry::Register<SyncItemCollection>("SyncItemCollection");
         SyncItemCollection::RegisterRemoteMethods();
         ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");
@@ -264,6 +270,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<WebSeviceData>("WebSeviceData");
         ComponentRegistry::Register<typewriterUI>("typewriterUI");
         ComponentRegistry::Register<HomeScene>("HomeScene");
+        ComponentRegistry::Register<SettingScreen>("SettingScreen");
         ComponentRegistry::Register<PartyManager>("PartyManager");
         ComponentRegistry::Register<GameRequestPopup>("GameRequestPopup");
         ComponentRegistry::Register<LevelUI>("LevelUI");

@@ -2,12 +2,16 @@
 
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/GameData.h>
+#include <game/home/SettingScreen.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
+#include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/GeneralFunction.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <base/Log.h>
+#include <engine/content/AssetViews.h>
+#include <engine/render/RenderComponents.h>
 #include <netplay/Network.h>
 
 #include <algorithm>
@@ -72,11 +76,13 @@ void LevelManager::BecomeInstance() {
 
 void LevelManager::OnStart() {
     if (instance.Get() != this) return;
+    SettingScreen::Follow({engine::Ref<LevelManager>(this), &LevelManager::OnSoundSettingChange});
     if (net::room::RoomClient* room = netplay::Network::Room()) room->SetAutoSceneSync(false);
     StartRoutine(SetupingLevel());
 }
 
 void LevelManager::OnDestroyed() {
+    SettingScreen::Unfollow({engine::Ref<LevelManager>(this), &LevelManager::OnSoundSettingChange});
     StopGameTimer();
     // The time-over action and the registry hold this manager's players (and itself).
     onTimeOverAction = nullptr;
@@ -86,6 +92,32 @@ void LevelManager::OnDestroyed() {
     if (subscribed_) netplay::Network::RemoveCallbackTarget(engine::Ref<engine::Component>(this));
     subscribed_ = false;
     if (instance.Get() == this) instance = {};
+}
+
+engine::Ref<engine::SoundSource> LevelManager::MainCameraSource() {
+    const engine::Ref<engine::Camera> camera = engine::Camera::Main();
+    if (!camera) return {};
+    const engine::Ref<engine::SoundSource> source = camera->Owner()->Get<engine::SoundSource>();
+    return source ? source : camera->Owner()->AddComponent<engine::SoundSource>();
+}
+
+void LevelManager::StartGameBgMusic() {
+    BGMusicSource = MainCameraSource();
+    if (!BGMusicSource || BGMusicSource->IsPlaying()) return;
+    BGMusicSource->SetLoop(true);
+    const GameData& data = GameData::intance();
+    const DeathMatchMap* map = GameManager::currentGameMode() == GameMode::SurvivalMode ? data.currentSurvivalModeMap()
+                               : GameManager::currentGameMode() == GameMode::StoryMode ? nullptr
+                                                                                         : data.currentDeathMatchMap();
+    if (map && !map->backgroundMusicPath.empty()) {
+        BGMusicSource->SetClip(engine::ClipOf(ABResources::Load<engine::AudioClipAsset>(map->backgroundMusicPath)));
+    }
+    BGMusicSource->SetVolume(0.15f);
+    BGMusicSource->Play();
+}
+
+void LevelManager::OnSoundSettingChange() {
+    if (BGMusicSource) BGMusicSource->SetMuted(!GameManager::isBGMusic());
 }
 
 const base::Json* LevelManager::LocalRecord() {

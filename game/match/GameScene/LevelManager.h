@@ -6,6 +6,7 @@
 #include <base/Json.h>
 #include <engine/content/Archive.h>
 #include <engine/core/Component.h>
+#include <engine/sound/SoundComponents.h>
 #include <engine/core/Event.h>
 #include <engine/core/Ref.h>
 #include <engine/core/Routine.h>
@@ -51,6 +52,8 @@ public:
     double timerStartTime = 0;
     std::function<void()> onTimeOverAction;
     engine::RoutineHandle timerCorotine;
+    /// The main camera's source that plays the level music.
+    engine::Ref<engine::SoundSource> BGMusicSource;
 
     virtual void SpawnLocalPlayer();
     virtual void RegisterPlayer(engine::Ref<PlayerControllerParent> player);
@@ -66,6 +69,13 @@ public:
     virtual void GameOver();
     virtual engine::Routine ShowingGameOver(base::Json data);
     virtual engine::Routine FindKillerAndEmitReportDeath(engine::Ref<PlayerControllerParent> deathPlayer, float delay);
+
+    /// The main camera's sound source (one is added when it has none); empty without a main camera.
+    [[nodiscard]] static engine::Ref<engine::SoundSource> MainCameraSource();
+    /// Starts the mode's music on the main camera unless music already plays there.
+    virtual void StartGameBgMusic();
+    /// Mutes the level music exactly while the music setting is off.
+    virtual void OnSoundSettingChange();
 
     [[nodiscard]] virtual engine::Ref<PlayerControllerParent> GetPlayerControllerByUserId(std::string_view userId);
     /// Players of `teamId`; -1 is the local player's team. Never none.

@@ -181,12 +181,19 @@ void LevelManagerDeathMatch::OnStartGameRoomEvent(const net::room::ObjectArray& 
     StartRoutine(StartGameAndShowIntro(*start, *length));
 }
 
+void LevelManagerDeathMatch::OnSoundSettingChange() {
+    LevelManager::OnSoundSettingChange();
+    const engine::Ref<MapSceneDetails> map = MapSceneDetails::instance;
+    if (map && map->gameEndEffectAudioSource) map->gameEndEffectAudioSource->SetMuted(!GameManager::isBGMusic());
+}
+
 engine::Routine LevelManagerDeathMatch::StartGameAndShowIntro(double startTime, double totalTime) {
     while (!isGameLevelSetupCompleted) {
         base::Log::Info(kLog, "Waiting for isGameLevelSetupCompleted");
         co_await engine::Seconds(0.1);
     }
     co_await engine::RealSeconds(0.1);
+    StartGameBgMusic();
     const engine::Ref<LevelManagerDeathMatch> self(this);
     auto checkGameOver = [self] {
         if (self) self->CheckGameOver();

@@ -36,6 +36,8 @@ public:
     engine::Routine SetupingLevel() override;
     void EmitStartGameRoomEvent() override;
     void OnStartGameRoomEvent(const net::room::ObjectArray& payload) override;
+    /// The level music and the map's end-effect source follow the music setting.
+    void OnSoundSettingChange() override;
     engine::Routine UpdateGameTimer() override;
     void CheckGameOver() override;
     void GameOver() override;

@@ -1,6 +1,8 @@
 #include <game/match/GameScene/MapSceneDetails.h>
 
 #include <game/core/GameManager.h>
+#include <game/home/SettingScreen.h>
+#include <game/match/GameScene/LevelManager.h>
 
 #include <base/Log.h>
 #include <engine/render/RenderComponents.h>
@@ -41,6 +43,7 @@ void MapSceneDetails::OnCreate() {
 }
 
 void MapSceneDetails::OnDestroyed() {
+    SettingScreen::Unfollow({engine::Ref<MapSceneDetails>(this), &MapSceneDetails::OnSoundSettingChange});
     ClearInstance();
     BGMusicSource = {};
 }
@@ -49,14 +52,11 @@ void MapSceneDetails::ClearInstance() { instance = {}; }
 
 void MapSceneDetails::setupSceneDetails() {
     AddStaticMapFlag();
-    const engine::Ref<engine::Camera> camera = engine::Camera::Main();
-    if (!camera) return;
-    BGMusicSource = camera->Owner()->Get<engine::SoundSource>();
-    if (!BGMusicSource) BGMusicSource = camera->Owner()->AddComponent<engine::SoundSource>();
-    if (BGMusicSource->IsPlaying()) return;
+    BGMusicSource = LevelManager::MainCameraSource();
+    if (!BGMusicSource || BGMusicSource->IsPlaying()) return;
     BGMusicSource->SetLoop(true);
     BGMusicSource->Play();
-    OnSoundSettingChange();
+    SettingScreen::Follow({engine::Ref<MapSceneDetails>(this), &MapSceneDetails::OnSoundSettingChange});
 }
 
 void MapSceneDetails::AddStaticMapFlag() {

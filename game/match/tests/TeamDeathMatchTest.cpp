@@ -12,6 +12,8 @@
 #include <netplay/Network.h>
 #include <netplay/TemplatePool.h>
 
+#include <sf_test/SocketRelay.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,9 +75,14 @@ base::Json Records(std::size_t count) {
     return records;
 }
 
-class TeamDeathMatch : public ::testing::Test {
+/// Whether the clients meet on the lockstep hub (game time only) or on the relay served over
+/// real sockets, where the room's server time is the wall clock's.
+enum class Relay { Lockstep, Sockets };
+
+class TeamDeathMatch : public ::testing::TestWithParam<Relay> {
 protected:
     void SetUp() override {
+        if (relay) world.afterStep = [this] { relay->endpoint.Step(); };
         RegisterGameTypes();
         world.clients.RunOnEach([](engine::Client&, std::size_t i) {
             netplay::Network::SetTemplatePool(std::make_shared<PlayerPool>());
@@ -102,10 +109,13 @@ protected:
         return world.On(c, [] { return Level() ? Level()->currentGameTime->Value() : -1e9; });
     }
 
-    RoomWorld world{kClients, {}, [](const std::filesystem::path& root) { WriteTeamMap(root); }};
+    std::unique_ptr<sf_test::SocketRelay> relay =
+        GetParam() == Relay::Sockets ? std::make_unique<sf_test::SocketRelay>() : nullptr;
+    RoomWorld world{kClients, relay ? relay->Transports() : net::room::TransportFactory{},
+                    [](const std::filesystem::path& root) { WriteTeamMap(root); }};
 };
 
-TEST_F(TeamDeathMatch, TheMastersCachedStartRunsEveryClocksTogetherAndOnlyTheMasterEndsTheMatch) {
+TEST_P(TeamDeathMatch, TheMastersCachedStartRunsEveryClocksTogetherAndOnlyTheMasterEndsTheMatch) {
     ASSERT_TRUE(world.EnterOneGameRoom(2, "tdm-room"));
     // Both players spawn at their team's point and every client registers both.
     ASSERT_TRUE(world.Until([&] {
@@ -137,6 +147,10 @@ TEST_F(TeamDeathMatch, TheMastersCachedStartRunsEveryClocksTogetherAndOnlyTheMas
     // A third client joins 10 s later: the cached start gives it the late road and the true
     // remaining time, without an intro.
     world.Step(200);
+    const auto localHeight = [&](std::size_t c) {
+        return world.On(c, [] { return Level()->localPlayerController->Owner()->GetTransform().Position().y; });
+    };
+    const float heightBefore = localHeight(0);
     world.On(2, [] {
         GameManager::RoomId("tdm-room");
         GameManager::RoomPwd = "pw";
@@ -146,6 +160,9 @@ TEST_F(TeamDeathMatch, TheMastersCachedStartRunsEveryClocksTogetherAndOnlyTheMas
     EXPECT_NEAR(Remaining(2), Remaining(0), 0.2);
     EXPECT_LT(Remaining(2), 80.0);
     EXPECT_TRUE(world.Until([&] { return world.On(0, [] { return Level()->playerControllers.size() == 3; }); }));
+    // The late joiner asks the others to stream their players again, on a view it does not own:
+    // the first registered player's, so the master's own player moves up three nudges.
+    EXPECT_TRUE(world.Until([&] { return localHeight(0) >= heightBefore + 0.02f; }));
 
     // The master's team reaches the target: it alone ends the match, once.
     for (std::size_t c = 0; c < kClients; ++c) {
@@ -162,6 +179,11 @@ TEST_F(TeamDeathMatch, TheMastersCachedStartRunsEveryClocksTogetherAndOnlyTheMas
     EXPECT_GE(world.LogCount(1, "Skip EmitReportGameOver I am not Master Client"), 1);
     EXPECT_FALSE(world.On(0, [] { return Level()->isGameTimerRunning; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Relays, TeamDeathMatch, ::testing::Values(Relay::Lockstep, Relay::Sockets),
+                         [](const ::testing::TestParamInfo<Relay>& info) {
+                             return info.param == Relay::Lockstep ? "Lockstep" : "Sockets";
+                         });
 
 }  // namespace
 }  // namespace game::test

@@ -30,7 +30,7 @@ WeaponSelectionInfo LoadoutFrom(const base::Json& value) {
 
 }  // namespace
 
-void PlayerControllerParent::Serialize(engine::Archive& /*a*/) {}
+void PlayerControllerParent::Serialize(engine::Archive& a) { a.Field("clothManager", clothManager); }
 
 void PlayerControllerParent::RegisterRemoteMethods() {
     netplay::RemoteMethods::Register<PlayerControllerParent>("RPC_ForceUpdateOtherPlayerDatas",
@@ -79,6 +79,7 @@ void PlayerControllerParent::SetupPlayerData(const base::Json& record) {
     playerTeamId = base::json::GetInt64(record, "TeamId");
     const base::Json& look = base::json::GetObject(record, "PlayerData");
     weaponSkinData = base::json::GetObject(look, "WeaponSkinData");
+    if (clothManager) clothManager->UpdateClothData(look);
     const char* loadout = GameManager::currentGameMode() == GameMode::StoryMode ? "storyModeWeapon" : "deathMatchWeapon";
     if (const base::Json* w = base::json::Find(look, loadout)) currentWeaponSelection = LoadoutFrom(*w);
     if (base::json::Has(record, "IsAlive")) isAliveOnServer = base::json::GetBool(record, "IsAlive");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <game/core/LevelScript/WeaponSelectionInfo.h>
+#include <game/economy/ClothSelection/ClothManager.h>
 #include <game/player/HealthController.h>
 #include <game/player/MyPlayerDamageManager.h>
 
@@ -47,6 +48,8 @@ public:
     engine::Ref<engine::SoundSource> deathSoundSource;
     WeaponSelectionInfo currentWeaponSelection;
     base::Json weaponSkinData = base::Json::object();
+    /// Dresses the character model from the record's look; set on the template.
+    engine::Ref<ClothManager> clothManager;
     bool isRespawning = false;
     engine::Ref<MyPlayerDamageManager> playerDamageManager;
     engine::Ref<HealthController> healthController;

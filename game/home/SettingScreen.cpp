@@ -1,0 +1,67 @@
+#include <game/home/SettingScreen.h>
+
+#include <game/core/GameManager.h>
+
+#include <algorithm>
+
+namespace game {
+
+void SettingScreen::OnCreate() {
+    // A later copy of the screen neither takes the static nor touches the list.
+    if (instance) return;
+    instance = engine::Ref<SettingScreen>(this);
+    OnSoundSettingChangeList.clear();
+}
+
+void SettingScreen::OnDestroyed() {
+    if (instance.Get() == this) instance = {};
+}
+
+void SettingScreen::Purge() {
+    std::erase_if(OnSoundSettingChangeList, [](const SoundSettingAction& a) { return a.Empty(); });
+}
+
+void SettingScreen::AddOnSoundSettingChange(const SoundSettingAction& action) {
+    if (action.Empty()) return;
+    Purge();
+    OnSoundSettingChangeList.push_back(action);
+    action();
+}
+
+void SettingScreen::RemoveOnSoundSettingChange(const SoundSettingAction& action) {
+    if (action.Empty()) return;
+    const auto found = std::find(OnSoundSettingChangeList.begin(), OnSoundSettingChangeList.end(), action);
+    if (found != OnSoundSettingChangeList.end()) OnSoundSettingChangeList.erase(found);
+    Purge();
+}
+
+void SettingScreen::InvokeSoundSettingChange() {
+    Purge();
+    // A listener may add or remove listeners: run over the list as it was.
+    const std::vector<SoundSettingAction> listeners = OnSoundSettingChangeList;
+    for (const SoundSettingAction& action : listeners) action();
+}
+
+void SettingScreen::OnMusicChange(bool on) {
+    GameManager::isBGMusic(on);
+    InvokeSoundSettingChange();
+}
+
+void SettingScreen::OnSfxChange(bool on) {
+    GameManager::isSfxEffects(on);
+    InvokeSoundSettingChange();
+}
+
+void SettingScreen::Follow(const SoundSettingAction& action) {
+    if (instance) {
+        instance->AddOnSoundSettingChange(action);
+    } else {
+        action();
+    }
+}
+
+void SettingScreen::Unfollow(const SoundSettingAction& action) {
+    if (instance) instance->RemoveOnSoundSettingChange(action);
+}
+
+}  // namespace game
