@@ -42,6 +42,7 @@
 #include <game/player/JoystickWithSprintLock/JoysticAreaExtender.h>
 #include <game/player/JoystickWithSprintLock/JoystickWithSprintLock.h>
 #include <game/player/MyDeathCamera.h>
+#include <game/player/FollowTarget.h>
 #include <game/player/DropBox.h>
 #include <game/player/DropItem.h>
 #include <game/player/NearByItemList.h>
@@ -194,6 +195,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<NearByItemList>("NearByItemList");
         ComponentRegistry::Register<NearByItem>("NearByItem");
         ComponentRegistry::Register<ThrowObjectUI>("ThrowObjectUI");
+        ComponentRegistry::Register<FollowTarget>("FollowTarget");
         ComponentRegistry::Register<MP_vGenericAction>("MP_vGenericAction");
         MP_vGenericAction::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_vSimpleInput>("MP_vSimpleInput");

@@ -1,10 +1,14 @@
 // The step kinds a scripted player uses inside a match: walking over the navigation mesh,
-// aiming at and firing on the nearest opponent, and waiting for the match's events and scores.
+// aiming at and firing on the nearest opponent, throwing a grenade, picking up from the
+// nearby-items list, playing an emote, and waiting for the match's events and scores.
 #include <game/MatchSteps.h>
 
 #include <game/core/EnumNames.h>
 #include <game/core/GameManager.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
+#include <game/player/MP_vThrowManager.h>
+#include <game/player/NearByItemList.h>
+#include <game/player/PlayerEmoteManager.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <autoplay/Player.h>
@@ -13,12 +17,15 @@
 #include <engine/core/SceneObject.h>
 #include <engine/navigation/NavMesh.h>
 #include <engine/platform/InputSystem.h>
+#include <engine/ui/Canvas.h>
+#include <engine/ui/Pointer.h>
 
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace game {
@@ -162,6 +169,125 @@ private:
     bool held_ = false;
 };
 
+/// Holds a virtual button of the touch controls (registered on first use) until released.
+void HoldButton(const std::string& name, bool down) {
+    engine::InputState& in = engine::Input::Current();
+    in.RegisterVirtualButton(name);
+    in.SetVirtualButton(name, down);
+}
+
+/// "throwGrenade": aims at the nearest living opponent, holds the throw aim, presses and
+/// releases the throw button as the touch controls do, and ends once the local player's throw
+/// has left its hand. Fails when the player holds nothing to throw.
+class ThrowStep final : public autoplay::StepRunner {
+public:
+    ~ThrowStep() override { Release(); }
+    bool Update(const autoplay::Step&, autoplay::StepContext& context) override {
+        const auto me = LocalPlayer();
+        const auto thrower = me ? me->Owner()->FindInChildren<MP_vThrowManager>(true) : engine::Ref<MP_vThrowManager>();
+        context.waitingFor = "the local player's throw to leave its hand";
+        if (!thrower) return false;
+        if (const auto target = NearestOpponent(me)) AimAt(me, target);
+        switch (phase_) {
+            case Phase::Aim:
+                if (thrower->totalExplosive() == 0) {
+                    context.failure = "the local player holds nothing to throw";
+                    return false;
+                }
+                thrown_ = std::make_shared<int>(0);
+                listener_ = thrower->objectThrown.AddListener([count = thrown_](engine::Ref<engine::SceneObject>) { ++*count; });
+                thrower_ = thrower;
+                aim_ = thrower->aimInput.touchName;
+                shot_ = thrower->throwInput.touchName;
+                HoldButton(aim_, true);
+                phase_ = Phase::Ready;
+                return false;
+            case Phase::Ready:
+                if (!thrower->isAiming) return false;
+                HoldButton(shot_, true);
+                phase_ = Phase::Release;
+                return false;
+            case Phase::Release:
+                if (!thrower->readyToThrow) return false;
+                HoldButton(shot_, false);
+                phase_ = Phase::Thrown;
+                return false;
+            case Phase::Thrown:
+                if (*thrown_ == 0) return false;
+                Release();
+                return true;
+        }
+        return false;
+    }
+
+private:
+    enum class Phase { Aim, Ready, Release, Thrown };
+    void Release() {
+        if (!aim_.empty()) HoldButton(aim_, false);
+        if (!shot_.empty()) HoldButton(shot_, false);
+        aim_.clear();
+        shot_.clear();
+        if (thrower_) (void)thrower_->objectThrown.RemoveListener(listener_);
+        thrower_ = {};
+    }
+    Phase phase_ = Phase::Aim;
+    std::string aim_;
+    std::string shot_;
+    std::shared_ptr<int> thrown_;
+    engine::Ref<MP_vThrowManager> thrower_;
+    engine::ListenerId listener_{};
+};
+
+/// "pickUpNearby": taps the first row of the nearby-items list (waits for one) and ends once
+/// that row has gone.
+class PickUpStep final : public autoplay::StepRunner {
+public:
+    bool Update(const autoplay::Step&, autoplay::StepContext& context) override {
+        context.waitingFor = "a row of the nearby-items list to tap";
+        if (row_) {
+            context.waitingFor = "the tapped row to go";
+            return !row_ || !row_->Owner()->IsActiveInHierarchy();
+        }
+        const auto list = engine::FindObjectOfType<NearByItemList>();
+        if (!list || list->itemList.empty() || !list->itemList.front()) return false;
+        const engine::Ref<NearByItem> row = list->itemList.front();
+        const auto rect = row->Owner()->Get<ui::Rect>();
+        if (!rect || !row->Owner()->IsActiveInHierarchy()) return false;
+        (void)ui::Pointer::Click(rect->WorldBox().Center());
+        row_ = row;
+        return false;
+    }
+
+private:
+    engine::Ref<NearByItem> row_;
+};
+
+/// "playEmote": {"emote": "Wave"}: plays the emote on the local player for every client, as the
+/// emote button does, and ends once the local character has entered it.
+class EmoteStep final : public autoplay::StepRunner {
+public:
+    bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
+        const std::string emote = base::json::GetText(step.args, "emote");
+        context.waitingFor = "the local player to play the emote \"" + emote + "\"";
+        if (emote.empty()) {
+            context.failure = "playEmote needs an \"emote\" naming an emote state";
+            return false;
+        }
+        const auto me = LocalPlayer();
+        const auto emotes = me ? me->Owner()->FindInChildren<PlayerEmoteManager>() : engine::Ref<PlayerEmoteManager>();
+        if (!emotes) return false;
+        if (!started_) {
+            started_ = std::make_shared<bool>(false);
+            emotes->onEmoteAnimStart.AddListener([seen = started_] { *seen = true; });
+            emotes->PlayEmoteAnimationRoom(emote);
+        }
+        return *started_;
+    }
+
+private:
+    std::shared_ptr<bool> started_;
+};
+
 /// "waitMatchEvent": {"event": "setup" | "start" | "gameOver"}.
 class MatchEventStep final : public autoplay::StepRunner {
 public:
@@ -235,6 +361,9 @@ void RegisterMatchSteps() {
     autoplay::Player::RegisterStep("walkTo", [](const autoplay::Step&) { return std::make_unique<WalkToStep>(); });
     autoplay::Player::RegisterStep("aimAtOpponent", [](const autoplay::Step&) { return std::make_unique<AimStep>(); });
     autoplay::Player::RegisterStep("fire", [](const autoplay::Step&) { return std::make_unique<FireStep>(); });
+    autoplay::Player::RegisterStep("throwGrenade", [](const autoplay::Step&) { return std::make_unique<ThrowStep>(); });
+    autoplay::Player::RegisterStep("pickUpNearby", [](const autoplay::Step&) { return std::make_unique<PickUpStep>(); });
+    autoplay::Player::RegisterStep("playEmote", [](const autoplay::Step&) { return std::make_unique<EmoteStep>(); });
     autoplay::Player::RegisterStep("waitMatchEvent", [](const autoplay::Step&) { return std::make_unique<MatchEventStep>(); });
     autoplay::Player::RegisterStep("expectScore", [](const autoplay::Step&) { return std::make_unique<ScoreStep>(); });
 }
