@@ -2,6 +2,7 @@
 
 #include <game/MatchSteps.h>
 #include <game/core/GameManager.h>
+#include <game/server/GeneralFunction.h>
 
 #include <autoplay/Player.h>
 
@@ -27,6 +28,23 @@ private:
     bool wait_;
 };
 
+/// Opens a scene of the build through the game's own scene loading, as a developer's entry to a
+/// test scene would ("openScene" with "scene"); done once the load is asked for.
+class OpenSceneStep final : public autoplay::StepRunner {
+public:
+    bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
+        const std::string scene = base::json::GetText(step.args, "scene", "");
+        context.waitingFor = "the game to open the scene " + scene;
+        if (scene.empty()) {
+            context.failure = "openScene names no scene";
+            return false;
+        }
+        if (!GeneralFunction::intance) return false;
+        GeneralFunction::intance->LoadSceneByName(scene, 0);
+        return true;
+    }
+};
+
 }  // namespace
 
 void RegisterGameSteps() {
@@ -34,6 +52,7 @@ void RegisterGameSteps() {
     std::call_once(once, [] {
         autoplay::Player::RegisterStep("expectSignedIn", [](const autoplay::Step&) { return std::make_unique<SignedInStep>(false); });
         autoplay::Player::RegisterStep("waitSignedIn", [](const autoplay::Step&) { return std::make_unique<SignedInStep>(true); });
+        autoplay::Player::RegisterStep("openScene", [](const autoplay::Step&) { return std::make_unique<OpenSceneStep>(); });
         RegisterMatchSteps();
     });
 }

@@ -114,6 +114,15 @@ bool Player::Update() {
         finished_ = true;
         s.runner.reset();
     };
+    // A step (or sub-script) whose "unless" widget is shown belongs to a branch of the road
+    // another client takes: it has nothing to do here.
+    auto otherBranchTaken = [&] {
+        const std::string unless = base::json::GetText(s.step.args, "unless");
+        if (unless.empty() || !ui::Pointer::FindByPath(unless)) return false;
+        record(false, true, "\"" + unless + "\" is shown");
+        s.runner.reset();
+        return true;
+    };
     if (!s.runner) {
         if (s.queue.empty()) {
             finished_ = true;
@@ -121,6 +130,7 @@ bool Player::Update() {
         }
         s.step = std::move(s.queue.front());
         s.queue.pop_front();
+        if (otherBranchTaken()) return true;
         if (s.step.kind == "run") {
             // Sub-scripts are spliced in where they are called.
             const std::string name = base::json::GetText(s.step.args, "script");
@@ -144,6 +154,7 @@ bool Player::Update() {
         s.gameStart = clock.Time();
         s.realStart = WallSeconds();
     }
+    if (otherBranchTaken()) return true;
     s.context.gameElapsed = clock.Time() - s.gameStart;
     s.context.realElapsed = WallSeconds() - s.realStart;
     s.context.lines = *s.lines;

@@ -4,6 +4,20 @@ namespace autoplay {
 
 namespace {
 
+/// A wait for a span of time that its own time-out would always cut short: a "waitReal" bound in
+/// game seconds (which a fast clock spends in a moment), or a wait no shorter than its bound.
+std::string TimedWaitProblem(const base::Json& entry, const Step& step) {
+    if (step.kind != "wait" && step.kind != "waitReal") return {};
+    const double seconds = base::json::GetDouble(entry, "seconds", 0);
+    if (step.kind == "waitReal" && !step.realTimeout) {
+        return "a waitReal counts real seconds: give it a \"realTimeout\" longer than its wait";
+    }
+    if (seconds >= step.timeout) {
+        return "waits " + base::json::Dump(base::Json(seconds)) + " s but times out after " + base::json::Dump(base::Json(step.timeout)) + " s";
+    }
+    return {};
+}
+
 bool ParseSteps(const base::Json& list, const std::string& where, std::vector<Step>& steps, std::vector<std::string>& errors) {
     if (!list.is_array()) {
         errors.push_back(where + ": a list of steps is expected");
@@ -31,6 +45,14 @@ bool ParseSteps(const base::Json& list, const std::string& where, std::vector<St
         }
         if (!(step.timeout > 0)) {
             errors.push_back(at + ": the time-out must be a positive number of seconds");
+            continue;
+        }
+        if (const std::string problem = TimedWaitProblem(entry, step); !problem.empty()) {
+            errors.push_back(at + ": " + problem);
+            continue;
+        }
+        if (const base::Json* unless = base::json::Find(entry, "unless"); unless && (!unless->is_string() || unless->get<std::string>().empty())) {
+            errors.push_back(at + ": \"unless\" names a widget path");
             continue;
         }
         step.optional = base::json::GetBool(entry, "optional", false);

@@ -9,8 +9,11 @@
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>
 
-
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -118,6 +121,72 @@ TEST(Autoplay, BadScriptsAreRefusedWithWhere) {
     EXPECT_NE(errors[0].find("bad.json: steps[0]"), std::string::npos);
     EXPECT_NE(errors[1].find("time-out"), std::string::npos);
     EXPECT_FALSE(autoplay::ParseScript(base::json::Parse(R"({"steps": []})"), "x.json", script, errors));
+}
+
+TEST(Autoplay, AStepOfTheBranchNotTakenEndsOnceItsUnlessWidgetShows) {
+    engine::Client client;
+    Screen screen;
+    // The other branch's widget is there: the step is skipped at once, long before its time-out.
+    autoplay::Player player(Parse(R"({"format": "autoplay/1", "steps": [
+        {"do": "waitWidget", "path": "Menu/Missing", "timeout": 100, "optional": true, "unless": "Menu/Play"},
+        {"do": "press", "path": "Menu/Play", "unless": "Menu/Missing"},
+        {"do": "run", "script": "join", "unless": "Menu/Play"}],
+      "scripts": {"join": [{"do": "press", "path": "Menu/Play"}]}})"));
+    RunToEnd(client, player);
+    EXPECT_TRUE(player.Passed()) << player.Failure();
+    ASSERT_EQ(player.Records().size(), 3u);
+    EXPECT_TRUE(player.Records()[2].skipped) << "a sub-script of the other branch is skipped whole";
+    EXPECT_TRUE(player.Records()[0].skipped);
+    EXPECT_LT(player.Records()[0].gameTime, 1.0);
+    EXPECT_TRUE(player.Records()[1].passed) << "a widget that is not there leaves the step to run";
+    EXPECT_EQ(screen.clicks, 1);
+    autoplay::Script script;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(autoplay::ParseScript(base::json::Parse(R"({"format": "autoplay/1", "steps": [{"do": "log", "unless": 3}]})"), "u.json",
+                                       script, errors));
+}
+
+TEST(Autoplay, TimedWaitsThatTheirTimeOutWouldCutShortAreRefused) {
+    struct Case {
+        std::string step;
+        std::string error;  // "" = accepted
+    };
+    const Case cases[] = {
+        {R"({"do": "waitReal", "seconds": 15})", "realTimeout"},
+        {R"({"do": "waitReal", "seconds": 15, "timeout": 30})", "realTimeout"},
+        {R"({"do": "waitReal", "seconds": 15, "realTimeout": 15})", "times out after 15"},
+        {R"({"do": "waitReal", "seconds": 15, "realTimeout": 30})", ""},
+        {R"({"do": "wait", "seconds": 12})", "times out after 10"},
+        {R"({"do": "wait", "seconds": 2})", ""},
+        {R"({"do": "waitWidget", "path": "Menu/Play", "seconds": 60})", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        autoplay::Script script;
+        std::vector<std::string> errors;
+        const bool parsed = autoplay::ParseScript(base::json::Parse(R"({"format": "autoplay/1", "steps": [)" + c.step + "]}"), "w.json", script, errors);
+        if (c.error.empty()) {
+            EXPECT_TRUE(parsed) << (errors.empty() ? "" : errors[0]);
+            continue;
+        }
+        EXPECT_FALSE(parsed);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("w.json: steps[0]"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+    }
+}
+
+TEST(Autoplay, EveryRoadOfTheGameIsAScript) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(SF_SOURCE_DIR) / "content/autoplay")) {
+        if (entry.path().extension() != ".json") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream file(entry.path());
+        autoplay::Script script;
+        std::vector<std::string> errors;
+        EXPECT_TRUE(autoplay::ParseScript(base::json::Parse(std::string(std::istreambuf_iterator<char>(file), {})),
+                                          entry.path().filename().string(), script, errors))
+            << (errors.empty() ? "" : errors[0]);
+    }
 }
 
 TEST(Autoplay, UniqueStandsForOneTokenPerRunInEveryStepAndSubScript) {

@@ -7,6 +7,7 @@
 #include <base/Log.h>
 #include <engine/content/Archive.h>
 #include <engine/sound/SoundComponents.h>
+#include <netplay/Network.h>
 
 namespace game {
 
@@ -44,6 +45,11 @@ engine::Routine HomeScene::LeaveRoomService() {
     auto searching = engine::While([] { return MyRealtimeManager::IsFindingBestRegion(); });
     co_await std::move(searching);
     if (MyRealtimeManager::IsConnected()) MyRealtimeManager::DisconnectFromRoomService("Home scene start method");
+    // Leaving an offline room keeps the client offline; the hub's own rooms (the lobby's
+    // sessions) are the relay's, so offline play ends here.
+    if (MyRealtimeManager::IsOfflineMode()) {
+        if (net::room::RoomClient* room = netplay::Network::Room()) (void)room->SetOfflineMode(false);
+    }
 }
 
 // The hub's panels come with the hub scene; until then there is nothing to refresh.

@@ -1,5 +1,6 @@
 #include "LobbyWorld.h"
 
+#include <game/home/HomeScene/HomeScene.h>
 #include <game/lobby/Objects/PreviewCamera.h>
 #include <game/lobby/Objects/SetLoadingScreen.h>
 #include <game/lobby/UI/Generics/CallEvents/KickPlayerButton.h>
@@ -53,6 +54,17 @@ std::string CardText() {
     const auto ui = engine::FindObjectOfType<ExampleUI>(true);
     if (!ui) return "<no screen>";
     return ui->PlayerCardText ? ui->PlayerCardText->Text() : "<no card text>";
+}
+
+/// Client 0 joins the lobby and hosts the session "Den" on its screen; true once it waits in it.
+bool HostsDen(LobbyWorld& lw) {
+    lw.world.On(0, [] {
+        auto ui = engine::FindObjectOfType<ExampleUI>();
+        ui->JoinDefaultLobby();
+        ui->RoomNameInput->SetText("Den");
+        ui->HostAGame();
+    });
+    return lw.world.Until([&] { return lw.world.On(0, [] { return engine::FindObjectOfType<ExampleUI>()->InWaitingLobby(); }); });
 }
 
 RoomInfo Listed(std::string name, int players) {
@@ -115,13 +127,7 @@ TEST(ExampleLobby, TwoClientsHostAndJoinAndSeeEachOthersCards) {
     LobbyWorld lw(2);
     for (std::size_t i = 0; i < 2; ++i) lw.world.On(i, [] { (void)MakeScreen(); });
     lw.world.Step(2);
-    lw.world.On(0, [] {
-        auto ui = engine::FindObjectOfType<ExampleUI>();
-        ui->JoinDefaultLobby();
-        ui->RoomNameInput->SetText("Den");
-        ui->HostAGame();
-    });
-    ASSERT_TRUE(lw.world.Until([&] { return lw.world.On(0, [] { return engine::FindObjectOfType<ExampleUI>()->InWaitingLobby(); }); }));
+    ASSERT_TRUE(HostsDen(lw));
     // The second client finds the session in the list and may not host one of that name.
     lw.world.On(1, [] {
         auto ui = engine::FindObjectOfType<ExampleUI>();
@@ -154,6 +160,35 @@ TEST(ExampleLobby, TwoClientsHostAndJoinAndSeeEachOthersCards) {
     EXPECT_TRUE(lw.world.On(0, [] { return engine::FindObject("PlayerCardPage", true)->IsActiveSelf(); }));
     lw.world.Step(60);  // 11 s
     EXPECT_FALSE(lw.world.On(0, [] { return engine::FindObject("PlayerCardPage", true)->IsActiveSelf(); }));
+}
+
+TEST(ExampleLobby, AfterTheTutorialsOfflineRoomTheHubsSessionsAreTheRelays) {
+    LobbyWorld lw(2);
+    for (std::size_t i = 0; i < 2; ++i) {
+        // The tutorial plays in an offline room, then the game goes to the hub.
+        lw.world.On(i, [] {
+            game::GameManager::RoomId("Tutorial");
+            RoomWorld::Manager().CreateGameRoom(true);
+        });
+        ASSERT_TRUE(lw.world.Until([&] {
+            return lw.InRoom(i) && lw.world.On(i, [] { return game::MyRealtimeManager::IsOfflineMode(); }) && lw.world.ActiveScene(i) == "Arena";
+        }));
+        lw.world.On(i, [] { (void)engine::Scenes::LoadAsync("Home"); });
+        ASSERT_TRUE(lw.world.Until([&] { return lw.world.ActiveScene(i) == "Home"; }));
+        lw.world.On(i, [] { (void)engine::SceneObject::Create("Hub")->AddComponent<game::HomeScene>(); });
+        ASSERT_TRUE(lw.world.Until([&] {
+            return lw.world.On(i, [] { return !RoomWorld::Room().InRoom() && !game::MyRealtimeManager::IsOfflineMode(); });
+        })) << "client " << i << " stays offline after the hub left the tutorial's room";
+        lw.world.On(i, [] { (void)MakeScreen(); });
+    }
+    lw.world.Step(2);
+    ASSERT_TRUE(HostsDen(lw));
+    EXPECT_FALSE(lw.world.On(0, [] { return RoomWorld::Room().OfflineMode(); }));
+    // The other client finds the session on the relay and joins it.
+    lw.world.On(1, [] { LobbyWorld::Core().JoinLobby(); });
+    ASSERT_TRUE(lw.world.Until([&] { return lw.world.On(1, [] { return LobbyWorld::Core().cachedRoomList.contains("Den"); }); }));
+    lw.world.On(1, [] { LobbyWorld::Core().JoinRoom("Den"); });
+    ASSERT_TRUE(lw.world.Until([&] { return lw.world.On(0, [] { return RoomWorld::Room().Players().size(); }) == 2u; }));
 }
 
 TEST(PreviewCamera, LoopsItsPointsUntilARoomIsJoined) {

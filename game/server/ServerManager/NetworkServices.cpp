@@ -3,6 +3,7 @@
 #include <game/server/ServerManager/ServerManager.h>
 
 #include <base/Log.h>
+#include <base/MonotonicClock.h>
 #include <net/HttpClient.h>
 #include <net/IoThread.h>
 #include <net/room/WebSocketTransport.h>
@@ -46,14 +47,21 @@ std::string RelayUrl() {
     return {};
 }
 
+net::room::RoomClientOptions RoomServiceOptions(const std::string& relayUrl) {
+    net::room::RoomClientOptions options;
+    // One relay serves every region the server names.
+    options.transports = net::room::WebSocketTransports(SharedIoThread(), [relayUrl](const std::string&) { return relayUrl; });
+    // The relay keeps real time: its rates, pings and time-outs must not follow a game clock
+    // that may run ahead of it (a scripted player's fast frames) or stand still.
+    options.clock = std::make_shared<base::SteadyMonotonicClock>();
+    return options;
+}
+
 void InstallRoomService() {
     if (netplay::Network::Room() != nullptr) return;
     const std::string url = RelayUrl();
     if (url.empty()) return;
-    net::room::RoomClientOptions options;
-    // One relay serves every region the server names.
-    options.transports = net::room::WebSocketTransports(SharedIoThread(), [url](const std::string&) { return url; });
-    (void)netplay::Network::Install(std::move(options));
+    (void)netplay::Network::Install(RoomServiceOptions(url));
 }
 
 }  // namespace game

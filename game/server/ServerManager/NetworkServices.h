@@ -1,5 +1,7 @@
 #pragma once
 
+#include <net/room/RoomClient.h>
+
 #include <string>
 
 namespace net {
@@ -19,6 +21,9 @@ namespace game {
 /// relay's path ("http://host:port/" -> "ws://host:port/relay"); empty when the address is not
 /// an http(s) one (logged).
 [[nodiscard]] std::string RelayUrl();
+/// The game's room client settings for the relay at `relayUrl`: WebSockets on the shared I/O
+/// thread, and real time for the client's own rates and time-outs, whatever the frames' clock.
+[[nodiscard]] net::room::RoomClientOptions RoomServiceOptions(const std::string& relayUrl);
 /// Gives this client its room client on the relay of the server in use, unless it has one.
 void InstallRoomService();
 
