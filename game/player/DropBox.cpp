@@ -58,6 +58,12 @@ void DropBox::OnStart() {
 
 void DropBox::OnDestroyed() {
     std::erase_if(dropBoxes(), [this](const engine::Ref<DropBox>& box) { return !box || box.Get() == this; });
+    // The box and its items hold each other: let go both ways.
+    for (const engine::Ref<DropItem>& item : items) {
+        if (item.Get() != nullptr) item.Get()->dropBox = {};
+    }
+    items.clear();
+    model = {};
 }
 
 void DropBox::AddItemToDropBox(const engine::Ref<DropItem>& item) {

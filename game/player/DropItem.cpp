@@ -54,6 +54,7 @@ void DropItem::OnStart() {
 
 void DropItem::OnDestroyed() {
     if (dropBox) dropBox->RemoveItemToDropBox(engine::Ref<DropItem>(this));
+    dropBox = {};
     if (const engine::Ref<NearByItemList> list = engine::FindObjectOfType<NearByItemList>(true)) list->UpdatePopupDelay(0.2f);
 }
 
