@@ -95,9 +95,26 @@
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/match/GameScene/Mineral/RoomArea.h>
+#include <game/match/GameScene/AudioManager.h>
+#include <game/match/GameScene/BgMusic.h>
+#include <game/match/GameScene/CircleObject.h>
+#include <game/match/GameScene/LevelEnviroment.h>
+#include <game/match/GameScene/LevelManagerSurvival.h>
+#include <game/match/GameScene/SurvivalMapSceneDetails.h>
+#include <game/match/GameScene/SurvivalPlaneController.h>
+#include <game/match/GameScene/TeamSpawnPoints.h>
 #include <game/economy/ClothSelection/ClothManager.h>
 #include <game/economy/ClothSelection/HeadBodyPart.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
+#include <game/player/Inventory/MP_Inventory.h>
+#include <game/player/Inventory/MP_WeaponHolder.h>
+#include <game/player/Inventory/MP_vEquipArea.h>
+#include <game/player/Inventory/MP_vEquipmentDisplay.h>
+#include <game/player/PlayerTargetAutoShoot/PlayerTarget.h>
+#include <game/player/PlayerTargetAutoShoot/PlayerTargetChild.h>
+#include <game/player/PlayerTargetAutoShoot/Recoil.h>
+#include <game/player/Shooter/MP_vShooterManager.h>
+#include <game/player/Shooter/MP_vShooterMeleeInput.h>
 #include <game/player/HealthController.h>
 #include <game/player/MyPlayerDamageManager.h>
 #include <game/multiplayer/Objects/SyncItemCollection.h>
@@ -221,9 +238,29 @@ void RegisterGameTypes() {
         PlayerControllerParent::RegisterRemoteMethods();
         ComponentRegistry::Register<MyPlayerController>("MyPlayerController");
         MyPlayerController::RegisterRemoteMethods();
+        ComponentRegistry::Register<MP_vShooterManager>("MP_vShooterManager");
+        MP_vShooterManager::RegisterRemoteMethods();
+        ComponentRegistry::Register<MP_vShooterMeleeInput>("MP_vShooterMeleeInput");
+        MP_vShooterMeleeInput::RegisterRemoteMethods();
+        ComponentRegistry::Register<PlayerTarget>("PlayerTarget");
+        ComponentRegistry::Register<PlayerTargetChild>("PlayerTargetChild");
+        ComponentRegistry::Register<Recoil>("Recoil");
+        ComponentRegistry::Register<MP_Inventory>("MP_Inventory");
+        ComponentRegistry::Register<MP_vEquipArea>("MP_vEquipArea");
+        ComponentRegistry::Register<MP_vEquipmentDisplay>("MP_vEquipmentDisplay");
+        ComponentRegistry::Register<MP_WeaponHolder>("MP_WeaponHolder");
         ComponentRegistry::Register<LevelManager>("LevelManager");
         ComponentRegistry::Register<LevelManagerDeathMatch>("LevelManagerDeathMatch");
         ComponentRegistry::Register<MapSceneDetails>("MapSceneDetails");
+        ComponentRegistry::Register<LevelManagerSurvival>("LevelManagerSurvival");
+        ComponentRegistry::Register<AudioManager>("AudioManager");
+        ComponentRegistry::Register<BgMusic>("BgMusic");
+        ComponentRegistry::Register<LevelEnviroment>("LevelEnviroment");
+        ComponentRegistry::Register<CircleObject>("CircleObject");
+        ComponentRegistry::Register<SurvivalMapSceneDetails>("SurvivalMapSceneDetails");
+        ComponentRegistry::Register<SurvivalPlanePath>("SurvivalPlanePath");
+        ComponentRegistry::Register<SurvivalPlaneController>("SurvivalPlaneController");
+        ComponentRegistry::Register<TeamSpawnPoints>("TeamSpawnPoints");
         ComponentRegistry::Register<RoomArea>("RoomArea");
         ComponentRegistry::Register<BodyPart>("BodyPart");
         ComponentRegistry::Register<HeadBodyPart>("HeadBodyPart");

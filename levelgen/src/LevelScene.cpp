@@ -242,6 +242,11 @@ private:
         Json zones = Object("zoneRoot", "Zone");
         Json zone = Object("zone", "CircleObject");
         zone["active"] = false;
+        // Before its first stage the zone covers the whole map, so nobody is outside it yet.
+        const glm::vec2 extent = level_.boundsMax - level_.boundsMin;
+        const float cover = std::sqrt(extent.x * extent.x + extent.y * extent.y);
+        zone["position"] = Vec({(level_.boundsMin.x + level_.boundsMax.x) / 2.0f, 0.0f, (level_.boundsMin.y + level_.boundsMax.y) / 2.0f});
+        zone["scale"] = Vec({cover, 500.0f, cover});
         zone["components"] = Json::array({Component("CircleObject", {{"id", "CircleObject"}}),
                                           Component("Renderer", {{"mesh", "res:Meshes/UnitCylinder"}})});
         Json marker = Object("zoneMarker", "CircleTarget");

@@ -34,4 +34,7 @@ struct LevelFlagData {
     }
 };
 
+/// Adds a level's fixed place flags to its maps; an entry without a target is skipped and logged.
+void AddStaticMapFlags(std::vector<LevelFlagData>& flags);
+
 }  // namespace game

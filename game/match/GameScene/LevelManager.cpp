@@ -10,6 +10,8 @@
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <base/Log.h>
+#include <character/ShooterMeleeInput.h>
+#include <character/ShooterWeapon.h>
 #include <engine/content/AssetViews.h>
 #include <engine/render/RenderComponents.h>
 #include <netplay/Network.h>
@@ -266,6 +268,30 @@ engine::Routine LevelManager::FindKillerAndEmitReportDeath(engine::Ref<PlayerCon
     --totalAlivePlayer;
     if (deathPlayer) ++deathPlayer->deathCount;
     if (instance) instance->CheckGameOver();
+}
+
+engine::Ref<PlayerControllerParent> LevelManager::KillerOf(const PlayerControllerParent& dead, std::string& weaponId) const {
+    if (!dead.healthController) return {};
+    const auto entry = dead.healthController->GetLastControllerDamageByPriorityControllerType(ControllerType::HumanPlayer);
+    if (!entry || !entry->sender) return {};
+    for (const engine::Ref<PlayerControllerParent>& p : playerControllers) {
+        if (p && p->healthController && p->healthController->controllerInfo &&
+            p->healthController->controllerInfo->id == entry->sender->id) {
+            if (const auto input = p->Get<kit::ShooterMeleeInput>()) {
+                if (const auto weapon = input->CurrentWeapon()) weaponId = weapon->categoryText;
+            }
+            return p;
+        }
+    }
+    return {};
+}
+
+std::optional<double> LevelManager::NumberOf(const net::room::Value& v) {
+    if (const auto* d = v.As<double>()) return *d;
+    if (const auto* f = v.As<float>()) return static_cast<double>(*f);
+    if (const auto* i = v.As<std::int64_t>()) return static_cast<double>(*i);
+    if (const auto* i = v.As<std::int32_t>()) return static_cast<double>(*i);
+    return std::nullopt;
 }
 
 engine::Ref<PlayerControllerParent> LevelManager::GetPlayerControllerByUserId(std::string_view userId) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,6 +79,11 @@ public:
     virtual void OnSoundSettingChange();
 
     [[nodiscard]] virtual engine::Ref<PlayerControllerParent> GetPlayerControllerByUserId(std::string_view userId);
+    /// Who killed `dead`: the registered player whose health id sent its last damage (a human
+    /// sender preferred), with that player's weapon category in `weaponId` when it holds a gun.
+    [[nodiscard]] engine::Ref<PlayerControllerParent> KillerOf(const PlayerControllerParent& dead, std::string& weaponId) const;
+    /// A number of a room event's payload, whatever numeric type it travelled as.
+    [[nodiscard]] static std::optional<double> NumberOf(const net::room::Value& value);
     /// Players of `teamId`; -1 is the local player's team. Never none.
     [[nodiscard]] std::vector<engine::Ref<PlayerControllerParent>> GetTotalPlayersInTeam(std::int64_t teamId) const;
     [[nodiscard]] std::vector<engine::Ref<PlayerControllerParent>> GetAlivePlayersInTeam(std::int64_t teamId) const;

@@ -28,14 +28,6 @@ constexpr std::string_view kLog = "deathmatch";
 /// A match longer than a day is not a match: the start payload is refused.
 constexpr double kLongestMatch = 24 * 3600.0;
 
-std::optional<double> NumberOf(const net::room::Value& v) {
-    if (const auto* d = v.As<double>()) return *d;
-    if (const auto* f = v.As<float>()) return static_cast<double>(*f);
-    if (const auto* i = v.As<std::int64_t>()) return static_cast<double>(*i);
-    if (const auto* i = v.As<std::int32_t>()) return static_cast<double>(*i);
-    return std::nullopt;
-}
-
 bool SocketConnected() {
     return GeneralFunction::intance && GeneralFunction::intance->socketIo && GeneralFunction::intance->socketIo->IsConnected();
 }
@@ -310,25 +302,8 @@ engine::Routine LevelManagerDeathMatch::FindKillerAndEmitReportDeath(engine::Ref
     if (isLocal && !GameManager::currentGameHasBotPlayer) deathPlayer->isAliveOnServer = false;
     co_await engine::Seconds(delay);
     --totalAlivePlayer;
-    engine::Ref<PlayerControllerParent> killer;
     std::string weaponId = "AKM";
-    if (deathPlayer->healthController) {
-        const auto entry = deathPlayer->healthController->GetLastControllerDamageByPriorityControllerType(ControllerType::HumanPlayer);
-        if (entry && entry->sender) {
-            for (const engine::Ref<PlayerControllerParent>& p : playerControllers) {
-                if (p && p->healthController && p->healthController->controllerInfo &&
-                    p->healthController->controllerInfo->id == entry->sender->id) {
-                    killer = p;
-                    break;
-                }
-            }
-        }
-    }
-    if (killer) {
-        if (const auto input = killer->Get<kit::ShooterMeleeInput>()) {
-            if (const auto weapon = input->CurrentWeapon()) weaponId = weapon->categoryText;
-        }
-    }
+    engine::Ref<PlayerControllerParent> killer = KillerOf(*deathPlayer, weaponId);
     deathPlayer->lastKillerPlayer = killer;
     if (!killer || killer->playerTeamId == deathPlayer->playerTeamId) {
         base::Log::Info(kLog, "KilledByUserId pass -1 Player : " + deathPlayer->userId + " and Killer : " +

@@ -9,10 +9,6 @@
 
 namespace game {
 
-namespace {
-constexpr std::string_view kLog = "game.match";
-}
-
 void MapSceneDetails::Serialize(engine::Archive& a) {
     a.Field("terrainInfo", terrainInfo);
     a.Field("map2dImage", map2dImage);
@@ -59,11 +55,7 @@ void MapSceneDetails::setupSceneDetails() {
     SettingScreen::Follow({engine::Ref<MapSceneDetails>(this), &MapSceneDetails::OnSoundSettingChange});
 }
 
-void MapSceneDetails::AddStaticMapFlag() {
-    for (const LevelFlagData& flag : staticFlags) {
-        if (!flag.flagTarget) base::Log::Info(kLog, "Level MapFlag Target null : " + flag.flagName);
-    }
-}
+void MapSceneDetails::AddStaticMapFlag() { AddStaticMapFlags(staticFlags); }
 
 void MapSceneDetails::OnSoundSettingChange() {
     if (BGMusicSource) BGMusicSource->SetMuted(!GameManager::isBGMusic());

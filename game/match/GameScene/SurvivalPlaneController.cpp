@@ -1,0 +1,160 @@
+#include <game/match/GameScene/SurvivalPlaneController.h>
+
+#include <game/core/ExtentionMethods.h>
+#include <game/core/GameManager.h>
+
+#include <base/Collation.h>
+#include <base/Log.h>
+#include <engine/anim/Tweens.h>
+#include <engine/core/Clock.h>
+#include <engine/render/RenderComponents.h>
+#include <netplay/Network.h>
+
+#include <glm/geometric.hpp>
+
+namespace game {
+
+namespace {
+constexpr std::string_view kLog = "game.match";
+
+std::string Describe(glm::vec3 v) {
+    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+}
+}  // namespace
+
+void SurvivalPlaneController::Serialize(engine::Archive& a) {
+    a.Field("playerContainer", playerContainer);
+    a.Field("planeY", planeY);
+    a.Field("planeSpeed", planeSpeed);
+    a.Field("pathList", pathList);
+    a.Field("OnPlaneStart", OnPlaneStart);
+    a.Field("OnPlaneJumpEnable", OnPlaneJumpEnable);
+    a.Field("OnPlaneJumpDisable", OnPlaneJumpDisable);
+    a.Field("OnPlaneStop", OnPlaneStop);
+    a.Field("OnPlaneFixedUpdate", OnPlaneFixedUpdate);
+    a.Field("planeCamera", planeCamera);
+    a.Field("jumpEnableSprite", jumpEnableSprite);
+    a.Field("jumpEnableColor", jumpEnableColor);
+    a.Field("jumpDisableSprite", jumpDisableSprite);
+    a.Field("jumpDisableColor", jumpDisableColor);
+    a.Field("planeSprite", planeSprite);
+    a.Field("lineSprite", lineSprite);
+    a.Field("Model3d", Model3d);
+}
+
+engine::FieldProblems SurvivalPlaneController::CheckFields() const {
+    engine::FieldProblems problems;
+    if (pathList.empty()) problems.push_back({"pathList", "the plane needs at least one flight line"});
+    if (!(planeSpeed > 0.0f)) problems.push_back({"planeSpeed", "the plane needs a speed above 0"});
+    return problems;
+}
+
+void SurvivalPlaneController::OnCreate() { intance = engine::Ref<SurvivalPlaneController>(this); }
+
+void SurvivalPlaneController::OnDestroyed() {
+    if (intance.Get() == this) intance = {};
+}
+
+void SurvivalPlaneController::OnStart() { StartRoutine(SetupPlane()); }
+
+engine::Ref<SurvivalPlanePath> SurvivalPlaneController::currentPath() const {
+    if (currentPathIndex < 0 || currentPathIndex >= static_cast<int>(pathList.size())) return {};
+    return pathList[static_cast<std::size_t>(currentPathIndex)];
+}
+
+double SurvivalPlaneController::traveltime() const { return engine::Clock::Current().RealTime() - startTime; }
+float SurvivalPlaneController::travelDistance() const { return static_cast<float>(traveltime()) * planeSpeed; }
+
+int SurvivalPlaneController::PathIndexFor(std::string_view roomName, std::size_t lineCount) {
+    const std::uint64_t seed = base::Utf16UnitSum(roomName) % 1000;
+    return ExtentionMethods::GetRandomIndex(std::vector<int>(lineCount), seed);
+}
+
+engine::Routine SurvivalPlaneController::SetupPlane() {
+    audioSource = Get<engine::SoundSource>();
+    if (audioSource) audioSource->SetMuted(true);
+    if (planeCamera) planeCamera->SetEnabled(false);
+    co_await engine::Seconds(0.5);
+    const net::room::RoomClient* room = netplay::Network::Room();
+    const std::string roomName = room && room->CurrentRoom() ? room->CurrentRoom()->name : std::string();
+    currentPathIndex = PathIndexFor(roomName, pathList.size());
+    const engine::Ref<SurvivalPlanePath> path = currentPath();
+    if (!path || !path->startPoint || !path->endPoint) {
+        base::Log::Error(kLog, "the survival plane has no flight line to fly");
+        co_return;
+    }
+    for (const engine::Ref<engine::SceneObject>& end : {path->startPoint, path->endPoint}) {
+        glm::vec3 at = end->GetTransform().Position();
+        at.y = planeY;
+        end->GetTransform().SetPosition(at);
+    }
+    engine::Transform& plane = Owner()->GetTransform();
+    plane.SetPosition(path->startPoint->GetTransform().Position());
+    plane.SetLocalScale(glm::vec3(1.0f));
+    plane.LookAt(path->endPoint);
+    totalDistance = path->totalDistance();
+    travelDirection = path->direction();
+    jumpEnableDistance = path->jumpEnableDistance();
+    jumpDisableDistance = path->jumpDisableDistance();
+    const engine::Ref<engine::SceneObject> enable = engine::SceneObject::Create("JumpEnabelPoint", path->Owner());
+    enable->GetTransform().SetPosition(path->jumpEnablePoint());
+    const engine::Ref<engine::SceneObject> disable = engine::SceneObject::Create("JumpDisablePoint", path->Owner());
+    disable->GetTransform().SetPosition(path->jumpDisablePoint());
+    if (Model3d) Model3d->SetActive(false);
+}
+
+void SurvivalPlaneController::StartPlane() {
+    if (Model3d) Model3d->SetActive(true);
+    startTime = engine::Clock::Current().RealTime();
+    isMoving = true;
+    canOnPlaneStart = canOnPlaneJumpEnable = canOnPlaneJumpDisable = canOnPlaneStop = true;
+}
+
+void SurvivalPlaneController::PlaceAt(float distance) {
+    const engine::Ref<SurvivalPlanePath> path = currentPath();
+    if (!path || !path->startPoint) return;
+    Owner()->GetTransform().SetPosition(path->startPoint->GetTransform().Position() + travelDirection * distance);
+}
+
+void SurvivalPlaneController::OnFixedStep() {
+    if (!isMoving) return;
+    const float d = travelDistance();
+    // One event per step, in flight order, even when a long pause passed several of them.
+    if (canOnPlaneStart && d > 0.0f) {
+        canOnPlaneStart = false;
+        PlaceAt(0.0f);
+        OnPlaneStart.Raise();
+        if (audioSource && GameManager::isSfxEffects()) audioSource->SetMuted(false);
+        base::Log::Info(kLog, "OnPlaneStart at " + Describe(Owner()->GetTransform().Position()));
+    } else if (canOnPlaneJumpEnable && d >= jumpEnableDistance) {
+        canOnPlaneJumpEnable = false;
+        PlaceAt(jumpEnableDistance);
+        OnPlaneJumpEnable.Raise();
+        base::Log::Info(kLog, "OnPlaneJumpEnable at " + Describe(Owner()->GetTransform().Position()));
+    } else if (canOnPlaneJumpDisable && d >= jumpDisableDistance) {
+        canOnPlaneJumpDisable = false;
+        PlaceAt(jumpDisableDistance);
+        OnPlaneJumpDisable.Raise();
+        base::Log::Info(kLog, "OnPlaneJumpDisable at " + Describe(Owner()->GetTransform().Position()));
+    } else if (canOnPlaneStop && d >= totalDistance) {
+        canOnPlaneStop = false;
+        PlaceAt(totalDistance);
+        OnPlaneStop.Raise();
+        base::Log::Info(kLog, "OnPlaneStop at " + Describe(Owner()->GetTransform().Position()));
+        isMoving = false;
+        if (audioSource) audioSource->SetMuted(true);
+        DestroyPlane();
+    } else {
+        PlaceAt(d);
+    }
+    OnPlaneFixedUpdate.Raise();
+}
+
+void SurvivalPlaneController::DestroyPlane() {
+    const engine::Ref<SurvivalPlaneController> self(this);
+    (void)engine::Tweens::Start(engine::Tweens::Scale(Owner(), glm::vec3(0.0f), 10.0f).OnComplete([self] {
+        if (self && self->Model3d) self->Model3d->SetActive(false);
+    }));
+}
+
+}  // namespace game
