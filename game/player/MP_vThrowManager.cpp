@@ -29,6 +29,12 @@ engine::Ref<engine::RigidBody> BodyOf(const engine::Ref<engine::SceneObject>& mo
     return model ? model->Get<engine::RigidBody>() : engine::Ref<engine::RigidBody>();
 }
 
+/// An item's object template: the one the item carries, else the one its record names by path.
+engine::Ref<engine::SceneObject> TemplateOf(const kit::Item& item) {
+    if (item.modelObject) return item.modelObject;
+    return item.modelPath.empty() ? engine::Ref<engine::SceneObject>() : engine::Builtin::LoadTemplate(item.modelPath);
+}
+
 }  // namespace
 
 void MP_vThrowManager::Serialize(engine::Archive& a) {
@@ -175,7 +181,7 @@ void MP_vThrowManager::UpdateByItemManager() {
     const int last = static_cast<int>(explosiveItem.size()) - 1;
     currentExplosiveItemIndex(std::clamp(_currentExplosiveItemIndex, std::min(0, last), last));
     const engine::Ref<kit::Item> item = currentExpolosiveItem();
-    const engine::Ref<engine::RigidBody> body = item ? BodyOf(item->modelObject) : engine::Ref<engine::RigidBody>();
+    const engine::Ref<engine::RigidBody> body = item ? BodyOf(TemplateOf(*item)) : engine::Ref<engine::RigidBody>();
     objectToThrow = body;
     if (item) {
         currentThrowCount = maxThrowCount = std::max(item->amount, 0);
@@ -225,8 +231,8 @@ void MP_vThrowManager::UpdateFakeObject() {
         // The throwing hand: the item manager's second equip point.
         engine::Ref<engine::SceneObject> hand;
         if (items && items->equipPoints.size() > 1) hand = items->equipPoints[1].handler;
-        if (item->modelObject) {
-            fakeExplosiveObject = engine::Clone(item->modelObject, hand ? hand : Owner());
+        if (const engine::Ref<engine::SceneObject> model = TemplateOf(*item)) {
+            fakeExplosiveObject = engine::Clone(model, hand ? hand : Owner());
             if (fakeExplosiveObject) {
                 // Held, not thrown: nothing of it falls or collides.
                 if (const auto body = fakeExplosiveObject->Get<engine::RigidBody>()) body->SetKinematic(true);
@@ -327,10 +333,10 @@ void MP_vThrowManager::ThrowObject(glm::vec3 start, glm::vec3 velocity, std::int
     engine::Ref<kit::Item> held;
     if (OwnedHere()) {
         held = items ? items->GetItem(explosiveItemId) : engine::Ref<kit::Item>();
-        body = held ? BodyOf(held->modelObject) : engine::Ref<engine::RigidBody>();
+        body = held ? BodyOf(TemplateOf(*held)) : engine::Ref<engine::RigidBody>();
     } else {
         const kit::Item* record = items && items->itemList ? items->itemList->Find(explosiveItemId) : nullptr;
-        body = record ? BodyOf(record->modelObject) : engine::Ref<engine::RigidBody>();
+        body = record ? BodyOf(TemplateOf(*record)) : engine::Ref<engine::RigidBody>();
     }
     if (!body) {
         base::Log::Error(kContext, std::string(Name()) + ": item " + std::to_string(explosiveItemId) +
