@@ -95,6 +95,7 @@
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/match/GameScene/Mineral/RoomArea.h>
+#include <game/match/DeathMatchManager.h>
 #include <game/match/GameScene/AudioManager.h>
 #include <game/match/GameScene/BgMusic.h>
 #include <game/match/GameScene/CircleObject.h>
@@ -254,6 +255,8 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<MapSceneDetails>("MapSceneDetails");
         ComponentRegistry::Register<LevelManagerSurvival>("LevelManagerSurvival");
         ComponentRegistry::Register<AudioManager>("AudioManager");
+        ComponentRegistry::Register<DeathMatchManager>("DeathMatchManager");
+        ComponentRegistry::Register<PlayerKillPrefab>("PlayerKillPrefab");
         ComponentRegistry::Register<BgMusic>("BgMusic");
         ComponentRegistry::Register<LevelEnviroment>("LevelEnviroment");
         ComponentRegistry::Register<CircleObject>("CircleObject");
