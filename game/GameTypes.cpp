@@ -57,6 +57,15 @@
 #include <game/player/JoystickWithSprintLock/JoysticAreaExtender.h>
 #include <game/player/JoystickWithSprintLock/JoystickWithSprintLock.h>
 #include <game/player/MyDeathCamera.h>
+#include <game/player/FollowTarget.h>
+#include <game/player/DropBox.h>
+#include <game/player/DropItem.h>
+#include <game/player/NearByItemList.h>
+#include <game/player/ThrowObjectUI.h>
+#include <game/player/Basic/MP_ManualGenericAction.h>
+#include <game/player/Melee/MP_vMeleeManager.h>
+#include <game/player/PlayerEmoteManager.h>
+#include <game/player/PlayerShaderEffect.h>
 #include <game/player/QXMoveCamera.h>
 #include <game/player/QXMoveCameraTrigger.h>
 #include <game/multiplayer/Player/Basic/MP_vSimpleInput.h>
@@ -227,6 +236,19 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<JoysticAreaExtender>("JoysticAreaExtender");
         ComponentRegistry::Register<MyDeathCamera>("MyDeathCamera");
         ComponentRegistry::Register<DeathCameraObject>("DeathCameraObject");
+        ComponentRegistry::Register<PlayerShaderEffect>("PlayerShaderEffect");
+        ComponentRegistry::Register<PlayerEmoteManager>("PlayerEmoteManager");
+        ComponentRegistry::Register<EmoteAnimationEventTrigger>("EmoteAnimationEventTrigger");
+        ComponentRegistry::Register<MP_vMeleeManager>("MP_vMeleeManager");
+        MP_vMeleeManager::RegisterRemoteMethods();
+        ComponentRegistry::Register<MP_ManualGenericAction>("MP_ManualGenericAction");
+        ComponentRegistry::Register<DropBox>("DropBox");
+        ComponentRegistry::Register<DropItem>("DropItem");
+        DropItem::RegisterRemoteMethods();
+        ComponentRegistry::Register<NearByItemList>("NearByItemList");
+        ComponentRegistry::Register<NearByItem>("NearByItem");
+        ComponentRegistry::Register<ThrowObjectUI>("ThrowObjectUI");
+        ComponentRegistry::Register<FollowTarget>("FollowTarget");
         ComponentRegistry::Register<MP_vGenericAction>("MP_vGenericAction");
         MP_vGenericAction::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_vSimpleInput>("MP_vSimpleInput");

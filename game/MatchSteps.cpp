@@ -1,12 +1,16 @@
 // The step kinds a scripted player uses inside a match: walking over the navigation mesh,
 // switching weapons, aiming at and firing on the nearest opponent through the virtual input,
-// waiting for the match's events, kills and scores, and losing the server connection mid-match.
+// throwing a grenade, picking up from the nearby-items list, playing an emote, waiting for the
+// match's events, kills and scores, and losing the server connection mid-match.
 #include <game/MatchSteps.h>
 
 #include <game/core/EnumNames.h>
 #include <game/core/GameManager.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/player/Inventory/MP_Inventory.h>
+#include <game/player/MP_vThrowManager.h>
+#include <game/player/NearByItemList.h>
+#include <game/player/PlayerEmoteManager.h>
 #include <game/server/GeneralFunction.h>
 #include <game/server/QXSocketIOComponent.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
@@ -18,6 +22,8 @@
 #include <engine/core/SceneObject.h>
 #include <engine/navigation/NavMesh.h>
 #include <engine/platform/InputSystem.h>
+#include <engine/ui/Canvas.h>
+#include <engine/ui/Pointer.h>
 #include <net/room/RoomClient.h>
 #include <netplay/Network.h>
 
@@ -26,6 +32,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace game {
@@ -123,6 +130,13 @@ bool SteerAtOpponent(CameraSteer& steer, float within) {
     return steer.Toward(input, *goal, within);
 }
 
+/// Holds a virtual button of the touch controls (registered on first use) until released.
+void HoldButton(const std::string& name, bool down) {
+    engine::InputState& in = engine::Input::Current();
+    in.RegisterVirtualButton(name);
+    in.SetVirtualButton(name, down);
+}
+
 void Move(float x, float y) {
     engine::InputState& in = engine::Input::Current();
     in.RegisterVirtualAxis("Horizontal");
@@ -213,12 +227,10 @@ public:
     ~FireStep() override { Release(); }
     bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
         context.waitingFor = "the firing time to pass";
-        engine::InputState& in = engine::Input::Current();
-        in.RegisterVirtualButton("Shot");
         held_ = true;
         (void)SteerAtOpponent(steer_, 1.0f);
         const bool done = context.gameElapsed >= base::json::GetDouble(step.args, "seconds", 1.0);
-        in.SetVirtualButton("Shot", !done);
+        HoldButton("Shot", !done);
         if (done) Release();
         return done;
     }
@@ -227,7 +239,7 @@ private:
     void Release() {
         CameraSteer::Release();
         if (!held_) return;
-        engine::Input::Current().SetVirtualButton("Shot", false);
+        HoldButton("Shot", false);
         held_ = false;
     }
     CameraSteer steer_;
@@ -246,10 +258,7 @@ public:
             return false;
         }
         context.waitingFor = "the weapon of quick slot " + std::to_string(slot) + " in hand";
-        if (button_.empty()) {
-            button_ = "QuickSlot" + std::to_string(slot);
-            engine::Input::Current().RegisterVirtualButton(button_);
-        }
+        if (button_.empty()) button_ = "QuickSlot" + std::to_string(slot);
         const auto me = LocalPlayer();
         const auto inventory = me ? me->Get<MP_Inventory>() : engine::Ref<MP_Inventory>();
         const auto manager = me ? me->Get<kit::ShooterManager>() : engine::Ref<kit::ShooterManager>();
@@ -268,11 +277,75 @@ public:
 private:
     void Button(bool down) {
         if (button_.empty()) return;
-        engine::Input::Current().SetVirtualButton(button_, down);
+        HoldButton(button_, down);
         down_ = down;
     }
     std::string button_;
     bool down_ = false;
+};
+
+/// "throwGrenade": aims at the nearest living opponent, holds the throw aim, presses and
+/// releases the throw button as the touch controls do, and ends once the local player's throw
+/// has left its hand. Fails when the player holds nothing to throw.
+class ThrowStep final : public autoplay::StepRunner {
+public:
+    ~ThrowStep() override { Release(); }
+    bool Update(const autoplay::Step&, autoplay::StepContext& context) override {
+        const auto me = LocalPlayer();
+        const auto thrower = me ? me->Owner()->FindInChildren<MP_vThrowManager>(true) : engine::Ref<MP_vThrowManager>();
+        context.waitingFor = "the local player's throw to leave its hand";
+        if (!thrower) return false;
+        (void)SteerAtOpponent(steer_, 2.0f);
+        switch (phase_) {
+            case Phase::Aim:
+                if (thrower->totalExplosive() == 0) {
+                    context.failure = "the local player holds nothing to throw";
+                    return false;
+                }
+                thrown_ = std::make_shared<int>(0);
+                listener_ = thrower->objectThrown.AddListener([count = thrown_](engine::Ref<engine::SceneObject>) { ++*count; });
+                thrower_ = thrower;
+                aim_ = thrower->aimInput.touchName;
+                shot_ = thrower->throwInput.touchName;
+                HoldButton(aim_, true);
+                phase_ = Phase::Ready;
+                return false;
+            case Phase::Ready:
+                if (!thrower->isAiming) return false;
+                HoldButton(shot_, true);
+                phase_ = Phase::Release;
+                return false;
+            case Phase::Release:
+                if (!thrower->readyToThrow) return false;
+                HoldButton(shot_, false);
+                phase_ = Phase::Thrown;
+                return false;
+            case Phase::Thrown:
+                if (*thrown_ == 0) return false;
+                Release();
+                return true;
+        }
+        return false;
+    }
+
+private:
+    enum class Phase { Aim, Ready, Release, Thrown };
+    void Release() {
+        CameraSteer::Release();
+        if (!aim_.empty()) HoldButton(aim_, false);
+        if (!shot_.empty()) HoldButton(shot_, false);
+        aim_.clear();
+        shot_.clear();
+        if (thrower_) (void)thrower_->objectThrown.RemoveListener(listener_);
+        thrower_ = {};
+    }
+    CameraSteer steer_;
+    Phase phase_ = Phase::Aim;
+    std::string aim_;
+    std::string shot_;
+    std::shared_ptr<int> thrown_;
+    engine::Ref<MP_vThrowManager> thrower_;
+    engine::ListenerId listener_{};
 };
 
 /// "waitKills": {"atLeast": n}: waits until the teams' kills add up to at least n.
@@ -284,6 +357,56 @@ public:
         context.waitingFor = "the teams' kills to reach " + std::to_string(wanted);
         return level && level->team0Score + level->team1Score >= wanted;
     }
+};
+
+/// "pickUpNearby": taps the first row of the nearby-items list (waits for one) and ends once
+/// that row has gone.
+class PickUpStep final : public autoplay::StepRunner {
+public:
+    bool Update(const autoplay::Step&, autoplay::StepContext& context) override {
+        context.waitingFor = "a row of the nearby-items list to tap";
+        if (row_) {
+            context.waitingFor = "the tapped row to go";
+            return !row_ || !row_->Owner()->IsActiveInHierarchy();
+        }
+        const auto list = engine::FindObjectOfType<NearByItemList>();
+        if (!list || list->itemList.empty() || !list->itemList.front()) return false;
+        const engine::Ref<NearByItem> row = list->itemList.front();
+        const auto rect = row->Owner()->Get<ui::Rect>();
+        if (!rect || !row->Owner()->IsActiveInHierarchy()) return false;
+        (void)ui::Pointer::Click(rect->WorldBox().Center());
+        row_ = row;
+        return false;
+    }
+
+private:
+    engine::Ref<NearByItem> row_;
+};
+
+/// "playEmote": {"emote": "Wave"}: plays the emote on the local player for every client, as the
+/// emote button does, and ends once the local character has entered it.
+class EmoteStep final : public autoplay::StepRunner {
+public:
+    bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
+        const std::string emote = base::json::GetText(step.args, "emote");
+        context.waitingFor = "the local player to play the emote \"" + emote + "\"";
+        if (emote.empty()) {
+            context.failure = "playEmote needs an \"emote\" naming an emote state";
+            return false;
+        }
+        const auto me = LocalPlayer();
+        const auto emotes = me ? me->Owner()->FindInChildren<PlayerEmoteManager>() : engine::Ref<PlayerEmoteManager>();
+        if (!emotes) return false;
+        if (!started_) {
+            started_ = std::make_shared<bool>(false);
+            emotes->onEmoteAnimStart.AddListener([seen = started_] { *seen = true; });
+            emotes->PlayEmoteAnimationRoom(emote);
+        }
+        return *started_;
+    }
+
+private:
+    std::shared_ptr<bool> started_;
 };
 
 /// "waitMatchEvent": {"event": "setup" | "start" | "gameOver"}.
@@ -408,6 +531,9 @@ void RegisterMatchSteps() {
     autoplay::Player::RegisterStep("fire", [](const autoplay::Step&) { return std::make_unique<FireStep>(); });
     autoplay::Player::RegisterStep("switchWeapon", [](const autoplay::Step&) { return std::make_unique<SwitchWeaponStep>(); });
     autoplay::Player::RegisterStep("waitKills", [](const autoplay::Step&) { return std::make_unique<KillsStep>(); });
+    autoplay::Player::RegisterStep("throwGrenade", [](const autoplay::Step&) { return std::make_unique<ThrowStep>(); });
+    autoplay::Player::RegisterStep("pickUpNearby", [](const autoplay::Step&) { return std::make_unique<PickUpStep>(); });
+    autoplay::Player::RegisterStep("playEmote", [](const autoplay::Step&) { return std::make_unique<EmoteStep>(); });
     autoplay::Player::RegisterStep("waitMatchEvent", [](const autoplay::Step&) { return std::make_unique<MatchEventStep>(); });
     autoplay::Player::RegisterStep("expectScore", [](const autoplay::Step&) { return std::make_unique<ScoreStep>(); });
     autoplay::Player::RegisterStep("dropConnection", [](const autoplay::Step&) { return std::make_unique<DropConnectionStep>(); });

@@ -163,9 +163,12 @@ def items():
                     {"type": "RigidBody", "fields": {"mass": 1}},
                     {"type": "BoxCollider", "fields": {"center": [0, 0.1, 0], "size": [0.4, 0.2, 0.4]}},
                     {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 1.0}},
+                    # The pile's pick-up action: its do step hands the items over.
+                    {"type": "TriggerGenericAction", "fields": {"actionName": "PickUp"}},
                     {"type": "ItemCollection", "fields": {"items": [{"id": item["id"], "name": item["name"],
                                                                       "amount": item.get("amount", 1)}]}},
-                    {"type": "NetView"}, {"type": "SyncItemCollection"},
+                    # Made and removed through the room: its items come in its instantiation data.
+                    {"type": "NetView"}, {"type": "SyncItemCollection", "fields": {"syncCreateDestroy": True}},
                     {"type": "DropItem", "fields": {"trrigerCollider": "#drop/SphereCollider", "boxCollider": "#drop/BoxCollider"}}]
                 + extra,
                 "children": [{"id": "visual", "name": "Visual", "scale": [0.4, 0.2, 0.4], "position": [0, 0.1, 0],
@@ -335,6 +338,28 @@ def graphs():
          "transitions": [{"decision": {"type": "HasTarget"}, "trueState": "", "falseState": "Roam"}]}]})
 
 
+def death_drop_box():
+    """A dead player's drop box: a room object whose model stands for the items it holds."""
+    template("PlayerDeathDropBox", {
+        "id": "box", "name": "PlayerDeathDropBox",
+        "components": [{"type": "NetView"}, {"type": "DropBox", "fields": {"model": "#model"}}],
+        "children": [{"id": "model", "name": "Model", "scale": [0.8, 0.5, 0.6], "position": [0, 0.25, 0],
+                      "components": [{"type": "Renderer", "fields": {"mesh": "res:Meshes/Crate"}}]}]})
+
+
+def character_effect_shaders():
+    """The two shaders of a character's material looks, with the properties the looks set."""
+    asset("Shaders/CharacterDissolve", "Shader", {
+        "name": "CharacterDissolve", "renderQueue": 2450,
+        "floats": [{"name": "_EdgeWidth", "value": 0.05}, {"name": "_Dissolve", "value": 0}],
+        "colors": [{"name": "_EdgeColor", "value": [0.061, 0.539, 0.45, 1]}]})
+    asset("Shaders/CharacterHighlight", "Shader", {
+        "name": "CharacterHighlight", "renderQueue": 2000,
+        "floats": [{"name": "_RimStep", "value": 0.6}, {"name": "_RimStepSmooth", "value": 0.5},
+                   {"name": "_OutlineWidth", "value": 0.1}],
+        "colors": [{"name": "_RimColor", "value": [1, 0, 0, 1]}, {"name": "_OutlineColor", "value": [1, 0, 0, 1]}]})
+
+
 def materials():
     for path, colour in ((CATALOGUE["blueTeamSignMaterialPath"], [0, 1, 1, 1]), (CATALOGUE["redTeamSignMaterialPath"], [1, 0.11, 0, 1])):
         asset(path, "Material", {"name": path.split("/")[-1], "shader": "Standard", "renderQueue": 2000,
@@ -382,5 +407,7 @@ if __name__ == "__main__":
     pickups()
     controllers()
     graphs()
+    death_drop_box()
+    character_effect_shaders()
     materials()
     sprites_and_clips()

@@ -229,7 +229,7 @@ void OnScreenControlManager::SetMinimapControl(bool b) {
 
 void OnScreenControlManager::SetShootControl(bool b) {
     engine::Ref<engine::SpriteAsset> icon = shootSprite;
-    const engine::Ref<kit::Item> explosive = localPlayer && isEquipNed() && throwManager ? throwManager->CurrentItem() : engine::Ref<kit::Item>();
+    const engine::Ref<kit::Item> explosive = localPlayer && isEquipNed() && throwManager ? throwManager->currentExpolosiveItem() : engine::Ref<kit::Item>();
     if (explosive) {
         ShowTouch(shoot, b);
         icon = explosive->id == kSmokeItemId ? smokeSprite : explosive->id == kGrenadeItemId ? nedSprite : shootSprite;

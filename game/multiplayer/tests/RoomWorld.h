@@ -191,7 +191,7 @@ private:
 inline void AddCharacterContent(const std::filesystem::path& root) {
     const std::filesystem::path source = std::filesystem::path(SF_SOURCE_DIR) / "content";
     const auto copy = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-    for (const char* part : {"Animators", "Behaviours", "Camera", "Effects", "Meshes", "Rigs", "Templates", "UI"}) {
+    for (const char* part : {"Animators", "Behaviours", "Camera", "Effects", "Meshes", "Rigs", "Shaders", "Templates", "UI"}) {
         std::filesystem::copy(source / "Resources" / part, root / "Resources" / part, copy);
     }
     std::filesystem::copy(source / "Resources/ItemListData.asset.json", root / "Resources/ItemListData.asset.json", copy);

@@ -541,5 +541,48 @@ TEST(SyncPlayerCalls, ThrowsReplayFromTheSameStartAndAJoinerSeesOnlyTheLatestAim
     EXPECT_TRUE(world.On(kC, [&] { return throwerOf(kA)->isAiming && !throwerOf(kB)->isAiming; }));
 }
 
+TEST(SyncPlayerCalls, ThreeGrenadesReaimTwiceOnEveryClientAndLeaveAimingAfterTheLast) {
+    CallRoom room(2);
+    RoomWorld& world = room.world;
+    constexpr std::size_t kA = 1;
+    constexpr std::size_t kB = 0;
+    const auto throwerOf = [&](std::size_t p) { return room.Sync(p)->ThrowComponent(); };
+    world.On(kA, [&] {
+        kit::ItemReference grenades;
+        grenades.id = kGrenade;
+        grenades.amount = 3;
+        ASSERT_TRUE(room.Sync(kA)->Get<kit::ItemManager>()->AddItem(grenades));
+    });
+    world.Step(2);
+    world.On(kA, [&] { throwerOf(kA)->ThrowManager_Prepare(true); });
+    ASSERT_TRUE(world.Until([&] { return world.On(kB, [&] { return throwerOf(kA)->isAiming; }); }));
+    int launchedOnB = 0;
+    world.On(kB, [&] { throwerOf(kA)->objectThrown.AddListener([&launchedOnB](Ref<SceneObject>) { ++launchedOnB; }); });
+    for (int left = 2; left >= 0; --left) {
+        SCOPED_TRACE(left);
+        // A's player presses and releases the throw button while aiming.
+        ASSERT_TRUE(world.Until([&] { return world.On(kA, [&] { return throwerOf(kA)->isAiming && !throwerOf(kA)->inThrow; }); }));
+        world.On(kA, [] { engine::Input::Current().SetMouseButton(0, true); });
+        world.Step(2);
+        world.On(kA, [] { engine::Input::Current().SetMouseButton(0, false); });
+        ASSERT_TRUE(world.Until([&] { return launchedOnB == 3 - left; }));
+        // Once the throw is over, every client aims again while grenades are left, and leaves
+        // aiming after the last.
+        for (const std::size_t c : {kA, kB}) {
+            EXPECT_TRUE(world.Until([&] {
+                return world.On(c, [&] { return !throwerOf(kA)->inThrow && throwerOf(kA)->isAiming == (left > 0); });
+            })) << "client " << c;
+        }
+        EXPECT_EQ(world.On(kA, [&] {
+                      const auto item = room.Sync(kA)->Get<kit::ItemManager>()->GetItem(kGrenade);
+                      return item ? item->amount : 0;
+                  }),
+                  left);
+    }
+    world.Step(40);
+    EXPECT_EQ(launchedOnB, 3);
+    EXPECT_FALSE(world.On(kB, [&] { return throwerOf(kA)->isAiming; }));
+}
+
 }  // namespace
 }  // namespace game::test

@@ -3,6 +3,9 @@
 #include <game/player/DeathMatch/PlayerControllerParent.h>
 #include <game/player/Shooter/MP_vShooterMeleeInput.h>
 
+#include <game/core/ChangebleValue.h>
+
+#include <character/GenericAction.h>
 #include <character/ItemManager.h>
 #include <character/WeaponHolder.h>
 #include <engine/content/Archive.h>
@@ -10,10 +13,10 @@
 #include <netplay/RemoteMethods.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace game {
-
-
 
 /// The human player's object: every copy takes the mode's damage regime; the owner reports the
 /// player's birth in online matches and its death to the level. It also gives the player its
@@ -34,7 +37,21 @@ public:
     engine::Ref<kit::WeaponHolder> lowRightHolder;
     int tempItemId = 0;
 
+    /// Item piles within reach, in the order they came into it (owner).
+    std::vector<engine::Ref<kit::ItemCollection>> nearbyItems;
+    /// Death drop boxes made by this player.
+    std::int64_t dropboxCount = 0;
+
     void OnPlayerDeath(engine::Ref<engine::SceneObject> dead) override;
+    /// Picks a nearby pile up through the character's generic action (start, do, end).
+    void DoManualTriggerAction(const engine::Ref<kit::ItemCollection>& pile);
+    /// Owner: every item the character holds goes into a drop box the master client makes.
+    void CreateDeathDropBox();
+    /// The master client's copy of the dead player makes the box and its items.
+    void RPC_CreateDeathDropBox(std::string dropBoxId, net::room::IntArray itemIds, net::room::IntArray itemAmounts,
+                                const netplay::CallInfo& info);
+    void OnIsGyroEnableChange(bool enable);
+    void OnGyroSensitivityChange(float sensitivity);
 
     // ---- weapons ------------------------------------------------------------------------------
     /// After `delay` seconds, one piece of the item into equip area 0 (drawn when `autoEquip`).
@@ -64,6 +81,9 @@ protected:
     void OnCreate() override;
     void OnStart() override;
     void OnDestroyed() override;
+    void OnTriggerEnter(engine::Collider& other) override;
+    void OnTriggerExit(engine::Collider& other) override;
+
 
 private:
     engine::Routine LoadoutRoutine();
@@ -76,6 +96,12 @@ private:
     static void PlaceHolsteredModel(const engine::Ref<kit::WeaponHolder>& holder, int weaponId);
     static void ClearHolsteredModel(const engine::Ref<kit::WeaponHolder>& holder);
     void DestroyHeld(int itemId);
+    engine::Routine CreateDropItemsCo(std::string dropBoxId, net::room::IntArray itemIds, net::room::IntArray itemAmounts);
+    void RebuildNearbyList();
+    /// Boxes the master accepted for this player (its ids count on from here).
+    std::int64_t acceptedDropBoxes_ = 0;
+    ChangeHandler<bool> gyroHandler_;
+    ChangeHandler<float> gyroSensitivityHandler_;
 };
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include <game/core/JsonVector.h>
 #include <game/hud/UIMap/MiniMapManager.h>
 #include <game/match/GameScene/LevelManager.h>
+#include <game/player/PlayerShaderEffect.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <base/Log.h>
@@ -55,6 +56,10 @@ void PlayerControllerParent::OnStart() {
     const engine::Ref<netplay::NetView> view = netplay::Network::ViewOf(*this);
     if (view && !view->InstantiationData().empty()) {
         if (const auto* id = view->InstantiationData().front().As<std::string>()) userId = *id;
+    }
+    // Every player takes the catalogue's looks; the local user's own model the own-body layer.
+    if (const auto effect = Get<PlayerShaderEffect>()) {
+        effect->LoadGameDataSetting(view && view->OwnedHere() && !userId.empty() && userId == GameManager::UserId());
     }
     if (!PartyManager::instance) {
         base::Log::Warning(kLog, std::string(Owner()->Name()) + ": no match records to bind to");
