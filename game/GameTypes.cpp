@@ -121,6 +121,15 @@
 #include <game/economy/ClothSelection/ClothManager.h>
 #include <game/economy/ClothSelection/HeadBodyPart.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
+#include <game/player/Inventory/MP_Inventory.h>
+#include <game/player/Inventory/MP_WeaponHolder.h>
+#include <game/player/Inventory/MP_vEquipArea.h>
+#include <game/player/Inventory/MP_vEquipmentDisplay.h>
+#include <game/player/PlayerTargetAutoShoot/PlayerTarget.h>
+#include <game/player/PlayerTargetAutoShoot/PlayerTargetChild.h>
+#include <game/player/PlayerTargetAutoShoot/Recoil.h>
+#include <game/player/Shooter/MP_vShooterManager.h>
+#include <game/player/Shooter/MP_vShooterMeleeInput.h>
 #include <game/player/HealthController.h>
 #include <game/player/MyPlayerDamageManager.h>
 #include <game/multiplayer/Objects/SyncItemCollection.h>
@@ -230,6 +239,18 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<MyPlayerDamageManager>("MyPlayerDamageManager");
         PlayerControllerParent::RegisterRemoteMethods();
         ComponentRegistry::Register<MyPlayerController>("MyPlayerController");
+        MyPlayerController::RegisterRemoteMethods();
+        ComponentRegistry::Register<MP_vShooterManager>("MP_vShooterManager");
+        MP_vShooterManager::RegisterRemoteMethods();
+        ComponentRegistry::Register<MP_vShooterMeleeInput>("MP_vShooterMeleeInput");
+        MP_vShooterMeleeInput::RegisterRemoteMethods();
+        ComponentRegistry::Register<PlayerTarget>("PlayerTarget");
+        ComponentRegistry::Register<PlayerTargetChild>("PlayerTargetChild");
+        ComponentRegistry::Register<Recoil>("Recoil");
+        ComponentRegistry::Register<MP_Inventory>("MP_Inventory");
+        ComponentRegistry::Register<MP_vEquipArea>("MP_vEquipArea");
+        ComponentRegistry::Register<MP_vEquipmentDisplay>("MP_vEquipmentDisplay");
+        ComponentRegistry::Register<MP_WeaponHolder>("MP_WeaponHolder");
         ComponentRegistry::Register<LevelManager>("LevelManager");
         ComponentRegistry::Register<LevelManagerDeathMatch>("LevelManagerDeathMatch");
         ComponentRegistry::Register<MapSceneDetails>("MapSceneDetails");

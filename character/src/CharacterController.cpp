@@ -43,6 +43,7 @@ float DeltaAngle(float from, float to) {
 glm::vec3 CharacterController::Position() const { return GetTransform().Position(); }
 
 void CharacterController::OnCreate() {
+    if (!hasBody) return;
     if (!animator) animator = FindInChildren<engine::Animator>(true);
     const engine::Ref<engine::SceneObject> owner = Owner();
     if (!owner) return;
@@ -91,10 +92,11 @@ void CharacterController::OnDestroyed() {
 
 void CharacterController::OnFrame() {
     HealthController::OnFrame();
-    if (!animationsOff) UpdateAnimator();
+    if (hasBody && !animationsOff) UpdateAnimator();
 }
 
 void CharacterController::OnFixedStep() {
+    if (!hasBody) return;
     const float delta = static_cast<float>(engine::Clock::Current().Delta());
     if (delta <= 0.0f) return;
     UpdateLocomotion(delta);
@@ -222,6 +224,7 @@ void CharacterController::MarkAlive() {
 }
 
 void CharacterController::OnDeath() {
+    if (!hasBody) return;
     moveInput = {0.0f, 0.0f};
     sprinting = false;
     rolling = false;
@@ -240,6 +243,7 @@ void CharacterController::OnDeath() {
 }
 
 void CharacterController::OnDamageApplied(const Damage& damage) {
+    if (!hasBody) return;
     if (damage.hitReaction && !IsDead()) TriggerHitReaction(damage.reactionId);
     if (damage.activeRagdoll) {
         if (const auto ragdoll = Get<Ragdoll>()) ragdoll->ActivateOnDamage(damage);

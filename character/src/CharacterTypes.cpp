@@ -81,6 +81,7 @@ void HealthController::Serialize(engine::Archive& a) {
 
 void CharacterController::Serialize(engine::Archive& a) {
     HealthController::Serialize(a);
+    a.Field("hasBody", hasBody);
     a.Field("capsule", capsule);
     a.Field("capsuleLayer", capsuleLayer);
     a.Field("groundMask", groundMask.bits);

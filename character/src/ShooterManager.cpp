@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace kit {
@@ -20,6 +21,7 @@ ShooterManager::ShooterManager(const ShooterManager& other)
       rightWeapon(other.rightWeapon),
       itemManager(other.itemManager),
       controller(other.controller),
+      handWeapons(other.handWeapons),
       controllerDriven(other.controllerDriven),
       autoReload(other.autoReload),
       hipFireAllowed(other.hipFireAllowed),
@@ -46,7 +48,63 @@ void ShooterManager::OnCreate() {
     if (!controller) controller = Get<CharacterController>();
 }
 
+void ShooterManager::OnStart() {
+    if (!handWeapons || !itemManager || !itemManager->inventory) return;
+    subscribed_ = itemManager->inventory;
+    const engine::Ref<ShooterManager> self(this);
+    equippedListener_ = subscribed_->equipped.AddListener([self](const engine::Ref<EquipArea>&, const engine::Ref<Item>& item) {
+        if (self) self->OnItemEquipped(item);
+    });
+    unequippedListener_ =
+        subscribed_->unequipped.AddListener([self](const engine::Ref<EquipArea>&, const engine::Ref<Item>& item) {
+            if (self) self->OnItemUnequipped(item);
+        });
+}
+
+void ShooterManager::OnItemEquipped(const engine::Ref<Item>& item) {
+    if (!item || item->type != ItemType::ShooterWeapon || !handWeapons) return;
+    engine::Ref<engine::SceneObject> gunObject;
+    const engine::Transform& t = handWeapons->GetTransform();
+    for (std::size_t i = 0; i < t.ChildCount() && !gunObject; ++i) {
+        if (const engine::Ref<engine::SceneObject> child = t.Child(i); child && child->Name() == item->name) gunObject = child;
+    }
+    if (!gunObject) {
+        base::Log::Warning("kit.shooter", std::string(Name()) + ": no gun named \"" + item->name + "\" to draw");
+        return;
+    }
+    StoreLoadedRounds();
+    rightItem_ = {};
+    SetRightWeapon(gunObject);
+    if (!rightWeapon || rightWeapon->Owner() != gunObject) return;
+    if (const std::optional<int> loaded = item->GetAttribute("AmmoCount")) {
+        rightWeapon->loadedRounds = std::clamp(*loaded, 0, std::max(0, rightWeapon->clipSize));
+    }
+    rightItem_ = item;
+    RefreshAmmoDisplay();
+}
+
+void ShooterManager::OnItemUnequipped(const engine::Ref<Item>& item) {
+    if (item.IsNull() || item != rightItem_) return;
+    StoreLoadedRounds();
+    rightItem_ = {};
+    SetRightWeapon({});
+}
+
+void ShooterManager::StoreLoadedRounds() {
+    if (!rightItem_ || !rightWeapon) return;
+    if (rightItem_->GetAttribute("AmmoCount") != rightWeapon->loadedRounds) {
+        rightItem_->SetAttribute("AmmoCount", rightWeapon->loadedRounds);
+    }
+}
+
 void ShooterManager::OnDestroyed() {
+    if (subscribed_) {
+        subscribed_->equipped.RemoveListener(equippedListener_);
+        subscribed_->unequipped.RemoveListener(unequippedListener_);
+    }
+    subscribed_ = {};
+    rightItem_ = {};
+    handWeapons = {};
     weaponEquipped.RemoveAllListeners();
     ammoDisplayChanged.RemoveAllListeners();
     reloadStarted.RemoveAllListeners();
@@ -88,6 +146,14 @@ void ShooterManager::Equip(engine::Ref<ShooterWeapon>& hand, const engine::Ref<e
     const engine::Ref<ShooterWeapon> leaving = hand;
     if (leaving && reloading_ && CurrentWeapon() == leaving) StopReload(true);
     hand = gun;
+    // A gun of `handWeapons` shows while it is in a hand.
+    if (leaving && handWeapons && leaving->Owner() && leaving->Owner()->GetTransform().Parent() == handWeapons &&
+        leaving != leftWeapon && leaving != rightWeapon) {
+        leaving->Owner()->SetActive(false);
+    }
+    if (gun && handWeapons && gun->Owner() && gun->Owner()->GetTransform().Parent() == handWeapons) {
+        gun->Owner()->SetActive(true);
+    }
     if (leaving) weaponEquipped.Raise(leaving->Owner(), false);
     if (gun) {
         weaponEquipped.Raise(object, true);
@@ -277,6 +343,7 @@ void ShooterManager::OnFrame() {
 }
 
 void ShooterManager::OnLateFrame() {
+    StoreLoadedRounds();
     if (!shooting_) return;
     const engine::Ref<ShooterWeapon> weapon = CurrentWeapon();
     // Still shooting while the gun is not yet free to fire again, or it fired this frame.

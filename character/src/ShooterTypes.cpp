@@ -96,6 +96,7 @@ void ShooterManager::Serialize(engine::Archive& a) {
     a.Field("rightWeapon", rightWeapon);
     a.Field("itemManager", itemManager);
     a.Field("controller", controller);
+    a.Field("handWeapons", handWeapons);
     a.Field("controllerDriven", controllerDriven);
     a.Field("autoReload", autoReload);
     a.Field("hipFireAllowed", hipFireAllowed);

@@ -54,7 +54,7 @@ void HealthController::ReceiveControllerDamage(const kit::Damage& damage) {
 
 void HealthController::OnDestroyed() {
     std::erase_if(registry, [this](const engine::Ref<HealthController>& h) { return h.Get() == this; });
-    kit::HealthController::OnDestroyed();
+    kit::CharacterController::OnDestroyed();
 }
 
 const std::vector<engine::Ref<HealthController>>& HealthController::healthControllers() { return Purged(); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <character/HealthController.h>
+#include <character/CharacterController.h>
 
 #include <engine/content/Archive.h>
 #include <engine/core/Ref.h>
@@ -31,13 +31,14 @@ struct ControllerDamageInfo {
     std::string damageType;
 };
 
-/// The kit's health component with an identity, a per-client registry of identified components
+/// The kit's character health component with an identity, a per-client registry of identified components
 /// and a history of who hurt it. The ids are also the names hits travel under between devices,
 /// so every device registers the same id for the same character. Main loop only.
-class HealthController : public kit::HealthController {
+class HealthController : public kit::CharacterController {
 public:
-    HealthController() = default;
-    void Serialize(engine::Archive& a) { kit::HealthController::Serialize(a); }
+    /// A plain health component unless content gives it a body (a player's character).
+    HealthController() { hasBody = false; }
+    void Serialize(engine::Archive& a) { kit::CharacterController::Serialize(a); }
 
     /// Absent until registered.
     std::shared_ptr<const ControllerInfo> controllerInfo;
@@ -64,7 +65,7 @@ public:
     [[nodiscard]] static const std::vector<engine::Ref<HealthController>>& healthControllers();
 
     /// A copy (a clone) starts unidentified.
-    HealthController(const HealthController& other) : kit::HealthController(other) {}
+    HealthController(const HealthController& other) : kit::CharacterController(other) {}
 
 protected:
     /// Leaves the registry at once, so it never outlives its client.

@@ -44,6 +44,9 @@ public:
     /// Content fields (see RegisterCharacterTypes).
     void Serialize(engine::Archive& a);
     // ---- body ------------------------------------------------------------------------------
+    /// Off: a health component only (no capsule, locomotion, animator or death behaviour), for
+    /// a subclass that also serves objects that are not characters.
+    bool hasBody = true;
     /// The level the capsule moves in: the client's physics world unless set before the
     /// controller starts (a subclass or a test may give its own).
     engine::Ref<CharacterWorld> world;

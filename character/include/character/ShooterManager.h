@@ -57,6 +57,11 @@ public:
     engine::Ref<ItemManager> itemManager;
     /// Found on the same object when empty; a dead character does not fire.
     engine::Ref<CharacterController> controller;
+    /// The object holding the character's guns, one child per gun item, named as the item and
+    /// inactive until drawn. With it, the gun of the item the inventory equips goes into the right
+    /// hand (its clip loaded from the item's "AmmoCount", which then follows the clip), and goes
+    /// back when the item is unequipped. Guns stay where they are, so their child paths hold.
+    engine::Ref<engine::SceneObject> handWeapons;
 
     /// The manager acts on its own (see the class comment).
     bool controllerDriven = true;
@@ -140,12 +145,15 @@ public:
     [[nodiscard]] bool HasSpareAmmo(const engine::Ref<ShooterWeapon>& weapon) const;
     /// Spare rounds of that ammo id: the amount of its ammo item.
     [[nodiscard]] int CountOfAmmo(int ammoId) const;
+    /// The item whose gun is in the right hand (drawn through `handWeapons`); empty otherwise.
+    [[nodiscard]] const engine::Ref<Item>& RightWeaponItem() const noexcept { return rightItem_; }
 
     ShooterManager() = default;
     ShooterManager(const ShooterManager& other);
 
 protected:
     void OnCreate() override;
+    void OnStart() override;
     void OnFrame() override;
     void OnLateFrame() override;
     void OnDestroyed() override;
@@ -157,6 +165,10 @@ protected:
 
 private:
     void Equip(engine::Ref<ShooterWeapon>& hand, const engine::Ref<engine::SceneObject>& object);
+    void OnItemEquipped(const engine::Ref<Item>& item);
+    void OnItemUnequipped(const engine::Ref<Item>& item);
+    /// The item's "AmmoCount" follows the clip of its gun in hand.
+    void StoreLoadedRounds();
     engine::Routine ReloadRoutine(engine::Ref<ShooterWeapon> weapon, std::uint64_t generation);
     void FinishReload(const engine::Ref<ShooterWeapon>& weapon);
     void StopReload(bool resetAnimation);
@@ -167,6 +179,10 @@ private:
     engine::RoutineHandle reloadRoutine_;
     bool shooting_ = false;
     std::uint64_t lastShotFrame_ = 0;
+    engine::Ref<Item> rightItem_;
+    engine::Ref<Inventory> subscribed_;
+    engine::ListenerId equippedListener_{};
+    engine::ListenerId unequippedListener_{};
 };
 
 }  // namespace kit

@@ -85,6 +85,9 @@ public:
     void EnableGyroCameraRotation(bool on);
     void SetGyroCameraRotationSensitivity(float sensitivity);
     void ResetCameraAngle();
+    /// A networked subclass that does a remote copy's part itself answers true, so the copy's
+    /// set-up leaves it running.
+    [[nodiscard]] virtual bool RunsOnCopies() const { return false; }
 
 protected:
     void OnCreate() override;

@@ -9,10 +9,6 @@
 
 namespace game {
 
-namespace {
-constexpr std::string_view kLog = "game.match";
-}
-
 void MapSceneDetails::Serialize(engine::Archive& a) {
     a.Field("terrainInfo", terrainInfo);
     a.Field("map2dImage", map2dImage);

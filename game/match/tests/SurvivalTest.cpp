@@ -213,9 +213,10 @@ TEST(SurvivalPlane, TheRoomNamePicksTheLineAndALongPauseFiresEachEventOnItsOwnSt
         std::vector<std::string> order;
         int steps = 0;
         (void)plane->OnPlaneFixedUpdate.AddListener([&] { ++steps; });
-        for (auto [event, name] : {std::pair{&plane->OnPlaneStart, "start"}, {&plane->OnPlaneJumpEnable, "enable"},
-                                   {&plane->OnPlaneJumpDisable, "disable"}, {&plane->OnPlaneStop, "stop"}}) {
-            (void)event->AddListener([&order, &steps, name] { order.push_back(std::string(name) + "@" + std::to_string(steps)); });
+        for (const auto& entry : {std::pair{&plane->OnPlaneStart, "start"}, {&plane->OnPlaneJumpEnable, "enable"},
+                                  {&plane->OnPlaneJumpDisable, "disable"}, {&plane->OnPlaneStop, "stop"}}) {
+            const char* name = entry.second;  // clang 14 cannot capture a structured binding
+            (void)entry.first->AddListener([&order, &steps, name] { order.push_back(std::string(name) + "@" + std::to_string(steps)); });
         }
         plane->StartPlane();
         client.Advance(0.02);

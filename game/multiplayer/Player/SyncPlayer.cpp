@@ -244,7 +244,7 @@ void SyncPlayer::SetUpCopy() {
         tpc_->animationsOff = true;
         tpc_->rigidbody.isKinematic = true;
     }
-    if (const auto input = Get<kit::ThirdPersonInput>()) input->SetEnabled(false);
+    if (const auto input = Get<kit::ThirdPersonInput>(); input && !input->RunsOnCopies()) input->SetEnabled(false);
     if (const auto hud = FindInChildren<kit::CharacterHud>(true)) {
         // The HUD's own object goes; one placed on the character itself only stops.
         if (hud->Owner() != Owner()) {

@@ -1,29 +1,76 @@
 #include <game/player/DeathMatch/MyPlayerController.h>
 
 #include <game/core/GameManager.h>
+#include <game/core/LevelScript/GameData.h>
 #include <game/match/GameScene/LevelManager.h>
+#include <game/player/Shooter/MP_vShooterMeleeInput.h>
+#include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
+#include <base/Log.h>
+#include <engine/core/SceneObject.h>
 #include <netplay/Network.h>
+
+#include <vector>
 
 namespace game {
 
 namespace {
 
-bool OwnedHere(const engine::Component& c) {
+constexpr const char* kContext = "MyPlayerController";
+
+bool OwnedHereOf(const engine::Component& c) {
     const engine::Ref<netplay::NetView> view = netplay::Network::ViewOf(c);
     return view && view->OwnedHere();
 }
 
+std::shared_ptr<WeaponInfo> WeaponOf(int id) { return GameData::intance().GetWeaponInfo(static_cast<WeaponIdName>(id)); }
+
+/// The holster name of a weapon by its catalogue item's equip animation: high or low.
+bool HolsteredHigh(const kit::ItemManager* items, int itemId) {
+    const kit::Item* record = items && items->itemList ? items->itemList->Find(itemId) : nullptr;
+    return record && (record->equipAnimation == "HighRight" || record->equipAnimation == "HighLeft");
+}
+
 }  // namespace
 
-void MyPlayerController::Serialize(engine::Archive& a) { PlayerControllerParent::Serialize(a); }
+void MyPlayerController::Serialize(engine::Archive& a) {
+    PlayerControllerParent::Serialize(a);
+    a.Field("itemManager", itemManager);
+    a.Field("shooterMeleeInput", shooterMeleeInput);
+    a.Field("highLeftHolder", highLeftHolder);
+    a.Field("lowLeftHolder", lowLeftHolder);
+    a.Field("highRightHolder", highRightHolder);
+    a.Field("lowRightHolder", lowRightHolder);
+    a.Method("ResetWeaponDeathMatch", &MyPlayerController::ResetWeaponDeathMatch);
+    a.Method("EquipNextWeaponTesting", &MyPlayerController::EquipNextWeaponTesting);
+}
+
+void MyPlayerController::RegisterRemoteMethods() {
+    netplay::RemoteMethods::Register<MyPlayerController>("WeaponHolder_OnAciveHolder", &MyPlayerController::WeaponHolder_OnAciveHolder);
+    netplay::RemoteMethods::Register<MyPlayerController>("WeaponHolder_OnAciveWeapon", &MyPlayerController::WeaponHolder_OnAciveWeapon);
+}
+
+bool MyPlayerController::OwnedHere() const { return OwnedHereOf(*this); }
+
+void MyPlayerController::OnCreate() {
+    PlayerControllerParent::OnCreate();
+    if (!itemManager) itemManager = Get<kit::ItemManager>();
+    if (!shooterMeleeInput) shooterMeleeInput = Get<MP_vShooterMeleeInput>();
+}
+
+void MyPlayerController::OnDestroyed() {
+    itemManager = {};
+    shooterMeleeInput = {};
+    highLeftHolder = lowLeftHolder = highRightHolder = lowRightHolder = {};
+    PlayerControllerParent::OnDestroyed();
+}
 
 void MyPlayerController::OnStart() {
     PlayerControllerParent::OnStart();
     const GameMode mode = GameManager::currentGameMode();
     const bool teamMatchWithBots = GameManager::isCurrentGameTeamDeathMatch() && GameManager::currentGameHasBotPlayer;
-    if (OwnedHere(*this) && mode != GameMode::StoryMode && !teamMatchWithBots && PartyManager::instance) {
+    if (OwnedHere() && mode != GameMode::StoryMode && !teamMatchWithBots && PartyManager::instance) {
         PartyManager::instance->EmitReportPlayerBirth(engine::Ref<PlayerControllerParent>(this));
     }
     if (GameManager::isCurrentGameTeamDeathMatch()) {
@@ -32,6 +79,7 @@ void MyPlayerController::OnStart() {
     } else if (mode == GameMode::SurvivalMode) {
         if (playerDamageManager) playerDamageManager->enableHealthSyncOverNetwrok = true;
     }
+    StartRoutine(LoadoutRoutine());
 }
 
 void MyPlayerController::OnPlayerDeath(engine::Ref<engine::SceneObject> /*dead*/) {
@@ -39,6 +87,223 @@ void MyPlayerController::OnPlayerDeath(engine::Ref<engine::SceneObject> /*dead*/
     if (!LevelManager::instance) return;
     const engine::Ref<LevelManager> level = LevelManager::instance;
     level->StartRoutine(level->FindKillerAndEmitReportDeath(engine::Ref<PlayerControllerParent>(this), 0.2f));
+}
+
+// ---- loadout ------------------------------------------------------------------------------
+
+engine::Routine MyPlayerController::LoadoutRoutine() {
+    co_await engine::Seconds(1.0);
+    if (const engine::Ref<kit::EquipArea> area = WeaponArea(); area && area->slots.size() >= 2) {
+        const engine::Ref<MyPlayerController> self(this);
+        area->slots[1].itemAdded.AddListener([self](const engine::Ref<kit::Item>& i) {
+            if (self) self->OnAddItemFirst(i);
+        });
+        area->slots[0].itemAdded.AddListener([self](const engine::Ref<kit::Item>& i) {
+            if (self) self->OnAddItemSecond(i);
+        });
+        area->slots[1].itemRemoved.AddListener([self](const engine::Ref<kit::Item>& i) {
+            if (self) self->OnRemoveItemFirst(i);
+        });
+        area->slots[0].itemRemoved.AddListener([self](const engine::Ref<kit::Item>& i) {
+            if (self) self->OnRemoveItemSecond(i);
+        });
+    }
+    const GameMode mode = GameManager::currentGameMode();
+    if (mode == GameMode::SurvivalMode) co_return;  // survival players start with nothing
+    if (GameManager::isTutorialOn) currentWeaponSelection = {WeaponIdName::M416, WeaponIdName::Pistol};
+    if (!OwnedHere()) co_return;
+    const int primary = static_cast<int>(currentWeaponSelection.primaryWeaponId);
+    const int secondary = static_cast<int>(currentWeaponSelection.secondaryWeaponId);
+    StartRoutine(AddItem(primary, true, 0.1f));
+    StartRoutine(AddItem(secondary, false, 1.0f));
+    const bool story = mode == GameMode::StoryMode;
+    const int clips = story ? 3 : 5;
+    AddAmmoRound(currentWeaponSelection.primaryWeaponId, clips);
+    AddAmmoRound(currentWeaponSelection.secondaryWeaponId, clips);
+    if (itemManager) {
+        kit::ItemReference explosive;
+        explosive.id = kLoadoutExplosiveItemId;
+        explosive.amount = story ? (GameManager::isDeveloper() ? 50 : 3) : 1;
+        explosive.addToEquipArea = false;  // thrown from the bag, not drawn from a weapon slot
+        (void)itemManager->AddItem(explosive, true);
+    }
+}
+
+engine::Routine MyPlayerController::AddItem(int itemId, bool autoEquip, float delay) {
+    co_await engine::Seconds(delay);
+    if (!itemManager) co_return;
+    kit::ItemReference reference;
+    reference.id = itemId;
+    reference.amount = 1;
+    reference.equipAreaIndex = 0;
+    reference.autoEquip = autoEquip;
+    (void)itemManager->AddItem(reference, true);
+}
+
+void MyPlayerController::AddAmmoRound(WeaponIdName weapon, int totalRounds) {
+    const std::shared_ptr<WeaponInfo> info = WeaponOf(static_cast<int>(weapon));
+    if (!info || !itemManager || totalRounds <= 0 || info->ammoClipSize <= 0) return;
+    kit::ItemReference ammo;
+    ammo.id = info->ammoItemId;
+    ammo.amount = totalRounds * info->ammoClipSize;
+    ammo.addToEquipArea = false;  // spare rounds stay in the bag
+    (void)itemManager->AddItem(ammo, true);
+}
+
+void MyPlayerController::DestroyHeld(int itemId) {
+    if (!itemManager) return;
+    if (const engine::Ref<kit::Item> held = itemManager->GetItem(itemId)) itemManager->DestroyItem(held, held->amount);
+}
+
+void MyPlayerController::UpdateCurrentWeaponSelection(int primaryWeaponId, int secondaryWeaponId) {
+    if (!WeaponOf(primaryWeaponId) || !WeaponOf(secondaryWeaponId)) {
+        base::Log::Error(kContext, "a loadout with a weapon the catalogue does not know was ignored");
+        return;
+    }
+    for (const WeaponIdName old : {currentWeaponSelection.primaryWeaponId, currentWeaponSelection.secondaryWeaponId}) {
+        if (const std::shared_ptr<WeaponInfo> info = WeaponOf(static_cast<int>(old))) DestroyHeld(info->ammoItemId);
+    }
+    AddAmmoRound(static_cast<WeaponIdName>(primaryWeaponId), 5);
+    AddAmmoRound(static_cast<WeaponIdName>(secondaryWeaponId), 5);
+    if (primaryWeaponId == static_cast<int>(currentWeaponSelection.primaryWeaponId)) {
+        base::Log::Info(kContext, "No Need to change Primary weapon");
+        if (shooterMeleeInput) shooterMeleeInput->Reload();
+    } else {
+        DestroyHeld(static_cast<int>(currentWeaponSelection.primaryWeaponId));
+        StartRoutine(AddItem(primaryWeaponId, false, 0.1f));
+    }
+    if (secondaryWeaponId == static_cast<int>(currentWeaponSelection.secondaryWeaponId)) {
+        base::Log::Info(kContext, "No Need to change secondary weapon");
+    } else {
+        DestroyHeld(static_cast<int>(currentWeaponSelection.secondaryWeaponId));
+        StartRoutine(AddItem(secondaryWeaponId, false, 0.1f));
+    }
+    currentWeaponSelection = {static_cast<WeaponIdName>(primaryWeaponId), static_cast<WeaponIdName>(secondaryWeaponId)};
+}
+
+void MyPlayerController::ResetWeaponDeathMatch() {
+    StartRoutine(AddItem(static_cast<int>(currentWeaponSelection.primaryWeaponId), false, 0.1f));
+    StartRoutine(AddItem(static_cast<int>(currentWeaponSelection.secondaryWeaponId), false, 0.1f));
+    AddAmmoRound(currentWeaponSelection.primaryWeaponId, 5);
+    AddAmmoRound(currentWeaponSelection.secondaryWeaponId, 5);
+    if (itemManager) {
+        kit::ItemReference explosive;
+        explosive.id = kLoadoutExplosiveItemId;
+        explosive.amount = 1;
+        explosive.addToEquipArea = false;
+        (void)itemManager->AddItem(explosive, false);
+        if (itemManager->inventory) itemManager->inventory->ReloadGameStep();
+    }
+}
+
+int MyPlayerController::GetCurrentGunAmmo() const {
+    const engine::Ref<kit::EquipArea> area = WeaponArea();
+    const engine::Ref<kit::Item> inHand = area ? area->EquippedItem() : engine::Ref<kit::Item>();
+    if (!inHand) return -1;
+    return inHand->GetAttribute("AmmoCount").value_or(0);
+}
+
+void MyPlayerController::EquipNextWeaponTesting() {
+    // Weapon ids are sparse: the counter walks the catalogue's weapon list, not the id range.
+    const std::vector<std::shared_ptr<WeaponInfo>>& weapons = GameData::intance().weaponList;
+    if (weapons.empty()) return;
+    tempItemId = (tempItemId + 1) % static_cast<int>(weapons.size());
+    if (!weapons[static_cast<std::size_t>(tempItemId)]) return;
+    StartRoutine(AddItem(static_cast<int>(weapons[static_cast<std::size_t>(tempItemId)]->weaponId), true, 0.1f));
+}
+
+// ---- holsters -----------------------------------------------------------------------------
+
+engine::Ref<kit::EquipArea> MyPlayerController::WeaponArea() const {
+    const engine::Ref<kit::Inventory> inventory = itemManager ? itemManager->inventory : Get<kit::Inventory>();
+    if (!inventory || inventory->areas.empty()) return {};
+    return inventory->areas.front();
+}
+
+engine::Ref<kit::WeaponHolderManager> MyPlayerController::HolderManager() const {
+    return Owner() ? Owner()->FindInChildren<kit::WeaponHolderManager>(true) : engine::Ref<kit::WeaponHolderManager>();
+}
+
+void MyPlayerController::ClearHolsteredModel(const engine::Ref<kit::WeaponHolder>& holder) {
+    if (!holder || !holder->weaponObject) return;
+    for (const engine::Ref<engine::SceneObject>& child : holder->weaponObject->GetTransform().Children()) engine::Destroy(child);
+}
+
+void MyPlayerController::PlaceHolsteredModel(const engine::Ref<kit::WeaponHolder>& holder, int weaponId) {
+    const std::shared_ptr<WeaponInfo> info = WeaponOf(weaponId);
+    if (!holder || !holder->weaponObject || !info || info->weaponHoldingPrefab.empty()) return;
+    const engine::Ref<engine::SceneObject> prefab = ABResources::Load<engine::SceneObject>(info->weaponHoldingPrefab);
+    if (!prefab) return;
+    const engine::Ref<engine::SceneObject> model = engine::Clone(prefab, holder->weaponObject);
+    if (!model) return;
+    model->GetTransform().SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    model->GetTransform().SetLocalPosition(glm::vec3(0.0f));
+}
+
+void MyPlayerController::Holster(const engine::Ref<kit::Item>& item, bool left) {
+    if (!item) return;
+    const engine::Ref<kit::WeaponHolder> high = left ? highLeftHolder : highRightHolder;
+    const engine::Ref<kit::WeaponHolder> low = left ? lowLeftHolder : lowRightHolder;
+    ClearHolsteredModel(high);
+    ClearHolsteredModel(low);
+    if (!WeaponOf(item->id)) return;
+    const bool isHigh = HolsteredHigh(itemManager.Get(), item->id);
+    const engine::Ref<kit::WeaponHolder> holder = isHigh ? high : low;
+    if (!holder) return;
+    holder->itemId = item->id;
+    PlaceHolsteredModel(holder, item->id);
+    const char* name = left ? (isHigh ? "HighLeft" : "LowLeft") : (isHigh ? "HighRight" : "LowRight");
+    item->equipAnimation = name;
+    item->unequipAnimation = name;
+    const engine::Ref<kit::EquipArea> area = WeaponArea();
+    const engine::Ref<kit::Item> inHand = area ? area->EquippedItem() : engine::Ref<kit::Item>();
+    holder->SetActiveWeapon(!inHand || inHand != item);
+}
+
+void MyPlayerController::ResetHolders(bool left) {
+    for (const engine::Ref<kit::WeaponHolder>& holder : {left ? highLeftHolder : highRightHolder, left ? lowLeftHolder : lowRightHolder}) {
+        if (!holder) continue;
+        holder->SetActiveWeapon(false);
+        ClearHolsteredModel(holder);
+        holder->itemId = kit::WeaponHolder::kNoItem;
+    }
+}
+
+void MyPlayerController::OnAddItemFirst(const engine::Ref<kit::Item>& item) { Holster(item, true); }
+
+void MyPlayerController::OnAddItemSecond(const engine::Ref<kit::Item>& item) { Holster(item, false); }
+
+void MyPlayerController::OnRemoveItemFirst(const engine::Ref<kit::Item>& /*item*/) {
+    base::Log::Info(kContext, std::string(Owner() ? Owner()->Name() : std::string_view()) + " Reset holder first");
+    ResetHolders(true);
+}
+
+void MyPlayerController::OnRemoveItemSecond(const engine::Ref<kit::Item>& /*item*/) { ResetHolders(false); }
+
+void MyPlayerController::WeaponHolder_OnAciveHolder(bool b, std::int32_t index, std::int32_t /*itemId*/,
+                                                    const netplay::CallInfo& info) {
+    if (!netplay::FromController(info, netplay::Network::ViewOf(*this), kContext, Owner()->Name()) || OwnedHere()) return;
+    const engine::Ref<kit::WeaponHolderManager> manager = HolderManager();
+    if (!manager) return;
+    // An index outside the list (a peer's mistake) changes nothing.
+    if (index < 0 || static_cast<std::size_t>(index) >= manager->holders.size() || !manager->holders[static_cast<std::size_t>(index)]) return;
+    manager->holders[static_cast<std::size_t>(index)]->SetActiveHolder(b);
+}
+
+void MyPlayerController::WeaponHolder_OnAciveWeapon(bool b, std::int32_t index, std::int32_t itemId,
+                                                    const netplay::CallInfo& info) {
+    if (!netplay::FromController(info, netplay::Network::ViewOf(*this), kContext, Owner()->Name()) || OwnedHere()) return;
+    const engine::Ref<kit::WeaponHolderManager> manager = HolderManager();
+    if (!manager || index < 0 || static_cast<std::size_t>(index) >= manager->holders.size()) return;
+    const engine::Ref<kit::WeaponHolder> holder = manager->holders[static_cast<std::size_t>(index)];
+    if (!holder) return;
+    holder->SetActiveWeapon(b);
+    if (holder->itemId == itemId) return;
+    const bool left = holder == highLeftHolder || holder == lowLeftHolder;
+    ClearHolsteredModel(left ? highLeftHolder : highRightHolder);
+    ClearHolsteredModel(left ? lowLeftHolder : lowRightHolder);
+    holder->itemId = itemId;
+    PlaceHolsteredModel(holder, itemId);
 }
 
 }  // namespace game
