@@ -24,6 +24,11 @@ void CameraOrbit::OnStart() {
     _XForm_Parent = GetTransform().Parent();
 }
 
+void CameraOrbit::OnDestroyed() {
+    _XForm_Camera = {};
+    _XForm_Parent = {};
+}
+
 void CameraOrbit::OnLateFrame() {
     const engine::InputState& input = engine::Input::Current();
     const float mouseX = input.GetAxis("Mouse X");

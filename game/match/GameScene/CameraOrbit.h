@@ -29,6 +29,8 @@ public:
 protected:
     void OnStart() override;
     void OnLateFrame() override;
+    /// Lets go of its own node and the pivot, which would otherwise keep each other alive.
+    void OnDestroyed() override;
 };
 
 }  // namespace game

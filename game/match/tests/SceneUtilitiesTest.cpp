@@ -110,7 +110,7 @@ TEST(SceneUtilities, ShakeStaysWithinItsMagnitudeAndEndsOnTheRememberedRotation)
         const glm::quat before = holder->GetTransform().LocalRotation();
         const Ref<CameraShake> shake = holder->AddComponent<CameraShake>();
         client.Advance(0.02);
-        const engine::RoutineHandle running = shake->StartRoutine(shake->Shake(0.5f, 2.0f));
+        shake->StartRoutine(shake->Shake(0.5f, 2.0f));
         float largest = 0.0f;
         for (int i = 0; i < 20; ++i) {
             const glm::vec3 e = holder->GetTransform().LocalEulerAngles();
