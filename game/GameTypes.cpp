@@ -20,7 +20,22 @@
 #include <game/home/SettingScreen.h>
 #include <game/hud/KillMsgUi.h>
 #include <game/hud/KillShotUI.h>
+#include <game/hud/CompassBar.h>
+#include <game/hud/DeathDisableObject.h>
+#include <game/hud/GameStartPopup.h>
 #include <game/hud/LevelUI.h>
+#include <game/hud/LevelUIDeathMatch.h>
+#include <game/hud/LevelUIMineralHunt.h>
+#include <game/hud/LevelUISurvivalMode.h>
+#include <game/hud/OnScreenControlInventory.h>
+#include <game/hud/OnScreenControlManager.h>
+#include <game/hud/ScoreBoardItem.h>
+#include <game/hud/TargetIndicator.h>
+#include <game/hud/UIMap/FlagTrail.h>
+#include <game/hud/UIMap/GlobalMap.h>
+#include <game/hud/UIMap/LocalMap.h>
+#include <game/hud/UIMap/MapFlag.h>
+#include <game/hud/UIMap/MiniMapManager.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 #include <game/social/GameRequestPopup.h>
 #include <game/hud/typewriterUI.h>
@@ -86,6 +101,7 @@
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/match/GameScene/Mineral/RoomArea.h>
+#include <game/match/DeathMatchManager.h>
 #include <game/match/GameScene/AudioManager.h>
 #include <game/match/GameScene/BgMusic.h>
 #include <game/match/GameScene/CircleObject.h>
@@ -256,6 +272,8 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<MapSceneDetails>("MapSceneDetails");
         ComponentRegistry::Register<LevelManagerSurvival>("LevelManagerSurvival");
         ComponentRegistry::Register<AudioManager>("AudioManager");
+        ComponentRegistry::Register<DeathMatchManager>("DeathMatchManager");
+        ComponentRegistry::Register<PlayerKillPrefab>("PlayerKillPrefab");
         ComponentRegistry::Register<BgMusic>("BgMusic");
         ComponentRegistry::Register<LevelEnviroment>("LevelEnviroment");
         ComponentRegistry::Register<AnimMoveObject>("AnimMoveObject");
@@ -339,6 +357,21 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<PartyManager>("PartyManager");
         ComponentRegistry::Register<GameRequestPopup>("GameRequestPopup");
         ComponentRegistry::Register<LevelUI>("LevelUI");
+        ComponentRegistry::Register<LevelUIDeathMatch>("LevelUIDeathMatch");
+        ComponentRegistry::Register<LevelUIMineralHunt>("LevelUIMineralHunt");
+        ComponentRegistry::Register<LevelUISurvivalMode>("LevelUISurvivalMode");
+        ComponentRegistry::Register<ScoreBoardItem>("ScoreBoardItem");
+        ComponentRegistry::Register<GameStartPopup>("GameStartPopup");
+        ComponentRegistry::Register<OnScreenControlManager>("OnScreenControlManager");
+        ComponentRegistry::Register<OnScreenControlInventory>("OnScreenControlInventory");
+        ComponentRegistry::Register<DeathDisableObject>("DeathDisableObject");
+        ComponentRegistry::Register<CompassBar>("CompassBar");
+        ComponentRegistry::Register<TargetIndicator>("TargetIndicator");
+        ComponentRegistry::Register<MapFlag>("MapFlag");
+        ComponentRegistry::Register<GlobalMap>("GlobalMap");
+        ComponentRegistry::Register<LocalMap>("LocalMap");
+        ComponentRegistry::Register<FlagTrail>("FlagTrail");
+        ComponentRegistry::Register<MiniMapManager>("MiniMapManager");
         ComponentRegistry::Register<KillMsgUi>("KillMsgUi");
         ComponentRegistry::Register<KillShotUI>("KillShotUI");
         ComponentRegistry::Register<TutorialStandIn>("TutorialStandIn");

@@ -1,10 +1,13 @@
 // The step kinds a scripted player uses inside a match: walking over the navigation mesh,
-// aiming at and firing on the nearest opponent, and waiting for the match's events and scores.
+// aiming at and firing on the nearest opponent, waiting for the match's events and scores, and
+// losing the server connection mid-match.
 #include <game/MatchSteps.h>
 
 #include <game/core/EnumNames.h>
 #include <game/core/GameManager.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
+#include <game/server/GeneralFunction.h>
+#include <game/server/QXSocketIOComponent.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <autoplay/Player.h>
@@ -13,6 +16,8 @@
 #include <engine/core/SceneObject.h>
 #include <engine/navigation/NavMesh.h>
 #include <engine/platform/InputSystem.h>
+#include <net/room/RoomClient.h>
+#include <netplay/Network.h>
 
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
@@ -199,6 +204,53 @@ public:
     }
 };
 
+/// "dropConnection": {"seconds": n (3), "who": "notMaster" | "any"}: cuts this client's server
+/// socket mid-match and brings it back after n real seconds, then waits until the client is
+/// back in its match (rejoined, the room joined, the match running). With "notMaster" the
+/// room's master client keeps its connection and the step ends at once there.
+class DropConnectionStep final : public autoplay::StepRunner {
+public:
+    bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
+        const engine::Ref<GeneralFunction> session = GeneralFunction::intance;
+        if (!session || !session->socketIo) {
+            context.waitingFor = "the server socket";
+            return false;
+        }
+        if (!droppedAt_) {
+            context.waitingFor = "the match room";
+            const std::string who = base::json::GetText(step.args, "who", "any");
+            if (who != "any" && who != "notMaster") {
+                context.failure = "dropConnection's \"who\" is \"any\" or \"notMaster\", not \"" + who + "\"";
+                return false;
+            }
+            const net::room::RoomClient* room = netplay::Network::Room();
+            if (room == nullptr || !room->InRoom()) return false;
+            if (who == "notMaster" && room->IsMasterClient()) return true;
+            base::Log::Info("autoplay", "dropConnection: the server socket is cut");
+            session->socketIo->Close();
+            droppedAt_ = context.realElapsed;
+        }
+        const double offline = base::json::GetDouble(step.args, "seconds", 3.0);
+        if (!reconnected_) {
+            context.waitingFor = "the time offline to pass";
+            if (context.realElapsed - *droppedAt_ < offline) return false;
+            base::Log::Info("autoplay", "dropConnection: the server socket connects again");
+            session->socketIo->Connect();
+            reconnected_ = true;
+        }
+        context.waitingFor = "the client to rejoin its match";
+        sawRejoin_ = sawRejoin_ || PartyManager::isRejoingGame;
+        const net::room::RoomClient* room = netplay::Network::Room();
+        return sawRejoin_ && !PartyManager::isRejoingGame && room != nullptr && room->InRoom() && LevelManager::instance &&
+               LevelManager::instance->isGameStarted && LevelManager::instance->localPlayerController;
+    }
+
+private:
+    std::optional<double> droppedAt_;
+    bool reconnected_ = false;
+    bool sawRejoin_ = false;
+};
+
 }  // namespace
 
 /// "requestMatch": {"mode": "DeathMatch" | "MineralHuntMode" | ...}: what the hub's play button
@@ -237,6 +289,7 @@ void RegisterMatchSteps() {
     autoplay::Player::RegisterStep("fire", [](const autoplay::Step&) { return std::make_unique<FireStep>(); });
     autoplay::Player::RegisterStep("waitMatchEvent", [](const autoplay::Step&) { return std::make_unique<MatchEventStep>(); });
     autoplay::Player::RegisterStep("expectScore", [](const autoplay::Step&) { return std::make_unique<ScoreStep>(); });
+    autoplay::Player::RegisterStep("dropConnection", [](const autoplay::Step&) { return std::make_unique<DropConnectionStep>(); });
 }
 
 }  // namespace game

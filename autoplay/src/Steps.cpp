@@ -173,6 +173,14 @@ void Register() {
         if (shown == absent) context.failure = absent ? "\"" + text + "\" is on the screen" : "\"" + text + "\" is not on the screen";
         return shown != absent;
     }));
+    Player::RegisterStep("waitUI", ConditionStep([](const Step& step, StepContext& context) {
+        // What a person sees (the printed screen), not only what exists: a popup faded out
+        // does not count until it shows.
+        const std::string text = Text(step, "text");
+        const bool absent = base::json::GetBool(step.args, "absent", false);
+        context.waitingFor = "\"" + text + "\" " + (absent ? "to leave" : "to show on") + " the screen";
+        return (ui::DumpUI().find(text) != std::string::npos) != absent;
+    }));
     Player::RegisterStep("expectPref", ConditionStep([](const Step& step, StepContext& context) {
         const std::string key = Text(step, "key");
         const std::string want = Text(step, "value");

@@ -1,17 +1,37 @@
 #include <game/hud/LevelUI.h>
 
+#include <game/core/AnimPopup/AnimPopup.h>
+#include <game/core/ExtentionMethods.h>
 #include <game/core/GameManager.h>
+#include <game/core/LevelScript/GameData.h>
+#include <game/hud/GameStartPopup.h>
 #include <game/hud/KillMsgUi.h>
 #include <game/hud/KillShotUI.h>
+#include <game/hud/LevelUIDeathMatch.h>
+#include <game/hud/LevelUIMineralHunt.h>
+#include <game/hud/LevelUISurvivalMode.h>
+#include <game/hud/OnScreenControlManager.h>
 #include <game/match/GameScene/LevelManager.h>
+#include <game/match/Level.h>
+#include <game/core/LevelScript/WorldRecords.h>
+#include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
+#include <game/server/GeneralFunction.h>
+#include <game/social/FriendsAndParty/Party/PartyManager.h>
 
+#include <base/Log.h>
+#include <engine/anim/Tweens.h>
 #include <engine/content/Archive.h>
+#include <engine/content/AssetViews.h>
 #include <engine/core/Clock.h>
 #include <engine/core/SceneObject.h>
+#include <engine/ui/Canvas.h>
+#include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace game {
 
@@ -28,11 +48,55 @@ engine::Ref<T> CreateEntry(const std::string& path, const engine::Ref<engine::Sc
     return entry->FindInChildren<T>(true);
 }
 
+/// The HUD as a mode's view; another mode's HUD is logged and gives none.
+template <class T>
+engine::Ref<T> ViewAs(const char* mode) {
+    if (!LevelUI::instance) return {};
+    const engine::Ref<T> view = engine::RefCast<T>(LevelUI::instance);
+    if (!view) base::Log::Error("hud", std::string("the HUD is not the ") + mode + " HUD");
+    return view;
+}
+
 }  // namespace
 
+engine::Ref<LevelUIDeathMatch> LevelUI::instanceDeathMatch() { return ViewAs<LevelUIDeathMatch>("team death match"); }
+engine::Ref<LevelUIMineralHunt> LevelUI::instanceMineralHunt() { return ViewAs<LevelUIMineralHunt>("mineral hunt"); }
+engine::Ref<LevelUISurvivalMode> LevelUI::instanceSurvivalMode() { return ViewAs<LevelUISurvivalMode>("survival"); }
+
 void LevelUI::Serialize(engine::Archive& archive) {
+    archive.Field("onScreenControlManager", onScreenControlManager);
+    archive.Field("specialActionIcons", specialActionIcons);
+    archive.Field("MissonFailedPopup", MissonFailedPopup);
+    archive.Field("MissonCompletedPopup", MissonCompletedPopup);
+    archive.Field("GameOverText", GameOverText);
+    archive.Field("levelCompletedClip", levelCompletedClip);
+    archive.Field("levelFailedClip", levelFailedClip);
+    archive.Field("btnSpector", btnSpector);
+    archive.Field("backBtn", backBtn);
+    archive.Field("settingBtn", settingBtn);
     archive.Field("killedLbl", killedLbl);
+    archive.Field("gameTimeLbl", gameTimeLbl);
+    archive.Field("gameStartPopup", gameStartPopup);
+    archive.Field("canvas", canvas);
+    archive.Field("smallMessageObj", smallMessageObj);
+    archive.Field("lastMessageObj", lastMessageObj);
+    archive.Field("ReachPointMsgObj", ReachPointMsgObj);
+    archive.Field("ReachParticle", ReachParticle);
+    archive.Field("img_MissonLost", img_MissonLost);
+    archive.Field("img_Kill", img_Kill);
+    archive.Field("taskTimerPopup", taskTimerPopup);
+    archive.Field("taskTimerFill", taskTimerFill);
+    archive.Field("taskTimerIcon", taskTimerIcon);
+    archive.Field("taskTimerTimeLbl", taskTimerTimeLbl);
+    archive.Field("taskTimerMessageLbl", taskTimerMessageLbl);
+    archive.Field("taskCancelBtn", taskCancelBtn);
+    archive.Field("spawnHouseValidationCanvasGroup", spawnHouseValidationCanvasGroup);
+    archive.Field("spawnHouseValidationWarningObject", spawnHouseValidationWarningObject);
+    archive.Field("spawnHouseValidationDamageObject", spawnHouseValidationDamageObject);
+    archive.Field("killAudioClips", killAudioClips);
+    archive.Field("HeadShotAudioClips", HeadShotAudioClips);
     archive.Field("MyKillPrefabPath", MyKillPrefabPath);
+    archive.Field("TeammateKillPrefabPath", TeammateKillPrefabPath);
     archive.Field("killMsgAreaContent", killMsgAreaContent);
     archive.Field("CommonKillMsgPrefab", CommonKillMsgPrefab);
     archive.Field("CommonKillmsgContent", CommonKillmsgContent);
@@ -41,24 +105,107 @@ void LevelUI::Serialize(engine::Archive& archive) {
     archive.Field("killShotPrefab", killShotPrefab);
     archive.Field("KillShotContent", KillShotContent);
     archive.Field("killPhrases", killPhrases);
+    archive.Method("ExitGame", &LevelUI::ExitGame);
+    archive.Method("OnSpectorMode", &LevelUI::OnSpectorMode);
 }
 
 void LevelUI::OnCreate() {
     if (!instance) instance = engine::Ref<LevelUI>(this);
 }
 
+void LevelUI::OnStart() {
+    engine::Clock::Current().SetScale(1);
+    SetupUI();
+}
+
 void LevelUI::OnDestroyed() {
     if (instance.Get() == this) instance = {};
+    if (LevelManager::instance) LevelManager::instance->currentGameTime->RemoveOnChange(clockHandler_);
+    // The handler and the task callbacks may hold this HUD: let go of them, or they keep each
+    // other alive.
+    clockHandler_ = {};
+    taskTimerComplateAction = nullptr;
+}
+
+void LevelUI::FollowMatchClock() {
+    if (!LevelManager::instance) return;
+    const engine::Ref<LevelUI> self(this);
+    clockHandler_ = ChangebleValue<double>::Handler([self](const double& t) { self->updateGameTime(t); },
+                                                    [self] { return static_cast<bool>(self); });
+    LevelManager::instance->currentGameTime->AddOnChange(clockHandler_);
+}
+
+engine::Ref<PlayerControllerParent> LevelUI::LocalPlayer() {
+    if (!LevelManager::instance) return {};
+    const auto local = LevelManager::instance->GetPlayerControllerByUserId(GameManager::UserId());
+    return local && !local->isBot ? local : engine::Ref<PlayerControllerParent>();
+}
+
+void LevelUI::SetupUI() {
+    BindBackButton();
+    UpdateUI();
+}
+
+void LevelUI::BindBackButton() {
+    if (!backBtn) return;
+    backBtn->onClick.RemoveAllListeners();
+    const engine::Ref<LevelUI> self(this);
+    backBtn->onClick.AddListener([self] {
+        if (self) self->ShowExitDialog();
+    });
+}
+
+void LevelUI::ShowExitDialog() {
+    if (!GeneralFunction::intance) return;
+    GeneralFunction::intance->ShowConfirmDialoag(
+        "Are you sure you want to leave the game?", "Your progress may not be saved and you'll lose any unsaved changes.", [] {},
+        [] {
+            if (instance) instance->ExitGame();
+        },
+        "Stay in Game", "Leave Game");
+}
+
+void LevelUI::updateGameTime(double t) {
+    if (gameTimeLbl) gameTimeLbl->SetText(ExtentionMethods::TimeOnlyString(t, true));
 }
 
 void LevelUI::UpdateUI() {
-    std::int64_t kills = 0;
-    if (LevelManager::instance) {
-        if (const auto local = LevelManager::instance->GetPlayerControllerByUserId(GameManager::UserId()); local && !local->isBot) {
-            kills = local->enemyKill;
-        }
+    const auto local = LocalPlayer();
+    if (killedLbl) killedLbl->SetText("Killed : " + std::to_string(local ? local->enemyKill : 0));
+}
+
+void LevelUI::ExitGame() {
+    const GameMode mode = GameManager::currentGameMode();
+    const DeathMatchMap* map = GameData::intance().currentDeathMatchMap();
+    const std::string mapName = map != nullptr ? map->mapName : std::string();
+    switch (mode) {
+        case GameMode::StoryMode:
+            GameManager::canShowInterstitial = GameManager::isShowAdsOnExitStoryMode;
+            if (const auto level = GameData::intance().currentStoryLevel()) {
+                GameManager::ReportEvent("ExitGame_StoryMode", level->levelName);
+            } else {
+                GameManager::ReportEvent("ExitGame_StoryMode", "");
+            }
+            break;
+        case GameMode::DeathMatch:
+            GameManager::canShowInterstitial = GameManager::isShowAdsOnExitDeathMatch;
+            GameManager::ReportEvent("ExitGame_DeathMatch", mapName);
+            break;
+        case GameMode::MineralHuntMode:
+            GameManager::canShowInterstitial = GameManager::isShowAdsOnExitMineralHunt;
+            GameManager::ReportEvent("ExitGame_MineralHuntMode", mapName);
+            break;
+        case GameMode::SurvivalMode:
+            break;
     }
-    if (killedLbl) killedLbl->SetText("Killed : " + std::to_string(kills));
+    GameManager::isGameOver = true;
+    PartyManager::EmitLeaveGame(true);
+    GameManager::HomeSceneVisitCount(GameManager::HomeSceneVisitCount() + 1);
+    MyRealtimeManager::DisconnectFromRoomService("ExitGame");
+    if (GeneralFunction::intance) {
+        GeneralFunction::intance->SetLoadingView(true, "Loading...", "");
+        GeneralFunction::intance->LoadHomeScene("LevelUI ExitGame");
+    }
 }
 
 void LevelUI::ShowMyKillMsg(const std::string& msg, const std::string& totalKill) {
@@ -76,6 +223,16 @@ void LevelUI::ShowGainXPMessage(long long value) {
     }
 }
 
+void LevelUI::ShowOtherKillMsg(const std::string& msg) {
+    if (const auto entry = CreateEntry<KillMsgUi>(TeammateKillPrefabPath, killMsgAreaContent)) entry->ShowMsg(msg, "");
+}
+
+void LevelUI::ShowItemCollected(long long value, const std::string& msg) {
+    if (const auto entry = CreateEntry<KillMsgUi>(xpMsgPrefab, XpMsgAreaContent)) {
+        entry->ShowMsgMoveUp("+" + std::to_string(value) + " " + msg);
+    }
+}
+
 void LevelUI::ShowKillShot() {
     if (GameManager::currentGameMode() == GameMode::SurvivalMode || killPhrases.empty()) return;
     const double now = engine::Clock::Current().RealTime();
@@ -85,10 +242,191 @@ void LevelUI::ShowKillShot() {
         killPhareseIndex = 0;
     }
     lastKillPhareseAt = now;
+    GameManager::PlaySFXSound(engine::ClipOf(ExtentionMethods::GetRandom(killAudioClips)), 0.5f);
     ShowBanner(killPhrases[static_cast<std::size_t>(killPhareseIndex)]);
 }
 
-void LevelUI::PlayHeadShot() { ShowBanner("HeadShot"); }
+void LevelUI::PlayHeadShot() {
+    ShowBanner("HeadShot");
+    GameManager::PlaySFXSound(engine::ClipOf(ExtentionMethods::GetRandom(HeadShotAudioClips)), 1);
+}
+
+void LevelUI::ShowSmallMessage(const std::string& message) {
+    smallMessages.push_back(message);
+    if (!isSmallMessagePlaying) StartRoutine(PlaySmallMessages());
+}
+
+engine::Routine LevelUI::PlaySmallMessages() {
+    isSmallMessagePlaying = true;
+    while (!smallMessages.empty() && smallMessageObj) {
+        const engine::Ref<engine::SceneObject> banner = smallMessageObj;
+        banner->SetActive(true);
+        banner->GetTransform().SetLocalPosition(glm::vec3(-3000, 0, 0));
+        if (const auto text = banner->FindInChildren<ui::Label>(true)) text->SetText(smallMessages.front());
+        engine::Tweens::Start(engine::Tweens::Move(banner, glm::vec3(0), 0.3f));
+        co_await engine::Seconds(2.1);
+        engine::Tweens::Start(engine::Tweens::Move(banner, glm::vec3(3000, 0, 0), 0.3f));
+        co_await engine::Seconds(1);
+        if (!smallMessages.empty()) smallMessages.erase(smallMessages.begin());
+    }
+    // Without a banner the queue has nowhere to show: it is dropped rather than kept for ever.
+    smallMessages.clear();
+    if (smallMessageObj) smallMessageObj->SetActive(false);
+    isSmallMessagePlaying = false;
+}
+
+void LevelUI::ShowReachMessage(const std::string& message) {
+    if (!lastMessageObj) return;
+    lastMessageObj->SetActive(true);
+    if (const auto text = lastMessageObj->FindInChildren<ui::Label>(true)) text->SetText(message);
+    if (const auto group = lastMessageObj->Get<ui::Group>()) {
+        engine::Tweens::Cancel(lastMessageObj);
+        group->SetAlpha(0);
+        engine::Tweens::Start(engine::Tweens::Alpha(group, 1, 1.3f)
+                                  .Delay(2)
+                                  .WithEase(engine::Ease::InOutSine)
+                                  .Loops(engine::TweenLoop::PingPong));
+    }
+}
+
+void LevelUI::DisableReachMessage() {
+    if (lastMessageObj) lastMessageObj->SetActive(false);
+}
+
+void LevelUI::DisplayNextReachPointMsg() { StartRoutine(PlayReachPointBanner()); }
+
+engine::Routine LevelUI::PlayReachPointBanner() {
+    const engine::Ref<engine::SceneObject> banner = ReachPointMsgObj;
+    if (!banner) co_return;
+    banner->GetTransform().SetLocalScale(glm::vec3(0, 1, 1));
+    banner->SetActive(true);
+    co_await engine::Seconds(0.2);
+    if (ReachParticle) ReachParticle->Play();
+    engine::Tweens::Start(engine::Tweens::Scale(banner, glm::vec3(1), 1).WithEase(engine::Ease::OutBack));
+    co_await engine::Seconds(2);
+    engine::Tweens::Start(engine::Tweens::Scale(banner, glm::vec3(0, 1, 1), 0.5f).WithEase(engine::Ease::InBack));
+    co_await engine::Seconds(1.1);
+    banner->SetActive(false);
+}
+
+double LevelUI::taskTimerPassedTime() const { return engine::Clock::Current().RealTime() - taskTimerStartAt; }
+
+void LevelUI::StartTaskTimer(const std::string& msg, float totalTime, std::function<void()> onComplate,
+                             const engine::Ref<engine::SpriteAsset>& icon, std::function<void()> onCancelAction) {
+    if (isTaskTimerRunning) StopTaskTimer(false);
+    taskIconEnable = static_cast<bool>(icon);
+    taskMessage = msg;
+    if (taskIconEnable && taskTimerTimeLbl) taskTimerTimeLbl->SetText("");
+    if (taskTimerIcon) {
+        if (taskIconEnable) taskTimerIcon->SetSprite(engine::SpriteOf(icon));
+        taskTimerIcon->SetEnabled(taskIconEnable);
+    }
+    if (taskTimerMessageLbl) taskTimerMessageLbl->SetText(msg);
+    taskTimerTotalTime = std::max(0.0f, totalTime);
+    taskTimerComplateAction = std::move(onComplate);
+    taskTimerStartAt = engine::Clock::Current().RealTime();
+    if (taskTimerPopup) {
+        taskTimerPopup->SetInteractable(true);
+        taskTimerPopup->SetBlocksHits(true);
+        engine::Tweens::Start(engine::Tweens::Alpha(taskTimerPopup, 1, 0.3f));
+    }
+    if (taskCancelBtn) {
+        taskCancelBtn->Owner()->SetActive(static_cast<bool>(onCancelAction));
+        taskCancelBtn->onClick.RemoveAllListeners();
+        if (onCancelAction) taskCancelBtn->onClick.AddListener(std::move(onCancelAction));
+    }
+    isTaskTimerRunning = true;
+    // The first refresh is now; a timer of no length ends in it.
+    UpdateTaskTimerUI();
+    if (isTaskTimerRunning) ScheduleRepeating("UpdateTaskTimerUI", 0.1, 0.1, [this] { UpdateTaskTimerUI(); });
+}
+
+void LevelUI::UpdateTaskTimerUI() {
+    const double elapsed = taskTimerPassedTime();
+    const double remaining = std::max(0.0, taskTimerTotalTime - elapsed);
+    if (taskIconEnable) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", remaining);
+        if (taskTimerMessageLbl) taskTimerMessageLbl->SetText(taskMessage + " " + text + "s");
+    } else if (taskTimerTimeLbl) {
+        taskTimerTimeLbl->SetText(std::to_string(static_cast<long long>(std::ceil(remaining))));
+    }
+    // A zero-length timer is complete at once, its bar empty, rather than dividing by zero.
+    const double fill = taskTimerTotalTime > 0 ? (taskTimerTotalTime - elapsed) / taskTimerTotalTime : 0.0;
+    if (taskTimerFill) taskTimerFill->SetFillAmount(static_cast<float>(std::clamp(fill, 0.0, 1.0)));
+    if (elapsed >= taskTimerTotalTime) StopTaskTimer(true);
+}
+
+void LevelUI::StopTaskTimer(bool isTimeOut) {
+    isTaskTimerRunning = false;
+    CancelScheduled("UpdateTaskTimerUI");
+    if (taskTimerPopup) {
+        engine::Tweens::Cancel(taskTimerPopup->Owner());
+        engine::Tweens::Start(engine::Tweens::Alpha(taskTimerPopup, 0, 0.2f));
+        taskTimerPopup->SetInteractable(false);
+        taskTimerPopup->SetBlocksHits(false);
+    }
+    if (taskCancelBtn) taskCancelBtn->onClick.RemoveAllListeners();
+    std::function<void()> done = std::move(taskTimerComplateAction);
+    taskTimerComplateAction = nullptr;
+    if (isTimeOut && done) done();
+}
+
+void LevelUI::ShowSpawnHouseValidationMessage(bool isShow, bool isWarningMessage) {
+    const engine::Ref<ui::Group>& group = spawnHouseValidationCanvasGroup;
+    if (!isShow) {
+        if (group) {
+            engine::Tweens::Cancel(group->Owner());
+            engine::Tweens::Start(engine::Tweens::Alpha(group, 0, 0.2f));
+        }
+        return;
+    }
+    if (spawnHouseValidationWarningObject) spawnHouseValidationWarningObject->SetActive(isWarningMessage);
+    if (spawnHouseValidationDamageObject) spawnHouseValidationDamageObject->SetActive(!isWarningMessage);
+    if (!group || engine::Tweens::IsTweening(group->Owner())) return;
+    group->SetAlpha(0.5f);
+    engine::Tweens::Start(engine::Tweens::Alpha(group, 1, 0.4f).WithEase(engine::Ease::InOutQuad).Loops(engine::TweenLoop::PingPong));
+}
+
+void LevelUI::FadeOutLevelSound() {
+    const engine::Ref<engine::SoundSource> source = LevelManager::MainCameraSource();
+    if (source && GeneralFunction::intance) GeneralFunction::intance->StartRoutine(GeneralFunction::intance->StartFadeSound(source, 1, 0));
+}
+
+engine::Routine LevelUI::MissionComplete(bool /*isLevelCompleted*/) {
+    FadeOutLevelSound();
+    if (MissonCompletedPopup) MissonCompletedPopup->Owner()->SetActive(true);
+    co_await engine::Seconds(0.1);
+    if (MissonCompletedPopup) MissonCompletedPopup->Open();
+    GameManager::PlaySFXSound(engine::ClipOf(levelCompletedClip), 1);
+}
+
+engine::Routine LevelUI::MissionFailed(bool isGameOver) {
+    if (btnSpector) btnSpector->SetActive(false);
+    FadeOutLevelSound();
+    if (GameOverText) GameOverText->SetSprite(engine::SpriteOf(isGameOver ? img_MissonLost : img_Kill));
+    if (isGameOver) engine::Clock::Current().SetScale(0.5);
+    if (MissonFailedPopup) MissonFailedPopup->Owner()->SetActive(true);
+    co_await engine::Seconds(0.1);
+    if (MissonFailedPopup) MissonFailedPopup->Open();
+    if (isGameOver) {
+        GameManager::PlaySFXSound(engine::ClipOf(levelFailedClip), 1);
+        co_await engine::Seconds(5);
+        engine::Clock::Current().SetScale(1);
+    } else {
+        co_await engine::Seconds(1.5);
+        if (btnSpector) btnSpector->SetActive(true);
+    }
+}
+
+void LevelUI::OnSpectorMode() { StartRoutine(HideFailedPopup()); }
+
+engine::Routine LevelUI::HideFailedPopup() {
+    if (btnSpector) btnSpector->SetActive(false);
+    if (MissonFailedPopup) MissonFailedPopup->Close();
+    co_await engine::Seconds(1);
+    if (MissonFailedPopup) MissonFailedPopup->Owner()->SetActive(false);
+}
 
 void LevelUI::ShowBanner(const std::string& text) {
     if (!KillShotContent) return;

@@ -3,6 +3,7 @@
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/GameData.h>
 #include <game/home/SettingScreen.h>
+#include <game/hud/LevelUI.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
@@ -156,7 +157,12 @@ void LevelManager::SortPlayers(std::vector<engine::Ref<PlayerControllerParent>>&
 }
 
 void LevelManager::BindLocalPlayer(const engine::Ref<PlayerControllerParent>& player) {
-    if (player->userId == GameManager::UserId() && !localPlayerController) localPlayerController = player;
+    const bool local = player->userId == GameManager::UserId() && !localPlayerController;
+    if (local) localPlayerController = player;
+    const engine::Ref<LevelUI> hud = LevelUI::instance;
+    if (!hud) return;
+    if (local && hud->onScreenControlManager) hud->onScreenControlManager->UpdateLocalPlayer();
+    hud->UpdateUI();
 }
 
 void LevelManager::RegisterPlayer(engine::Ref<PlayerControllerParent> player) {

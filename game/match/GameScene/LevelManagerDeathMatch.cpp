@@ -1,6 +1,8 @@
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 
 #include <game/core/GameManager.h>
+#include <game/hud/LevelUI.h>
+#include <game/hud/TeamLevelUI.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/GeneralFunction.h>
@@ -191,11 +193,20 @@ engine::Routine LevelManagerDeathMatch::StartGameAndShowIntro(double startTime, 
         if (self) self->CheckGameOver();
     };
     if (startTime - ServerTime() > 3.0) {
+        // The start popup with both teams covers the count-down; the controls wait for it.
+        const engine::Ref<LevelUI> hud = LevelUI::instance;
+        const engine::Ref<GameStartPopup> intro = hud ? hud->gameStartPopup : engine::Ref<GameStartPopup>();
+        if (hud && hud->onScreenControlManager) hud->onScreenControlManager->disableAllControll(true);
+        if (intro && intro->popup) intro->popup->Open();
+        if (intro && intro->GameStartAnimator) intro->GameStartAnimator->SetBool("TimerRunning", true);
         auto started = engine::Until([startTime] { return ServerTime() >= startTime; });
         co_await std::move(started);
+        if (intro && intro->GameStartAnimator) intro->GameStartAnimator->SetBool("TimerRunning", false);
         OnGameStartEvent.Raise();
         StartGameTimer(startTime, totalTime, checkGameOver);
         co_await engine::RealSeconds(0.5);
+        if (intro && intro->popup) intro->popup->Close();
+        if (hud && hud->onScreenControlManager) hud->onScreenControlManager->disableAllControll(false);
     } else {
         OnGameStartEvent.Raise();
         StartGameTimer(startTime, totalTime, checkGameOver);
@@ -281,6 +292,14 @@ engine::Routine LevelManagerDeathMatch::ShowingGameOver(base::Json data) {
     GameManager::DeathMatchLobbyData = base::json::GetObject(data, "Lobby");
     if (GameManager::useSpectatorMode) GameManager::MyTeamId = GameManager::winTeam;
     StopGameTimer();
+    if (const engine::Ref<LevelUI> hud = LevelUI::instance) {
+        if (hud->onScreenControlManager) hud->onScreenControlManager->disableAllControll(true);
+        if (const auto teamHud = engine::RefCast<TeamLevelUI>(hud)) {
+            const engine::RoutineHandle popup = teamHud->StartRoutine(teamHud->ShowCompletePopup());
+            auto shown = engine::While([popup] { return popup.IsRunning(); });
+            co_await std::move(shown);
+        }
+    }
     co_await engine::Seconds(2);
     MyRealtimeManager::DisconnectFromRoomService("ShowingGameOver");
     if (GeneralFunction::intance) {

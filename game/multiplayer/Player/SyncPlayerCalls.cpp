@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <optional>
+#include <limits>
 
 namespace game {
 
@@ -224,9 +225,13 @@ void SyncPlayer::UpdateDeathKill(std::int32_t killer, std::int32_t dead, const n
     }
     const engine::Ref<DeathMatchManager> board = DeathMatchManager::Instance;
     if (!board) return;
+    // Counters stop at their top rather than wrapping.
+    const auto add = [](std::int16_t& counter) {
+        if (counter < std::numeric_limits<std::int16_t>::max()) ++counter;
+    };
     for (PlayerInfo& row : board->playerInfo) {
-        if (row.actId == killer) DeathMatchManager::AddKill(row);
-        if (row.actId == dead) DeathMatchManager::AddDeath(row);
+        if (row.actId == killer) add(row.totalKill);
+        if (row.actId == dead) add(row.totalDeath);
     }
     board->UpdateUiData();
 }

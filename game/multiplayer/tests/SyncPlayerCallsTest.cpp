@@ -175,11 +175,15 @@ TEST(SyncPlayerCalls, ScriptedCallsApplyTheOwnersAndTheMastersShareAndForgedOnes
             const Ref<SceneObject> character = room.Sync(kVictim)->Owner();
             SceneObject::Create("Hand")->GetTransform().SetParent(character, false);
             hand = static_cast<std::int32_t>(character->GetTransform().ChildCount()) - 1;
-            const Ref<DeathMatchManager> board = SceneObject::Create("Scoreboard")->AddComponent<DeathMatchManager>();
+            // Rows made here, not by the scoreboard's own room events: it never starts.
+            const Ref<SceneObject> holder = SceneObject::Create("Scoreboard");
+            holder->SetActive(false);
+            const Ref<DeathMatchManager> board = holder->AddComponent<DeathMatchManager>();
+            DeathMatchManager::Instance = board;
             for (std::size_t p = 0; p < CallRoom::kClients; ++p) {
                 PlayerInfo row;
                 row.actId = Number(room.actors[p]);
-                row.teamId = static_cast<std::int64_t>(p % 2);
+                row.isBlueTeam = p % 2 == 0;
                 board->playerInfo.push_back(row);
             }
         });
@@ -413,11 +417,11 @@ TEST(SyncPlayerCalls, ScriptedCallsApplyTheOwnersAndTheMastersShareAndForgedOnes
     // The scoreboard refreshed its totals and labels from the rows (players 0 and 2 are team 0).
     world.On(kMaster, [&] {
         const Ref<DeathMatchManager> board = DeathMatchManager::Instance;
-        EXPECT_EQ(board->teamKills, (std::array<std::int32_t, 2>{1, 1}));
-        EXPECT_EQ(board->teamKillText[0], "1");
+        EXPECT_EQ(board->totalBlueKills, 1);
+        EXPECT_EQ(board->totalRedKills, 1);
         const PlayerInfo& victim = board->playerInfo[kVictim];
-        EXPECT_EQ(victim.killText, "1");
-        EXPECT_EQ(victim.killDeathText, "0.50");
+        EXPECT_EQ(victim.totalKill, 1);
+        EXPECT_EQ(DeathMatchManager::getKD(victim.totalKill, victim.totalDeath), "0.5");
     });
 
     // An instantiate that arrives before the handler it names exists waits for the handler.

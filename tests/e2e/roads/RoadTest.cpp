@@ -40,11 +40,14 @@ std::optional<Plan> PlanOf(const std::string& road) {
     // road2: a guest and an e-mail account; the second start signs the e-mail account in
     //        again, logs out and registers one more.
     // road3: two guests, matched against each other.
+    // road5: two guests in a match; the one that is not the room's master loses its server
+    //        connection mid-match and rejoins.
     // lobby: two guests meet on the example lobby screen, the same two on the second play.
     static const std::map<std::string, Plan> known = {
         {"road1", {"1", "1", "10"}},
         {"road2", {"2", "3", "20"}},
         {"road3", {"2", "", "", 2, true}},
+        {"road5", {"2", "", "", 2, true}},
         {"lobby", {"2", "2", "10", 2}},
     };
     const auto found = known.find(road);
