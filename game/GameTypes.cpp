@@ -101,6 +101,7 @@
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/match/GameScene/Mineral/RoomArea.h>
+#include <game/match/CinematicManager.h>
 #include <game/match/DeathMatchManager.h>
 #include <game/match/GameScene/AudioManager.h>
 #include <game/match/GameScene/BgMusic.h>
@@ -273,6 +274,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<LevelManagerSurvival>("LevelManagerSurvival");
         ComponentRegistry::Register<AudioManager>("AudioManager");
         ComponentRegistry::Register<DeathMatchManager>("DeathMatchManager");
+        ComponentRegistry::Register<CinematicManager>("CinematicManager");
         ComponentRegistry::Register<PlayerKillPrefab>("PlayerKillPrefab");
         ComponentRegistry::Register<BgMusic>("BgMusic");
         ComponentRegistry::Register<LevelEnviroment>("LevelEnviroment");

@@ -1,5 +1,6 @@
 #include <game/match/GameScene/CircleObject.h>
 
+#include <game/hud/LevelUISurvivalMode.h>
 #include <game/match/GameScene/LevelManagerSurvival.h>
 
 #include <character/HealthController.h>
@@ -52,7 +53,14 @@ void CircleObject::ApplyDamage() {
     localPlayer->TakeDamage(damage);
 }
 
-void CircleObject::ShowCircleDamage(bool /*show*/) {}
+void CircleObject::ShowCircleDamage(bool show) {
+    if (const engine::Ref<LevelUISurvivalMode> hud = SurvivalHud()) hud->ShowCircleDamage(show);
+}
+
+engine::Ref<LevelUISurvivalMode> CircleObject::SurvivalHud() {
+    // Only the survival HUD has the zone flash; without one (or with another mode's) nothing shows.
+    return RefCast<LevelUISurvivalMode>(LevelUI::instance);
+}
 
 void CircleObject::OnDestroyed() {
     levelManager = {};

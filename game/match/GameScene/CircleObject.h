@@ -35,6 +35,8 @@ public:
     void StartCircle(const engine::Ref<LevelManagerSurvival>& manager);
     void CheckLocalPlayer();
     void ApplyDamage();
+    /// The survival HUD; none without one (or with another mode's).
+    [[nodiscard]] static engine::Ref<LevelUISurvivalMode> SurvivalHud();
 
 protected:
     void OnDestroyed() override;

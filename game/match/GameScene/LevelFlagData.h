@@ -34,7 +34,8 @@ struct LevelFlagData {
     }
 };
 
-/// Adds a level's fixed place flags to its maps; an entry without a target is skipped and logged.
-void AddStaticMapFlags(std::vector<LevelFlagData>& flags);
+/// Adds a level's fixed place flags to its maps (each gets its entry's icon and name, and with
+/// `withColours` the entry's colours); an entry without a target is skipped and logged.
+void AddStaticMapFlags(std::vector<LevelFlagData>& flags, bool withColours);
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <game/core/ExtentionMethods.h>
 #include <game/core/GameManager.h>
 #include <game/hud/LevelUI.h>
+#include <game/hud/LevelUISurvivalMode.h>
 #include <game/match/GameScene/CircleObject.h>
 #include <game/match/GameScene/SurvivalMapSceneDetails.h>
 #include <game/match/GameScene/SurvivalPlaneController.h>
@@ -115,14 +116,24 @@ void LevelManagerSurvival::OnStartGameRoomEvent(const net::room::ObjectArray& pa
         }
     }
     StartGameBgMusic();
-    StartRoutine(Countdown(start + countdown, delay));
+    // The countdown runs on this client's real time from receipt, on the HUD's task bar; the
+    // clock itself starts at the event's server time plus the countdown, the same moment on
+    // every client.
+    const engine::Ref<LevelManagerSurvival> self(this);
+    const double startTime = start + countdown;
+    auto begin = [self, startTime, delay] {
+        if (self) self->BeginMatch(startTime, delay);
+    };
+    if (LevelUI::instance) {
+        LevelUI::instance->StartTaskTimer("Match Start in ", static_cast<float>(countdown), std::move(begin), {}, nullptr);
+    } else {
+        StartRoutine(Countdown(countdown, std::move(begin)));
+    }
 }
 
-engine::Routine LevelManagerSurvival::Countdown(double startTime, double delay) {
-    // The countdown runs on this client's real time from receipt; the clock itself starts at
-    // the event's server time plus the countdown, the same moment on every client.
-    co_await engine::RealSeconds(static_cast<double>(kStartCountdown));
-    BeginMatch(startTime, delay);
+engine::Routine LevelManagerSurvival::Countdown(double seconds, std::function<void()> done) {
+    co_await engine::RealSeconds(seconds);
+    done();
 }
 
 void LevelManagerSurvival::BeginMatch(double startTime, double delay) {
@@ -132,6 +143,7 @@ void LevelManagerSurvival::BeginMatch(double startTime, double delay) {
     StartGameTimer(startTime, delay, [self] {
         if (self) self->StartCircle();
     });
+    if (LevelUI::instance) LevelUI::instance->ShowSmallMessage("Match Started!");
     OnGameStartEvent.Raise();
 }
 
@@ -233,8 +245,13 @@ engine::Routine LevelManagerSurvival::ShowingGameOver(base::Json /*data*/) {
 }
 
 engine::Routine LevelManagerSurvival::ShowWinnerRank() {
-    // The survival HUD shows the winner's rank and its completion popup.
-    co_return;
+    const engine::Ref<LevelUISurvivalMode> hud = CircleObject::SurvivalHud();
+    if (!hud) co_return;
+    if (hud->gameoverRankLbl) {
+        hud->gameoverRankLbl->SetText("# 1<size=70%>/ " + std::to_string(GameManager::TotalActualPlayerCount) + "</size>");
+    }
+    auto complete = hud->MissionComplete(true);
+    co_await std::move(complete);
 }
 
 engine::Routine LevelManagerSurvival::FindKillerAndEmitReportDeath(engine::Ref<PlayerControllerParent> deathPlayer, float delay) {

@@ -6,6 +6,7 @@
 #include <engine/content/Archive.h>
 #include <engine/core/Ref.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -52,7 +53,7 @@ private:
     /// The countdown's end: the plane, the shooter unlock, the delay clock and the start event.
     void BeginMatch(double startTime, double delay);
     void SetShooterLock(bool locked);
-    engine::Routine Countdown(double startTime, double delay);
+    engine::Routine Countdown(double seconds, std::function<void()> done);
     engine::Routine ShowWinnerRank();
 };
 

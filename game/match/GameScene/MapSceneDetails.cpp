@@ -2,6 +2,7 @@
 
 #include <game/core/GameManager.h>
 #include <game/home/SettingScreen.h>
+#include <game/hud/UIMap/MiniMapManager.h>
 #include <game/match/GameScene/LevelManager.h>
 
 #include <base/Log.h>
@@ -47,6 +48,9 @@ void MapSceneDetails::OnDestroyed() {
 void MapSceneDetails::ClearInstance() { instance = {}; }
 
 void MapSceneDetails::setupSceneDetails() {
+    if (const engine::Ref<MiniMapManager> maps = MiniMapManager::intance) {
+        maps->SetupMiniMap(terrainInfo, map2dImage, localMapSize, globalMapSize, {bgColor.r, bgColor.g, bgColor.b, bgColor.a});
+    }
     AddStaticMapFlag();
     BGMusicSource = LevelManager::MainCameraSource();
     if (!BGMusicSource || BGMusicSource->IsPlaying()) return;
@@ -55,7 +59,7 @@ void MapSceneDetails::setupSceneDetails() {
     SettingScreen::Follow({engine::Ref<MapSceneDetails>(this), &MapSceneDetails::OnSoundSettingChange});
 }
 
-void MapSceneDetails::AddStaticMapFlag() { AddStaticMapFlags(staticFlags); }
+void MapSceneDetails::AddStaticMapFlag() { AddStaticMapFlags(staticFlags, false); }
 
 void MapSceneDetails::OnSoundSettingChange() {
     if (BGMusicSource) BGMusicSource->SetMuted(!GameManager::isBGMusic());

@@ -2,7 +2,9 @@
 
 #include <game/core/GameManager.h>
 #include <game/home/SettingScreen.h>
-#include <game/match/GameScene/LevelManager.h>
+#include <game/hud/UIMap/MiniMapManager.h>
+#include <game/match/GameScene/CircleObject.h>
+#include <game/match/GameScene/LevelManagerSurvival.h>
 
 namespace game {
 
@@ -14,6 +16,8 @@ void SurvivalMapSceneDetails::Serialize(engine::Archive& a) {
     a.Field("globalMapSize", globalMapSize);
     a.Field("bgColor", bgColor);
     a.Field("staticFlags", staticFlags);
+    a.Field("circleFlag", circleFlag);
+    a.Field("circleFlagWithOuterFill", circleFlagWithOuterFill);
     a.Field("BGMusicSource", BGMusicSource);
 }
 
@@ -28,7 +32,16 @@ void SurvivalMapSceneDetails::OnDestroyed() {
 }
 
 void SurvivalMapSceneDetails::setupSceneDetails() {
-    AddStaticMapFlags(staticFlags);
+    if (const engine::Ref<MiniMapManager> maps = MiniMapManager::intance) {
+        maps->SetupMiniMap(terrainInfo, map2dImage, localMapSize, globalMapSize, {bgColor.r, bgColor.g, bgColor.b, bgColor.a});
+    }
+    AddStaticMapFlags(staticFlags, true);
+    // The zone and its target marker follow on both maps while they are shown.
+    const engine::Ref<LevelManagerSurvival> level = RefCast<LevelManagerSurvival>(LevelManager::instance);
+    if (const engine::Ref<MiniMapManager> maps = MiniMapManager::intance; maps && level) {
+        if (level->circleObject) (void)maps->CreateDynamicFlag(level->circleObject->Owner(), circleFlagWithOuterFill, circleFlagWithOuterFill, true);
+        if (level->circleObjectTarget) (void)maps->CreateDynamicFlag(level->circleObjectTarget, circleFlag, circleFlag, true);
+    }
     BGMusicSource = LevelManager::MainCameraSource();
     if (!BGMusicSource || BGMusicSource->IsPlaying()) return;
     BGMusicSource->SetLoop(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <game/hud/UIMap/MapFlag.h>
 #include <game/hud/UIMap/TerrainInfo.h>
 #include <game/match/GameScene/LevelFlagData.h>
 
@@ -31,6 +32,9 @@ public:
     glm::vec2 globalMapSize{3500.0f, 3500.0f};
     glm::vec4 bgColor{1.0f};
     std::vector<LevelFlagData> staticFlags;
+    /// Map flag templates of the zone's target marker and of the zone itself.
+    engine::Ref<MapFlag> circleFlag;
+    engine::Ref<MapFlag> circleFlagWithOuterFill;
     engine::Ref<engine::SoundSource> BGMusicSource;
 
     /// Called once by the survival set-up after the local player is spawned.
