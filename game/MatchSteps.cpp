@@ -1,17 +1,19 @@
 // The step kinds a scripted player uses inside a match: walking over the navigation mesh,
-// aiming at and firing on the nearest opponent, waiting for the match's events and scores, and
-// losing the server connection mid-match.
+// switching weapons, aiming at and firing on the nearest opponent through the virtual input,
+// waiting for the match's events, kills and scores, and losing the server connection mid-match.
 #include <game/MatchSteps.h>
 
 #include <game/core/EnumNames.h>
 #include <game/core/GameManager.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
+#include <game/player/Inventory/MP_Inventory.h>
 #include <game/server/GeneralFunction.h>
 #include <game/server/QXSocketIOComponent.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <autoplay/Player.h>
 #include <character/CharacterController.h>
+#include <character/ShooterManager.h>
 #include <character/ThirdPersonInput.h>
 #include <engine/core/SceneObject.h>
 #include <engine/navigation/NavMesh.h>
@@ -51,16 +53,74 @@ engine::Ref<PlayerControllerParent> NearestOpponent(const engine::Ref<PlayerCont
     return best;
 }
 
-/// Turns the player's view to the target's chest.
-void AimAt(const engine::Ref<PlayerControllerParent>& me, const engine::Ref<PlayerControllerParent>& target) {
-    const engine::Ref<kit::ThirdPersonInput> input = me->Owner()->FindInChildren<kit::ThirdPersonInput>();
-    if (!input) return;
+/// The camera angles (yaw, pitch in degrees) at which the player's aim ray meets the target's chest.
+std::optional<glm::vec2> AnglesTo(const engine::Ref<PlayerControllerParent>& me, const engine::Ref<PlayerControllerParent>& target) {
     const glm::vec3 to = PositionOf(target) + glm::vec3(0, 1.2f, 0) - (PositionOf(me) + glm::vec3(0, 1.5f, 0));
     const float length = glm::length(to);
-    if (length < 1e-3f) return;
-    input->cameraYaw = glm::degrees(std::atan2(to.x, to.z));
-    input->cameraPitch = glm::degrees(-std::asin(to.y / length));
-    if (input->controller) input->controller->cameraYaw = input->cameraYaw;
+    if (!(length > 1e-3f)) return std::nullopt;
+    return glm::vec2(glm::degrees(std::atan2(to.x, to.z)), glm::degrees(-std::asin(to.y / length)));
+}
+
+/// Turns the player's view with the camera axes "Mouse X" and "Mouse Y", as a finger dragging
+/// the look area does; how far one unit of an axis turns the view is learnt as it goes.
+class CameraSteer {
+public:
+    /// One frame towards the angles; true once the view is within `within` degrees of them.
+    bool Toward(const engine::Ref<kit::ThirdPersonInput>& input, glm::vec2 goal, float within) {
+        engine::InputState& in = engine::Input::Current();
+        in.RegisterVirtualAxis("Mouse X");
+        in.RegisterVirtualAxis("Mouse Y");
+        const glm::vec2 now(input->cameraYaw, input->cameraPitch);
+        if (hasLast_) {
+            Learn(gain_.x, Wrap(now.x - last_.x), axis_.x);
+            Learn(gain_.y, -(now.y - last_.y), axis_.y);
+        }
+        const glm::vec2 error(Wrap(goal.x - now.x), goal.y - now.y);
+        const bool on = std::abs(error.x) <= within && std::abs(error.y) <= within;
+        // Most of the way each frame, never more than the whole way.
+        axis_ = on ? glm::vec2(0.0f) : glm::vec2(0.7f * error.x / gain_.x, -0.7f * error.y / gain_.y);
+        in.SetVirtualAxis("Mouse X", axis_.x);
+        in.SetVirtualAxis("Mouse Y", axis_.y);
+        last_ = now;
+        hasLast_ = true;
+        return on;
+    }
+    static void Release() {
+        engine::InputState& in = engine::Input::Current();
+        in.RegisterVirtualAxis("Mouse X");
+        in.RegisterVirtualAxis("Mouse Y");
+        in.SetVirtualAxis("Mouse X", 0.0f);
+        in.SetVirtualAxis("Mouse Y", 0.0f);
+    }
+
+private:
+    static float Wrap(float degrees) {
+        float d = std::fmod(degrees + 180.0f, 360.0f);
+        if (d < 0) d += 360.0f;
+        return d - 180.0f;
+    }
+    static void Learn(float& gain, float turned, float axis) {
+        if (std::abs(axis) < 0.05f) return;
+        const float seen = turned / axis;
+        if (std::isfinite(seen) && seen > 0.05f && seen < 100.0f) gain = 0.5f * gain + 0.5f * seen;
+    }
+    glm::vec2 gain_{3.0f, 3.0f};
+    glm::vec2 axis_{0.0f};
+    glm::vec2 last_{0.0f};
+    bool hasLast_ = false;
+};
+
+/// One frame of turning the player's view to the nearest living opponent; true once it is on it.
+bool SteerAtOpponent(CameraSteer& steer, float within) {
+    const auto me = LocalPlayer();
+    const auto target = me ? NearestOpponent(me) : engine::Ref<PlayerControllerParent>();
+    const auto input = me ? me->Owner()->FindInChildren<kit::ThirdPersonInput>() : engine::Ref<kit::ThirdPersonInput>();
+    const std::optional<glm::vec2> goal = target ? AnglesTo(me, target) : std::nullopt;
+    if (!input || !goal) {
+        CameraSteer::Release();
+        return false;
+    }
+    return steer.Toward(input, *goal, within);
 }
 
 void Move(float x, float y) {
@@ -84,13 +144,17 @@ std::optional<glm::vec3> PointArg(const base::Json& args) {
 }
 
 /// "walkTo": {"point": [x, y, z]} or {"tag": "..."}, optional "within" (metres, 1.5): walks the
-/// local player along the navigation mesh's path with the movement axes.
+/// local player along the navigation mesh's path with the movement axes; ends when it dies.
 class WalkToStep final : public autoplay::StepRunner {
 public:
     bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
         const auto me = LocalPlayer();
         context.waitingFor = "the local player to reach its goal";
         if (!me) return false;
+        if (me->isPlayerDeath()) {
+            Move(0, 0);  // a player shot on the way has nowhere to walk
+            return true;
+        }
         std::optional<glm::vec3> goal = PointArg(step.args);
         if (!goal) {
             const std::string tag = base::json::GetText(step.args, "tag");
@@ -126,20 +190,24 @@ public:
     }
 };
 
-/// "aimAtOpponent": turns to the nearest living opponent (waits for one).
+/// "aimAtOpponent": {"within": degrees (2)}: turns to the nearest living opponent with the camera
+/// axes (waits for one).
 class AimStep final : public autoplay::StepRunner {
 public:
-    bool Update(const autoplay::Step&, autoplay::StepContext& context) override {
-        context.waitingFor = "a living opponent to aim at";
-        const auto me = LocalPlayer();
-        const auto target = me ? NearestOpponent(me) : engine::Ref<PlayerControllerParent>();
-        if (!target) return false;
-        AimAt(me, target);
-        return true;
+    ~AimStep() override { CameraSteer::Release(); }
+    bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
+        context.waitingFor = "the view to rest on a living opponent";
+        if (const auto me = LocalPlayer(); me && me->isPlayerDeath()) return true;  // nothing to aim with
+        const bool on = SteerAtOpponent(steer_, static_cast<float>(base::json::GetDouble(step.args, "within", 2.0)));
+        if (on) CameraSteer::Release();
+        return on;
     }
+
+private:
+    CameraSteer steer_;
 };
 
-/// "fire": {"seconds": n}: holds the trigger for that long, aimed at the nearest opponent.
+/// "fire": {"seconds": n}: holds the trigger for that long, the view kept on the nearest opponent.
 class FireStep final : public autoplay::StepRunner {
 public:
     ~FireStep() override { Release(); }
@@ -148,10 +216,7 @@ public:
         engine::InputState& in = engine::Input::Current();
         in.RegisterVirtualButton("Shot");
         held_ = true;
-        const auto me = LocalPlayer();
-        if (me) {
-            if (const auto target = NearestOpponent(me)) AimAt(me, target);
-        }
+        (void)SteerAtOpponent(steer_, 1.0f);
         const bool done = context.gameElapsed >= base::json::GetDouble(step.args, "seconds", 1.0);
         in.SetVirtualButton("Shot", !done);
         if (done) Release();
@@ -160,11 +225,65 @@ public:
 
 private:
     void Release() {
+        CameraSteer::Release();
         if (!held_) return;
         engine::Input::Current().SetVirtualButton("Shot", false);
         held_ = false;
     }
+    CameraSteer steer_;
     bool held_ = false;
+};
+
+/// "switchWeapon": {"slot": 0 | 1 | 2}: presses that quick slot's button and waits until its
+/// weapon is in hand.
+class SwitchWeaponStep final : public autoplay::StepRunner {
+public:
+    ~SwitchWeaponStep() override { Button(false); }
+    bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
+        const std::int64_t slot = base::json::GetInt64(step.args, "slot", -1);
+        if (slot < 0 || slot > 2) {
+            context.failure = "switchWeapon needs a \"slot\" 0, 1 or 2";
+            return false;
+        }
+        context.waitingFor = "the weapon of quick slot " + std::to_string(slot) + " in hand";
+        if (button_.empty()) {
+            button_ = "QuickSlot" + std::to_string(slot);
+            engine::Input::Current().RegisterVirtualButton(button_);
+        }
+        const auto me = LocalPlayer();
+        const auto inventory = me ? me->Get<MP_Inventory>() : engine::Ref<MP_Inventory>();
+        const auto manager = me ? me->Get<kit::ShooterManager>() : engine::Ref<kit::ShooterManager>();
+        if (!inventory || !manager) return false;
+        const engine::Ref<kit::Item> item = inventory->getSloatItem(static_cast<int>(slot));
+        if (!item) return false;  // the loadout is still arriving
+        if (manager->rightWeapon && manager->rightWeapon->Owner()->Name() == item->name) {
+            Button(false);
+            return true;
+        }
+        // A press is one frame down and one up, again while the weapon does not come.
+        Button(!down_);
+        return false;
+    }
+
+private:
+    void Button(bool down) {
+        if (button_.empty()) return;
+        engine::Input::Current().SetVirtualButton(button_, down);
+        down_ = down;
+    }
+    std::string button_;
+    bool down_ = false;
+};
+
+/// "waitKills": {"atLeast": n}: waits until the teams' kills add up to at least n.
+class KillsStep final : public autoplay::StepRunner {
+public:
+    bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
+        const std::int64_t wanted = base::json::GetInt64(step.args, "atLeast", 1);
+        const auto level = LevelManager::instanceDeathMatch();
+        context.waitingFor = "the teams' kills to reach " + std::to_string(wanted);
+        return level && level->team0Score + level->team1Score >= wanted;
+    }
 };
 
 /// "waitMatchEvent": {"event": "setup" | "start" | "gameOver"}.
@@ -287,6 +406,8 @@ void RegisterMatchSteps() {
     autoplay::Player::RegisterStep("walkTo", [](const autoplay::Step&) { return std::make_unique<WalkToStep>(); });
     autoplay::Player::RegisterStep("aimAtOpponent", [](const autoplay::Step&) { return std::make_unique<AimStep>(); });
     autoplay::Player::RegisterStep("fire", [](const autoplay::Step&) { return std::make_unique<FireStep>(); });
+    autoplay::Player::RegisterStep("switchWeapon", [](const autoplay::Step&) { return std::make_unique<SwitchWeaponStep>(); });
+    autoplay::Player::RegisterStep("waitKills", [](const autoplay::Step&) { return std::make_unique<KillsStep>(); });
     autoplay::Player::RegisterStep("waitMatchEvent", [](const autoplay::Step&) { return std::make_unique<MatchEventStep>(); });
     autoplay::Player::RegisterStep("expectScore", [](const autoplay::Step&) { return std::make_unique<ScoreStep>(); });
     autoplay::Player::RegisterStep("dropConnection", [](const autoplay::Step&) { return std::make_unique<DropConnectionStep>(); });

@@ -24,6 +24,15 @@ bool OwnedHereOf(const engine::Component& c) {
     return view && view->OwnedHere();
 }
 
+/// The loadout's explosive: thrown from the bag, not drawn from a weapon slot.
+kit::ItemReference LoadoutExplosive(int amount) {
+    kit::ItemReference explosive;
+    explosive.id = MyPlayerController::kLoadoutExplosiveItemId;
+    explosive.amount = amount;
+    explosive.addToEquipArea = false;
+    return explosive;
+}
+
 std::shared_ptr<WeaponInfo> WeaponOf(int id) { return GameData::intance().GetWeaponInfo(static_cast<WeaponIdName>(id)); }
 
 /// The holster name of a weapon by its catalogue item's equip animation: high or low.
@@ -120,13 +129,7 @@ engine::Routine MyPlayerController::LoadoutRoutine() {
     const int clips = story ? 3 : 5;
     AddAmmoRound(currentWeaponSelection.primaryWeaponId, clips);
     AddAmmoRound(currentWeaponSelection.secondaryWeaponId, clips);
-    if (itemManager) {
-        kit::ItemReference explosive;
-        explosive.id = kLoadoutExplosiveItemId;
-        explosive.amount = story ? (GameManager::isDeveloper() ? 50 : 3) : 1;
-        explosive.addToEquipArea = false;  // thrown from the bag, not drawn from a weapon slot
-        (void)itemManager->AddItem(explosive, true);
-    }
+    if (itemManager) (void)itemManager->AddItem(LoadoutExplosive(story ? (GameManager::isDeveloper() ? 50 : 3) : 1), true);
 }
 
 engine::Routine MyPlayerController::AddItem(int itemId, bool autoEquip, float delay) {
@@ -187,11 +190,7 @@ void MyPlayerController::ResetWeaponDeathMatch() {
     AddAmmoRound(currentWeaponSelection.primaryWeaponId, 5);
     AddAmmoRound(currentWeaponSelection.secondaryWeaponId, 5);
     if (itemManager) {
-        kit::ItemReference explosive;
-        explosive.id = kLoadoutExplosiveItemId;
-        explosive.amount = 1;
-        explosive.addToEquipArea = false;
-        (void)itemManager->AddItem(explosive, false);
+        (void)itemManager->AddItem(LoadoutExplosive(1), false);
         if (itemManager->inventory) itemManager->inventory->ReloadGameStep();
     }
 }

@@ -143,7 +143,12 @@ engine::Routine MP_vShooterMeleeInput::SendPulledTrigger() {
     autoShootInput = CanAutoShoot();
     const engine::Ref<kit::ShooterWeapon> gun = CurrentWeapon();
     const bool mayFire = gun && _shooterManager && (_shooterManager->hipFireAllowed || isAiming) && !isReloading;
-    const bool pressed = shotInput.Down() || (autoShootInput && !lastAutoShootInput);
+    // An emptied clip stopped the copies too (theirs follows the owner's count): no release is due.
+    if (sentTriggerRPC && gun && gun->loadedRounds <= 0 && !gun->infiniteAmmo) sentTriggerRPC = false;
+    // A trigger held through a reload fires again afterwards without a new press: that first
+    // shot counts as one, or the copies, whose clip ran dry, would stay silent.
+    const bool heldAgain = gun && gun->isAutomatic && shotInput.Held() && !sentTriggerRPC && !awaitingShot_;
+    const bool pressed = shotInput.Down() || (autoShootInput && !lastAutoShootInput) || heldAgain;
     const bool released = shotInput.Up() || (!autoShootInput && lastAutoShootInput);
     lastAutoShootInput = autoShootInput;
     if (mayFire && pressed) {
@@ -151,8 +156,11 @@ engine::Routine MP_vShooterMeleeInput::SendPulledTrigger() {
             _priorShotAmmot = gun->loadedRounds;
             const engine::Ref<MP_vShooterManager> manager = _shooterManager;
             const auto shotFired = [manager] { return !manager || manager->firedShot; };
+            awaitingShot_ = true;
             co_await engine::Until(shotFired);
+            awaitingShot_ = false;
             if (!manager) co_return;
+            if (heldAgain) _priorShotAmmot = CurrentWeapon() ? CurrentWeapon()->loadedRounds + 1 : _priorShotAmmot;
             const engine::Ref<kit::ShooterWeapon> fired = CurrentWeapon() ? CurrentWeapon() : gun;
             if (fired->isAutomatic) sentTriggerRPC = true;
             SendTrigger(true, _priorShotAmmot, fired);

@@ -98,6 +98,8 @@ private:
     bool configuredAlwaysAim_ = false;
     /// A copy: the last press has not been fired yet.
     bool pressNotFired_ = false;
+    /// The owner: a press waits for its shot.
+    bool awaitingShot_ = false;
     engine::ListenerId equipListener_{};
     engine::ListenerId unequipListener_{};
     engine::Ref<kit::Inventory> inventory_;

@@ -53,6 +53,7 @@ std::shared_ptr<WeaponInfo> Weapon(WeaponIdName id, int ammoItem, int clip, cons
 
 class WeaponsOverRelay : public ::testing::Test {
 protected:
+    [[nodiscard]] virtual GameMode Mode() const { return GameMode::DeathMatch; }
     void SetUp() override {
         kit::RegisterCharacterTypes();
         RegisterGameTypes();
@@ -60,13 +61,17 @@ protected:
             GameManager::UserId("user" + std::to_string(i));
             GameManager::currentGameMode(GameMode::DeathMatch);
             GameData::intance().weaponList = {Weapon(WeaponIdName::Pistol, 101, 12, "Pistol"),
-                                              Weapon(WeaponIdName::M416, 102, 30, "M416")};
+                                              Weapon(WeaponIdName::M416, 102, 30, "M416"),
+                                              Weapon(WeaponIdName::AKM, 102, 30, "AKM")};
         });
         world.SettleRegionSearch();
         ASSERT_TRUE(world.EnterOneGameRoom(kClients, "weapons-room"));
         SpawnPlayers(world, kClients, kPlayer,
                      [](std::size_t i) { return glm::vec3(6.0f * static_cast<float>(i), 0.1f, 0.0f); }, views,
-                     [](std::size_t) { (void)AddLevelFloor(); });
+                     [this](std::size_t) {
+                         GameManager::currentGameMode(Mode());  // the room was a team match's; the players play this mode
+                         (void)AddLevelFloor();
+                     });
         // Both loadouts are in: the rifle in hand, the pistol holstered (1 s + 1 s after start).
         ASSERT_TRUE(world.Until([&] {
             for (std::size_t c = 0; c < kClients; ++c) {
@@ -243,6 +248,19 @@ TEST_F(WeaponsOverRelay, ASingleShotAnAutomaticBurstAndTheClipCorrectionReachThe
     EXPECT_EQ(Loaded(1, 0, "M416"), ownerLeft);
     EXPECT_FALSE(world.On(1, [&] { return Input(0)->primaryTrigger; })) << "the release stopped the copy";
 
+    // A trigger held through a reload: the emptied clip stops the copy, the first shot after
+    // the reload starts it again.
+    world.On(0, [&] { Gun(0, "M416")->loadedRounds = 2; });
+    SetButton(0, "Shot", true);
+    ASSERT_TRUE(world.Until([&] { return world.On(0, [&] { return Manager(0)->IsReloading(); }); }, 60));
+    ASSERT_TRUE(world.Until([&] { return world.On(0, [&] { return !Manager(0)->IsReloading(); }); }, 100));
+    const int beforeRefire = *rifleShots;
+    world.Step(10);
+    SetButton(0, "Shot", false);
+    world.Step(10);
+    EXPECT_GT(*rifleShots, beforeRefire) << "the copy fires again after the owner's reload";
+    EXPECT_EQ(Loaded(1, 0, "M416"), Loaded(0, 0, "M416"));
+
     // The copy holds 30 while the owner's press says 10: 10 before its shot, 9 after.
     world.On(0, [&] { Gun(0, "M416")->loadedRounds = 10; });
     world.On(1, [&] { Gun(0, "M416")->loadedRounds = 30; });
@@ -277,6 +295,45 @@ TEST_F(WeaponsOverRelay, CopiesRefuseCallsFromAnyoneButTheOwnerAndPathsThatNameN
         EXPECT_EQ(RightGunName(0), "M416");
         EXPECT_FALSE(Input(0)->primaryTrigger);
     });
+}
+
+TEST_F(WeaponsOverRelay, TheLoadoutChangeRefillsTheSameGunAndSwapsANewOneOnEveryClient) {
+    world.On(0, [&] { PlayerObject(0)->Get<MyPlayerController>()->UpdateCurrentWeaponSelection(1, 2); });
+    EXPECT_TRUE(world.Logged(0, "No Need to change Primary weapon"));
+    // The pistol and its rounds go; the rifle keeps its place with five fresh clips, and the new
+    // rifle arrives 0.1 s later with five of its own (both take item 102).
+    ASSERT_TRUE(world.Until([&] { return world.On(1, [&] { return HolsterItem(0, "HighLeftHolder") == 2; }); }, 60));
+    world.On(0, [&] {
+        const auto items = PlayerObject(0)->Get<kit::ItemManager>();
+        EXPECT_FALSE(items->GetItem(0));
+        EXPECT_FALSE(items->GetItem(101));
+        EXPECT_TRUE(items->GetItem(2));
+        EXPECT_EQ(items->GetItem(102)->amount, 300);
+        EXPECT_EQ(RightGunName(0), "M416");
+    });
+    world.On(1, [&] {
+        EXPECT_TRUE(HolsterShows(0, "HighLeftHolder"));
+        EXPECT_FALSE(HolsterShows(0, "LowLeftHolder")) << "the pistol's holster was emptied";
+    });
+    // A weapon the catalogue does not know changes nothing.
+    world.On(0, [&] { PlayerObject(0)->Get<MyPlayerController>()->UpdateCurrentWeaponSelection(1, 77); });
+    EXPECT_TRUE(world.On(0, [&] { return static_cast<bool>(PlayerObject(0)->Get<kit::ItemManager>()->GetItem(2)); }));
+}
+
+class StoryWeapons : public WeaponsOverRelay {
+protected:
+    [[nodiscard]] GameMode Mode() const override { return GameMode::StoryMode; }
+};
+
+TEST_F(StoryWeapons, AStoryPlayerStartsWithThreeClipsOfEachGunAndThreeExplosives) {
+    world.On(0, [&] {
+        const auto items = PlayerObject(0)->Get<kit::ItemManager>();
+        EXPECT_EQ(items->GetItem(102)->amount, 90);
+        EXPECT_EQ(items->GetItem(101)->amount, 36);
+        EXPECT_EQ(items->GetItem(MyPlayerController::kLoadoutExplosiveItemId)->amount, 3);
+    });
+    EXPECT_FALSE(world.On(1, [&] { return static_cast<bool>(PlayerObject(0)->Get<kit::ItemManager>()->GetItem(102)); }))
+        << "a copy holds no items";
 }
 
 }  // namespace
