@@ -99,6 +99,25 @@
 #include <game/multiplayer/Objects/MP_vSimpleTrigger.h>
 #include <game/multiplayer/Objects/SyncHealthController.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
+#include <game/match/GameScene/AI/Creature/CaptureCreatureTrigger.h>
+#include <game/match/GameScene/AI/Creature/CreatureManager.h>
+#include <game/match/GameScene/AI/Creature/CreaturePlayer.h>
+#include <game/match/GameScene/AI/Creature/MP_AiCombat.h>
+#include <game/match/GameScene/AI/Enemy/EnemyManager.h>
+#include <game/match/GameScene/AI/Enemy/EnemyPlayer.h>
+#include <game/match/GameScene/AI/Hostages/Hostage.h>
+#include <game/match/GameScene/AI/Hostages/HostageManager.h>
+#include <game/match/GameScene/AI/Hostages/Prison.h>
+#include <game/match/GameScene/LevelSceneDetails.h>
+#include <game/match/GameScene/Mineral/MineralManager.h>
+#include <game/match/GameScene/Mineral/MineralObject.h>
+#include <game/match/LevelScript/Level.h>
+#include <game/match/LevelScript/MissionCreatureBoth.h>
+#include <game/match/LevelScript/MissionCreatureCapture.h>
+#include <game/match/LevelScript/MissionCreatureKill.h>
+#include <game/match/LevelScript/MissionKillEnemy.h>
+#include <game/match/LevelScript/MissionMineral.h>
+#include <game/match/LevelScript/MissonHostage.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/match/GameScene/Mineral/RoomArea.h>
 #include <game/match/CinematicManager.h>
@@ -270,6 +289,20 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<MP_WeaponHolder>("MP_WeaponHolder");
         ComponentRegistry::Register<LevelManager>("LevelManager");
         ComponentRegistry::Register<LevelManagerDeathMatch>("LevelManagerDeathMatch");
+        ComponentRegistry::Register<LevelSceneDetails>("LevelSceneDetails");
+        ComponentRegistry::Register<EnemyManager>("EnemyManager");
+        ComponentRegistry::Register<EnemyPlayer>("EnemyPlayer");
+        ComponentRegistry::Register<CreatureManager>("CreatureManager");
+        ComponentRegistry::Register<CreaturePlayer>("CreaturePlayer");
+        CreaturePlayer::RegisterRemoteMethods();
+        ComponentRegistry::Register<MP_AiCombat>("MP_AiCombat");
+        ComponentRegistry::Register<CaptureCreatureTrigger>("CaptureCreatureTrigger");
+        ComponentRegistry::Register<HostageManager>("HostageManager");
+        ComponentRegistry::Register<Prison>("Prison");
+        ComponentRegistry::Register<Hostage>("Hostage");
+        ComponentRegistry::Register<MineralManager>("MineralManager");
+        ComponentRegistry::Register<MineralObject>("MineralObject");
+        MineralObject::RegisterRemoteMethods();
         ComponentRegistry::Register<MapSceneDetails>("MapSceneDetails");
         ComponentRegistry::Register<LevelManagerSurvival>("LevelManagerSurvival");
         ComponentRegistry::Register<AudioManager>("AudioManager");
@@ -428,6 +461,14 @@ void RegisterGameTypes() {
         ComponentRegistry::RegisterAsset<GameDataAsset>("GameData");
         ComponentRegistry::RegisterAsset<ItemListData>("ItemListData");
         ComponentRegistry::RegisterAsset<AssetBundleSetting>("AssetBundleSetting");
+        ComponentRegistry::RegisterAsset<Level>("Level");
+        ComponentRegistry::RegisterAsset<Mission>("Mission");
+        ComponentRegistry::RegisterAsset<MissionKillEnemy>("MissionKillEnemy");
+        ComponentRegistry::RegisterAsset<MissionCreatureKill>("MissionCreatureKill");
+        ComponentRegistry::RegisterAsset<MissionCreatureCapture>("MissionCreatureCapture");
+        ComponentRegistry::RegisterAsset<MissionCreatureBoth>("MissionCreatureBoth");
+        ComponentRegistry::RegisterAsset<MissionMineral>("MissionMineral");
+        ComponentRegistry::RegisterAsset<MissonHostage>("MissonHostage");
     });
 }
 

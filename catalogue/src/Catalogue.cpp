@@ -29,6 +29,7 @@ public:
     int StoryLevelCount() const override { return storyLevels_; }
     int TeamMapCount() const override { return teamMaps_; }
     int SurvivalMapCount() const override { return survivalMaps_; }
+    const std::vector<std::string>& CreatureIds() const override { return creatures_; }
 
     std::vector<CatalogueItem> items_;
     std::map<std::string, std::size_t> index_;
@@ -39,6 +40,7 @@ public:
     int storyLevels_ = 0;
     int teamMaps_ = 0;
     int survivalMaps_ = 0;
+    std::vector<std::string> creatures_;
 };
 
 Gender GenderOf(int clientValue) {
@@ -272,6 +274,23 @@ void ReadChests(Reader& r, const Json& fields, JsonCatalogue& catalogue) {
     }
 }
 
+/// The creature kinds; a catalogue without creatures has none.
+void ReadCreatures(Reader& r, const Json& fields, JsonCatalogue& catalogue) {
+    if (!base::json::Has(fields, "creatureList")) return;
+    const Json* list = r.List(fields, "creatureList", "$.fields");
+    if (list == nullptr) return;
+    for (std::size_t i = 0; i < list->size() && r.Ok(); ++i) {
+        const Json& creature = (*list)[i];
+        const std::string path = "$.fields.creatureList[" + std::to_string(i) + "].creatureId";
+        const std::string id = base::json::GetText(creature, "creatureId");
+        if (id.empty()) {
+            r.Fail(path, "missing or not a text");
+        } else {
+            catalogue.creatures_.push_back(id);
+        }
+    }
+}
+
 int ListSize(Reader& r, const Json& fields, const char* key) {
     const Json* list = r.List(fields, key, "$.fields");
     return list == nullptr ? 0 : static_cast<int>(list->size());
@@ -329,6 +348,7 @@ base::Result<std::unique_ptr<Catalogue>> ParseCatalogue(std::string_view text) {
     if (r.Ok()) catalogue->storyLevels_ = ListSize(r, *fields, "humanLevels");
     if (r.Ok()) catalogue->teamMaps_ = ListSize(r, *fields, "deathMatchMaps");
     if (r.Ok()) catalogue->survivalMaps_ = ListSize(r, *fields, "survivalModeMaps");
+    if (r.Ok()) ReadCreatures(r, *fields, *catalogue);
     if (r.Ok()) CheckReferences(r, *catalogue);
     if (r.Ok()) {
         // The client's default agent is the second one of its agent list.

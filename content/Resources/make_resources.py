@@ -191,10 +191,12 @@ def characters():
             "id": "enemy", "template": "Templates/Character/AISoldier", "name": enemy["enemyId"],
             "components": [
                 {"type": "CharacterController", "fields": {"maxHealth": 100, "currentHealth": 100}},
+                {"type": "AIShooterController", "fields": {"shooterManager": "#enemy/MP_vAIShooterManager"}},
                 {"type": "BehaviourGraphController", "fields": {"graph": "res:Behaviours/EnemySoldier", "startOnStart": False}},
                 {"type": "NetView"}, {"type": "EnemyPlayer", "fields": {"isFemale": i % 2 == 1, "destinationSpeed": 3,
                                                                          "playerMinDistance": 6}},
-                {"type": "MP_AI"}, {"type": "MP_vAIShooterManager"}],
+                {"type": "MP_AI", "fields": {"components": ["#enemy/AIShooterController", "#enemy/BehaviourGraphController"]}},
+                {"type": "MP_vAIShooterManager"}],
             "children": [{"id": "blocker", "name": "CharacterBlocker",
                           "components": [{"type": "CapsuleCollider", "fields": {"center": [0, 0.9, 0], "radius": 0.35, "height": 1.8}},
                                          {"type": "BlockCharecterCollison"}]}]})
@@ -222,8 +224,10 @@ def characters():
                 {"type": "HealthController", "fields": {"maxHealth": 400 if big else 250, "currentHealth": 400 if big else 250}},
                 {"type": "BehaviourGraphController", "fields": {"graph": "res:Behaviours/Creature", "startOnStart": False}},
                 {"type": "NetView"},
-                {"type": "CreaturePlayer", "fields": {"creatureId": creature["creatureId"]}},
-                {"type": "MP_AiCombat", "fields": {"unconsciousTime": 15}}],
+                {"type": "CreaturePlayer", "fields": {"creatureId": creature["creatureId"],
+                                                      "captureCreatureTrigger": "#capture/CaptureCreatureTrigger"}},
+                {"type": "MP_AiCombat", "fields": {"unconsciousTime": 15}},
+                {"type": "MP_AI", "fields": {"components": ["#creature/MP_AiCombat", "#creature/BehaviourGraphController"]}}],
             "children": [{"id": "capture", "name": "CaptureTrigger", "layer": "Triggers",
                           "components": [{"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 2.5,
                                                                                "center": [0, size[1] / 2, 0]}},
@@ -237,7 +241,10 @@ def pickups():
             "id": "mineral", "name": name,
             "components": [{"type": "BoxCollider", "fields": {"center": [0, 0.25, 0], "size": [0.5, 0.5, 0.5]}},
                            {"type": "SoundSource", "fields": {"loop": False}},
-                           {"type": "NetView"}, {"type": "MineralObject"}],
+                           {"type": "NetView"},
+                           {"type": "MineralObject", "fields": {"meshObject": "#mesh", "trigerCollider": "#trigger/SphereCollider",
+                                                                "mainCollider": "#mineral/BoxCollider",
+                                                                "audioSource": "#mineral/SoundSource"}}],
             "children": [{"id": "mesh", "name": "Mesh", "scale": [0.5, 0.5, 0.5], "position": [0, 0.25, 0],
                           "components": [{"type": "Renderer", "fields": {"mesh": "res:Meshes/Crate"}}]},
                          {"id": "trigger", "name": "Trigger", "tag": "Mineral", "layer": "Triggers",
@@ -356,6 +363,11 @@ def sprites_and_clips():
     found = set()
     walk(CATALOGUE, found)
     walk(ITEMS, found)
+    # The story levels name their music as assets ("res:<path>").
+    for name in sorted(os.listdir(os.path.join(HERE, "Levels"))):
+        level = json.load(open(os.path.join(HERE, "Levels", name), encoding="utf-8"))["fields"]
+        if level.get("backgroundMusic", "").startswith("res:"):
+            found.add(("backgroundMusicPath", level["backgroundMusic"][4:]))
     for key, path in sorted(found):
         if key in CLIP_FIELDS:
             wav(path, CLIP_FIELDS[key])

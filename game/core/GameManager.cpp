@@ -252,7 +252,7 @@ ChangebleValue<float>& GameManager::CameraSpeedAcceleration() {
 std::string GameManager::RoomSceneName() {
     const GameData& data = GameData::intance();
     if (currentGameMode() == GameMode::StoryMode) {
-        if (const std::shared_ptr<Level> level = data.currentStoryLevel()) return level->levelScene;
+        if (const engine::Ref<Level> level = data.currentStoryLevel()) return level->levelScene;
     } else if (isCurrentGameTeamDeathMatch()) {
         if (const DeathMatchMap* map = data.currentDeathMatchMap()) return map->mapScene;
     } else if (const DeathMatchMap* map = data.currentSurvivalModeMap()) {

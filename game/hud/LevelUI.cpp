@@ -12,7 +12,7 @@
 #include <game/hud/LevelUISurvivalMode.h>
 #include <game/hud/OnScreenControlManager.h>
 #include <game/match/GameScene/LevelManager.h>
-#include <game/match/Level.h>
+#include <game/match/LevelScript/Level.h>
 #include <game/core/LevelScript/WorldRecords.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>

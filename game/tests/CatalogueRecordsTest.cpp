@@ -242,8 +242,13 @@ TEST(GameData, RoomSceneNameFollowsTheMode) {
         GameData& data = gt::MakeTestCatalogue();
         base::LogCapture capture;
         EXPECT_EQ(GameManager::RoomSceneName(), "");  // no story levels yet
-        data.humanLevels = {std::make_shared<game::Level>(game::Level{"Tutorial", "Level_0", {}, ""}),
-                            std::make_shared<game::Level>(game::Level{"Docks", "Level_1", {}, ""})};
+        const auto level = [](std::string name, std::string scene) {
+            engine::Ref<game::Level> made(new game::Level());
+            made->levelName = std::move(name);
+            made->levelScene = std::move(scene);
+            return made;
+        };
+        data.humanLevels = {level("Tutorial", "Level_0"), level("Docks", "Level_1")};
         data.deathMatchMaps.resize(2);
         data.deathMatchMaps[1].mapScene = "Team_1";
         data.survivalModeMaps.resize(1);

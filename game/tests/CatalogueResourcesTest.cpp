@@ -90,7 +90,7 @@ TEST_F(CatalogueResources, AnUnlistedSceneAndAWrongAssetTypeAreReported) {
     std::ofstream(index) << R"({"scenes": ["Splash"]})";
     std::string problems = Joined(game::CheckCatalogueResources(Root()));
     std::ofstream(index) << listed;
-    EXPECT_NE(problems.find("fields.humanLevels[1].levelScene: the scene Story_Level_1 is not listed in scenes/index.json"),
+    EXPECT_NE(problems.find("Resources/Levels/Level_1.asset.json: fields.levelScene: the scene Story_Level_1 is not listed in scenes/index.json"),
               std::string::npos)
         << problems;
 

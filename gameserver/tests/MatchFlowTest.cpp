@@ -288,6 +288,36 @@ TEST_F(MatchFlow, StoryMissionRewardsReviveAndTheFinishedRoad) {
                                           {"Reason", "StoryMode_Gameover_Multiply"}}).statusCode, 200);
 }
 
+// The story end the server pays for: refused before the match started, amounts clamped,
+// creatures the catalogue lacks dropped, a second report ignored.
+TEST_F(MatchFlow, AStoryGameOverIsPaidOnceWithinItsBounds) {
+    const Player a = Join("Alpha");
+    ASSERT_EQ(GoldOf(a.id), 100);
+    ASSERT_EQ(ChooseMode(a, 0).statusCode, 200);
+    ASSERT_EQ(RequestGame(a, 0).statusCode, 200);
+    const std::string room = RoomOf(a);
+    ASSERT_FALSE(room.empty());
+    const Json greedy = Json::parse(R"({"EnemyKill":5000,"DeathCount":1,"GoldCoins":900000,"Minerals":{"1":5000},
+        "Creatures":[{"Kill":2,"Capture":1,"CreatureSlug":"Crab"},{"Kill":40,"Capture":0,"CreatureSlug":"Dragon"}]})");
+    const Json report{{"IsTechnicalGameOver", false}, {"IsLevelCompleted", true}, {"UsersState", {{a.id, greedy}}}};
+    EXPECT_EQ(Report(a, "REPORT_GAME_OVER", report, room).statusCode, 409) << "the match has not started";
+    EXPECT_EQ(GoldOf(a.id), 100);
+    ASSERT_EQ(Report(a, "UPDATE_MATCH_MATCHING_STATUS", Json{{"isRoomCreated", true}}, room).statusCode, 200);
+    ASSERT_EQ(Report(a, "REPORT_GAME_OVER", report, room).statusCode, 200);
+    EXPECT_EQ(GoldOf(a.id), 600) << "the story gold is clamped to the level's most";
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT amount FROM minerals WHERE user_id = '" + a.id + "' AND mineral_type = 1"), "1000");
+    const Json over = Last(a, "ON_MATCH_MATCHING_STATUS_CHANGE");
+    ASSERT_EQ(over.value("Status", -1), 4);
+    ASSERT_EQ(over["Players"].size(), 1u);
+    EXPECT_EQ(over["Players"][0]["EnemyKill"], 1000);
+    EXPECT_EQ(over["Players"][0]["Creatures"], Json::parse(R"([{"Kill":2,"Capture":1,"CreatureSlug":"Crab"}])"))
+        << "a creature the catalogue lacks is dropped";
+    // A second report changes nothing.
+    ASSERT_EQ(Report(a, "REPORT_GAME_OVER", report, room).statusCode, 200);
+    EXPECT_EQ(GoldOf(a.id), 600);
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT amount FROM minerals WHERE user_id = '" + a.id + "' AND mineral_type = 1"), "1000");
+}
+
 TEST_F(MatchFlow, LeavingHealingPlacingAndTheTechnicalWin) {
     const Player a = Join("Alpha"), b = Join("Bravo"), c = Join("Charlie"), d = Join("Delta");
     for (const Player* p : {&a, &b, &c, &d}) {

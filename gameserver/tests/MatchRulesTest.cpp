@@ -210,8 +210,10 @@ TEST(MatchRules, BotAndStoryReportsAreBoundedNotTrusted) {
     Match story = TeamMatch(0, Phase::Starting);
     story.players.resize(1);
     story.rules.storyGoldMax = 500;
+    story.rules.creatureSlugs = {"Crab"};
     Finish(story, std::nullopt, Json::parse(R"({"IsLevelCompleted":true,"UsersState":{"1000000001":{
-        "GoldCoins":900000,"Minerals":{"2":7,"9":5,"x":1},"Creatures":[{"Kill":2,"Capture":1,"CreatureSlug":"Crab"},{"Kill":1}]}}})"));
+        "GoldCoins":900000,"Minerals":{"2":7,"9":5,"x":1},"Creatures":[{"Kill":2,"Capture":1,"CreatureSlug":"Crab"},{"Kill":1},
+        {"Kill":9,"Capture":0,"CreatureSlug":"Ghost"}]}}})"));
     const Json& rewards = story.players[0].record["Rewards"];
     EXPECT_EQ(rewards["GoldCoins"], 500);
     EXPECT_EQ(rewards["Minerals"], Json::parse(R"({"2":7})"));

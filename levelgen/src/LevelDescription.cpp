@@ -247,7 +247,7 @@ public:
 
     std::optional<Level> Parse(const base::Json& json) {
         Reader top(json, "(top)", errors_, file_);
-        top.Keys({"format", "name", "kind", "items", "objects", "components"});
+        top.Keys({"format", "name", "kind", "items", "levelObjects", "objects", "components"});
         if (top.Failed()) return std::nullopt;
         if (top.Text("format", std::nullopt) != "level/1") top.Fail("format: expected \"level/1\"");
         level_.file = file_;
@@ -266,6 +266,14 @@ public:
         }
         const base::Json& items = top.Array("items");
         for (std::size_t i = 0; i < items.size(); ++i) Item(items[i], "items[" + std::to_string(i) + "]");
+        const base::Json& levels = top.Array("levelObjects");
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            if (!levels[i].is_string() || levels[i].get<std::string>().empty()) {
+                top.Fail("levelObjects[" + std::to_string(i) + "]: expected the resource path of a story level");
+            } else {
+                level_.levelObjects.push_back(levels[i].get<std::string>());
+            }
+        }
         level_.objects = top.Array("objects");
         if (const base::Json* extra = base::json::Find(json, "components")) {
             if (!extra->is_object()) {
@@ -462,6 +470,8 @@ private:
                 }
             }
         }
+        const bool story = level_.kind == LevelKind::Story || level_.kind == LevelKind::Tutorial;
+        if (!story && !level_.levelObjects.empty()) top.Fail("levelObjects: only story and tutorial levels play story level records");
         if (level_.kind == LevelKind::Survival) {
             if (level_.planes.empty()) top.Fail("items: a survival map needs a plane line");
             if (level_.zones.empty()) top.Fail("items: a survival map needs zone stages");

@@ -92,6 +92,7 @@ struct Level {
     std::vector<MineralPlace> minerals;
     std::vector<PlaneLine> planes;
     std::vector<ZoneStage> zones;
+    std::vector<std::string> levelObjects;  ///< story and tutorial: the story level records played here
     base::Json objects = base::Json::array();      ///< extra scene objects, appended as given
     base::Json components = base::Json::object();  ///< generated object id -> extra components
 };

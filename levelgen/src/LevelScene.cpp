@@ -191,12 +191,17 @@ private:
     }
 
     void Story() {
-        Json entry = {{"spawnPoints", Spawns(-1, "spawns", "SpawnPoint_")},
-                      {"isHelicopterDropAvaialble", false},
-                      {"isHelicopterPickupPointAvaialble", false}};
+        const Json spawns = Spawns(-1, "spawns", "SpawnPoint_");
+        Json entries = Json::array();
+        for (const std::string& path : level_.levelObjects) {
+            entries.push_back({{"levelObjectPath", path},
+                               {"spawnPoints", spawns},
+                               {"isHelicopterDropAvaialble", false},
+                               {"isHelicopterPickupPointAvaialble", false}});
+        }
         Json details = Json::object();
         MapValues(details);
-        details["humanLevels"] = Json::array({entry});
+        details["humanLevels"] = entries;
         Json holder = Object("sceneDetails", "LevelSceneDetails");
         holder["components"] = Json::array({Component("LevelSceneDetails", details)});
         objects_.push_back(holder);

@@ -63,6 +63,8 @@ public:
     [[nodiscard]] virtual int StoryLevelCount() const = 0;
     [[nodiscard]] virtual int TeamMapCount() const = 0;
     [[nodiscard]] virtual int SurvivalMapCount() const = 0;
+    /// The story creatures' kinds ("creatureList" ids), in catalogue order.
+    [[nodiscard]] virtual const std::vector<std::string>& CreatureIds() const = 0;
 };
 
 /// Where the client's catalogue lives inside a content folder.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -37,6 +38,7 @@ constexpr std::pair<std::string_view, ResourceKind> kFields[] = {
     {"redTeamSignMaterialPath", ResourceKind::Material},
     {"BotPlayerDeathMatchFsm", ResourceKind::BehaviourGraph},
     {"BotPlayerMineralHuntFsm", ResourceKind::BehaviourGraph},
+    {"fsmBehaviourPath", ResourceKind::BehaviourGraph},
     {"itemListDataPath", ResourceKind::DataAsset},
     {"creaturePrefabPath", ResourceKind::Template},
     {"enemyPlayerPrefabPath", ResourceKind::Template},
@@ -136,13 +138,38 @@ public:
                 }
             }
         } else if (value.is_array()) {
-            for (std::size_t i = 0; i < value.size(); ++i) Walk(value[i], file, path + "[" + std::to_string(i) + "]");
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                const std::string at = path + "[" + std::to_string(i) + "]";
+                if (value[i].is_string()) {
+                    Asset(value[i].get<std::string>(), file, at);
+                } else {
+                    Walk(value[i], file, at);
+                }
+            }
         }
     }
 
     std::vector<std::string> problems;
 
 private:
+    // A list of data assets ("res:Levels/Level_1"): their own fields name resources too.
+    void Asset(const std::string& reference, const std::string& file, const std::string& at) {
+        if (!reference.starts_with("res:")) return;
+        const std::string path = reference.substr(4);
+        if (path.empty() || path.starts_with("/") || path.find("..") != std::string::npos || path.find('\\') != std::string::npos) {
+            Fail(file, at, "\"" + reference + "\" is not a resource path");
+            return;
+        }
+        const std::string label = "Resources/" + path + ".asset.json";
+        if (!walked_.insert(label).second) return;
+        const std::optional<Json> json = ReadJson(root_ / label);
+        if (!json) {
+            Fail(file, at, "no data asset " + label);
+            return;
+        }
+        Walk(base::json::GetObject(*json, "fields"), label, "fields");
+    }
+
     void Field(const std::string& field, const std::string& path, const std::string& file, const std::string& at) {
         const std::optional<ResourceKind> kind = KindOf(field);
         if (!kind) {
@@ -223,6 +250,7 @@ private:
 
     fs::path root_;
     std::vector<std::string> listed_;
+    std::set<std::string> walked_;
 };
 
 }  // namespace

@@ -98,7 +98,7 @@ std::shared_ptr<WeaponInfo> GameData::GetWeaponInfo(WeaponIdName id) const {
     return nullptr;
 }
 
-std::shared_ptr<Level> GameData::currentStoryLevel() const {
+engine::Ref<Level> GameData::currentStoryLevel() const {
     return ExtentionMethods::GetClamp(humanLevels, GameManager::StoryModeHumanLevelIndex);
 }
 

@@ -10,7 +10,7 @@
 #include <game/core/LevelScript/WeaponSkinInfo.h>
 #include <game/core/LevelScript/PlayerLevelXPInfo.h>
 #include <game/core/LevelScript/WorldRecords.h>
-#include <game/match/Level.h>
+#include <game/match/LevelScript/Level.h>
 
 #include <catalogue/ItemList.h>
 
@@ -92,7 +92,7 @@ public:
     void PrintSQLInsertString() const {}
     void PrintSQLUpdateString() const {}
 
-    std::vector<std::shared_ptr<Level>> humanLevels;
+    std::vector<engine::Ref<Level>> humanLevels;
     std::vector<std::shared_ptr<ProfileImageInfo>> profileImages;
     std::vector<std::shared_ptr<ProfileFrameInfo>> profileFrames;
     std::vector<std::shared_ptr<WeaponSkinInfo>> weaponSkinInfos;
@@ -122,7 +122,7 @@ public:
     [[nodiscard]] std::shared_ptr<WeaponInfo> GetWeaponInfo(WeaponIdName id) const;
     /// The chosen story level, team map and survival map, their indices clamped into the
     /// lists; none for an empty list. Valid until the list changes.
-    [[nodiscard]] std::shared_ptr<Level> currentStoryLevel() const;
+    [[nodiscard]] engine::Ref<Level> currentStoryLevel() const;
     [[nodiscard]] const DeathMatchMap* currentDeathMatchMap() const;
     [[nodiscard]] const DeathMatchMap* currentSurvivalModeMap() const;
     [[nodiscard]] std::optional<ItemListEntry> GetItem(int id) const;

@@ -28,17 +28,6 @@ void SerializeItem(engine::Archive& a, game::AssetItemInfo& item) {
 
 }  // namespace
 
-void engine::RecordFields<game::MissionInfo>::Serialize(engine::Archive& a, game::MissionInfo& value) {
-    a.Field("missionName", value.missionName);
-}
-
-void engine::RecordFields<game::Level>::Serialize(engine::Archive& a, game::Level& value) {
-    a.Field("levelName", value.levelName);
-    a.Field("levelScene", value.levelScene);
-    a.Field("levelDetails", value.levelDetails);
-    a.Field("missions", value.missions);
-}
-
 void engine::RecordFields<game::DeathMatchMap>::Serialize(engine::Archive& a, game::DeathMatchMap& value) {
     a.Field("mapId", value.mapId);
     a.Field("mapName", value.mapName);
@@ -245,13 +234,13 @@ void GameDataAsset::Serialize(engine::Archive& a) {
 std::shared_ptr<GameData> GameDataAsset::Build() const {
     auto data = std::make_shared<GameData>(content);
     // A copy of the catalogue shares its records; the run-time catalogue gets its own, since
-    // the game writes run-time state (unlocks, skins) into them.
+    // the game writes run-time state (unlocks, skins) into them. Story levels stay shared: the
+    // story scene data finds its entry by the level's identity.
     const auto own = [](auto& list) {
         for (auto& record : list) {
             if (record) record = std::make_shared<typename std::decay_t<decltype(record)>::element_type>(*record);
         }
     };
-    own(data->humanLevels);
     own(data->profileImages);
     own(data->profileFrames);
     own(data->weaponSkinInfos);

@@ -13,14 +13,6 @@
 // The catalogue's records declare their fields under the records' own names, so the catalogue
 // reads strictly through the archive and the records stay free of engine code.
 template <>
-struct engine::RecordFields<game::MissionInfo> {
-    static void Serialize(engine::Archive& a, game::MissionInfo& value);
-};
-template <>
-struct engine::RecordFields<game::Level> {
-    static void Serialize(engine::Archive& a, game::Level& value);
-};
-template <>
 struct engine::RecordFields<game::DeathMatchMap> {
     static void Serialize(engine::Archive& a, game::DeathMatchMap& value);
 };

@@ -146,10 +146,10 @@ void GameData::UpdatePrice() {
 }
 
 void GameData::printLevelKillData() const {
-    for (const std::shared_ptr<Level>& level : humanLevels) {
+    for (const engine::Ref<Level>& level : humanLevels) {
         if (!level) continue;
-        for (const MissionInfo& mission : level->missions) {
-            base::Log::Info(kContext, "Level " + level->levelName + " : " + mission.missionName);
+        for (const engine::Ref<Mission>& mission : level->missions) {
+            if (mission) base::Log::Info(kContext, "Level " + level->levelName + " : " + mission->missionName);
         }
     }
 }

@@ -2,9 +2,12 @@
 
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/GameData.h>
+#include <game/core/ExtentionMethods.h>
 #include <game/home/SettingScreen.h>
 #include <game/hud/LevelUI.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
+#include <game/match/GameScene/LevelSceneDetails.h>
+#include <game/match/LevelScript/Level.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/GeneralFunction.h>
@@ -89,6 +92,13 @@ void LevelManager::OnDestroyed() {
     StopGameTimer();
     // The time-over action and the registry hold this manager's players (and itself).
     onTimeOverAction = nullptr;
+    for (auto& [mission, id] : missionListeners_) {
+        if (mission) {
+            (void)mission->OnMissionCompleted.RemoveListener(id);
+            (void)mission->OnMissionFailed.RemoveListener(id);
+        }
+    }
+    missionListeners_.clear();
     playerControllers.clear();
     localPlayerController = {};
     ReleaseLists();
@@ -114,6 +124,8 @@ void LevelManager::StartGameBgMusic() {
                                                                                          : data.currentDeathMatchMap();
     if (map && !map->backgroundMusicPath.empty()) {
         BGMusicSource->SetClip(engine::ClipOf(ABResources::Load<engine::AudioClipAsset>(map->backgroundMusicPath)));
+    } else if (GameManager::currentGameMode() == GameMode::StoryMode) {
+        if (const engine::Ref<Level> level = data.currentStoryLevel()) BGMusicSource->SetClip(engine::ClipOf(level->backgroundMusic));
     }
     BGMusicSource->SetVolume(0.15f);
     BGMusicSource->Play();
@@ -147,8 +159,20 @@ void LevelManager::SpawnAt(const base::Json& record, glm::vec3 position, glm::qu
 void LevelManager::ReleaseLists() {}
 
 void LevelManager::SpawnLocalPlayer() {
-    // Story levels place their player from the story scene data, which comes with the story road.
-    base::Log::Error(kLog, "no spawn points for the local player in this level");
+    const base::Json* record = LocalRecord();
+    const engine::Ref<LevelSceneDetails> details = LevelSceneDetails::instance;
+    LevelSceneData* level = details ? details->currentLevel() : nullptr;
+    if (record == nullptr || level == nullptr || level->spawnPoints.empty()) {
+        base::Log::Error(kLog, "no spawn points for the local player in this level");
+        return;
+    }
+    const auto index = base::json::GetInt(*record, "PlayerIndex");
+    const engine::Ref<engine::SceneObject> point = ExtentionMethods::GetClamp(level->spawnPoints, index);
+    if (!point) {
+        base::Log::Error(kLog, "the local player's spawn point is missing");
+        return;
+    }
+    SpawnAt(*record, point->GetTransform().Position(), point->GetTransform().Rotation());
 }
 
 void LevelManager::SortPlayers(std::vector<engine::Ref<PlayerControllerParent>>& list) const {
@@ -182,13 +206,40 @@ engine::Routine LevelManager::SetupingLevel() {
     GameManager::isGameOver = false;
     GameManager::isLevelCompleted = false;
     GameManager::winType = WinType::HighestKillWin;
+    co_await engine::Seconds(0.5);
     while (!InRoom()) co_await engine::Seconds(0.5);
     SpawnLocalPlayer();
+    if (const engine::Ref<LevelSceneDetails> details = LevelSceneDetails::instance) co_await details->setupSceneDetails();
+    StartGameBgMusic();
+    StartRoutine(SetupMissionData());
     if (IsMasterClient()) {
         co_await engine::Seconds(10);
         EmitStartGameRoomEvent();
     }
     isGameLevelSetupCompleted = true;
+    const engine::Ref<Level> level = GameData::intance().currentStoryLevel();
+    GameManager::ReportEvent("Misson_Start", level ? level->levelName : std::string());
+}
+
+engine::Routine LevelManager::SetupMissionData() {
+    const engine::Ref<Level> level = GameData::intance().currentStoryLevel();
+    if (!level) co_return;
+    for (const engine::Ref<Mission>& mission : level->backgroundMissions) {
+        if (mission) co_await mission->SetupMissionData();
+    }
+    for (const engine::Ref<Mission>& mission : level->missions) {
+        if (!mission) continue;
+        co_await mission->SetupMissionData();
+        mission->isMissionCallbackCalled = false;
+        const engine::Ref<LevelManager> self(this);
+        const std::string failed = mission->missionName + " Failed!";
+        missionListeners_.emplace_back(mission, mission->OnMissionCompleted.AddListener([self] {
+            if (self && LevelUI::instance) LevelUI::instance->UpdateUI();
+        }));
+        missionListeners_.emplace_back(mission, mission->OnMissionFailed.AddListener([self, failed] {
+            if (self && !GameManager::isTutorialOn && LevelUI::instance) LevelUI::instance->ShowSmallMessage(failed);
+        }));
+    }
 }
 
 void LevelManager::EmitStartGameRoomEvent() {
@@ -250,12 +301,22 @@ engine::Routine LevelManager::UpdateGameTimer() {
     }
 }
 
-void LevelManager::CheckGameOver() {}
+void LevelManager::CheckGameOver() {
+    if (LevelUI::instance) LevelUI::instance->UpdateUI();
+    const engine::Ref<Level> level = GameData::intance().currentStoryLevel();
+    if (level && level->isGameOver()) GameOver();
+}
 
 void LevelManager::GameOver() {
     base::Log::Info(kLog, std::string("GameOver Called with IsGameOver: ") + (GameManager::isGameOver ? "True" : "False"));
     if (GameManager::isGameOver) return;
     GameManager::isGameOver = true;
+    const engine::Ref<Level> level = GameData::intance().currentStoryLevel();
+    GameManager::isLevelCompleted = level && level->isLevelCompleted();
+    // A completed level with a pick-up is reported once the helicopter has carried the squad away.
+    const engine::Ref<LevelSceneDetails> details = LevelSceneDetails::instance;
+    const LevelSceneData* entry = details ? details->currentLevel() : nullptr;
+    if (GameManager::isLevelCompleted && entry != nullptr && entry->isHelicopterPickupPointAvaialble) return;
     if (PartyManager::instance) PartyManager::instance->EmitReportGameOver(false);
 }
 

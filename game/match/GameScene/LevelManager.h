@@ -1,6 +1,7 @@
 #pragma once
 
 #include <game/core/ChangebleValue.h>
+#include <game/match/LevelScript/Mission.h>
 #include <game/player/DeathMatch/PlayerControllerParent.h>
 
 #include <base/Json.h>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace game {
@@ -60,6 +62,9 @@ public:
     virtual void RegisterPlayer(engine::Ref<PlayerControllerParent> player);
     virtual void DeregisterPlayer(engine::Ref<PlayerControllerParent> player);
     virtual engine::Routine SetupingLevel();
+    /// Story: sets up the current story level's background missions, then its missions, each
+    /// waited for, and arms each mission's events for this play.
+    virtual engine::Routine SetupMissionData();
     virtual void EmitStartGameRoomEvent();
     /// The room-event handler: 101 and 102 go to their virtual receivers, the rest is ignored.
     void OnEvent(const net::room::EventData& event) override;
@@ -117,6 +122,10 @@ protected:
     virtual void ReleaseLists();
 
     bool subscribed_ = false;
+
+private:
+    /// The listeners this play added to the catalogue's missions, removed when the manager goes.
+    std::vector<std::pair<engine::Ref<Mission>, engine::ListenerId>> missionListeners_;
 };
 
 }  // namespace game

@@ -1,11 +1,14 @@
 #include <game/match/GameScene/MapSceneDetails.h>
 
 #include <game/core/GameManager.h>
+#include <game/core/LevelScript/GameData.h>
 #include <game/home/SettingScreen.h>
 #include <game/hud/UIMap/MiniMapManager.h>
 #include <game/match/GameScene/LevelManager.h>
+#include <game/match/LevelScript/Level.h>
 
 #include <base/Log.h>
+#include <engine/content/AssetViews.h>
 #include <engine/render/RenderComponents.h>
 
 namespace game {
@@ -55,6 +58,11 @@ void MapSceneDetails::setupSceneDetails() {
     BGMusicSource = LevelManager::MainCameraSource();
     if (!BGMusicSource || BGMusicSource->IsPlaying()) return;
     BGMusicSource->SetLoop(true);
+    // The music is the selected story level's, as the hub left it, on every team map.
+    if (const engine::Ref<Level> level = GameData::intance().currentStoryLevel()) {
+        BGMusicSource->SetClip(engine::ClipOf(level->backgroundMusic));
+        BGMusicSource->SetVolume(level->backgroundMusicVolume);
+    }
     BGMusicSource->Play();
     SettingScreen::Follow({engine::Ref<MapSceneDetails>(this), &MapSceneDetails::OnSoundSettingChange});
 }

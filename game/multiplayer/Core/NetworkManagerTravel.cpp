@@ -6,6 +6,7 @@
 #include <game/core/LevelScript/GameData.h>
 #include <game/multiplayer/Core/Extensions.h>
 #include <game/multiplayer/Core/SaveLogic.h>
+#include <game/match/GameScene/LevelSceneDetails.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 
 #include <character/CharacterController.h>
@@ -133,8 +134,14 @@ engine::Ref<engine::SceneObject> NetworkManager::GetTeamSpawnPoint(const std::st
 }
 
 engine::Ref<engine::SceneObject> NetworkManager::SceneSpawnPoint() const {
-    // A team map's list of the local player's team wins, at the player's place among its team
-    // mates; else one of the scene's spawn points; without any, the core's default point.
+    // A story level's own list wins, then a team map's list of the local player's team, each at
+    // the player's place; else one of the scene's spawn points; without any, the core's default.
+    if (const engine::Ref<LevelSceneDetails> story = LevelSceneDetails::instance) {
+        if (const LevelSceneData* level = story->currentLevel(); level != nullptr && !level->spawnPoints.empty()) {
+            const auto slot = static_cast<std::size_t>(getLocalPlayerTeamIndex()) % level->spawnPoints.size();
+            if (level->spawnPoints[slot]) return level->spawnPoints[slot];
+        }
+    }
     if (const engine::Ref<MapSceneDetails> map = MapSceneDetails::instance) {
         const std::int64_t team = GameManager::MyTeamId;
         const std::vector<engine::Ref<engine::SceneObject>>& list = team == 0 ? map->team0SpawnPoints : map->team1SpawnPoints;

@@ -4,6 +4,9 @@
 #include "SceneSession.h"
 
 #include <game/GameTypes.h>
+#include <game/core/GameManager.h>
+#include <game/core/LevelScript/GameData.h>
+#include <game/match/LevelScript/Level.h>
 #include <game/multiplayer/Core/SaveLogic.h>
 #include <game/multiplayer/Player/SyncPlayer.h>
 
@@ -11,6 +14,7 @@
 #include <character/CharacterTypes.h>
 #include <character/Inventory.h>
 #include <character/ItemManager.h>
+#include <engine/content/Builtin.h>
 
 namespace game::test {
 namespace {
@@ -236,6 +240,57 @@ TEST(PlayerTravel, OnATeamMapThePlayerArrivesAtItsTeamsSpawnPoint) {
             EXPECT_NEAR(at.z, 3.0f, 0.5f);
         });
     }
+}
+
+}  // namespace game::test
+
+namespace game::test {
+namespace {
+
+/// The travel content with a story scene: one story level record, played in "StoryMap" with
+/// two spawn points, and a tagged spawn point the level's list wins over.
+void WriteStoryTravelContent(const std::filesystem::path& root) {
+    WriteTravelContent(root);
+    std::filesystem::create_directories(root / "Resources/Levels");
+    std::ofstream(root / "Resources/Levels/Story.asset.json")
+        << R"({"format": "asset/1", "type": "Level", "fields": {"levelName": "Story", "levelScene": "StoryMap"}})";
+    std::ofstream(root / "scenes/index.json") << R"({"scenes": ["Home", "Arena", "Level", "StoryMap"]})";
+    std::ofstream(root / "scenes/StoryMap.scene.json") << R"({"format": "scene/1", "objects": [
+        {"id": "s", "name": "Spawn", "tag": "SpawnPoint", "position": [0, 0, -8]},
+        {"id": "p0", "name": "Story0", "position": [7, 0, 4]},
+        {"id": "p1", "name": "Story1", "position": [-7, 0, 4]},
+        {"id": "details", "name": "LevelSceneDetails", "components": [{"type": "LevelSceneDetails",
+            "fields": {"humanLevels": [{"levelObjectPath": "Levels/Story", "spawnPoints": ["#p0", "#p1"]}]}}]}]})";
+}
+
+}  // namespace
+
+TEST(PlayerTravel, InAStoryLevelThePlayerArrivesAtTheLevelsSpawnPoint) {
+    RoomWorld world(Registered(1), {}, WriteStoryTravelContent);
+    Session s(world);
+    UseTemplatePool(world, [] { return SyncedKitPool(kPlayerPath); });
+    ASSERT_NO_FATAL_FAILURE(OpenRoom(world, s, "story_1"));
+    world.On(0, [] {
+        auto catalogue = std::make_shared<GameData>();
+        catalogue->humanLevels = {engine::Builtin::Load<Level>("Levels/Story")};
+        ASSERT_TRUE(catalogue->humanLevels.front());
+        GameData::Register(catalogue);
+        GameManager::StoryModeHumanLevelIndex = 0;
+        Core().playerPrefab = kPlayerPath;
+        EXPECT_TRUE(netplay::Network::Instantiate(kPlayerPath, glm::vec3(-5, 0.1f, -5), glm::quat(1, 0, 0, 0)));
+    });
+    ASSERT_TRUE(world.Until([&] { return world.On(0, [] { return static_cast<bool>(MyCharacter()); }); }));
+    const Ref<SceneObject> before = world.On(0, [] { return Core().GetYourPlayer(); });
+    world.On(0, [] { Core().NetworkLoadLevel("StoryMap", "", false); });
+    ASSERT_TRUE(world.Until([&] {
+        return world.ActiveScene(0) == "StoryMap" && world.On(0, [&] { return MyCharacter() && MyCharacter()->Owner() != before; });
+    }));
+    world.On(0, [] {
+        const glm::vec3 at = MyCharacter()->Owner()->GetTransform().Position();
+        // The first player of the room takes the level's first point, not the tagged one.
+        EXPECT_NEAR(at.x, 7.0f, 0.5f);
+        EXPECT_NEAR(at.z, 4.0f, 0.5f);
+    });
 }
 
 }  // namespace game::test

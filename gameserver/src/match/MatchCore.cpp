@@ -380,6 +380,7 @@ void Finish(Match& m, const std::optional<std::string>& technicalReporter, const
                     if (!c.is_object() || !c.contains("CreatureSlug") || !c["CreatureSlug"].is_string()) continue;
                     const std::string slug = c["CreatureSlug"].get<std::string>();
                     if (slug.empty() || slug.size() > 64 || creatures.size() >= 64) continue;
+                    if (std::find(m.rules.creatureSlugs.begin(), m.rules.creatureSlugs.end(), slug) == m.rules.creatureSlugs.end()) continue;
                     creatures.push_back(Json{{"Kill", Clamp(c, "Kill", 0, kMaxCount)},
                                              {"Capture", Clamp(c, "Capture", 0, kMaxCount)},
                                              {"CreatureSlug", slug}});

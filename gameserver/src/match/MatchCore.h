@@ -44,6 +44,8 @@ struct MatchRules {
     int maxDamagePerHit = 200;
     int survivalMaxSeconds = 1800;
     int storyGoldMax = 500;
+    /// The catalogue's creature kinds: a story report's creature of another kind is dropped.
+    std::vector<std::string> creatureSlugs;
 };
 
 /// One match, live on the logic strand from Setup until it is dropped after GameOver.

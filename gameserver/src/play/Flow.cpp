@@ -162,6 +162,7 @@ std::shared_ptr<Match> NewMatch(GameServer::Core& state, int mode, int level) {
     m->level = level;
     m->createdAt = state.Now();
     m->rules = MatchRulesOf(live.settings, state.env->settings, mode);
+    if (state.env->catalogue) m->rules.creatureSlugs = state.env->catalogue->CreatureIds();
     if (match::IsTeamMode(mode)) m->teamScores = {0, 0};
     if (mode == static_cast<int>(match::Mode::MineralHunt)) {
         m->totalMinerals = state.env->settings.mineralPoints;
