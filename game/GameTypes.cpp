@@ -135,6 +135,30 @@
 #include <game/match/GameScene/BgMusic.h>
 #include <game/match/GameScene/CircleObject.h>
 #include <game/match/GameScene/LevelEnviroment.h>
+#include <game/match/GameScene/AnimMoveObject.h>
+#include <game/match/GameScene/BlockCharecterCollison.h>
+#include <game/match/GameScene/DeathMatchMatrialSwap.h>
+#include <game/match/GameScene/DoorOpenClose.h>
+#include <game/match/GameScene/EnemyDropCoins.h>
+#include <game/match/GameScene/GraphicsQualityObject.h>
+#include <game/match/GameScene/MoveDoor.h>
+#include <game/match/GameScene/OneWayBoxCollider.h>
+#include <game/match/GameScene/OpenGate.h>
+#include <game/match/GameScene/WallHealthController.h>
+#include <game/match/GameScene/WallImpactDetection.h>
+#include <game/match/Puzzle/BlockController.h>
+#include <game/match/Puzzle/SequencePuzzle.h>
+#include <game/match/GameScene/BoredAnimation.h>
+#include <game/match/GameScene/CameraOrbit.h>
+#include <game/match/GameScene/CameraShake.h>
+#include <game/match/GameScene/ChangeMatiralRandom.h>
+#include <game/match/GameScene/EmissionChangeAnim.h>
+#include <game/match/GameScene/NoiceManager.h>
+#include <game/match/GameScene/RandomObjects.h>
+#include <game/match/GameScene/ScreenshotTaker.h>
+#include <game/match/GameScene/TrailerData.h>
+#include <game/match/GameScene/TrailerMenuScript.h>
+#include <game/match/GameScene/WalkDistanceCalculater.h>
 #include <game/match/GameScene/LevelManagerSurvival.h>
 #include <game/match/GameScene/SurvivalMapSceneDetails.h>
 #include <game/match/GameScene/SurvivalPlaneController.h>
@@ -309,6 +333,30 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<PlayerKillPrefab>("PlayerKillPrefab");
         ComponentRegistry::Register<BgMusic>("BgMusic");
         ComponentRegistry::Register<LevelEnviroment>("LevelEnviroment");
+        ComponentRegistry::Register<AnimMoveObject>("AnimMoveObject");
+        ComponentRegistry::Register<BlockCharecterCollison>("BlockCharecterCollison");
+        ComponentRegistry::Register<DeathMatchMatrialSwap>("DeathMatchMatrialSwap");
+        ComponentRegistry::Register<DoorOpenClose>("DoorOpenClose");
+        ComponentRegistry::Register<EnemyDropCoins>("EnemyDropCoins");
+        ComponentRegistry::Register<GraphicsQualityObject>("GraphicsQualityObject");
+        ComponentRegistry::Register<MoveDoor>("MoveDoor");
+        ComponentRegistry::Register<OneWayBoxCollider>("OneWayBoxCollider");
+        ComponentRegistry::Register<OpenGate>("OpenGate");
+        ComponentRegistry::Register<WallHealthController>("WallHealthController");
+        ComponentRegistry::Register<WallImpactDetection>("WallImpactDetection");
+        ComponentRegistry::Register<BlockController>("BlockController");
+        ComponentRegistry::Register<SequencePuzzle>("SequencePuzzle");
+        ComponentRegistry::Register<BoredAnimation>("BoredAnimation");
+        ComponentRegistry::Register<CameraOrbit>("CameraOrbit");
+        ComponentRegistry::Register<CameraShake>("CameraShake");
+        ComponentRegistry::Register<ChangeMatiralRandom>("ChangeMatiralRandom");
+        ComponentRegistry::Register<EmissionChangeAnim>("EmissionChangeAnim");
+        ComponentRegistry::Register<NoiceManager>("NoiceManager");
+        ComponentRegistry::Register<RandomObjects>("RandomObjects");
+        ComponentRegistry::Register<ScreenshotTaker>("ScreenshotTaker");
+        ComponentRegistry::Register<TrailerData>("TrailerData");
+        ComponentRegistry::Register<TrailerMenuScript>("TrailerMenuScript");
+        ComponentRegistry::Register<WalkDistanceCalculater>("WalkDistanceCalculater");
         ComponentRegistry::Register<CircleObject>("CircleObject");
         ComponentRegistry::Register<SurvivalMapSceneDetails>("SurvivalMapSceneDetails");
         ComponentRegistry::Register<SurvivalPlanePath>("SurvivalPlanePath");

@@ -1,0 +1,69 @@
+#include <game/match/Puzzle/BlockController.h>
+
+#include <engine/core/SceneObject.h>
+#include <engine/physics/Collider.h>
+#include <engine/physics/Physics.h>
+#include <engine/platform/InputSystem.h>
+
+#include <vector>
+
+namespace game {
+
+void BlockController::Serialize(engine::Archive& a) {
+    a.Field("BlockID", BlockID);
+    a.Field("OnBlockActivated", OnBlockActivated);
+    a.Field("enabledMaterial", enabledMaterial);
+    a.Field("defaultMaterial", defaultMaterial);
+    a.Method("ActivateBlock", &BlockController::ActivateBlock);
+    a.Method("ResetBlock", &BlockController::ResetBlock);
+}
+
+void BlockController::OnCreate() {
+    blockRenderer = Get<engine::Renderer>();
+    ResetBlock();
+}
+
+void BlockController::Show(const engine::Ref<engine::MaterialAsset>& material) {
+    if (!blockRenderer || !material) return;
+    std::vector<std::shared_ptr<engine::Material>> slots = blockRenderer->SharedMaterials();
+    if (slots.empty()) slots.resize(1);
+    slots[0] = material->Shared();
+    blockRenderer->SetSharedMaterials(std::move(slots));
+}
+
+void BlockController::ActivateBlock() {
+    if (isEnabled) return;
+    isEnabled = true;
+    Show(enabledMaterial);
+    OnBlockActivated.Raise(BlockID);
+}
+
+void BlockController::ResetBlock() {
+    isEnabled = false;
+    Show(defaultMaterial);
+}
+
+bool BlockController::PressedThisFrame() const {
+    const engine::InputState& input = engine::Input::Current();
+    std::vector<glm::vec2> presses;
+    for (const engine::Touch& touch : input.Touches()) {
+        if (touch.phase == engine::TouchPhase::Began) presses.push_back(touch.position);
+    }
+    if (presses.empty() && input.GetMouseButtonDown(0)) presses.push_back(input.MousePosition());
+    if (presses.empty()) return false;
+    const engine::Ref<engine::Camera> camera = engine::Camera::Main();
+    const engine::Ref<engine::SceneObject> self = Owner();
+    if (!camera || !self) return false;
+    for (const glm::vec2 at : presses) {
+        const engine::Ray ray = camera->ScreenPointToRay(at);
+        const std::optional<engine::RaycastHit> hit = engine::Physics::Raycast(ray.origin, ray.direction);
+        if (hit && hit->collider && hit->collider->Owner() == self) return true;
+    }
+    return false;
+}
+
+void BlockController::OnFrame() {
+    if (PressedThisFrame()) ActivateBlock();
+}
+
+}  // namespace game
