@@ -99,6 +99,11 @@ inline void RunClient(const std::filesystem::path& dataFolder, const std::filesy
 /// Runs `body` as one game client on the shipped content and a fresh data folder: on a thread
 /// of its own, with a frame client as the main loop and the game's types registered; the app
 /// is stopped after, also when `body` returns early on a failed assertion.
+/// Runs `seconds` of frames of 20 ms on `client`.
+inline void Play(engine::Client& client, double seconds) {
+    for (double t = 0; t < seconds - 1e-9; t += 0.02) client.Advance(0.02);
+}
+
 inline void RunGameClient(const std::function<void(engine::Client&)>& body) {
     TempFolder data;
     RunClient(data.Path(), std::string(SF_SOURCE_DIR) + "/content", [&] {

@@ -16,10 +16,6 @@ namespace {
 using engine::Ref;
 using engine::SceneObject;
 
-void Play(engine::Client& client, double seconds) {
-    for (double t = 0; t < seconds - 1e-9; t += 0.02) client.Advance(0.02);
-}
-
 Ref<CinematicManager> MakeCinematics(bool opening) {
     const Ref<SceneObject> holder = SceneObject::Create("Cinematics");
     const Ref<CinematicManager> cinematics = holder->AddComponent<CinematicManager>();

@@ -23,10 +23,6 @@ using engine::SceneObject;
 
 Ref<engine::AudioClipAsset> Clip(const char* name, double seconds) { return Ref<engine::AudioClipAsset>(new engine::AudioClipAsset(name, seconds)); }
 
-void Play(engine::Client& client, double seconds) {
-    for (double t = 0; t < seconds; t += 0.02) client.Advance(0.02);
-}
-
 TEST(LevelAudio, MusicFadesInToHalfAndOutToAStopAndANewStartCancelsTheFade) {
     RunGameClient([](engine::Client& client) {
         const Ref<SceneObject> holder = SceneObject::Create("Audio");

@@ -43,10 +43,6 @@ namespace {
 using engine::Ref;
 using engine::SceneObject;
 
-void Play(engine::Client& client, double seconds) {
-    for (double t = 0; t < seconds - 1e-9; t += 0.02) client.Advance(0.02);
-}
-
 Ref<engine::AudioClipAsset> Clip(const char* name) { return Ref<engine::AudioClipAsset>(new engine::AudioClipAsset(name, 1.0)); }
 
 /// The sound effects playing now (each plays on an object of its own).
