@@ -56,6 +56,7 @@
 #include <game/player/MP_vThrowManager.h>
 #include <game/player/JoystickWithSprintLock/JoysticAreaExtender.h>
 #include <game/player/JoystickWithSprintLock/JoystickWithSprintLock.h>
+#include <game/player/DeathCameraObject.h>
 #include <game/player/MyDeathCamera.h>
 #include <game/player/FollowTarget.h>
 #include <game/player/DropBox.h>
@@ -64,6 +65,7 @@
 #include <game/player/ThrowObjectUI.h>
 #include <game/player/Basic/MP_ManualGenericAction.h>
 #include <game/player/Melee/MP_vMeleeManager.h>
+#include <game/player/EmoteAnimationEventTrigger.h>
 #include <game/player/PlayerEmoteManager.h>
 #include <game/player/PlayerShaderEffect.h>
 #include <game/player/QXMoveCamera.h>

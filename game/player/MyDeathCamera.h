@@ -1,5 +1,6 @@
 #pragma once
 
+#include <game/player/DeathCameraObject.h>
 #include <game/player/DeathMatch/PlayerControllerParent.h>
 
 #include <character/ThirdPersonCamera.h>
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace game {
-
-class DeathCameraObject;
 
 /// The level's spectator view: the third-person camera follows another living player of the
 /// match, steps to the next or previous one, and leaves the match on request. While it is on
@@ -66,21 +65,6 @@ private:
     engine::Ref<kit::ThirdPersonCamera> tpCamera_;
     engine::Ref<HealthController> listened_;
     engine::ListenerId deathListener_{};
-};
-
-/// An object shown only while the spectator view is on (or only while it is off).
-class DeathCameraObject : public engine::Component {
-public:
-    void Serialize(engine::Archive& a);
-
-    bool enableWhileUseingDeathCamera = false;
-
-    /// Active exactly when `isEnable` equals `enableWhileUseingDeathCamera`.
-    void UpdateObject(bool isEnable);
-
-protected:
-    void OnStart() override;
-    void OnDestroyed() override;
 };
 
 }  // namespace game

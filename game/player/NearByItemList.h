@@ -1,6 +1,7 @@
 #pragma once
 
 #include <game/core/AnimPopup/AnimPopup.h>
+#include <game/player/NearByItem.h>
 
 #include <character/GenericAction.h>
 #include <engine/content/Archive.h>
@@ -11,21 +12,6 @@
 #include <vector>
 
 namespace game {
-
-/// One row of the nearby-items list: the pile's first item with its icon, name and amount; a
-/// tap picks the pile up.
-class NearByItem : public engine::Component {
-public:
-    void Serialize(engine::Archive& a);
-
-    engine::Ref<ui::Image> itemImage;
-    engine::Ref<ui::Label> itemName;
-    engine::Ref<ui::Label> itemCount;
-    engine::Ref<kit::ItemCollection> itemCollection;
-
-    void Setup(const engine::Ref<kit::ItemCollection>& pile);
-    void OnClick();
-};
 
 /// The HUD's list of item piles within the local player's reach, one row per pile in the
 /// player's order; the panel is open while there are rows and the local player lives.

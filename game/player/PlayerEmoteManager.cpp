@@ -9,11 +9,6 @@ namespace {
 
 constexpr const char* kContext = "PlayerEmoteManager";
 
-engine::Ref<PlayerEmoteManager> ManagerOf(engine::Animator& animator) {
-    const engine::Ref<engine::SceneObject> object = animator.Owner();
-    return object ? object->Get<PlayerEmoteManager>() : engine::Ref<PlayerEmoteManager>();
-}
-
 }  // namespace
 
 void PlayerEmoteManager::Serialize(engine::Archive& a) {
@@ -65,14 +60,6 @@ void PlayerEmoteManager::SetWeaponObjectActive(bool active) {
     for (const engine::Ref<engine::SceneObject>& o : weaponObjects) {
         if (o) o->SetActive(active);
     }
-}
-
-void EmoteAnimationEventTrigger::OnStateEnter(engine::Animator& animator, const engine::AnimatorStateInfo& state, int) {
-    if (const engine::Ref<PlayerEmoteManager> manager = ManagerOf(animator)) manager->OnStateEnter(state);
-}
-
-void EmoteAnimationEventTrigger::OnStateExit(engine::Animator& animator, const engine::AnimatorStateInfo& state, int) {
-    if (const engine::Ref<PlayerEmoteManager> manager = ManagerOf(animator)) manager->OnStateExit(state);
 }
 
 }  // namespace game
