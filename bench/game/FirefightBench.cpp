@@ -8,6 +8,8 @@
 // in the same run, and the frames the relay took in per player-second.
 #include <game/multiplayer/tests/KitPlayers.h>
 
+#include "TeamMatchBench.h"
+
 #include <game/GameTypes.h>
 #include <game/core/LevelScript/AssetItemInfo.h>
 #include <game/core/LevelScript/GameData.h>
@@ -152,33 +154,11 @@ void TenPlayerFirefight(benchmark::State& state) {
         game::GameManager::DeathMatchTimeInSeconds = kMatchSeconds;
         game::GameManager::DeathMatchTargetKill = 50;
         game::GameManager::TotalActualPlayerCount = static_cast<int>(kClients);
-        base::Json records = base::Json::array();
-        for (std::size_t p = 0; p < kClients; ++p) {
-            records.push_back({{"UserId", "user" + std::to_string(p)}, {"IsBot", false}, {"Name", "P" + std::to_string(p)},
-                               {"TeamId", static_cast<std::int64_t>(p % 2)}, {"PlayerIndex", static_cast<std::int64_t>(p / 2)},
-                               {"PlayerData", {{"currentPlayerId", "agent"}}}, {"EnemyKill", 0}, {"DeathCount", 0}});
-        }
         const Ref<SceneObject> session = SceneObject::Create("Session");
         engine::KeepAcrossScenes(session);
-        session->AddComponent<game::PartyManager>()->currentPlayerData = records;
+        session->AddComponent<game::PartyManager>()->currentPlayerData = bench::TeamRecords(kClients);
     });
-    world.SettleRegionSearch();
-    if (!world.EnterOneGameRoom(kClients, "firefight-bench")) {
-        state.SkipWithError("the clients did not all reach the room");
-        return;
-    }
-    world.clients.RunOnEach([](engine::Client&, std::size_t) { (void)game::test::AddLevelFloor(); });
-    const auto level = [] { return game::LevelManager::instanceDeathMatch(); };
-    const auto allRunning = [&] {
-        for (std::size_t c = 0; c < kClients; ++c) {
-            if (!world.On(c, [&] { return level() && level()->isGameTimerRunning; })) return false;
-        }
-        return true;
-    };
-    if (!world.Until(allRunning, 2000)) {
-        state.SkipWithError("the match did not start on every client");
-        return;
-    }
+    if (!bench::StartTeamMatch(world, state, kClients, "firefight-bench")) return;
     double clientCpu = 0, gameSeconds = 0;
     std::uint64_t rounds = 0;
     std::uint64_t frames = 0, relayFrames = 0;

@@ -26,18 +26,13 @@ void CreatureManager::OnCreate() {
 }
 
 void CreatureManager::OnDestroyed() {
-    for (GeneratorPoint& point : generatorPoints) {
-        point.OnGeneratorCompleted.RemoveAllListeners();
-        point.spawnObjectAction = nullptr;
-    }
+    GeneratorPoint::ReleaseAll(generatorPoints);
     creaturePlayerList.clear();
     if (intance.Get() == this) intance = {};
 }
 
 int CreatureManager::pendingCreatureInGenerator() const {
-    int pending = 0;
-    for (const GeneratorPoint& point : generatorPoints) pending += point.pendingCount();
-    return pending;
+    return GeneratorPoint::PendingIn(generatorPoints);
 }
 
 void CreatureManager::StartGenerating(GeneratorPoint& point) { StartRoutine(point.GeneratingObjects()); }

@@ -56,19 +56,14 @@ void EnemyManager::OnCreate() {
 
 void EnemyManager::OnDestroyed() {
     // The chain listeners hold this manager; the lists hold its enemies.
-    for (GeneratorPoint& point : generatorPoints) {
-        point.OnGeneratorCompleted.RemoveAllListeners();
-        point.spawnObjectAction = nullptr;
-    }
+    GeneratorPoint::ReleaseAll(generatorPoints);
     AliveEnemyList.clear();
     enemyPlayerList.clear();
     if (intance.Get() == this) intance = {};
 }
 
 int EnemyManager::pendingEnemyInGenerator() const {
-    int pending = 0;
-    for (const GeneratorPoint& point : generatorPoints) pending += point.pendingCount();
-    return pending;
+    return GeneratorPoint::PendingIn(generatorPoints);
 }
 
 void EnemyManager::StartGenerating(GeneratorPoint& point) { StartRoutine(point.GeneratingObjects()); }

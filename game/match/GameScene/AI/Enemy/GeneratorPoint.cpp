@@ -60,4 +60,17 @@ GeneratorPoint* FindGenerator(std::vector<GeneratorPoint>& list, std::string_vie
     return nullptr;
 }
 
+int GeneratorPoint::PendingIn(const std::vector<GeneratorPoint>& points) {
+    int pending = 0;
+    for (const GeneratorPoint& point : points) pending += point.pendingCount();
+    return pending;
+}
+
+void GeneratorPoint::ReleaseAll(std::vector<GeneratorPoint>& points) {
+    for (GeneratorPoint& point : points) {
+        point.OnGeneratorCompleted.RemoveAllListeners();
+        point.spawnObjectAction = nullptr;
+    }
+}
+
 }  // namespace game

@@ -49,6 +49,10 @@ struct GeneratorPoint {
     void isRuning(bool value);
     /// Characters still to come: `maxGenerate` minus produced; 0 before the set-up.
     [[nodiscard]] int pendingCount() const;
+    /// What the generators of a list have still to spawn.
+    [[nodiscard]] static int PendingIn(const std::vector<GeneratorPoint>& points);
+    /// Lets go of the listeners and spawn actions that hold their manager.
+    static void ReleaseAll(std::vector<GeneratorPoint>& points);
 
     void setupGenerator(std::shared_ptr<const GeneratorInfo> info, std::function<void(GeneratorPoint&)> generateAction);
     /// The master's generating routine; one at a time per generator (a second ends at once).
