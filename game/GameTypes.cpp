@@ -37,6 +37,7 @@
 #include <game/hud/UIMap/MapFlag.h>
 #include <game/hud/UIMap/MiniMapManager.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
+#include <game/social/SocialRegistry.h>
 #include <game/social/GameRequestPopup.h>
 #include <game/hud/typewriterUI.h>
 #include <game/match/TutorialStandIn.h>
@@ -415,6 +416,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<SettingScreen>("SettingScreen");
         ComponentRegistry::Register<PartyManager>("PartyManager");
         ComponentRegistry::Register<GameRequestPopup>("GameRequestPopup");
+        RegisterSocialTypes();
         ComponentRegistry::Register<LevelUI>("LevelUI");
         ComponentRegistry::Register<LevelUIDeathMatch>("LevelUIDeathMatch");
         ComponentRegistry::Register<LevelUIMineralHunt>("LevelUIMineralHunt");
