@@ -1,6 +1,7 @@
 #include <game/social/SocialUi.h>
 
 #include <game/server/GeneralFunction.h>
+#include <game/server/UI/ProfileImagePanel.h>
 #include <game/server/ServerManager/WebSeviceData.h>
 
 #include <base/Log.h>
@@ -10,6 +11,18 @@ namespace game::social {
 
 void SetText(const engine::Ref<ui::Label>& label, std::string text) {
     if (label) label->SetText(std::move(text));
+}
+
+std::string ShowPlayer(engine::Component& row, const engine::Ref<ui::Label>& name, const engine::Ref<ProfileImagePanel>& avatar,
+                       const base::Json& player, const base::Json& look) {
+    std::string userId = base::json::GetValueText(player, "UserId");
+    if (const auto owner = row.Owner()) owner->SetName(userId);
+    if (name) {
+        name->SetRichText(false);
+        name->SetText(base::json::GetValueText(player, "Name"));
+    }
+    if (avatar) avatar->Setup(look);
+    return userId;
 }
 
 void Toast(std::string_view text) {

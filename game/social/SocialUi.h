@@ -2,6 +2,7 @@
 
 // Small helpers the social screens share: show or hide a widget's object, set a label, the
 // toast and click of the session overlays, a row made from its template.
+#include <engine/core/Component.h>
 #include <engine/core/Ref.h>
 #include <engine/core/SceneObject.h>
 
@@ -17,6 +18,7 @@ class Label;
 }  // namespace ui
 
 namespace game {
+class ProfileImagePanel;
 class ServiceResponse;
 }  // namespace game
 
@@ -46,6 +48,10 @@ template <typename T>
 }
 
 void SetText(const engine::Ref<ui::Label>& label, std::string text);
+/// Fills a row that shows a player: its object takes the player's "UserId" as its name, the
+/// label the "Name" (as typed, never as markup), the avatar the look's fields. The user id.
+std::string ShowPlayer(engine::Component& row, const engine::Ref<ui::Label>& name, const engine::Ref<ProfileImagePanel>& avatar,
+                       const base::Json& player, const base::Json& look);
 /// The session's toast of 2.5 s with its sound; logged when there is no session.
 void Toast(std::string_view text);
 /// The session's button click.

@@ -11,13 +11,7 @@
 namespace game {
 
 void FindFriendItem::SetData(const base::Json& result) {
-    userId = base::json::GetValueText(result, "UserId");
-    if (const auto owner = Owner()) owner->SetName(userId);
-    if (nameLbl) {
-        nameLbl->SetRichText(false);
-        nameLbl->SetText(base::json::GetValueText(result, "Name"));
-    }
-    if (profileImagePanel) profileImagePanel->Setup(result);
+    userId = social::ShowPlayer(*this, nameLbl, profileImagePanel, result, result);
     SetStatus(EnumOf(result, "UserFriendStatus", FriendStatus::None));
 }
 

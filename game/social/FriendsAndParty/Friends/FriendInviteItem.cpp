@@ -12,15 +12,9 @@
 namespace game {
 
 void FriendInviteItem::SetData(const base::Json& invitation) {
-    const base::Json& inviter = base::json::GetObject(invitation, "InviterUser");
-    userId = base::json::GetValueText(inviter, "UserId");
+    // The inviter's look travels at the top level of the invitation.
+    userId = social::ShowPlayer(*this, nameLbl, profileImagePanel, base::json::GetObject(invitation, "InviterUser"), invitation);
     partyHostUserId = base::json::GetValueText(invitation, "PartyHostUserId");
-    if (const auto owner = Owner()) owner->SetName(userId);
-    if (nameLbl) {
-        nameLbl->SetRichText(false);
-        nameLbl->SetText(base::json::GetValueText(inviter, "Name"));
-    }
-    if (profileImagePanel) profileImagePanel->Setup(invitation);
     if (statusDot) statusDot->SetColor(engine::Color{0, 1, 0, 1});
 }
 

@@ -14,13 +14,7 @@
 namespace game {
 
 void FriendListItem::SetData(const base::Json& record) {
-    userId = base::json::GetValueText(record, "UserId");
-    if (const auto owner = Owner()) owner->SetName(userId);
-    if (nameLbl) {
-        nameLbl->SetRichText(false);
-        nameLbl->SetText(base::json::GetValueText(record, "Name"));
-    }
-    if (profileImagePanel) profileImagePanel->Setup(record);
+    userId = social::ShowPlayer(*this, nameLbl, profileImagePanel, record, record);
     partyHostUserId = base::json::GetValueText(record, "PartyHostUserId");
     playerStatus = EnumOf(record, "Status", PlayerStatus::Offline);
     partyStatus = EnumOf(record, "PartyStatus", PartyStatus::InLobby);

@@ -12,13 +12,7 @@
 namespace game {
 
 void FriendRequestItem::SetData(const base::Json& request) {
-    userId = base::json::GetValueText(request, "UserId");
-    if (const auto owner = Owner()) owner->SetName(userId);
-    if (nameLbl) {
-        nameLbl->SetRichText(false);
-        nameLbl->SetText(base::json::GetValueText(request, "Name"));
-    }
-    if (profileImagePanel) profileImagePanel->Setup(request);
+    userId = social::ShowPlayer(*this, nameLbl, profileImagePanel, request, request);
 }
 
 void FriendRequestItem::SetButtonsInteractable(bool on) {
