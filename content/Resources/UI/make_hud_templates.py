@@ -74,7 +74,9 @@ def shared_pieces():
 
 
 SHARED_FIELDS = {"settingBtn": "#settingBtn/Button", "playerListContent": "#playerList", "playerListItem": "#playerRow",
-                 "playerIconColors": TEAM_COLOURS}
+                 "playerIconColors": TEAM_COLOURS,
+                 # By special action: capture a creature, collect a mineral, take an item.
+                 "specialActionIcons": ["res:Sprites/Items/Darts", "res:Sprites/Minerals/Uranium", "res:Sprites/Items/HealthKit"]}
 
 
 def index(node, into):
@@ -101,6 +103,11 @@ def ensure_shared(team):
             if key not in fields:
                 fields[key] = value
                 changed = True
+    special = nodes["specialAction"]
+    if not any(c.get("id") == "specialActionIcon" for c in special.get("children", [])):
+        special.setdefault("children", []).append({"id": "specialActionIcon", "name": "Icon",
+                                                   "components": [rect(0, 0, 80, 80), {"type": "Image", "fields": {}}]})
+        changed = True
     controls = nodes["controls"]["components"][1]["fields"]["otherUIControll"]
     for widget in ("#settingBtn", "#playerList"):
         if widget not in controls:
