@@ -131,6 +131,10 @@
 #include <game/match/LevelScript/MissonHostage.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/match/GameScene/Mineral/RoomArea.h>
+#include <game/match/MineralHunt/Bot/BotPlayerController.h>
+#include <game/match/MineralHunt/LevelManagerMineralHunt.h>
+#include <game/match/MineralHunt/Mineral/MineralPointManager.h>
+#include <game/match/MineralHunt/Mineral/MineralPointObject.h>
 #include <game/match/CinematicManager.h>
 #include <game/match/DeathMatchManager.h>
 #include <game/match/GameScene/AudioManager.h>
@@ -365,6 +369,10 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<SurvivalPlaneController>("SurvivalPlaneController");
         ComponentRegistry::Register<TeamSpawnPoints>("TeamSpawnPoints");
         ComponentRegistry::Register<RoomArea>("RoomArea");
+        ComponentRegistry::Register<LevelManagerMineralHunt>("LevelManagerMineralHunt");
+        ComponentRegistry::Register<BotPlayerController>("BotPlayerController");
+        ComponentRegistry::Register<MineralPointManager>("MineralPointManager");
+        ComponentRegistry::Register<MineralPointObject>("MineralPointObject");
         ComponentRegistry::Register<BodyPart>("BodyPart");
         ComponentRegistry::Register<HeadBodyPart>("HeadBodyPart");
         ComponentRegistry::Register<ClothManager>("ClothManager");

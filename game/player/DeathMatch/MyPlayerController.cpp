@@ -104,6 +104,7 @@ void MyPlayerController::OnDestroyed() {
     GameManager::GyroSensitivity().RemoveOnChange(gyroSensitivityHandler_);
     gyroHandler_ = {};
     gyroSensitivityHandler_ = {};
+    ReleasePlane();
     itemManager = {};
     shooterMeleeInput = {};
     highLeftHolder = lowLeftHolder = highRightHolder = lowRightHolder = {};
@@ -133,6 +134,12 @@ void MyPlayerController::OnStart() {
     }
     StartRoutine(LoadoutRoutine());
     const engine::Ref<MyPlayerController> self(this);
+    if (mode == GameMode::SurvivalMode) SetupForSurvivalPlane();
+    if (GameManager::isCurrentGameTeamDeathMatch() && OwnedHere() && LevelManager::instance) {
+        gameStart_ = LevelManager::instance->OnGameStartEvent.AddListener([self] {
+            if (self) self->StartSpawnHouseValidationCheck();
+        });
+    }
     gyroHandler_ = ChangeHandler<bool>([self](const bool& on) {
         if (self) self->OnIsGyroEnableChange(on);
     });
