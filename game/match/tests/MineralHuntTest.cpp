@@ -109,7 +109,7 @@ void Prepare(RoomWorld& world, GameMode mode, bool bots, const base::Json& recor
     });
     world.SettleRegionSearch();
     ASSERT_TRUE(world.EnterOneGameRoom(1, "hunt-room"));
-    ASSERT_TRUE(world.Until([] { return LevelManager::instanceDeathMatch() && LevelManager::instanceDeathMatch()->isGameLevelSetupCompleted; }, 800));
+    ASSERT_TRUE(world.Until([&] { return world.On(0, [] { return LevelManager::instanceDeathMatch() && LevelManager::instanceDeathMatch()->isGameLevelSetupCompleted; }); }, 800));
 }
 
 class MineralHunt : public ::testing::Test {
@@ -227,7 +227,7 @@ TEST_F(MineralHunt, ABotMatchScoresAPickupAtOnceAndACarriersDeathDropsItsPointsW
         kit::Damage kill(1000);
         me->healthController->TakeDamage(kill);
     });
-    ASSERT_TRUE(world.Until([] { return Points().totalMineralOnMap() == 10; }, 200));
+    ASSERT_TRUE(world.Until([&] { return world.On(0, [] { return Points().totalMineralOnMap() == 10; }); }, 200));
     world.On(0, [] {
         EXPECT_EQ(Level()->team0Score, 0);
         EXPECT_EQ(Level()->team1Score, 0);
@@ -250,6 +250,7 @@ TEST_F(MineralHunt, ABotMatchScoresAPickupAtOnceAndACarriersDeathDropsItsPointsW
 }
 
 TEST_F(MineralHunt, TheRingSearchTakesTheFirstFreeSpotAndTheClockAloneEndsTheMatch) {
+    ASSERT_TRUE(world.Until([&] { return world.On(0, [] { return Level()->isGameStarted; }); }, 200));
     world.On(0, [] {
         const Ref<MineralPointObject> taken = Points().FindMineralPoint("m2");
         ASSERT_TRUE(taken);
@@ -310,7 +311,7 @@ protected:
 };
 
 TEST_F(BotMatch, BotsFightTheOtherTeamAimByLevelAndRespawnAtTheirTeamsPoint) {
-    ASSERT_TRUE(world.Until([] { return Level()->playerControllers.size() == 3; }, 200));
+    ASSERT_TRUE(world.Until([&] { return world.On(0, [] { return Level()->playerControllers.size() == 3; }); }, 200));
     world.On(0, [] {
         for (const char* id : {"bot1", "bot2"}) {
             SCOPED_TRACE(id);
@@ -329,7 +330,7 @@ TEST_F(BotMatch, BotsFightTheOtherTeamAimByLevelAndRespawnAtTheirTeamsPoint) {
         }
         EXPECT_EQ(Bot("bot1")->miniMapFlags.empty(), false) << "a teammate shows on the map";
     });
-    ASSERT_TRUE(world.Until([] { return Level()->isGameStarted && Bot("bot2")->fsmBehaviour->IsRunning(); }, 600));
+    ASSERT_TRUE(world.Until([&] { return world.On(0, [] { return Level()->isGameStarted && Bot("bot2")->fsmBehaviour->IsRunning(); }); }, 600));
     world.On(0, [] {
         EXPECT_EQ(Bot("bot2")->vControlAIShooter->GetWaypointArea(), MapSceneDetails::instance->team1_WayPoint);
         // The bot of team 1 dies far from its spawn room.
@@ -339,22 +340,22 @@ TEST_F(BotMatch, BotsFightTheOtherTeamAimByLevelAndRespawnAtTheirTeamsPoint) {
         bot->healthController->TakeDamage(kill);
     });
     // Reported 0.2 s later; respawning 2 s after the report, at a point 1.5 s after that.
-    world.Step(20);
+    world.Step(20);  // 1 s
     world.On(0, [] {
         EXPECT_EQ(Bot("bot2")->deathCount, 1);
         EXPECT_EQ(Level()->team0Score, 1);
         EXPECT_FALSE(Bot("bot2")->isRespawning);
     });
-    world.Step(50);
+    world.Step(30);  // 2.5 s
     world.On(0, [] { EXPECT_TRUE(Bot("bot2")->isRespawning); });
-    world.Step(35);
+    world.Step(30);  // 4 s
     world.On(0, [] {
         const Ref<BotPlayerController> bot = Bot("bot2");
         EXPECT_TRUE(MapSceneDetails::instance->SpawnRoomOf(1)->IsPointInside(bot->Owner()->GetTransform().Position()));
         EXPECT_FALSE(bot->isPlayerDeath());
         EXPECT_TRUE(bot->isRespawning) << "active again only 1.5 s later";
     });
-    world.Step(35);
+    world.Step(40);  // 6 s
     world.On(0, [] {
         const Ref<BotPlayerController> bot = Bot("bot2");
         EXPECT_FALSE(bot->isRespawning);
@@ -366,7 +367,8 @@ TEST_F(BotMatch, BotsFightTheOtherTeamAimByLevelAndRespawnAtTheirTeamsPoint) {
 // A player staying in its spawn room after the start: silent for 8 s, warned until 15 s, then
 // hurt 20 a second in ticks of about 5, until it leaves.
 TEST_F(BotMatch, APlayerStayingInItsSpawnRoomIsWarnedThenHurtUntilItLeaves) {
-    ASSERT_TRUE(world.Until([] { return Level()->isGameStarted && Level()->localPlayerController; }, 600));
+    // From the start moment itself (the intro's count-down comes first).
+    ASSERT_TRUE(world.Until([&] { return world.On(0, [] { return Level()->isGameTimerRunning && Level()->localPlayerController; }); }, 600));
     const auto health = [&] { return world.On(0, [] { return Level()->localPlayerController->healthController->currentHealth; }); };
     world.Step(140);  // 7 s
     EXPECT_FLOAT_EQ(health(), 120.0f);
@@ -382,6 +384,38 @@ TEST_F(BotMatch, APlayerStayingInItsSpawnRoomIsWarnedThenHurtUntilItLeaves) {
     world.Step(60);
     EXPECT_FLOAT_EQ(health(), left) << "the check stopped when the player left";
     EXPECT_EQ(world.LogCount(0, "SpawnHouseValidation Give Damage"), ticks);
+}
+
+// Mineral hunt against a bot: the bot searches for the nearest point it can see, walks to it
+// and picks it up by touching it; the pickup scores for its team at once.
+TEST(MineralBots, ABotWalksToAPointItSeesAndScoresItForItsTeam) {
+    RoomWorld world{1, {}, CopyWarehouse};
+    Prepare(world, GameMode::MineralHuntMode, true, base::Json::array({Record("user0", false, 0, 0), Record("bot1", true, 1, 0)}));
+    world.On(0, [] {
+        // Only two points: one in front of the bot's spawn room, one across the map.
+        base::Json& table = PartyManager::instance->currentMineralPointsData;
+        const auto hunt = LevelManager::instanceMineralHunt();
+        for (const auto& point : hunt->mineralPointManager->mineralPointObjects) {
+            if (point) table.erase(point->mineralId);
+        }
+        hunt->mineralPointManager->UpdateMineralObjects();
+        table["near"] = base::Json{{"MineralPointId", "near"}, {"IsPlaced", false}, {"Position", ToJsonVector(glm::vec3(20.0f, 0.0f, 2.0f))}};
+        table["far"] = base::Json{{"MineralPointId", "far"}, {"IsPlaced", false}, {"Position", ToJsonVector(glm::vec3(-18.0f, 0.0f, 4.0f))}};
+        hunt->mineralPointManager->UpdateMineralObjects();
+    });
+    world.Step(2);
+    ASSERT_TRUE(world.On(0, [] { return LevelManager::instanceMineralHunt()->mineralPointManager->totalMineralOnMap() == 2; }));
+    ASSERT_TRUE(world.Until([&] { return world.On(0, [] { return LevelManager::instanceMineralHunt()->isGameStarted; }); }, 600));
+    ASSERT_TRUE(world.Until([&] { return world.On(0, [] { return LevelManager::instanceMineralHunt()->team1Score >= 1; }); }, 2400))
+        << "the bot never collected a point";
+    world.On(0, [] {
+        const auto hunt = LevelManager::instanceMineralHunt();
+        const auto bot = hunt->GetPlayerControllerByUserId("bot1");
+        ASSERT_TRUE(bot);
+        ASSERT_EQ(bot->mineralPointCount(), 1);
+        EXPECT_EQ(base::json::ValueText(bot->mineralPointIds[0]), "near") << "the nearer point it could see";
+        EXPECT_EQ(hunt->team0Score, 0);
+    });
 }
 
 }  // namespace

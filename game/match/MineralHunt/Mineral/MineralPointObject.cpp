@@ -52,10 +52,13 @@ void MineralPointObject::Bind(const std::string& id) {
 void MineralPointObject::OnTriggerEnter(engine::Collider& other) {
     if (isCollected_) return;
     const engine::Ref<engine::SceneObject> object = other.Owner();
-    if (!object || (!object->CompareTag("Player") && !object->CompareTag("OtherPlayer"))) return;
+    if (!object) return;
+    // A character's capsule sits on a child of the player object, which carries the tag.
     engine::Ref<PlayerControllerParent> player = object->Get<PlayerControllerParent>();
     if (!player) player = object->FindInParents<PlayerControllerParent>();
-    if (player) OnTouchMineralPointObject(player);
+    if (!player) return;
+    const auto tagged = [](const engine::SceneObject& o) { return o.CompareTag("Player") || o.CompareTag("OtherPlayer"); };
+    if (tagged(*object) || tagged(*player->Owner())) OnTouchMineralPointObject(player);
 }
 
 void MineralPointObject::OnTouchMineralPointObject(const engine::Ref<PlayerControllerParent>& player) {
