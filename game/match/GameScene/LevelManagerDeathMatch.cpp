@@ -320,15 +320,24 @@ engine::Routine LevelManagerDeathMatch::ShowingGameOver(base::Json data) {
     }
 }
 
-engine::Routine LevelManagerDeathMatch::FindKillerAndEmitReportDeath(engine::Ref<PlayerControllerParent> deathPlayer,
-                                                                     float delay) {
-    if (!deathPlayer) co_return;
+bool LevelManagerDeathMatch::SkipDeath(const PlayerControllerParent& deathPlayer) const {
     const std::int64_t target = GameManager::DeathMatchTargetKill;
-    if ((deathPlayer->playerTeamId == 0 && team0Score >= target) || (deathPlayer->playerTeamId != 0 && team1Score >= target) ||
+    if ((deathPlayer.playerTeamId == 0 && team0Score >= target) || (deathPlayer.playerTeamId != 0 && team1Score >= target) ||
         GameManager::isGameOver) {
         base::Log::Info(kLog, "Death after Target Kill Count Reach or GameOver skip FindKillerAndEmitReportDeath");
-        co_return;
+        return true;
     }
+    return false;
+}
+
+void LevelManagerDeathMatch::ScoreBotMatchDeath(PlayerControllerParent& deathPlayer) {
+    // The other team scores, also when nobody is credited with the kill.
+    (deathPlayer.playerTeamId == 1 ? team0Score : team1Score) += 1;
+}
+
+engine::Routine LevelManagerDeathMatch::FindKillerAndEmitReportDeath(engine::Ref<PlayerControllerParent> deathPlayer,
+                                                                     float delay) {
+    if (!deathPlayer || SkipDeath(*deathPlayer)) co_return;
     const bool isLocal = deathPlayer == localPlayerController;
     if (isLocal && !GameManager::currentGameHasBotPlayer) deathPlayer->isAliveOnServer = false;
     co_await engine::Seconds(delay);
@@ -338,16 +347,19 @@ engine::Routine LevelManagerDeathMatch::FindKillerAndEmitReportDeath(engine::Ref
     const engine::Ref<PlayerControllerParent> killer = CreditedKiller(*deathPlayer, weaponId);
     if (!AnswersFor(*deathPlayer)) co_return;
     if (!GameManager::currentGameHasBotPlayer) {
+        // Kills, deaths and scores come back with the server's next push.
         if (PartyManager::instance) PartyManager::instance->EmitReportPlayerDeath(deathPlayer, killer, weaponId);
         co_return;
     }
     ++deathPlayer->deathCount;
     if (killer) ++killer->enemyKill;
     if (PartyManager::instance) PartyManager::instance->ShowDeathPlayerMessages(deathPlayer, killer, weaponId);
-    (deathPlayer->playerTeamId == 1 ? team0Score : team1Score) += 1;
+    ScoreBotMatchDeath(*deathPlayer);
     if (PartyManager::instance) {
         PartyManager::instance->currentTeamScoreData = base::Json{{"0", team0Score}, {"1", team1Score}};
     }
+    AfterBotMatchDeath(*deathPlayer);
+    if (LevelUI::instance) LevelUI::instance->UpdateUI();
     if (instance) instance->CheckGameOver();
 }
 

@@ -71,6 +71,12 @@ protected:
     [[nodiscard]] engine::Ref<PlayerControllerParent> CreditedKiller(PlayerControllerParent& dead, std::string& weaponId);
     /// Whether this client answers for `player`'s death: its own player, or a bot it runs.
     [[nodiscard]] static bool AnswersFor(const PlayerControllerParent& player);
+    /// A death neither counted nor reported (logged): the team at the target kills, or the end.
+    [[nodiscard]] virtual bool SkipDeath(const PlayerControllerParent& deathPlayer) const;
+    /// A bot match's score for a death counted here.
+    virtual void ScoreBotMatchDeath(PlayerControllerParent& deathPlayer);
+    /// What a counted death of a bot match leaves on the map, after the scores are stored.
+    virtual void AfterBotMatchDeath(PlayerControllerParent& /*deathPlayer*/) {}
 };
 
 }  // namespace game

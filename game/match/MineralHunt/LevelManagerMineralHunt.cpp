@@ -4,7 +4,6 @@
 #include <game/core/GameManager.h>
 #include <game/hud/LevelUI.h>
 #include <game/social/ChatUI/ChatPopup.h>
-#include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <base/Log.h>
 #include <services/Services.h>
@@ -55,35 +54,20 @@ void LevelManagerMineralHunt::CheckGameOver() {
     }
 }
 
-engine::Routine LevelManagerMineralHunt::FindKillerAndEmitReportDeath(engine::Ref<PlayerControllerParent> deathPlayer, float delay) {
-    if (!deathPlayer) co_return;
-    if (GameManager::isGameOver) {
-        base::Log::Info(kLog, "GameOver skip FindKillerAndEmitReportDeath");
-        co_return;
-    }
-    if (deathPlayer == localPlayerController && !GameManager::currentGameHasBotPlayer) deathPlayer->isAliveOnServer = false;
-    co_await engine::Seconds(delay);
-    if (!deathPlayer) co_return;
-    --totalAlivePlayer;
-    std::string weaponId;
-    const engine::Ref<PlayerControllerParent> killer = CreditedKiller(*deathPlayer, weaponId);
-    if (!AnswersFor(*deathPlayer)) co_return;
-    if (!GameManager::currentGameHasBotPlayer) {
-        // Scores, carried points and the table come back with the server's next push.
-        if (PartyManager::instance) PartyManager::instance->EmitReportPlayerDeath(deathPlayer, killer, weaponId);
-        co_return;
-    }
-    ++deathPlayer->deathCount;
-    if (killer) ++killer->enemyKill;
-    if (PartyManager::instance) PartyManager::instance->ShowDeathPlayerMessages(deathPlayer, killer, weaponId);
-    // The dead player's team loses what it carried; nobody gains by the kill.
-    (deathPlayer->playerTeamId == 1 ? team1Score : team0Score) -= deathPlayer->mineralPointCount();
-    if (PartyManager::instance) PartyManager::instance->currentTeamScoreData = base::Json{{"0", team0Score}, {"1", team1Score}};
-    const glm::vec3 at = ExtentionMethods::GetNearestPointOnNavMesh(deathPlayer->Owner()->GetTransform().Position(), 5.0f);
-    deathPlayer->ResetMineralPointOnPlayerDeath(at);
+bool LevelManagerMineralHunt::SkipDeath(const PlayerControllerParent& /*deathPlayer*/) const {
+    if (!GameManager::isGameOver) return false;
+    base::Log::Info(kLog, "GameOver skip FindKillerAndEmitReportDeath");
+    return true;
+}
+
+void LevelManagerMineralHunt::ScoreBotMatchDeath(PlayerControllerParent& deathPlayer) {
+    (deathPlayer.playerTeamId == 1 ? team1Score : team0Score) -= deathPlayer.mineralPointCount();
+}
+
+void LevelManagerMineralHunt::AfterBotMatchDeath(PlayerControllerParent& deathPlayer) {
+    const glm::vec3 at = ExtentionMethods::GetNearestPointOnNavMesh(deathPlayer.Owner()->GetTransform().Position(), 5.0f);
+    deathPlayer.ResetMineralPointOnPlayerDeath(at);
     UpdateMineralObjects();
-    if (LevelUI::instance) LevelUI::instance->UpdateUI();
-    if (instance) instance->CheckGameOver();
 }
 
 }  // namespace game

@@ -20,13 +20,18 @@ public:
 
     /// Time over only: no score ends this mode.
     void CheckGameOver() override;
-    engine::Routine FindKillerAndEmitReportDeath(engine::Ref<PlayerControllerParent> deathPlayer, float delay) override;
     [[nodiscard]] double MatchLength() const override;
     /// Master: the map's points in line with the match's table.
     void UpdateMineralObjects() override;
 
 protected:
     void OnCreate() override;
+    /// Only the end: no score stops a death from counting here.
+    [[nodiscard]] bool SkipDeath(const PlayerControllerParent& deathPlayer) const override;
+    /// The dead player's team loses what it carried; nobody gains by the kill.
+    void ScoreBotMatchDeath(PlayerControllerParent& deathPlayer) override;
+    /// The carried points lie where the player died, and the map follows the table.
+    void AfterBotMatchDeath(PlayerControllerParent& deathPlayer) override;
     void OnDestroyed() override;
 };
 

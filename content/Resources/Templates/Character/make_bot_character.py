@@ -7,20 +7,12 @@ bots' layer. Run it again after changing the humanoid character."""
 import json
 import os
 
+from make_player_character import rename_refs
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 HOLSTERS = [("highRightHolder", "HighRightHolder", [0.15, 1.45, -0.16]),
             ("lowRightHolder", "LowRightHolder", [0.2, 0.95, 0])]
 BOT_LAYER = "Bots"
-
-
-def rename_refs(node, old, new):
-    if isinstance(node, dict):
-        return {k: rename_refs(v, old, new) for k, v in node.items()}
-    if isinstance(node, list):
-        return [rename_refs(v, old, new) for v in node]
-    if isinstance(node, str) and node == old:
-        return new
-    return node
 
 
 def main():
