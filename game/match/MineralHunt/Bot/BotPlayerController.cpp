@@ -8,7 +8,6 @@
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/multiplayer/AI/AI_MP_ShooterWeapon.h>
 #include <game/multiplayer/Objects/Shooter/MP_ShooterWeapon.h>
-#include <game/player/PlayerShaderEffect.h>
 #include <game/player/PlayerTargetAutoShoot/PlayerTarget.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 
@@ -109,6 +108,7 @@ void BotPlayerController::EquipWeapon(catalogue::WeaponIdName id) {
     currentWeapon->GetTransform().SetLocalRotation(glm::quat(1, 0, 0, 0));
     currentWeapon->GetTransform().SetLocalScale(glm::vec3(1.0f));
     if (vAIShooterManager) vAIShooterManager->SetRightWeapon(currentWeapon);
+    UpdatePlayerDissolve();
 }
 
 void BotPlayerController::UnEquipCurrentWeapon() {
@@ -136,6 +136,7 @@ void BotPlayerController::SetupWeaponHolderRight(catalogue::WeaponIdName id) {
         }
     }
     holder->SetActiveWeapon(true);
+    UpdatePlayerDissolve();
 }
 
 void BotPlayerController::SetTags(const engine::Ref<engine::SceneObject>& target) {
@@ -225,6 +226,7 @@ void BotPlayerController::OnPlayerDeath(engine::Ref<engine::SceneObject> /*dead*
 
 engine::Routine BotPlayerController::OnPlayerDeathDeathMatch() {
     base::Log::Info(kLog, "OnDeath : " + std::string(Owner()->Name()));
+    if (GameManager::currentGameMode() == GameMode::MineralHuntMode) BlastMineralOnDeath();
     DisablePlayerCollisionAndRigidbody();
     if (const engine::Ref<LevelManager> level = LevelManager::instance) {
         const engine::RoutineHandle report =
@@ -239,8 +241,7 @@ engine::Routine BotPlayerController::OnPlayerDeathDeathMatch() {
     if (GameManager::isGameOver) co_return;
     isRespawning = true;
     if (LevelManager::instance) ++LevelManager::instance->totalAlivePlayer;
-    const engine::Ref<PlayerShaderEffect> effect = Get<PlayerShaderEffect>();
-    if (effect) effect->Dissolve(0.3f);
+    DissolvePlayer(true, 0.3f);
     co_await engine::Seconds(1.5);
     if (healthController) healthController->ResetHealth();
     if (const engine::Ref<LevelManagerDeathMatch> level = LevelManager::instanceDeathMatch()) {
@@ -251,7 +252,7 @@ engine::Routine BotPlayerController::OnPlayerDeathDeathMatch() {
     UpdateAimAccuracyRadius();
     co_await engine::Seconds(1.5);
     EnablePlayerCollision();
-    if (effect) effect->DissolveToNormal(0.3f);
+    DissolvePlayer(false, 0.3f);
     isRespawning = false;
     SetupPlayerWaypointPath();
 }
