@@ -202,6 +202,31 @@ TEST_F(MineralHunt, TheMasterSpreadsANullTableOverTheMapOutsideTheSpawnRoomsAndR
     });
 }
 
+// When the places run out halfway, the points already made are still written placed into the
+// table (and reported), so the next reconciliation neither makes them again nor loses them.
+TEST_F(MineralHunt, PointsPlacedBeforeThePlacesRanOutStayPlacedInTheTable) {
+    world.On(0, [] {
+        Table() = base::Json::object();
+        Points().UpdateMineralObjects();
+    });
+    world.Step(3);
+    world.On(0, [] {
+        ASSERT_EQ(Points().totalMineralOnMap(), 0);
+        Points().commonMineralSpawnPoint.clear();
+        Points().team1RedMineralSpawnPoint.clear();
+        Table() = NullTable(10);
+        Points().UpdateMineralObjects();
+        EXPECT_EQ(Points().totalMineralOnMap(), 3) << "team 0's share only";
+        int placed = 0;
+        for (const auto& [id, entry] : Table().items()) placed += base::json::GetBool(entry, "IsPlaced");
+        EXPECT_EQ(placed, 3);
+        Points().UpdateMineralObjects();
+        EXPECT_EQ(Points().totalMineralOnMap(), 5) << "the next pass places its own share of the rest";
+    });
+    EXPECT_GE(world.LogCount(0, "Error : Failed to spawn mineral on map"), 2);
+    EXPECT_EQ(world.LogCount(0, "Error : Mineral Object is already spawn"), 0);
+}
+
 TEST_F(MineralHunt, ABotMatchScoresAPickupAtOnceAndACarriersDeathDropsItsPointsWhereItFell) {
     world.On(0, [] {
         const Ref<PlayerControllerParent> me = Level()->localPlayerController;
