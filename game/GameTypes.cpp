@@ -134,6 +134,10 @@
 #include <game/match/LevelScript/MissionUiItem.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/match/GameScene/Mineral/RoomArea.h>
+#include <game/match/MineralHunt/Bot/BotPlayerController.h>
+#include <game/match/MineralHunt/LevelManagerMineralHunt.h>
+#include <game/match/MineralHunt/Mineral/MineralPointManager.h>
+#include <game/match/MineralHunt/Mineral/MineralPointObject.h>
 #include <game/match/CinematicManager.h>
 #include <game/match/PlanePath.h>
 #include <game/match/DeathMatchManager.h>
@@ -376,6 +380,10 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<SurvivalPlaneController>("SurvivalPlaneController");
         ComponentRegistry::Register<TeamSpawnPoints>("TeamSpawnPoints");
         ComponentRegistry::Register<RoomArea>("RoomArea");
+        ComponentRegistry::Register<LevelManagerMineralHunt>("LevelManagerMineralHunt");
+        ComponentRegistry::Register<BotPlayerController>("BotPlayerController");
+        ComponentRegistry::Register<MineralPointManager>("MineralPointManager");
+        ComponentRegistry::Register<MineralPointObject>("MineralPointObject");
         ComponentRegistry::Register<BodyPart>("BodyPart");
         ComponentRegistry::Register<HeadBodyPart>("HeadBodyPart");
         ComponentRegistry::Register<ClothManager>("ClothManager");

@@ -231,8 +231,14 @@ TEST_F(MatchFlow, RejoinInsideAndOutsideTheWindow) {
     const Player& creator = setup["CreatorUserId"] == a.id ? a : b;
     ASSERT_EQ(Report(creator, "UPDATE_MATCH_MATCHING_STATUS", Json{{"isRoomCreated", true}}, room).statusCode, 200);
     ASSERT_EQ(Report(b, "REPORT_PLAYER_BIRTH", Json{{"Health", 120}}, room).statusCode, 200);
+    // A point is picked up only once the master has placed it, and only once.
+    EXPECT_EQ(Report(b, "COLLECT_MINERAL_POINT", Json{{"MineralPointId", "MP4"}}, room).statusCode, 409);
+    ASSERT_EQ(Report(creator, "UPDATE_MINERAL_POINTS",
+                     Json{{"MineralPoints", {{"MP4", {{"MineralPointId", "MP4"}, {"IsPlaced", true}, {"Position", {{"x", 2}}}}}}}}, room)
+                  .statusCode, 200);
     ASSERT_EQ(Report(b, "COLLECT_MINERAL_POINT", Json{{"MineralPointId", "MP4"}}, room).statusCode, 200);
     EXPECT_EQ(Report(b, "COLLECT_MINERAL_POINT", Json{{"MineralPointId", "MP4"}}, room).statusCode, 409);
+    EXPECT_EQ(Report(Join("Stranger"), "COLLECT_MINERAL_POINT", Json{{"MineralPointId", "MP5"}}, room).statusCode, 403);
 
     // B's socket fails; its LOGIN names the match and REJOIN_GAME brings the team data.
     server_->OnDisconnect(b.connection);
@@ -248,6 +254,15 @@ TEST_F(MatchFlow, RejoinInsideAndOutsideTheWindow) {
     EXPECT_EQ(rejoin.content["Players"].size(), 2u);
     EXPECT_FALSE(rejoin.content["MineralPoints"].contains("MP4"));
     EXPECT_EQ(Ask(Join("Stranger"), "REJOIN_GAME", Json{{"RoomId", room}}).statusCode, 404);
+
+    // A dead player picks nothing up.
+    const Player& placer = creator.id == b.id ? b2 : creator;
+    ASSERT_EQ(Report(placer, "UPDATE_MINERAL_POINTS",
+                     Json{{"MineralPoints", {{"MP6", {{"MineralPointId", "MP6"}, {"IsPlaced", true}, {"Position", {{"z", 3}}}}}}}}, room)
+                  .statusCode, 200);
+    ASSERT_EQ(Report(b2, "REPORT_PLAYER_DEATH", Json{{"DeathPosition", {{"x", 1}}}, {"KilledByUserId", "-1"}, {"WeaponId", "AKM"}}, room)
+                  .statusCode, 200);
+    EXPECT_EQ(Report(b2, "COLLECT_MINERAL_POINT", Json{{"MineralPointId", "MP6"}}, room).statusCode, 409);
 
     // After the end: the team road fails cleanly with Status 4.
     clock_->Advance(std::chrono::seconds(300));
@@ -339,10 +354,11 @@ TEST_F(MatchFlow, LeavingHealingPlacingAndTheTechnicalWin) {
     for (const Player& p : all) ASSERT_EQ(Report(p, "REPORT_PLAYER_BIRTH", Json{{"Health", 120}}, room).statusCode, 200);
 
     // The master places points; collected ones never come back.
+    const Json placed{{"MineralPoints", {{"MP1", {{"MineralPointId", "MP1"}, {"IsPlaced", true}, {"Position", {{"x", 4}}}}},
+                                         {"MP2", {{"MineralPointId", "MP2"}, {"IsPlaced", true}}}}}};
+    ASSERT_EQ(Report(*creator, "UPDATE_MINERAL_POINTS", placed, room).statusCode, 200);
     ASSERT_EQ(Report(a, "COLLECT_MINERAL_POINT", Json{{"MineralPointId", "MP2"}}, room).statusCode, 200);
-    ASSERT_EQ(Report(*creator, "UPDATE_MINERAL_POINTS",
-                     Json{{"MineralPoints", {{"MP1", {{"MineralPointId", "MP1"}, {"IsPlaced", true}, {"Position", {{"x", 4}}}}},
-                                             {"MP2", {{"MineralPointId", "MP2"}, {"IsPlaced", true}}}}}}, room).statusCode, 200);
+    ASSERT_EQ(Report(*creator, "UPDATE_MINERAL_POINTS", placed, room).statusCode, 200);
     ASSERT_EQ(Report(b, "REPORT_PLAYER_BIRTH", Json{{"Health", 120}}, room).statusCode, 200);
     const Json table = Last(a, "ON_MATCH_MATCHING_STATUS_CHANGE")["MineralPoints"];
     EXPECT_EQ(table["MP1"]["IsPlaced"], true);

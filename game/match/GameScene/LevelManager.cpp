@@ -8,6 +8,7 @@
 #include <game/match/PlanePath.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/match/GameScene/LevelSceneDetails.h>
+#include <game/match/MineralHunt/LevelManagerMineralHunt.h>
 #include <game/match/LevelScript/Level.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
@@ -51,6 +52,10 @@ void LevelManager::Serialize(engine::Archive& a) {
 
 engine::Ref<LevelManagerDeathMatch> LevelManager::instanceDeathMatch() {
     return engine::RefCast<LevelManagerDeathMatch>(instance);
+}
+
+engine::Ref<LevelManagerMineralHunt> LevelManager::instanceMineralHunt() {
+    return engine::RefCast<LevelManagerMineralHunt>(instance);
 }
 
 bool LevelManager::UserIdBefore(const std::string& a, const std::string& b) {

@@ -125,6 +125,7 @@ void MyPlayerController::OnDestroyed() {
     GameManager::GyroSensitivity().RemoveOnChange(gyroSensitivityHandler_);
     gyroHandler_ = {};
     gyroSensitivityHandler_ = {};
+    ReleasePlane();
     itemManager = {};
     shooterMeleeInput = {};
     highLeftHolder = lowLeftHolder = highRightHolder = lowRightHolder = {};
@@ -162,6 +163,12 @@ void MyPlayerController::OnStart() {
         if (self) self->SetIsAutoAim(on);
     });
     GameManager::IsAutoShoot().AddOnChange(autoShootHandler_);
+    if (mode == GameMode::SurvivalMode) SetupForSurvivalPlane();
+    if (GameManager::isCurrentGameTeamDeathMatch() && OwnedHere() && LevelManager::instance) {
+        gameStart_ = LevelManager::instance->OnGameStartEvent.AddListener([self] {
+            if (self) self->StartSpawnHouseValidationCheck();
+        });
+    }
     gyroHandler_ = ChangeHandler<bool>([self](const bool& on) {
         if (self) self->OnIsGyroEnableChange(on);
     });

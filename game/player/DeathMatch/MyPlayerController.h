@@ -11,6 +11,7 @@
 #include <game/player/Shooter/MP_vShooterMeleeInput.h>
 
 #include <game/core/ChangebleValue.h>
+#include <game/match/GameScene/SurvivalPlaneController.h>
 
 #include <character/GenericAction.h>
 #include <character/InputBinding.h>
@@ -71,6 +72,19 @@ public:
     std::int64_t dropboxCount = 0;
 
     void OnPlayerDeath(engine::Ref<engine::SceneObject> dead) override;
+
+    // ---- the survival plane and the team modes' spawn-house check ---------------------------
+    /// Survival: rides the plane from its start and drops with the parachute.
+    void SetupForSurvivalPlane();
+    void OnPlaneStart();
+    void OnPlaneJumpEnable();
+    void OnPlaneJumpDisable();
+    void OnParachuteOpen();
+    /// Team modes, owner: a player staying in its spawn room is warned after 8 s and hurt from 15 s.
+    void StartSpawnHouseValidationCheck();
+    void StopSpawnHouseValidationCheck();
+    void SpawnHouseValidationChecking();
+    [[nodiscard]] bool IsPlayerInSpawnHouse() const;
     /// Picks a nearby pile up through the character's generic action (start, do, end).
     void DoManualTriggerAction(const engine::Ref<kit::ItemCollection>& pile);
     /// Owner: every item the character holds goes into a drop box the master client makes.
@@ -167,6 +181,12 @@ private:
     engine::ListenerId usedListener_{};
     /// Boxes the master accepted for this player (its ids count on from here).
     std::int64_t acceptedDropBoxes_ = 0;
+    /// Holds the riding character at the plane's container every frame.
+    engine::Routine RideThePlane();
+    void ReleasePlane();
+    engine::Ref<SurvivalPlaneController> plane_;
+    engine::ListenerId planeStart_{}, planeJumpEnable_{}, planeJumpDisable_{};
+    engine::ListenerId parachuteOpen_{}, parachuteClosed_{}, gameStart_{};
     ChangeHandler<bool> gyroHandler_;
     ChangeHandler<float> gyroSensitivityHandler_;
 };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -40,6 +42,7 @@ std::optional<Plan> PlanOf(const std::string& road) {
     // road2: a guest and an e-mail account; the second start signs the e-mail account in
     //        again, logs out and registers one more.
     // road3: two guests, matched against each other.
+    // road4-bots: one guest alone in the mineral hunt queue, matched against the server's bots.
     // road5: two guests in a match; the one that is not the room's master loses its server
     //        connection mid-match and rejoins.
     // lobby: two guests meet on the example lobby screen, the same two on the second play.
@@ -47,6 +50,7 @@ std::optional<Plan> PlanOf(const std::string& road) {
         {"road1", {"1", "1", "10"}},
         {"road2", {"2", "3", "20"}},
         {"road3", {"2", "", "", 2, true}},
+        {"road4-bots", {"1", "", "", 1, true}},
         {"road5", {"2", "", "", 2, true}},
         {"lobby", {"2", "2", "10", 2}},
     };
@@ -115,4 +119,9 @@ TEST_P(RoadTest, TenClientsAtOnceAreTenPlayers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, RoadTest, ::testing::ValuesIn(Roads()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             // A test's name takes letters, digits and "_" only.
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });

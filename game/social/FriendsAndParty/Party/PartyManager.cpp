@@ -9,6 +9,7 @@
 #include <game/hud/LevelUI.h>
 #include <game/match/GameScene/LevelManager.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
+#include <game/match/MineralHunt/LevelManagerMineralHunt.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/AssetBundleManager/AssetBundleSetting.h>
@@ -342,6 +343,7 @@ void PartyManager::RefreshMatchRecords(const base::Json& data) {
     }
     if (mode == GameMode::MineralHuntMode && base::json::Has(data, "MineralPoints")) {
         currentMineralPointsData = base::json::GetObject(data, "MineralPoints");
+        if (const auto level = LevelManager::instanceMineralHunt()) level->UpdateMineralObjects();
     }
     UpdatePlayerState(PlayerRecords(data));
 }
