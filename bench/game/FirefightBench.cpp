@@ -2,8 +2,10 @@
 // one process over the loopback relay hub on the manual clock: every client's player walks
 // towards the nearest opponent, turns its view onto it through the camera axes and holds the
 // trigger of its automatic rifle (reloading from its five clips), so every device replays nine
-// copies' shots, trigger calls and aim streams. With no game server here no hit is applied, so
-// the fight lasts the whole match. Figures: the client threads' CPU per client frame, beside the
+// copies' shots, trigger calls and aim streams; each life it throws its grenade at the opponent.
+// With no game server here no hit is applied by itself: every few seconds one player is killed
+// as the server's answer would kill it on every device, and respawns at its team's spawn with a
+// fresh loadout. The match lasts its whole time. Figures: the client threads' CPU per client frame, beside the
 // same figure of the plain match (`TenPlayerTeamDeathMatch`, kit characters without weapons)
 // in the same run, and the frames the relay took in per player-second.
 #include <game/multiplayer/tests/KitPlayers.h>
@@ -15,6 +17,7 @@
 #include <game/core/LevelScript/GameData.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
+#include <game/player/MP_vThrowManager.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <character/CharacterTypes.h>
@@ -47,9 +50,69 @@ using game::test::RoomWorld;
 constexpr const char* kPlayerPath = "Players/Male_0";
 constexpr std::size_t kClients = 10;
 constexpr std::int64_t kMatchSeconds = 60;
+/// Game seconds between two kills (each of another player, in turn).
+constexpr double kKillEvery = 4.0;
 
 /// Rounds fired by every gun on every client, owners' and copies' replays alike.
 std::atomic<std::uint64_t> roundsFired{0};
+/// Grenades thrown by the local players, and respawns seen by the owners.
+std::atomic<std::uint64_t> grenadesThrown{0};
+std::atomic<std::uint64_t> respawns{0};
+
+/// The local player's grenade, once per life: holds the throw aim, presses and lets go of the
+/// throw as the touch controls do.
+class Grenadier {
+public:
+    void Frame(const Ref<SceneObject>& player, engine::InputState& in) {
+        const auto thrower = player->FindInChildren<game::MP_vThrowManager>(true);
+        if (!thrower) return;
+        const auto hold = [&in](const std::string& name, bool down) {
+            in.RegisterVirtualButton(name);
+            in.SetVirtualButton(name, down);
+        };
+        const std::string& aim = thrower->aimInput.touchName;
+        const std::string& shot = thrower->throwInput.touchName;
+        switch (phase_) {
+            case Phase::Idle:
+                if (thrower->totalExplosive() == 0) return;
+                if (!listening_) {
+                    thrower->objectThrown.AddListener([](Ref<SceneObject>) { grenadesThrown.fetch_add(1); });
+                    listening_ = true;
+                }
+                hold(aim, true);
+                phase_ = Phase::Aiming;
+                return;
+            case Phase::Aiming:
+                if (thrower->isAiming) {
+                    hold(shot, true);
+                    phase_ = Phase::Holding;
+                }
+                return;
+            case Phase::Holding:
+                if (thrower->readyToThrow) {
+                    hold(shot, false);
+                    hold(aim, false);
+                    phase_ = Phase::Idle;
+                }
+                return;
+        }
+    }
+    void Reset(const Ref<SceneObject>& player, engine::InputState& in) {
+        if (phase_ == Phase::Idle) return;
+        if (const auto thrower = player->FindInChildren<game::MP_vThrowManager>(true)) {
+            for (const std::string* name : {&thrower->aimInput.touchName, &thrower->throwInput.touchName}) {
+                in.RegisterVirtualButton(*name);
+                in.SetVirtualButton(*name, false);
+            }
+        }
+        phase_ = Phase::Idle;
+    }
+
+private:
+    enum class Phase { Idle, Aiming, Holding };
+    Phase phase_ = Phase::Idle;
+    bool listening_ = false;
+};
 
 /// The local player's fighter: closes to 12 m of the nearest opponent, keeps its view on it with
 /// the camera axes and holds the trigger, with its spare rounds topped up. On every player it counts the rounds its guns fire.
@@ -77,6 +140,16 @@ protected:
         engine::InputState& in = engine::Input::Current();
         for (const char* axis : {"Horizontal", "Vertical", "Mouse X", "Mouse Y"}) in.RegisterVirtualAxis(axis);
         in.RegisterVirtualButton("Shot");
+        const auto me = Owner()->Get<game::MyPlayerController>();
+        if (me && (me->isPlayerDeath() || me->isRespawning)) {
+            wasDown_ = true;
+            grenade_.Reset(Owner(), in);
+            return;
+        }
+        if (wasDown_) {
+            wasDown_ = false;
+            respawns.fetch_add(1);
+        }
         const auto input = Owner()->Get<kit::ThirdPersonInput>();
         if (best == std::numeric_limits<float>::max() || !input) {
             in.SetVirtualButton("Shot", false);
@@ -96,8 +169,30 @@ protected:
         const bool walk = best > 12.0f;
         in.SetVirtualAxis("Vertical", walk ? 1.0f : 0.0f);
         in.SetVirtualButton("Shot", true);
+        grenade_.Frame(Owner(), in);
     }
+
+private:
+    Grenadier grenade_;
+    bool wasDown_ = false;
 };
+
+/// The server's answer to a deadly hit on player `victim`, applied on every client.
+void KillOnEveryClient(RoomWorld& world, std::size_t victim) {
+    for (std::size_t c = 0; c < kClients; ++c) {
+        world.On(c, [victim] {
+            const auto level = game::LevelManager::instance;
+            const auto dead = level ? level->GetPlayerControllerByUserId("user" + std::to_string(victim)) : nullptr;
+            if (!dead || !dead->playerDamageManager || !dead->healthController || !dead->healthController->controllerInfo) return;
+            if (dead->isPlayerDeath() || dead->isRespawning) return;
+            dead->playerDamageManager->SetLastHelathCatch(0);
+            dead->playerDamageManager->ReceiveDamageOverNetwork(
+                {{"DamageValue", 500}, {"DamageType", "projectile"}, {"SenderId", "user" + std::to_string((victim + 1) % kClients)},
+                 {"ReceiverId", dead->healthController->controllerInfo->id}});
+            dead->playerDamageManager->ReceiveHealthChangeNetwork(0);
+        });
+    }
+}
 
 void WriteTeamMap(const std::filesystem::path& root) {
     game::test::AddCharacterContent(root);
@@ -170,8 +265,21 @@ void TenPlayerFirefight(benchmark::State& state) {
         world.hub.WithRelay([&](relay::Relay& r) { relayStart = r.Stats().framesIn; });
         world.clients.RunOnEach([&](engine::Client&, std::size_t i) { cpuStart[i] = CpuSeconds(CLOCK_THREAD_CPUTIME_ID); });
         const std::uint64_t roundsStart = roundsFired.load();
-        const bool over = world.Until([&] { return world.On(0, [] { return game::GameManager::isGameOver; }); },
-                                      static_cast<int>((kMatchSeconds + 10) / RoomWorld::kFrame));
+        const std::uint64_t grenadesStart = grenadesThrown.load(), respawnsStart = respawns.load();
+        std::size_t kills = 0;
+        double nextKill = gameStart + kKillEvery;
+        const bool over = world.Until(
+            [&] {
+                if (world.On(0, [] { return engine::Clock::Current().Time(); }) >= nextKill) {
+                    KillOnEveryClient(world, kills++ % kClients);
+                    nextKill += kKillEvery;
+                }
+                return world.On(0, [] { return game::GameManager::isGameOver; });
+            },
+            static_cast<int>((kMatchSeconds + 10) / RoomWorld::kFrame));
+        state.counters["kills"] = static_cast<double>(kills);
+        state.counters["respawns"] = static_cast<double>(respawns.load() - respawnsStart);
+        state.counters["grenadesThrown"] = static_cast<double>(grenadesThrown.load() - grenadesStart);
         world.clients.RunOnEach([&](engine::Client&, std::size_t i) { cpuEnd[i] = CpuSeconds(CLOCK_THREAD_CPUTIME_ID); });
         world.hub.WithRelay([&](relay::Relay& r) { relayFrames = r.Stats().framesIn - relayStart; });
         rounds = roundsFired.load() - roundsStart;

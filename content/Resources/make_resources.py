@@ -347,6 +347,15 @@ def death_drop_box():
                       "components": [{"type": "Renderer", "fields": {"mesh": "res:Meshes/Crate"}}]}]})
 
 
+def player_healing():
+    """The healing effect a revived player shows while its immunity lasts."""
+    template("PlayerHealing", {
+        "id": "healing", "name": "PlayerHealing",
+        "components": [{"type": "ParticleSystem", "fields": {"playOnAwake": False, "looping": True, "duration": 1.0,
+                                                             "startLifetime": 1.0, "startSpeed": 1.0, "rateOverTime": 20,
+                                                             "maxParticles": 40, "worldSpace": False}}]})
+
+
 def character_effect_shaders():
     """The two shaders of a character's material looks, with the properties the looks set."""
     asset("Shaders/CharacterDissolve", "Shader", {
@@ -408,6 +417,7 @@ if __name__ == "__main__":
     controllers()
     graphs()
     death_drop_box()
+    player_healing()
     character_effect_shaders()
     materials()
     sprites_and_clips()

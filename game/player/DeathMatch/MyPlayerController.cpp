@@ -83,6 +83,10 @@ void MyPlayerController::Serialize(engine::Archive& a) {
     a.Field("lowRightHolder", lowRightHolder);
     a.Method("ResetWeaponDeathMatch", &MyPlayerController::ResetWeaponDeathMatch);
     a.Method("EquipNextWeaponTesting", &MyPlayerController::EquipNextWeaponTesting);
+    a.Field("healingParticlePath", healingParticlePath);
+    a.Method("TrackPlayerDeathEvent", &MyPlayerController::TrackPlayerDeathEvent);
+    a.Method("BackToNormal", &MyPlayerController::BackToNormal);
+    a.Method("EmitRevivePlayer", &MyPlayerController::EmitRevivePlayer);
 }
 
 void MyPlayerController::RegisterRemoteMethods() {
@@ -106,6 +110,7 @@ void MyPlayerController::OnDestroyed() {
     gyroSensitivityHandler_ = {};
     itemManager = {};
     shooterMeleeInput = {};
+    healingParticle = {};
     highLeftHolder = lowLeftHolder = highRightHolder = lowRightHolder = {};
     PlayerControllerParent::OnDestroyed();
 }
@@ -132,6 +137,7 @@ void MyPlayerController::OnStart() {
         if (playerDamageManager) playerDamageManager->enableHealthSyncOverNetwrok = true;
     }
     StartRoutine(LoadoutRoutine());
+    CreateHealingParticle();
     const engine::Ref<MyPlayerController> self(this);
     gyroHandler_ = ChangeHandler<bool>([self](const bool& on) {
         if (self) self->OnIsGyroEnableChange(on);
@@ -141,6 +147,15 @@ void MyPlayerController::OnStart() {
     });
     GameManager::IsGyroEnable().AddOnChange(gyroHandler_);
     GameManager::GyroSensitivity().AddOnChange(gyroSensitivityHandler_);
+}
+
+void MyPlayerController::CreateHealingParticle() {
+    if (healingParticle || healingParticlePath.empty()) return;
+    const engine::Ref<engine::SceneObject> prefab = ABResources::Load<engine::SceneObject>(healingParticlePath);
+    const engine::Ref<engine::SceneObject> effect = prefab ? engine::Clone(prefab, Owner()) : nullptr;
+    if (!effect) return;
+    effect->GetTransform().SetLocalPosition(glm::vec3(0.0f, 1.0f, 0.0f));
+    healingParticle = effect->FindInChildren<engine::ParticleSystem>(true);
 }
 
 void MyPlayerController::OnIsGyroEnableChange(bool enable) {
@@ -259,13 +274,6 @@ engine::Routine MyPlayerController::CreateDropItemsCo(std::string dropBoxId, net
         const glm::vec3 at = t.Position() + 5000.0f * t.Up();
         InstantiateForRoom(item->dropObjectPath, at, std::move(data));
     }
-}
-
-void MyPlayerController::OnPlayerDeath(engine::Ref<engine::SceneObject> /*dead*/) {
-    // Every copy counts the death and finds the killer 0.2 s later; only the owner reports it.
-    if (!LevelManager::instance) return;
-    const engine::Ref<LevelManager> level = LevelManager::instance;
-    level->StartRoutine(level->FindKillerAndEmitReportDeath(engine::Ref<PlayerControllerParent>(this), 0.2f));
 }
 
 // ---- loadout ------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <character/WeaponHolder.h>
 #include <engine/content/Archive.h>
 #include <engine/core/Routine.h>
+#include <engine/render/ParticleSystem.h>
 #include <netplay/RemoteMethods.h>
 
 #include <cstdint>
@@ -41,8 +42,31 @@ public:
     std::vector<engine::Ref<kit::ItemCollection>> nearbyItems;
     /// Death drop boxes made by this player.
     std::int64_t dropboxCount = 0;
+    /// The number of the next revive (the first is 1); it prices the next offer.
+    int reviveCount = 1;
+    /// The healing effect's template, made a child of the player at start.
+    std::string healingParticlePath = "PlayerHealing";
+    /// Plays while a revive's immunity lasts.
+    engine::Ref<engine::ParticleSystem> healingParticle;
 
+    /// Per mode: a story death offers the paid revive, a team death respawns, a survival death
+    /// leaves a drop box; every copy runs it.
     void OnPlayerDeath(engine::Ref<engine::SceneObject> dead) override;
+    /// The revive offer's yes: the server takes the price, then the player is revived.
+    void EmitRevivePlayer();
+    /// Full health and 5 s of immunity.
+    void RevivePlayer();
+    /// The end of the revive's immunity.
+    void BackToNormal();
+    /// The story death's analytics.
+    void TrackPlayerDeathEvent();
+    /// The spare rounds of the weapon at hand (else of weapon slot 0, then 1); "Not Found" without.
+    [[nodiscard]] std::string GetCurrentAmmo() const;
+    /// The third-person camera follows this player again and the input steers it.
+    void ResetCameraOnMe();
+    engine::Routine OnPlayerDeathStoryMode();
+    engine::Routine OnPlayerDeathDeathMatch();
+    engine::Routine OnPlayerDeathSurvivalMode();
     /// Picks a nearby pile up through the character's generic action (start, do, end).
     void DoManualTriggerAction(const engine::Ref<kit::ItemCollection>& pile);
     /// Owner: every item the character holds goes into a drop box the master client makes.
@@ -98,6 +122,13 @@ private:
     void DestroyHeld(int itemId);
     engine::Routine CreateDropItemsCo(std::string dropBoxId, net::room::IntArray itemIds, net::room::IntArray itemAmounts);
     void RebuildNearbyList();
+    void CreateHealingParticle();
+    /// What every death does first on the owner: the nearby list, the inventory and the hands.
+    void ClearOwnerStateOnDeath();
+    /// Leaves the scope view and stops a running reload.
+    void StopShooting();
+    void Dissolve(float seconds, bool back);
+    void OfferRevive();
     /// Boxes the master accepted for this player (its ids count on from here).
     std::int64_t acceptedDropBoxes_ = 0;
     ChangeHandler<bool> gyroHandler_;
