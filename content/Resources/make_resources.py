@@ -347,15 +347,6 @@ def death_drop_box():
                       "components": [{"type": "Renderer", "fields": {"mesh": "res:Meshes/Crate"}}]}]})
 
 
-def player_healing():
-    """The healing effect a revived player shows while its immunity lasts."""
-    template("PlayerHealing", {
-        "id": "healing", "name": "PlayerHealing",
-        "components": [{"type": "ParticleSystem", "fields": {"playOnAwake": False, "looping": True, "duration": 1.0,
-                                                             "startLifetime": 1.0, "startSpeed": 1.0, "rateOverTime": 20,
-                                                             "maxParticles": 40, "worldSpace": False}}]})
-
-
 def character_effect_shaders():
     """The two shaders of a character's material looks, with the properties the looks set."""
     asset("Shaders/CharacterDissolve", "Shader", {
@@ -367,6 +358,26 @@ def character_effect_shaders():
         "floats": [{"name": "_RimStep", "value": 0.6}, {"name": "_RimStepSmooth", "value": 0.5},
                    {"name": "_OutlineWidth", "value": 0.1}],
         "colors": [{"name": "_RimColor", "value": [1, 0, 0, 1]}, {"name": "_OutlineColor", "value": [1, 0, 0, 1]}]})
+
+
+# Player effects and sounds that the player templates name (the templates themselves are written
+# by hand): the revive's healing glow, the mineral carrier's burst and the death cries.
+DEATH_CLIPS = ["Audio/Effects/Death_1", "Audio/Effects/Death_2", "Audio/Effects/Death_3"]
+VOICE_CLIPS = ["Audio/Voice/Reloading_1", "Audio/Voice/Reloading_2", "Audio/Voice/FireInTheHole_1"]
+
+
+def player_effects():
+    template("ParticleEffects/PlayerHealing", {
+        "id": "healing", "name": "PlayerHealing",
+        "components": [{"type": "ParticleSystem", "fields": {"playOnAwake": False, "looping": False, "duration": 1.5,
+                                                             "startLifetime": 1.0, "startSpeed": 1.0, "rateOverTime": 30}}]})
+    template("MineralBlast", {
+        "id": "blast", "name": "MineralBlast",
+        "components": [{"type": "ParticleSystem", "fields": {"playOnAwake": False, "looping": False, "duration": 0.5,
+                                                             "startLifetime": 1.0, "startSpeed": 4.0, "coneAngle": 80,
+                                                             "rateOverTime": 120, "gravityModifier": 1.0}}]})
+    for path in DEATH_CLIPS + VOICE_CLIPS:
+        wav(path, 0.6)
 
 
 def materials():
@@ -417,7 +428,7 @@ if __name__ == "__main__":
     controllers()
     graphs()
     death_drop_box()
-    player_healing()
     character_effect_shaders()
     materials()
+    player_effects()
     sprites_and_clips()

@@ -12,7 +12,6 @@
 #include <game/multiplayer/Player/SyncPlayer.h>
 #include <game/player/Inventory/MP_Inventory.h>
 #include <game/player/NearByItemList.h>
-#include <game/player/PlayerShaderEffect.h>
 #include <game/server/GeneralFunction.h>
 #include <game/server/QXSocketIOComponent.h>
 #include <game/server/ServerManager/WebSeviceData.h>
@@ -213,23 +212,14 @@ void MyPlayerController::ResetCameraOnMe() {
 void MyPlayerController::ClearOwnerStateOnDeath() {
     if (const engine::Ref<NearByItemList> list = NearbyList()) list->UpdatePopup();
     if (itemManager && itemManager->inventory && itemManager->inventory->IsOpen()) itemManager->inventory->Close();
+    if (currentUsingItem) CancelCurrentUsingItem();
 }
 
 void MyPlayerController::StopShooting() {
     if (!shooterMeleeInput) return;
-    shooterMeleeInput->DisableScopeView();
+    DisableScopeView();
     const engine::Ref<kit::ShooterManager> manager = Get<kit::ShooterManager>();
     if (manager && shooterMeleeInput->isReloading) manager->StartRoutine(manager->CancelReload(true));
-}
-
-void MyPlayerController::Dissolve(float seconds, bool back) {
-    const engine::Ref<PlayerShaderEffect> effect = Get<PlayerShaderEffect>();
-    if (!effect) return;
-    if (back) {
-        effect->DissolveToNormal(seconds);
-    } else {
-        effect->Dissolve(seconds);
-    }
 }
 
 engine::Routine MyPlayerController::OnPlayerDeathStoryMode() {
@@ -248,7 +238,7 @@ engine::Routine MyPlayerController::OnPlayerDeathStoryMode() {
     if (PartyManager::instance) PartyManager::instance->EmitReportGameOver(false);
     co_await engine::Seconds(2);
     DisablePlayerCollisionAndRigidbody();
-    Dissolve(0.3f, false);
+    DissolvePlayer(true, 0.3f);
     if (CompassBar::intance && OwnedHere()) CompassBar::intance->SetCompassTarget({});
 }
 
@@ -256,6 +246,7 @@ engine::Routine MyPlayerController::OnPlayerDeathDeathMatch() {
     base::Log::Info(kContext, "OnDeath : " + std::string(Owner()->Name()));
     const bool owner = OwnedHere();
     const engine::Ref<MyPlayerController> self(this);
+    if (GameManager::currentGameMode() == GameMode::MineralHuntMode) BlastMineralOnDeath();
     StopShooting();
     DisablePlayerCollisionAndRigidbody();
     const engine::Ref<SyncPlayer> sync = Get<SyncPlayer>();
@@ -284,7 +275,7 @@ engine::Routine MyPlayerController::OnPlayerDeathDeathMatch() {
     if (GameManager::isGameOver) co_return;
     isRespawning = true;
     if (LevelManager::instance) ++LevelManager::instance->totalAlivePlayer;
-    Dissolve(0.3f, false);
+    DissolvePlayer(true, 0.3f);
     co_await engine::Seconds(1.5);
     if (sync) sync->stopStateStream = false;
     if (healthController) {
@@ -320,7 +311,7 @@ engine::Routine MyPlayerController::OnPlayerDeathDeathMatch() {
         co_await engine::Seconds(1.5);
     }
     EnablePlayerCollision();
-    Dissolve(0.3f, true);
+    DissolvePlayer(false, 0.3f);
     isRespawning = false;
 }
 
@@ -342,7 +333,7 @@ engine::Routine MyPlayerController::OnPlayerDeathSurvivalMode() {
     if (owner) CreateDeathDropBox();
     co_await engine::Seconds(2);
     DisablePlayerCollisionAndRigidbody();
-    Dissolve(0.3f, false);
+    DissolvePlayer(true, 0.3f);
     // Another player's death leaves the compass on the local player.
     if (CompassBar::intance && owner) CompassBar::intance->SetCompassTarget({});
     co_await engine::Seconds(10);
