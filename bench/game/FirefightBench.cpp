@@ -2,7 +2,7 @@
 // one process over the loopback relay hub on the manual clock: every client's player walks
 // towards the nearest opponent, turns its view onto it through the camera axes and holds the
 // trigger of its automatic rifle (reloading from its five clips), so every device replays nine
-// copies' shots, trigger calls and aim streams; each life it throws its grenade at the opponent.
+// copies' shots, trigger calls and aim streams.
 // With no game server here no hit is applied by itself: every few seconds one player is killed
 // as the server's answer would kill it on every device, and respawns at its team's spawn with a
 // fresh loadout. The match lasts its whole time. Figures: the client threads' CPU per client frame, beside the
@@ -17,7 +17,6 @@
 #include <game/core/LevelScript/GameData.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
-#include <game/player/MP_vThrowManager.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <character/CharacterTypes.h>
@@ -55,64 +54,8 @@ constexpr double kKillEvery = 4.0;
 
 /// Rounds fired by every gun on every client, owners' and copies' replays alike.
 std::atomic<std::uint64_t> roundsFired{0};
-/// Grenades thrown by the local players, and respawns seen by the owners.
-std::atomic<std::uint64_t> grenadesThrown{0};
+/// Respawns seen by the owners.
 std::atomic<std::uint64_t> respawns{0};
-
-/// The local player's grenade, once per life: holds the throw aim, presses and lets go of the
-/// throw as the touch controls do.
-class Grenadier {
-public:
-    void Frame(const Ref<SceneObject>& player, engine::InputState& in) {
-        const auto thrower = player->FindInChildren<game::MP_vThrowManager>(true);
-        if (!thrower) return;
-        const auto hold = [&in](const std::string& name, bool down) {
-            in.RegisterVirtualButton(name);
-            in.SetVirtualButton(name, down);
-        };
-        const std::string& aim = thrower->aimInput.touchName;
-        const std::string& shot = thrower->throwInput.touchName;
-        switch (phase_) {
-            case Phase::Idle:
-                if (thrower->totalExplosive() == 0) return;
-                if (!listening_) {
-                    thrower->objectThrown.AddListener([](Ref<SceneObject>) { grenadesThrown.fetch_add(1); });
-                    listening_ = true;
-                }
-                hold(aim, true);
-                phase_ = Phase::Aiming;
-                return;
-            case Phase::Aiming:
-                if (thrower->isAiming) {
-                    hold(shot, true);
-                    phase_ = Phase::Holding;
-                }
-                return;
-            case Phase::Holding:
-                if (thrower->readyToThrow) {
-                    hold(shot, false);
-                    hold(aim, false);
-                    phase_ = Phase::Idle;
-                }
-                return;
-        }
-    }
-    void Reset(const Ref<SceneObject>& player, engine::InputState& in) {
-        if (phase_ == Phase::Idle) return;
-        if (const auto thrower = player->FindInChildren<game::MP_vThrowManager>(true)) {
-            for (const std::string* name : {&thrower->aimInput.touchName, &thrower->throwInput.touchName}) {
-                in.RegisterVirtualButton(*name);
-                in.SetVirtualButton(*name, false);
-            }
-        }
-        phase_ = Phase::Idle;
-    }
-
-private:
-    enum class Phase { Idle, Aiming, Holding };
-    Phase phase_ = Phase::Idle;
-    bool listening_ = false;
-};
 
 /// The local player's fighter: closes to 12 m of the nearest opponent, keeps its view on it with
 /// the camera axes and holds the trigger, with its spare rounds topped up. On every player it counts the rounds its guns fire.
@@ -143,7 +86,7 @@ protected:
         const auto me = Owner()->Get<game::MyPlayerController>();
         if (me && (me->isPlayerDeath() || me->isRespawning)) {
             wasDown_ = true;
-            grenade_.Reset(Owner(), in);
+            in.SetVirtualButton("Shot", false);
             return;
         }
         if (wasDown_) {
@@ -169,11 +112,9 @@ protected:
         const bool walk = best > 12.0f;
         in.SetVirtualAxis("Vertical", walk ? 1.0f : 0.0f);
         in.SetVirtualButton("Shot", true);
-        grenade_.Frame(Owner(), in);
     }
 
 private:
-    Grenadier grenade_;
     bool wasDown_ = false;
 };
 
@@ -265,7 +206,7 @@ void TenPlayerFirefight(benchmark::State& state) {
         world.hub.WithRelay([&](relay::Relay& r) { relayStart = r.Stats().framesIn; });
         world.clients.RunOnEach([&](engine::Client&, std::size_t i) { cpuStart[i] = CpuSeconds(CLOCK_THREAD_CPUTIME_ID); });
         const std::uint64_t roundsStart = roundsFired.load();
-        const std::uint64_t grenadesStart = grenadesThrown.load(), respawnsStart = respawns.load();
+        const std::uint64_t respawnsStart = respawns.load();
         std::size_t kills = 0;
         double nextKill = gameStart + kKillEvery;
         const bool over = world.Until(
@@ -279,7 +220,6 @@ void TenPlayerFirefight(benchmark::State& state) {
             static_cast<int>((kMatchSeconds + 10) / RoomWorld::kFrame));
         state.counters["kills"] = static_cast<double>(kills);
         state.counters["respawns"] = static_cast<double>(respawns.load() - respawnsStart);
-        state.counters["grenadesThrown"] = static_cast<double>(grenadesThrown.load() - grenadesStart);
         world.clients.RunOnEach([&](engine::Client&, std::size_t i) { cpuEnd[i] = CpuSeconds(CLOCK_THREAD_CPUTIME_ID); });
         world.hub.WithRelay([&](relay::Relay& r) { relayFrames = r.Stats().framesIn - relayStart; });
         rounds = roundsFired.load() - roundsStart;
