@@ -66,6 +66,8 @@
 #include <game/player/ThrowObjectUI.h>
 #include <game/player/Basic/MP_ManualGenericAction.h>
 #include <game/player/Melee/MP_vMeleeManager.h>
+#include <game/player/Melee/MP_vMeleeCombatInput.h>
+#include <game/player/Basic/MP_vRagdoll.h>
 #include <game/player/EmoteAnimationEventTrigger.h>
 #include <game/player/PlayerEmoteManager.h>
 #include <game/player/PlayerShaderEffect.h>
@@ -174,6 +176,8 @@
 #include <game/match/GameScene/SurvivalPlaneController.h>
 #include <game/match/GameScene/TeamSpawnPoints.h>
 #include <game/economy/ClothSelection/ClothManager.h>
+#include <game/economy/Loadout/InGameLoadoutPopup.h>
+#include <game/economy/Loadout/LoadoutWeaponItem.h>
 #include <game/economy/ClothSelection/HeadBodyPart.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
 #include <game/player/Inventory/MP_Inventory.h>
@@ -277,6 +281,8 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<PlayerEmoteManager>("PlayerEmoteManager");
         ComponentRegistry::Register<EmoteAnimationEventTrigger>("EmoteAnimationEventTrigger");
         ComponentRegistry::Register<MP_vMeleeManager>("MP_vMeleeManager");
+        ComponentRegistry::Register<MP_vMeleeCombatInput>("MP_vMeleeCombatInput");
+        ComponentRegistry::Register<MP_vRagdoll>("MP_vRagdoll");
         MP_vMeleeManager::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_ManualGenericAction>("MP_ManualGenericAction");
         ComponentRegistry::Register<DropBox>("DropBox");
@@ -387,6 +393,8 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<BodyPart>("BodyPart");
         ComponentRegistry::Register<HeadBodyPart>("HeadBodyPart");
         ComponentRegistry::Register<ClothManager>("ClothManager");
+        ComponentRegistry::Register<InGameLoadoutPopup>("InGameLoadoutPopup");
+        ComponentRegistry::Register<LoadoutWeaponItem>("LoadoutWeaponItem");
         ComponentRegistry::Register<SyncItemCollection>("SyncItemCollection");
         SyncItemCollection::RegisterRemoteMethods();
         ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");

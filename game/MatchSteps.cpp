@@ -1,7 +1,7 @@
 // The step kinds a scripted player uses inside a match: walking over the navigation mesh,
 // switching weapons, aiming at and firing on the nearest opponent through the virtual input,
 // throwing a grenade, picking up from the nearby-items list, playing an emote, waiting for the
-// match's events, kills and scores, and losing the server connection mid-match.
+// match's events, kills, respawns and scores, and losing the server connection mid-match.
 #include <game/MatchSteps.h>
 
 #include <game/core/EnumNames.h>
@@ -30,6 +30,7 @@
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -303,6 +304,10 @@ public:
         const auto me = LocalPlayer();
         const auto thrower = me ? me->Owner()->FindInChildren<MP_vThrowManager>(true) : engine::Ref<MP_vThrowManager>();
         context.waitingFor = "the local player's throw to leave its hand";
+        if (me && me->isPlayerDeath()) {
+            Release();  // killed before it could throw
+            return true;
+        }
         if (!thrower) return false;
         (void)SteerAtOpponent(steer_, 2.0f);
         switch (phase_) {
@@ -364,6 +369,19 @@ public:
         const std::int64_t wanted = base::json::GetInt64(step.args, "atLeast", 1);
         context.waitingFor = "the teams' kills to reach " + std::to_string(wanted);
         return TeamKills() >= wanted;
+    }
+};
+
+/// "waitRespawn": waits until a player has been killed and every player of the match is back
+/// alive, none of them still respawning.
+class RespawnStep final : public autoplay::StepRunner {
+public:
+    bool Update(const autoplay::Step&, autoplay::StepContext& context) override {
+        const auto level = LevelManager::instanceDeathMatch();
+        context.waitingFor = "a killed player to respawn";
+        if (!level || level->team0Score + level->team1Score < 1) return false;
+        return std::none_of(level->playerControllers.begin(), level->playerControllers.end(),
+                            [](const auto& p) { return p && (p->isPlayerDeath() || p->isRespawning); });
     }
 };
 
@@ -539,6 +557,7 @@ void RegisterMatchSteps() {
     autoplay::Player::RegisterStep("fire", [](const autoplay::Step&) { return std::make_unique<FireStep>(); });
     autoplay::Player::RegisterStep("switchWeapon", [](const autoplay::Step&) { return std::make_unique<SwitchWeaponStep>(); });
     autoplay::Player::RegisterStep("waitKills", [](const autoplay::Step&) { return std::make_unique<KillsStep>(); });
+    autoplay::Player::RegisterStep("waitRespawn", [](const autoplay::Step&) { return std::make_unique<RespawnStep>(); });
     autoplay::Player::RegisterStep("throwGrenade", [](const autoplay::Step&) { return std::make_unique<ThrowStep>(); });
     autoplay::Player::RegisterStep("pickUpNearby", [](const autoplay::Step&) { return std::make_unique<PickUpStep>(); });
     autoplay::Player::RegisterStep("playEmote", [](const autoplay::Step&) { return std::make_unique<EmoteStep>(); });

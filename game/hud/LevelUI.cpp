@@ -71,6 +71,7 @@ engine::Ref<LevelUISurvivalMode> LevelUI::instanceSurvivalMode() { return ViewAs
 
 void LevelUI::Serialize(engine::Archive& archive) {
     archive.Field("onScreenControlManager", onScreenControlManager);
+    archive.Field("inGameLoadoutPopup", inGameLoadoutPopup);
     archive.Field("specialActionIcons", specialActionIcons);
     archive.Field("MissonFailedPopup", MissonFailedPopup);
     archive.Field("MissonCompletedPopup", MissonCompletedPopup);

@@ -3,6 +3,7 @@
 #include <game/core/AnimPopup/AnimCanvasGroupPopup.h>
 #include <game/core/AnimPopup/AnimPopup.h>
 #include <game/core/ChangebleValue.h>
+#include <game/economy/Loadout/InGameLoadoutPopup.h>
 #include <game/hud/GameStartPopup.h>
 #include <game/hud/OnScreenControlManager.h>
 #include <game/match/LevelScript/MissionDisplayItem.h>
@@ -57,6 +58,7 @@ public:
     [[nodiscard]] static engine::Ref<LevelUISurvivalMode> instanceSurvivalMode();
 
     engine::Ref<OnScreenControlManager> onScreenControlManager;
+    engine::Ref<InGameLoadoutPopup> inGameLoadoutPopup;
     /// Indexed by the player's special action (capture, collect mineral, collectable item).
     std::vector<engine::Ref<engine::SpriteAsset>> specialActionIcons;
     engine::Ref<AnimPopup> MissonFailedPopup;

@@ -87,6 +87,9 @@ void MyPlayerController::Serialize(engine::Archive& a) {
     a.Field("lowRightHolder", lowRightHolder);
     a.Method("ResetWeaponDeathMatch", &MyPlayerController::ResetWeaponDeathMatch);
     a.Method("EquipNextWeaponTesting", &MyPlayerController::EquipNextWeaponTesting);
+    a.Method("TrackPlayerDeathEvent", &MyPlayerController::TrackPlayerDeathEvent);
+    a.Method("BackToNormal", &MyPlayerController::BackToNormal);
+    a.Method("EmitRevivePlayer", &MyPlayerController::EmitRevivePlayer);
 }
 
 void MyPlayerController::RegisterRemoteMethods() {
@@ -291,13 +294,6 @@ engine::Routine MyPlayerController::CreateDropItemsCo(std::string dropBoxId, net
         const glm::vec3 at = t.Position() + 5000.0f * t.Up();
         InstantiateForRoom(item->dropObjectPath, at, std::move(data));
     }
-}
-
-void MyPlayerController::OnPlayerDeath(engine::Ref<engine::SceneObject> /*dead*/) {
-    // Every copy counts the death and finds the killer 0.2 s later; only the owner reports it.
-    if (!LevelManager::instance) return;
-    const engine::Ref<LevelManager> level = LevelManager::instance;
-    level->StartRoutine(level->FindKillerAndEmitReportDeath(engine::Ref<PlayerControllerParent>(this), 0.2f));
 }
 
 // ---- loadout ------------------------------------------------------------------------------
