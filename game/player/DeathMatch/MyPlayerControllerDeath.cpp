@@ -272,7 +272,10 @@ engine::Routine MyPlayerController::OnPlayerDeathDeathMatch() {
     }
     co_await engine::Seconds(2);
     // A death that ended the match stays.
-    if (GameManager::isGameOver) co_return;
+    if (GameManager::isGameOver) {
+        StartSpawnHouseValidationCheck();  // stops at its first tick: the match is over
+        co_return;
+    }
     isRespawning = true;
     if (LevelManager::instance) ++LevelManager::instance->totalAlivePlayer;
     DissolvePlayer(true, 0.3f);
@@ -313,6 +316,7 @@ engine::Routine MyPlayerController::OnPlayerDeathDeathMatch() {
     EnablePlayerCollision();
     DissolvePlayer(false, 0.3f);
     isRespawning = false;
+    StartSpawnHouseValidationCheck();
 }
 
 engine::Routine MyPlayerController::OnPlayerDeathSurvivalMode() {
