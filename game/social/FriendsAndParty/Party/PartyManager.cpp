@@ -16,6 +16,7 @@
 #include <game/server/GeneralFunction.h>
 #include <game/server/QXSocketIOComponent.h>
 #include <game/server/ServerManager/WebSeviceData.h>
+#include <game/social/FriendsAndParty/Party/PartyUI.h>
 #include <game/social/GameRequestPopup.h>
 
 #include <base/Log.h>
@@ -184,6 +185,10 @@ bool HostMayCancel() {
            !GameManager::isCameFromHomeSceneTutorial;
 }
 
+void RefreshPartyPanel() {
+    if (PartyUI::instance) PartyUI::instance->UpdateUI();
+}
+
 void ApplyPartyState(const base::Json& state) {
     const auto mode = ReadEnum<GameMode>(state, "CurrentGameMode");
     if (!mode) {
@@ -197,6 +202,7 @@ void ApplyPartyState(const base::Json& state) {
     const std::string host = base::json::GetValueText(state, "PartyHostUserId");
     GameManager::PartyHostUserId(host.empty() ? GameManager::UserId() : host);
     GameManager::PartyPlayersJson(base::json::GetArray(state, "PartyPlayers"));
+    RefreshPartyPanel();
 }
 
 }  // namespace
@@ -375,6 +381,7 @@ void PartyManager::EmitUpdatePartyData(std::function<void()> OnSuccess) {
         if (reply.StatusCode() != 200) Toast(reply.Message());
         if (OnSuccess) OnSuccess();
     });
+    RefreshPartyPanel();
 }
 
 void PartyManager::EmitRequestGame() {
@@ -405,6 +412,7 @@ void PartyManager::EmitRequestGame() {
         ClosePopup();
         LoadingView(false, "Loading...");
     });
+    RefreshPartyPanel();
 }
 
 void PartyManager::EmitCancelRequestGame() {
@@ -416,6 +424,7 @@ void PartyManager::EmitCancelRequestGame() {
             Toast(reply.Message());
         }
     });
+    RefreshPartyPanel();
 }
 
 void PartyManager::SetupBotMultiplayerTimer() {
@@ -448,10 +457,12 @@ void PartyManager::StartMutliplayerWithBot() {
 }
 
 void PartyManager::OnCustomRoomGameStart() {
-    const base::Json& lobbies = base::json::GetArray(GameManager::settingJson(), "Lobbies");
+    const base::Json settings = GameManager::settingJson();
+    const base::Json& lobbies = base::json::GetArray(settings, "Lobbies");
     GameManager::DeathMatchLobbyData = !lobbies.empty() && lobbies[0].is_object() ? lobbies[0] : base::Json();
     if (const auto popup = Popup()) popup->UpdatePlayerCountUI(0, true);
     GameManager::currentMatchMatchingStatus = MatchMatchingStatus::Request;
+    RefreshPartyPanel();
     OpenPopup("Creating Game . . .", false, true);
 }
 
