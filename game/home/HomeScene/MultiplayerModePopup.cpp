@@ -79,6 +79,12 @@ void MultiplayerModePopup::OnCreate() {
 
 void MultiplayerModePopup::OnDestroyed() {
     if (intance.Get() == this) intance = {};
+    // The entries' toggles hold the screen; they go with it.
+    for (const auto& list : {MSP_content, MCP_content}) {
+        if (!list) continue;
+        for (const auto& toggle : list->FindAllInChildren<ui::Toggle>(true)) toggle->onValueChanged.RemoveAllListeners();
+    }
+    mapItems.clear();
 }
 
 void MultiplayerModePopup::OpenMultiplayerModePopup() {

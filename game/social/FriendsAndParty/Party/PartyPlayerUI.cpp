@@ -67,6 +67,13 @@ void PartyPlayerUI::OnStart() {
     bind(friendBtn, &PartyPlayerUI::OnAddFriend);
 }
 
+void PartyPlayerUI::OnDestroyed() {
+    // The buttons' handlers hold this slot; they go with it.
+    for (const auto& button : {kickBtn, leaveBtn, hostBtn, friendBtn}) {
+        if (button) button->onClick.RemoveAllListeners();
+    }
+}
+
 void PartyPlayerUI::setup(const base::Json& memberRecord) {
     if (!memberRecord.is_object()) {
         if (fillObject) fillObject->SetActive(false);

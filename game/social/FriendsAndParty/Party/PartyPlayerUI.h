@@ -50,6 +50,7 @@ public:
 
 protected:
     void OnStart() override;
+    void OnDestroyed() override;
 };
 
 }  // namespace game

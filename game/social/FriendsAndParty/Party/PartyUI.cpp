@@ -114,6 +114,11 @@ void PartyUI::OnStart() {
 
 void PartyUI::OnDestroyed() {
     if (instance.Get() == this) instance = {};
+    // The lobby and emote buttons' handlers hold the panel; they go with it.
+    for (const auto& list : {lobbyContent, emoteContent}) {
+        if (!list) continue;
+        for (const auto& button : list->FindAllInChildren<ui::Button>(true)) button->onClick.RemoveAllListeners();
+    }
 }
 
 void PartyUI::UpdateUI() {
