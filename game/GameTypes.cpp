@@ -17,6 +17,12 @@
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/AssetBundleManager/AssetBundleSetting.h>
 #include <game/home/HomeScene/HomeScene.h>
+#include <game/home/HomeScene/HomeSceneChaosParticle.h>
+#include <game/home/HomeScene/LevelMenu/LevelMapItem.h>
+#include <game/home/HomeScene/LevelMenu/LevelSelectionPopup.h>
+#include <game/home/HomeScene/LevelMenu/UiLineMap.h>
+#include <game/home/HomeScene/MapSelectItem.h>
+#include <game/home/HomeScene/MultiplayerModePopup.h>
 #include <game/home/SettingScreen.h>
 #include <game/hud/KillMsgUi.h>
 #include <game/hud/KillShotUI.h>
@@ -38,6 +44,8 @@
 #include <game/hud/UIMap/MapFlag.h>
 #include <game/hud/UIMap/MiniMapManager.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
+#include <game/social/FriendsAndParty/Party/PartyPlayerUI.h>
+#include <game/social/FriendsAndParty/Party/PartyUI.h>
 #include <game/social/GameRequestPopup.h>
 #include <game/hud/typewriterUI.h>
 #include <game/match/TutorialStandIn.h>
@@ -439,6 +447,14 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<WebSeviceData>("WebSeviceData");
         ComponentRegistry::Register<typewriterUI>("typewriterUI");
         ComponentRegistry::Register<HomeScene>("HomeScene");
+        ComponentRegistry::Register<HomeSceneChaosParticle>("HomeSceneChaosParticle");
+        ComponentRegistry::Register<MultiplayerModePopup>("MultiplayerModePopup");
+        ComponentRegistry::Register<MapSelectItem>("MapSelectItem");
+        ComponentRegistry::Register<LevelSelectionPopup>("LevelSelectionPopup");
+        ComponentRegistry::Register<LevelMapItem>("LevelMapItem");
+        ComponentRegistry::Register<UiLineMap>("UiLineMap");
+        ComponentRegistry::Register<PartyUI>("PartyUI");
+        ComponentRegistry::Register<PartyPlayerUI>("PartyPlayerUI");
         ComponentRegistry::Register<SettingScreen>("SettingScreen");
         ComponentRegistry::Register<PartyManager>("PartyManager");
         ComponentRegistry::Register<GameRequestPopup>("GameRequestPopup");

@@ -523,14 +523,17 @@ private:
 
 /// "requestMatch": {"mode": "DeathMatch" | "MineralHuntMode" | ...}: what the hub's play button
 /// does: the party takes the mode, then asks the server for a match. Ends once asked.
+/// "chooseMode": {"mode"}: what the hub's mode screens store before the party's start button:
+/// the party takes the mode. Ends once the server answered.
 class RequestMatchStep final : public autoplay::StepRunner {
 public:
+    explicit RequestMatchStep(bool request) : request_(request) {}
     bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
-        context.waitingFor = "the party manager to ask for a match";
+        context.waitingFor = request_ ? "the party manager to ask for a match" : "the server to store the party's mode";
         const std::string name = base::json::GetText(step.args, "mode");
         const std::optional<GameMode> mode = EnumFromText<GameMode>(name);
         if (!mode) {
-            context.failure = "requestMatch needs a \"mode\" naming a game mode, not \"" + name + "\"";
+            context.failure = "requestMatch and chooseMode need a \"mode\" naming a game mode, not \"" + name + "\"";
             return false;
         }
         const engine::Ref<PartyManager> party = PartyManager::instance;
@@ -539,19 +542,25 @@ public:
             asked_ = true;
             GameManager::currentGameMode(*mode);
             const engine::Ref<PartyManager> self = party;
-            party->EmitUpdatePartyData([self] {
-                if (self) self->EmitRequestGame();
+            const bool request = request_;
+            const std::shared_ptr<bool> stored = stored_;
+            party->EmitUpdatePartyData([self, request, stored] {
+                *stored = true;
+                if (self && request) self->EmitRequestGame();
             });
         }
-        return GameManager::currentMatchMatchingStatus != MatchMatchingStatus::None;
+        return request_ ? GameManager::currentMatchMatchingStatus != MatchMatchingStatus::None : *stored_;
     }
 
 private:
+    bool request_;
     bool asked_ = false;
+    std::shared_ptr<bool> stored_ = std::make_shared<bool>(false);
 };
 
 void RegisterMatchSteps() {
-    autoplay::Player::RegisterStep("requestMatch", [](const autoplay::Step&) { return std::make_unique<RequestMatchStep>(); });
+    autoplay::Player::RegisterStep("requestMatch", [](const autoplay::Step&) { return std::make_unique<RequestMatchStep>(true); });
+    autoplay::Player::RegisterStep("chooseMode", [](const autoplay::Step&) { return std::make_unique<RequestMatchStep>(false); });
     autoplay::Player::RegisterStep("walkTo", [](const autoplay::Step&) { return std::make_unique<WalkToStep>(); });
     autoplay::Player::RegisterStep("aimAtOpponent", [](const autoplay::Step&) { return std::make_unique<AimStep>(); });
     autoplay::Player::RegisterStep("fire", [](const autoplay::Step&) { return std::make_unique<FireStep>(); });

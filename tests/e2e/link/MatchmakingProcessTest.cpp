@@ -1,7 +1,7 @@
 // Matchmaking as players see it, on the real server process: several game clients queue through
 // the party manager, watch the wait popup and the versus screen, play a match whose births,
 // deaths and end travel over the socket, and fall back to the hub when the match room fails.
-#include "LinkDevice.h"
+#include "LinkPlayer.h"
 
 #include <game/core/AnimPopup/AnimPopup.h>
 #include <game/core/LevelScript/GameData.h>
@@ -32,7 +32,9 @@ using game::GameManager;
 using game::GameMode;
 using game::MatchMatchingStatus;
 using game::PartyManager;
+using link_test::Await;
 using link_test::Device;
+using link_test::Player;
 using namespace std::chrono_literals;
 
 /// A level as far as the party manager needs one: its players, a HUD with the feed templates,
@@ -68,83 +70,6 @@ std::vector<std::pair<std::string, std::string>> MatchContent() {
     return files;
 }
 
-/// One player's device thread: signed in, with the room layer on the server's relay (or on
-/// `relayUrl`), its log kept for a failing test.
-class Player {
-public:
-    Player(std::string name, const e2e::ServerProcess& server, net::IoThread& io, std::string relayUrl = {})
-        : name_(std::move(name)), server_(server), io_(io),
-          relayUrl_(relayUrl.empty() ? "ws://127.0.0.1:" + std::to_string(server.Port()) + "/relay" : std::move(relayUrl)) {}
-
-    /// Runs `body` on the device after sign-in; false when the sign-in failed.
-    void Run(const std::function<void(Device&)>& body) {
-        thread_ = std::thread([this, body] {
-            Device device(data_.Path(), server_.Url(), server_.ApiKey(), MatchContent());
-            device.Run([&](Device& d) {
-                base::ScopedLogTap tap([this](const base::LogLine& line) {
-                    std::lock_guard lock(mutex_);
-                    log_.push_back(line.text);
-                });
-                const auto session = d.Session();
-                net::room::RoomClientOptions room;
-                const std::string url = relayUrl_;
-                room.transports = net::room::WebSocketTransports(io_, [url](const std::string&) { return url; });
-                room.regions = {"eu"};
-                netplay::Network::Install(room);
-                game::MyRealtimeManager::roomWaitTimeoutSeconds = 4;
-                // The room layer's game version, as the shipped connection settings would give it.
-                game::MyRealtimeManager::roomServiceAppSetting().appVersion = "1.0";
-                const Ref<SceneObject> rooms = SceneObject::Create("RealtimeManager");
-                engine::KeepAcrossScenes(rooms);
-                (void)rooms->AddComponent<game::MyRealtimeManager>();
-                userId = d.RegisterGuest(name_);
-                // Signed in, the device arrives at the hub (whose start closes the wait popup)
-                // before it plays.
-                signedIn = !userId.empty() && d.SignIn(session) &&
-                           d.Pump([this] { return Logged("ContinueToHomeScene"); }, 60s) &&
-                           d.Pump([] { return !game::MyRealtimeManager::IsFindingBestRegion(); }, 60s);
-                if (signedIn) body(d);
-                done = true;
-            });
-        });
-    }
-    void Join() {
-        if (thread_.joinable()) thread_.join();
-        if (::testing::Test::HasFailure()) {
-            std::lock_guard lock(mutex_);
-            for (const auto& line : log_) std::fprintf(stderr, "%s: %s\n", name_.c_str(), line.c_str());
-        }
-    }
-    bool Logged(const std::string& fragment) {
-        std::lock_guard lock(mutex_);
-        return std::any_of(log_.begin(), log_.end(), [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
-    }
-
-    std::string userId;
-    std::atomic<bool> signedIn{false};
-    std::atomic<bool> done{false};
-
-private:
-    std::string name_;
-    const e2e::ServerProcess& server_;
-    net::IoThread& io_;
-    std::string relayUrl_;
-    sf_test::TempFolder data_{"sf-link"};
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<std::string> log_;
-};
-
-/// Waits (real time) for another thread's step.
-bool Await(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 /// A team death match request on map 0, sent after the party's choice was stored.
 bool RequestTeamMatch(Device& d) {
     GameManager::currentGameMode(GameMode::DeathMatch);
@@ -177,8 +102,8 @@ protected:
 
 TEST_F(MatchmakingProcess, TheWaitPopupShowsModeMapAndQueueCountsTheGroupAndTheHostCancels) {
     ASSERT_NO_FATAL_FAILURE(StartServer("600"));
-    Player ann("Ann", server_, io_);
-    Player ben("Ben", server_, io_);
+    Player ann("Ann", server_, io_, MatchContent());
+    Player ben("Ben", server_, io_, MatchContent());
     std::atomic<int> annStep{0};
     std::atomic<bool> benQueued{false};
     ann.Run([&](Device& d) {
@@ -231,8 +156,8 @@ struct MatchBoard {
 
 TEST_F(MatchmakingProcess, AFoundTeamMatchShowsTheVersusScreenAndItsBirthsDeathsAndEndGoOverTheSocket) {
     ASSERT_NO_FATAL_FAILURE(StartServer("1"));
-    Player ann("Ann", server_, io_);
-    Player ben("Ben", server_, io_);
+    Player ann("Ann", server_, io_, MatchContent());
+    Player ben("Ben", server_, io_, MatchContent());
     MatchBoard board;
 
     // Both: queued, matched, versus screen, in the match room with the map loaded.
@@ -355,9 +280,9 @@ TEST_F(MatchmakingProcess, AFoundTeamMatchShowsTheVersusScreenAndItsBirthsDeaths
 
 TEST_F(MatchmakingProcess, AMatchRoomThatCannotBeJoinedLeadsBackToTheHubWithWhatTheServerHolds) {
     ASSERT_NO_FATAL_FAILURE(StartServer("1"));
-    Player ann("Ann", server_, io_);
+    Player ann("Ann", server_, io_, MatchContent());
     // Ben's room service is out of reach: joining the match room fails.
-    Player ben("Ben", server_, io_, "ws://127.0.0.1:" + std::to_string(link_test::FreePort()) + "/relay");
+    Player ben("Ben", server_, io_, MatchContent(), "ws://127.0.0.1:" + std::to_string(link_test::FreePort()) + "/relay");
     std::atomic<bool> benBack{false};
     std::atomic<bool> annQueued{false};
     ann.Run([&](Device& d) {
