@@ -28,11 +28,15 @@ std::vector<std::string> Roads() {
 /// How a road is played and the accounts it leaves on the server: after one play (by `clients`
 /// at once), after a second play on the same data folder, and after ten clients played it once
 /// each. A match road is played once by its clients: its match runs on the room's clock, in real
-/// time, so a second play or ten more clients would only repeat its minute and a half.
+/// time, so a second play or ten more clients would only repeat its minute and a half. A road
+/// that spends its account's coins is played once on a data folder: a second play would find
+/// its purchases made; `query` then reads what the server holds after one play (`answer`).
 struct Plan {
     std::string afterOne, afterTwo, afterTen;
     int clients = 1;
     bool match = false;
+    bool once = false;
+    std::string query{}, answer{};
 };
 
 std::optional<Plan> PlanOf(const std::string& road) {
@@ -43,12 +47,15 @@ std::optional<Plan> PlanOf(const std::string& road) {
     // road5: two guests in a match; the one that is not the room's master loses its server
     //        connection mid-match and rejoins.
     // lobby: two guests meet on the example lobby screen, the same two on the second play.
+    // store: one guest (1100 gold with the roads' start balance) buys the starter kit (900) and
+    //        the recruit gear (150) whose vest it owns (refund 250): the server holds 300.
     static const std::map<std::string, Plan> known = {
         {"road1", {"1", "1", "10"}},
         {"road2", {"2", "3", "20"}},
         {"road3", {"2", "", "", 2, true}},
         {"road5", {"2", "", "", 2, true}},
         {"lobby", {"2", "2", "10", 2}},
+        {"store", {"1", "", "10", 1, false, true, "SELECT gold FROM accounts", "300"}},
     };
     const auto found = known.find(road);
     if (found == known.end()) return std::nullopt;
@@ -97,7 +104,10 @@ TEST_P(RoadTest, PlaysToTheEndTwiceOnOneDataFolder) {
     ASSERT_EQ(first, 0) << firstOutput;
     EXPECT_NE(firstOutput.find(all + " of " + all + " clients passed"), std::string::npos) << firstOutput;
     EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), plan->afterOne);
-    if (plan->match) return;
+    if (!plan->query.empty()) {
+        EXPECT_EQ(server_.Scalar(plan->query), plan->answer) << plan->query;
+    }
+    if (plan->match || plan->once) return;
     const auto [second, secondOutput] = Play(data_, plan->clients);
     ASSERT_EQ(second, 0) << secondOutput;
     // The second start signs the same account in again: no second registration of it.

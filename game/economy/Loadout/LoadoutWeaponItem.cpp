@@ -1,0 +1,38 @@
+#include <game/economy/Loadout/LoadoutWeaponItem.h>
+
+#include <game/server/AssetBundleManager/AssetBundleManager.h>
+
+#include <engine/content/Archive.h>
+#include <engine/content/Asset.h>
+#include <engine/content/AssetViews.h>
+
+namespace game {
+
+void LoadoutWeaponItem::Serialize(engine::Archive& a) {
+    a.Field("nameLbl", nameLbl);
+    a.Field("weaponImage", weaponImage);
+    a.Field("lockObject", lockObject);
+    a.Field("patentImage", patentImage);
+    a.Field("toggle", toggle);
+    a.Field("normalTextColor", normalTextColor);
+    a.Field("selectedTextColor", selectedTextColor);
+    a.Field("normalPatentColor", normalPatentColor);
+    a.Field("selectedPatentColor", selectedPatentColor);
+}
+
+void LoadoutWeaponItem::Show(const std::string& name, const std::string& spritePath) {
+    if (nameLbl) nameLbl->SetText(name);
+    if (weaponImage) {
+        weaponImage->SetSprite(spritePath.empty() ? nullptr : engine::SpriteOf(ABResources::Load<engine::SpriteAsset>(spritePath)));
+    }
+}
+
+void LoadoutWeaponItem::OnStart() {
+    if (!toggle) return;
+    const engine::Ref<LoadoutWeaponItem> self(this);
+    toggle->onValueChanged.AddListener([self](bool on) {
+        if (self && self->nameLbl) self->nameLbl->SetColor(on ? self->selectedTextColor : self->normalTextColor);
+    });
+}
+
+}  // namespace game
