@@ -124,6 +124,8 @@ void LoadoutPopup::OnStart() {
         const engine::Ref<LoadoutWeaponItem> item = AddItem(weaponPrefab, weaponContentGroup);
         if (!item) break;
         item->weaponInfo = weapons[i];
+        // Rows are named after their items, as the other item lists are.
+        item->Owner()->SetName(weapons[i]->AssetId);
         item->Show(weapons[i]->AssetName, weapons[i]->GetPreviewSpritePath());
         if (item->toggle) {
             item->toggle->SetGroup(weaponContentGroup);
@@ -305,6 +307,7 @@ void LoadoutPopup::SetupSkinDataList() {
         const engine::Ref<LoadoutWeaponItem> item = AddItem(weaponSkinPrefab, weaponSkinContentGroup);
         if (!item) break;
         item->weaponInfo = weapon;
+        item->Owner()->SetName(option->AssetId.empty() ? std::string("Default") : option->AssetId);
         item->Show(option->AssetName, option->weapon3dPreviewImagePath);
         SetShown(item, option->canView());
         if (item->lockObject) item->lockObject->SetActive(!option->canUse());
