@@ -1,6 +1,7 @@
 #include <game/economy/ClothSelection/CharecterClothSelection.h>
 
 #include <game/core/GameManager.h>
+#include <game/economy/EconomyScreens.h>
 #include <game/economy/Store/BuyAssetManager.h>
 #include <game/economy/Store/StoreManager.h>
 #include <game/server/Ads/AdManager.h>
@@ -13,41 +14,17 @@
 #include <engine/ui/Canvas.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace game {
 
 namespace {
 
+using economy::CanAfford;
+using economy::DestroyChildrenNow;
+using economy::SetShown;
+using economy::ShowPicture;
+
 constexpr std::string_view kLog = "game.agents";
-
-void ShowPicture(const engine::Ref<ui::Image>& image, const std::string& path) {
-    if (!image) return;
-    image->SetSprite(path.empty() ? nullptr : engine::SpriteOf(ABResources::Load<engine::SpriteAsset>(path)));
-}
-
-void SetShown(const engine::Ref<engine::Component>& control, bool shown) {
-    if (control && control->Owner()) control->Owner()->SetActive(shown);
-}
-
-void DestroyChildrenNow(const engine::Ref<engine::SceneObject>& parent) {
-    if (!parent) return;
-    for (const auto& child : parent->GetTransform().Children()) engine::DestroyNow(child);
-}
-
-/// Minutes and seconds of a cool-down, each with two digits: 25 reads "00 : 25".
-std::string CoolDownText(std::int32_t seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d : %02d", seconds / 60, seconds % 60);
-    return text;
-}
-
-/// The balance of the currency an item is sold in is compared with its price in it.
-bool CanAfford(const AssetItemInfo& item) {
-    const std::int64_t balance =
-        item.BuyThrough == AssetPriceOption::GoldCoins ? GameManager::GoldCoins.Value() : GameManager::SpaceCoins.Value();
-    return balance >= item.CommanPrice();
-}
 
 AssetItemList Among(const AssetItemList& items, const base::Json& duplicateIds) {
     AssetItemList found;
@@ -185,12 +162,6 @@ void CharecterClothSelection::OnStart() {
 
 void CharecterClothSelection::OnRewardAdsWaitingTimeChange(std::int32_t /*seconds*/) {
     if (popup && popup->isOpen) UpdateUI();
-}
-
-std::int32_t CharecterClothSelection::AdsWaitingTime() const {
-    return GeneralFunction::intance && GeneralFunction::intance->adsManager
-               ? GeneralFunction::intance->adsManager->rewardAdsWaitingTime.Value()
-               : 0;
 }
 
 void CharecterClothSelection::BuildPlayerTiles() {
@@ -369,13 +340,13 @@ void CharecterClothSelection::UpdateUIAndModelDelay() {
 }
 
 void CharecterClothSelection::UpdateUI() {
-    const std::int32_t wait = AdsWaitingTime();
+    const std::int32_t wait = economy::AdsWaitingTime();
     const auto showAds = [wait](const engine::Ref<ui::Button>& button, const engine::Ref<ui::Label>& count,
                                 const engine::Ref<ui::Label>& interval, const AssetItemInfo& item) {
         SetShown(button, true);
         if (count) count->SetText(std::to_string(item.AdsWatchedForUnlock()) + "/" + std::to_string(item.AdsToWatchForReward));
         if (button) button->SetInteractable(wait <= 0);
-        if (interval) interval->SetText(wait <= 0 ? std::string() : CoolDownText(wait));
+        if (interval) interval->SetText(wait <= 0 ? std::string() : economy::CoolDownText(wait));
     };
     if (!currentPlayer || currentPlayer->canUse()) {
         if (clothLockPanel) clothLockPanel->SetActive(false);

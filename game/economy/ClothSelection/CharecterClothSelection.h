@@ -108,7 +108,6 @@ private:
     [[nodiscard]] AssetType ActiveSlot() const;
     void GrantDefaultClothes(const std::shared_ptr<DBPlayerInfo>& agent);
     void OnRewardAdsWaitingTimeChange(std::int32_t seconds);
-    [[nodiscard]] std::int32_t AdsWaitingTime() const;
 
     ChangeHandler<std::int32_t> adsWaiting_;
 };

@@ -3,11 +3,11 @@
 #include <game/core/ExtentionMethods.h>
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/GameData.h>
+#include <game/economy/EconomyScreens.h>
 #include <game/economy/Store/BuyAssetManager.h>
 #include <game/economy/Store/StoreManager.h>
 #include <game/home/HomeScene/HomeScene.h>
 #include <game/server/Ads/AdManager.h>
-#include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/GeneralFunction.h>
 #include <game/server/UI/ResponsiveBG.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
@@ -15,37 +15,21 @@
 #include <base/Log.h>
 #include <engine/anim/Tweens.h>
 #include <engine/content/Archive.h>
-#include <engine/content/Asset.h>
-#include <engine/content/AssetViews.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace game {
 
 namespace {
 
+using economy::CoolDownText;
+using economy::SetShown;
+using economy::ShowPicture;
+
 constexpr std::string_view kLog = "game.loadout";
 
 void DestroyChildrenNow(const engine::Ref<engine::Component>& holder) {
-    if (!holder || !holder->Owner()) return;
-    for (const auto& child : holder->Owner()->GetTransform().Children()) engine::DestroyNow(child);
-}
-
-void ShowPicture(const engine::Ref<ui::Image>& image, const std::string& path) {
-    if (!image) return;
-    image->SetSprite(path.empty() ? nullptr : engine::SpriteOf(ABResources::Load<engine::SpriteAsset>(path)));
-}
-
-void SetShown(const engine::Ref<engine::Component>& control, bool shown) {
-    if (control && control->Owner()) control->Owner()->SetActive(shown);
-}
-
-/// Minutes and seconds of a cool-down, each with two digits: 95 reads "01 : 35".
-std::string CoolDownText(std::int32_t seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d : %02d", seconds / 60, seconds % 60);
-    return text;
+    if (holder) economy::DestroyChildrenNow(engine::Ref<engine::SceneObject>(holder->Owner()));
 }
 
 engine::Ref<LoadoutWeaponItem> AddItem(const engine::Ref<LoadoutWeaponItem>& prefab, const engine::Ref<ui::ToggleGroup>& group) {
@@ -288,9 +272,7 @@ void LoadoutPopup::UpdateSelectionPopupAndPlayerModel() {
     if (buySkinAdsCountLbl) {
         buySkinAdsCountLbl->SetText(std::to_string(skin->AdsWatchedForUnlock()) + "/" + std::to_string(skin->AdsToWatchForReward));
     }
-    const std::int32_t wait = GeneralFunction::intance && GeneralFunction::intance->adsManager
-                                  ? GeneralFunction::intance->adsManager->rewardAdsWaitingTime.Value()
-                                  : 0;
+    const std::int32_t wait = economy::AdsWaitingTime();
     if (buySkinAdsBuyBtn) buySkinAdsBuyBtn->SetInteractable(wait <= 0);
     if (buySkinIntervalLbl) buySkinIntervalLbl->SetText(wait <= 0 ? std::string() : CoolDownText(wait));
 }
@@ -364,9 +346,7 @@ void LoadoutPopup::OnSkinBuy() {
     const auto skin = weapon ? SelectedSkin(*weapon) : nullptr;
     if (!skin) return;
     // The balance of the currency the skin is sold in, against its price in that currency.
-    const std::int64_t balance =
-        skin->BuyThrough == AssetPriceOption::GoldCoins ? GameManager::GoldCoins.Value() : GameManager::SpaceCoins.Value();
-    if (balance < skin->CommanPrice()) {
+    if (!economy::CanAfford(*skin)) {
         StoreManager::ShowUnsufficientGoldCoins("You don't have enough coins!", "GunSkinBuy");
         return;
     }

@@ -1,10 +1,8 @@
 #include <game/economy/Loadout/LoadoutWeaponItem.h>
 
-#include <game/server/AssetBundleManager/AssetBundleManager.h>
+#include <game/economy/EconomyScreens.h>
 
 #include <engine/content/Archive.h>
-#include <engine/content/Asset.h>
-#include <engine/content/AssetViews.h>
 
 namespace game {
 
@@ -22,9 +20,7 @@ void LoadoutWeaponItem::Serialize(engine::Archive& a) {
 
 void LoadoutWeaponItem::Show(const std::string& name, const std::string& spritePath) {
     if (nameLbl) nameLbl->SetText(name);
-    if (weaponImage) {
-        weaponImage->SetSprite(spritePath.empty() ? nullptr : engine::SpriteOf(ABResources::Load<engine::SpriteAsset>(spritePath)));
-    }
+    economy::ShowPicture(weaponImage, spritePath);
 }
 
 void LoadoutWeaponItem::OnStart() {

@@ -2,12 +2,10 @@
 
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/WeaponSkinInfo.h>
-#include <game/server/AssetBundleManager/AssetBundleManager.h>
+#include <game/economy/EconomyScreens.h>
 
 #include <engine/anim/Tweens.h>
 #include <engine/content/Archive.h>
-#include <engine/content/Asset.h>
-#include <engine/content/AssetViews.h>
 
 namespace game {
 
@@ -25,8 +23,7 @@ void BuyAssetItem::setupItem(const std::shared_ptr<AssetItemInfo>& info, bool sh
     const bool isSkin = info->AssetType == AssetType::WeaponSkin;
     if (itemImage) {
         // A skin's preview path is its 3D preview picture, shown smaller and turned.
-        const std::string path = info->GetPreviewSpritePath();
-        itemImage->SetSprite(path.empty() ? nullptr : engine::SpriteOf(ABResources::Load<engine::SpriteAsset>(path)));
+        economy::ShowPicture(itemImage, info->GetPreviewSpritePath());
         if (const engine::Ref<engine::SceneObject> picture = itemImage->Owner()) {
             picture->GetTransform().SetLocalScale(glm::vec3(isSkin ? 0.8F : 1.0F));
             picture->GetTransform().SetEulerAngles(isSkin ? glm::vec3(0, 0, 45) : glm::vec3(0));

@@ -1,6 +1,7 @@
 #include <game/economy/Store/StoreManager.h>
 
 #include <game/core/GameManager.h>
+#include <game/economy/EconomyScreens.h>
 #include <game/economy/Store/BannerSideShow.h>
 #include <game/server/GeneralFunction.h>
 
@@ -15,10 +16,7 @@ namespace {
 
 constexpr std::string_view kPackTimer = "UpdatePackTimer";
 
-void DestroyChildrenNow(const engine::Ref<engine::SceneObject>& parent) {
-    if (!parent) return;
-    for (const auto& child : parent->GetTransform().Children()) engine::DestroyNow(child);
-}
+using economy::DestroyChildrenNow;
 
 template <typename Pack>
 engine::Ref<Pack> AddPack(const engine::Ref<Pack>& prefab, const engine::Ref<engine::SceneObject>& content, const base::Json& data) {
