@@ -91,6 +91,14 @@
 #include <game/multiplayer/UI/LookAtCamera.h>
 #include <game/server/Demo.h>
 #include <game/server/Login/AvatarSelectionItem.h>
+#include <game/economy/ClothSelection/CharecterClothSelection.h>
+#include <game/economy/Loadout/LoadoutPopup.h>
+#include <game/economy/Loadout/LoadoutWeaponItem.h>
+#include <game/economy/RewardsModule/CurrencyBalanceUI.h>
+#include <game/economy/Store/BannerSideShow.h>
+#include <game/economy/Store/BuyAssetItem.h>
+#include <game/economy/Store/BuyAssetManager.h>
+#include <game/economy/Store/StoreManager.h>
 #include <game/server/Login/ChooseAvatar.h>
 #include <game/server/Login/LoginScene.h>
 #include <game/server/UI/ProfileEffectGroup.h>
@@ -428,6 +436,18 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<LoginScene>("LoginScene");
         ComponentRegistry::Register<ChooseAvatar>("ChooseAvatar");
         ComponentRegistry::Register<AvatarSelectionItem>("AvatarSelectionItem");
+        ComponentRegistry::Register<BuyAssetManager>("BuyAssetManager");
+        ComponentRegistry::Register<BuyAssetItem>("BuyAssetItem");
+        ComponentRegistry::Register<StoreManager>("StoreManager");
+        ComponentRegistry::Register<ShortPackUI>("ShortPackUI");
+        ComponentRegistry::Register<LongPackUI>("LongPackUI");
+        ComponentRegistry::Register<BannerSideShow>("BannerSideShow");
+        ComponentRegistry::Register<CurrencyBalanceUI>("CurrencyBalanceUI");
+        ComponentRegistry::Register<LoadoutPopup>("LoadoutPopup");
+        ComponentRegistry::Register<CharecterClothSelection>("CharecterClothSelection");
+        ComponentRegistry::Register<ClothSelectionPlayerItem>("ClothSelectionPlayerItem");
+        ComponentRegistry::Register<ClothSelectionItem>("ClothSelectionItem");
+        ComponentRegistry::Register<LoadoutWeaponItem>("LoadoutWeaponItem");
         ComponentRegistry::Register<ProfileImagePanel>("ProfileImagePanel");
         ComponentRegistry::Register<ProfileEffectGroup>("ProfileEffectGroup");
         ComponentRegistry::Register<ImageDownloader>("ImageDownloader");

@@ -1,5 +1,9 @@
 #include <game/economy/Loadout/LoadoutWeaponItem.h>
 
+#include <game/economy/EconomyScreens.h>
+
+#include <engine/content/Archive.h>
+
 namespace game {
 
 void LoadoutWeaponItem::Serialize(engine::Archive& a) {
@@ -14,6 +18,11 @@ void LoadoutWeaponItem::Serialize(engine::Archive& a) {
     a.Field("selectedPatentColor", selectedPatentColor);
 }
 
+void LoadoutWeaponItem::Show(const std::string& name, const std::string& spritePath) {
+    if (nameLbl) nameLbl->SetText(name);
+    economy::ShowPicture(weaponImage, spritePath);
+}
+
 void LoadoutWeaponItem::OnStart() {
     if (!toggle) return;
     const engine::Ref<LoadoutWeaponItem> self(this);
@@ -23,6 +32,7 @@ void LoadoutWeaponItem::OnStart() {
 }
 
 void LoadoutWeaponItem::OnDestroyed() {
+    // The toggle's listener holds this row: let go, or neither is ever freed.
     if (toggle) (void)toggle->onValueChanged.RemoveListener(toggleListener_);
     toggle = {};
 }
