@@ -191,7 +191,7 @@ def characters():
             {"type": "PreviewPlayerController"}, {"type": "PlayerEmoteManager"}, {"type": "PlayerShaderEffect"}]))
     for i, enemy in enumerate(CATALOGUE["enemyList"]):
         template(enemy["enemyPlayerPrefabPath"], {
-            "id": "enemy", "template": "Templates/Character/NetworkedAISoldier", "name": enemy["enemyId"],
+            "id": "enemy", "template": "Templates/Character/NetworkedSoldier", "name": enemy["enemyId"],
             "components": [
                 {"type": "HealthController", "fields": {"maxHealth": 100, "currentHealth": 100}},
                 {"type": "BehaviourGraphController", "fields": {"graph": "res:Behaviours/EnemySoldier", "startOnStart": False}},

@@ -264,7 +264,7 @@ TEST(NetworkedAIShooter, TheTeamFilterChoosesOnlyPlayersOfAnotherTeam) {
             if (team) o->AddComponent<PlayerControllerParent>()->playerTeamId = *team;
             return o;
         };
-        const Ref<SceneObject> soldier = engine::Clone(engine::Builtin::Load<SceneObject>("Templates/Character/NetworkedAISoldier"),
+        const Ref<SceneObject> soldier = engine::Clone(engine::Builtin::Load<SceneObject>("Templates/Character/NetworkedSoldier"),
                                                        glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
         soldier->Get<kit::BehaviourGraphController>()->startOnStart = false;
         const Ref<SceneObject> plain = character("Plain", glm::vec3(0.0f, 0.0f, 3.0f), std::nullopt);

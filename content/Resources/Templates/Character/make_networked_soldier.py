@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes NetworkedAISoldier.template.json, the AI soldier as the room plays it, from
+"""Writes NetworkedSoldier.template.json, the AI soldier as the room plays it, from
 HumanoidCharacter.template.json and AISoldier.template.json beside it: the soldier's settings on the
 humanoid character, with the game's health component (with the body), the networked shooter AI, gun
 manager and head look in place of the kit's, and a network view that streams the pose, the AI's state
@@ -49,7 +49,7 @@ def main():
     renames = [("#" + soldier["id"] + ":", "#"), ("#" + soldier["id"], "#" + humanoid["id"])]
     soldier = rename_refs(soldier, renames)
     root = dict(humanoid)
-    root["name"] = "NetworkedAISoldier"
+    root["name"] = "NetworkedSoldier"
     root["tag"] = soldier["tag"]
     root["components"] = merge_components(humanoid["components"], soldier["components"])
     overrides = soldier.get("overrides", {})
@@ -91,7 +91,7 @@ def main():
     ]
     root["components"] = components
     doc = rename_refs({"format": "template/1", "root": root}, swaps)
-    with open(os.path.join(HERE, "NetworkedAISoldier.template.json"), "w") as f:
+    with open(os.path.join(HERE, "NetworkedSoldier.template.json"), "w") as f:
         json.dump(doc, f, indent=1)
         f.write("\n")
 
