@@ -217,7 +217,10 @@
 #include <game/multiplayer/Core/NetworkManager.h>
 #include <game/multiplayer/AI/MP_AI.h>
 #include <game/multiplayer/AI/AI_MP_ShooterWeapon.h>
+#include <game/match/GameScene/AI/Creature/MP_AiShooterWeapon.h>
+#include <game/match/GameScene/AI/MP_vAIHeadTrack.h>
 #include <game/match/GameScene/AI/MP_vAIShooterManager.h>
+#include <game/match/GameScene/AI/MP_vControlAIShooter.h>
 #include <game/multiplayer/Core/SceneDatabaseAsset.h>
 #include <game/multiplayer/Objects/SceneTransition.h>
 #include <game/multiplayer/Objects/Shooter/ArrowView.h>
@@ -421,6 +424,11 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<AI_MP_ShooterWeapon>("AI_MP_ShooterWeapon");
         ComponentRegistry::Register<MP_vAIShooterManager>("MP_vAIShooterManager");
         MP_vAIShooterManager::RegisterRemoteMethods();
+        ComponentRegistry::Register<MP_vControlAIShooter>("MP_vControlAIShooter");
+        MP_vControlAIShooter::RegisterRemoteMethods();
+        ComponentRegistry::Register<MP_vAIHeadTrack>("MP_vAIHeadTrack");
+        MP_vAIHeadTrack::RegisterRemoteMethods();
+        ComponentRegistry::Register<MP_AiShooterWeapon>("MP_AiShooterWeapon");
         ComponentRegistry::Register<MP_ShooterWeapon>("MP_ShooterWeapon");
         ComponentRegistry::Register<MP_Projectile>("MP_Projectile");
         ComponentRegistry::Register<ArrowView>("ArrowView");

@@ -191,15 +191,13 @@ def characters():
             {"type": "PreviewPlayerController"}, {"type": "PlayerEmoteManager"}, {"type": "PlayerShaderEffect"}]))
     for i, enemy in enumerate(CATALOGUE["enemyList"]):
         template(enemy["enemyPlayerPrefabPath"], {
-            "id": "enemy", "template": "Templates/Character/AISoldier", "name": enemy["enemyId"],
+            "id": "enemy", "template": "Templates/Character/NetworkedSoldier", "name": enemy["enemyId"],
             "components": [
-                {"type": "CharacterController", "fields": {"maxHealth": 100, "currentHealth": 100}},
-                {"type": "AIShooterController", "fields": {"shooterManager": "#enemy/MP_vAIShooterManager"}},
+                {"type": "HealthController", "fields": {"maxHealth": 100, "currentHealth": 100}},
                 {"type": "BehaviourGraphController", "fields": {"graph": "res:Behaviours/EnemySoldier", "startOnStart": False}},
-                {"type": "NetView"}, {"type": "EnemyPlayer", "fields": {"isFemale": i % 2 == 1, "destinationSpeed": 3,
-                                                                         "playerMinDistance": 6}},
-                {"type": "MP_AI", "fields": {"components": ["#enemy/AIShooterController", "#enemy/BehaviourGraphController"]}},
-                {"type": "MP_vAIShooterManager"}],
+                {"type": "EnemyPlayer", "fields": {"isFemale": i % 2 == 1, "destinationSpeed": 3, "playerMinDistance": 6}},
+                # A hit on any client's copy reaches the owner and the other copies.
+                {"type": "SyncHealthController"}],
             "children": [{"id": "blocker", "name": "CharacterBlocker",
                           "components": [{"type": "CapsuleCollider", "fields": {"center": [0, 0.9, 0], "radius": 0.35, "height": 1.8}},
                                          {"type": "BlockCharecterCollison"}]}]})
