@@ -219,6 +219,13 @@
 #include <game/multiplayer/AI/AI_MP_ShooterWeapon.h>
 #include <game/match/GameScene/AI/Creature/MP_AiShooterWeapon.h>
 #include <game/match/GameScene/AI/MP_vAIHeadTrack.h>
+#include <game/match/GameScene/Collectable/AmmoCollectableSpawnPoint.h>
+#include <game/match/GameScene/Collectable/CollectabelItemManger.h>
+#include <game/match/GameScene/Collectable/CollectabelSpawnPoint.h>
+#include <game/match/GameScene/Collectable/GoldCoinCollectableSpawnPoint.h>
+#include <game/match/GameScene/Collectable/LootBox.h>
+#include <game/match/Indicator/ReachPoint.h>
+#include <game/match/Indicator/ReachPointManager.h>
 #include <game/match/GameScene/AI/MP_vAIShooterManager.h>
 #include <game/match/GameScene/AI/MP_vControlAIShooter.h>
 #include <game/multiplayer/Core/SceneDatabaseAsset.h>
@@ -429,6 +436,13 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<MP_vAIHeadTrack>("MP_vAIHeadTrack");
         MP_vAIHeadTrack::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_AiShooterWeapon>("MP_AiShooterWeapon");
+        ComponentRegistry::Register<CollectabelItemManger>("CollectabelItemManger");
+        ComponentRegistry::Register<GoldCoinCollectableSpawnPoint>("GoldCoinCollectableSpawnPoint");
+        ComponentRegistry::Register<AmmoCollectableSpawnPoint>("AmmoCollectableSpawnPoint");
+        ComponentRegistry::Register<LootBox>("LootBox");
+        ComponentRegistry::Register<CollectabelSpawnPoint>("CollectabelSpawnPoint");
+        ComponentRegistry::Register<ReachPoint>("ReachPoint");
+        ComponentRegistry::Register<ReachPointManager>("ReachPointManager");
         ComponentRegistry::Register<MP_ShooterWeapon>("MP_ShooterWeapon");
         ComponentRegistry::Register<MP_Projectile>("MP_Projectile");
         ComponentRegistry::Register<ArrowView>("ArrowView");

@@ -254,7 +254,9 @@ def pickups():
                        (CATALOGUE["goldCoinCollectabel"], "GoldCoinCollectableSpawnPoint")):
         template(path, {"id": "pickup", "name": path.split("/")[-1], "layer": "Triggers",
                         "components": [{"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.75}},
-                                       {"type": "SoundSource", "fields": {"loop": False}}, {"type": kind}],
+                                       {"type": "SoundSource", "fields": {"loop": False}},
+                                       {"type": kind, "fields": {"visualObject": "#visual",
+                                                                 "triggerCollider": "#pickup/SphereCollider"}}],
                         "children": [{"id": "visual", "name": "Visual", "scale": [0.3, 0.3, 0.3], "position": [0, 0.3, 0],
                                       "components": [{"type": "Renderer", "fields": {"mesh": "res:Meshes/Crate"}}]}]})
     template(CATALOGUE["pathLineTemplate"], {

@@ -36,6 +36,15 @@ void UseShooterPool(RoomWorld& world) {
     });
 }
 
+/// Each of the two clients spawns its shooter; both see both.
+std::array<netplay::ViewId, 2> SpawnShooters(RoomWorld& world) {
+    UseShooterPool(world);
+    std::array<netplay::ViewId, 2> shooters{};
+    SpawnPlayers(world, 2, kShooter, [](std::size_t i) { return glm::vec3(-3.0f + 6.0f * static_cast<float>(i), 0.0f, -8.0f); }, shooters);
+    EXPECT_TRUE(UntilEveryoneSeesEveryone(world, 2, [&](std::size_t p) { return static_cast<bool>(netplay::Network::Find(shooters[p])); }));
+    return shooters;
+}
+
 Ref<SceneObject> FirstEnemy() {
     const auto all = engine::FindObjectsOfType<EnemyPlayer>();
     return all.empty() ? Ref<SceneObject>() : all.front()->Owner();
@@ -60,10 +69,7 @@ void SpawnEnemy(RoomWorld& world, std::size_t clients, glm::vec3 at) {
 TEST(NetworkedAIShooter, AnEnemyKilledOnTheOtherClientDiesAndCountsOnBoth) {
     StoryRoom room(2);
     RoomWorld& world = room.world;
-    UseShooterPool(world);
-    std::array<netplay::ViewId, 2> shooters{};
-    SpawnPlayers(world, 2, kShooter, [](std::size_t i) { return glm::vec3(-3.0f + 6.0f * static_cast<float>(i), 0.0f, -8.0f); }, shooters);
-    ASSERT_TRUE(UntilEveryoneSeesEveryone(world, 2, [&](std::size_t p) { return static_cast<bool>(netplay::Network::Find(shooters[p])); }));
+    const std::array<netplay::ViewId, 2> shooters = SpawnShooters(world);
 
     engine::Ref<MissionKillEnemy> mission(new MissionKillEnemy());
     for (std::size_t c = 0; c < 2; ++c) {
@@ -210,10 +216,7 @@ TEST(NetworkedAIShooter, TheCopyTakesTheOwnersStream) {
 TEST(NetworkedAIShooter, TheCopyReplaysTheOwnersCallsOnly) {
     StoryRoom room(2);
     RoomWorld& world = room.world;
-    UseShooterPool(world);
-    std::array<netplay::ViewId, 2> shooters{};
-    SpawnPlayers(world, 2, kShooter, [](std::size_t i) { return glm::vec3(-3.0f + 6.0f * static_cast<float>(i), 0.0f, -8.0f); }, shooters);
-    ASSERT_TRUE(UntilEveryoneSeesEveryone(world, 2, [&](std::size_t p) { return static_cast<bool>(netplay::Network::Find(shooters[p])); }));
+    const std::array<netplay::ViewId, 2> shooters = SpawnShooters(world);
     SpawnEnemy(world, 2, glm::vec3(0.0f, 0.0f, 6.0f));
 
     // The copy's own (non-owner) decisions change nothing and send nothing.
