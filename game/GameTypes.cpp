@@ -17,6 +17,7 @@
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/AssetBundleManager/AssetBundleSetting.h>
 #include <game/home/HomeScene/HomeScene.h>
+#include <game/home/RateUsPopup.h>
 #include <game/home/SettingScreen.h>
 #include <game/hud/KillMsgUi.h>
 #include <game/hud/KillShotUI.h>
@@ -29,6 +30,9 @@
 #include <game/hud/LevelUISurvivalMode.h>
 #include <game/hud/OnScreenControlInventory.h>
 #include <game/hud/OnScreenControlManager.h>
+#include <game/hud/GameOverController.h>
+#include <game/hud/GameOverControllerDeathMatch.h>
+#include <game/hud/GameOverControllerSurvival.h>
 #include <game/hud/ScoreBoardItem.h>
 #include <game/hud/TargetIndicator.h>
 #include <game/hud/UIMap/FlagTrail.h>
@@ -167,6 +171,9 @@
 #include <game/match/GameScene/TeamSpawnPoints.h>
 #include <game/economy/ClothSelection/ClothManager.h>
 #include <game/economy/ClothSelection/HeadBodyPart.h>
+#include <game/economy/ClothSelection/PreviewPlayerController.h>
+#include <game/economy/ClothSelection/WaponSkinManagerForBucky.h>
+#include <game/economy/ClothSelection/Weapon3dPreview.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
 #include <game/player/Inventory/MP_Inventory.h>
 #include <game/player/Inventory/MP_WeaponHolder.h>
@@ -368,6 +375,10 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<BodyPart>("BodyPart");
         ComponentRegistry::Register<HeadBodyPart>("HeadBodyPart");
         ComponentRegistry::Register<ClothManager>("ClothManager");
+        ComponentRegistry::Register<WeaponSkinManager>("WeaponSkinManager");
+        ComponentRegistry::Register<WaponSkinManagerForBucky>("WaponSkinManagerForBucky");
+        ComponentRegistry::Register<PreviewPlayerController>("PreviewPlayerController");
+        ComponentRegistry::Register<Weapon3dPreview>("Weapon3dPreview");
         ComponentRegistry::Register<SyncItemCollection>("SyncItemCollection");
         SyncItemCollection::RegisterRemoteMethods();
         ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");
@@ -413,6 +424,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<typewriterUI>("typewriterUI");
         ComponentRegistry::Register<HomeScene>("HomeScene");
         ComponentRegistry::Register<SettingScreen>("SettingScreen");
+        ComponentRegistry::Register<RateUsPopup>("RateUsPopup");
         ComponentRegistry::Register<PartyManager>("PartyManager");
         ComponentRegistry::Register<GameRequestPopup>("GameRequestPopup");
         ComponentRegistry::Register<LevelUI>("LevelUI");
@@ -420,6 +432,10 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<LevelUIMineralHunt>("LevelUIMineralHunt");
         ComponentRegistry::Register<LevelUISurvivalMode>("LevelUISurvivalMode");
         ComponentRegistry::Register<ScoreBoardItem>("ScoreBoardItem");
+        ComponentRegistry::Register<GameOverControllerDeathMatch>("GameOverControllerDeathMatch");
+        ComponentRegistry::Register<GameOverController>("GameOverController");
+        ComponentRegistry::Register<GameOverControllerSurvival>("GameOverControllerSurvival");
+        ComponentRegistry::Register<GameoverSurvivalPlayerUI>("GameoverSurvivalPlayerUI");
         ComponentRegistry::Register<GameStartPopup>("GameStartPopup");
         ComponentRegistry::Register<OnScreenControlManager>("OnScreenControlManager");
         ComponentRegistry::Register<OnScreenControlInventory>("OnScreenControlInventory");

@@ -2,6 +2,7 @@
 
 #include <game/core/GameManager.h>
 #include <game/core/JsonVector.h>
+#include <game/economy/ClothSelection/WeaponSkinManager.h>
 #include <game/hud/UIMap/MiniMapManager.h>
 #include <game/match/GameScene/LevelManager.h>
 #include <game/player/PlayerShaderEffect.h>
@@ -120,6 +121,12 @@ base::Json PlayerControllerParent::GetPlayerStateJSON() {
 }
 
 void PlayerControllerParent::OnPlayerDeath(engine::Ref<engine::SceneObject> /*dead*/) {}
+
+void PlayerControllerParent::UpdateAllWeaponSkin() {
+    for (const engine::Ref<WeaponSkinManager>& skins : Owner()->FindAllInChildren<WeaponSkinManager>(true)) {
+        skins->setSkinData(weaponSkinData);
+    }
+}
 
 bool PlayerControllerParent::isPlayerDeath() const { return healthController && healthController->IsDead(); }
 
