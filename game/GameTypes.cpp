@@ -186,6 +186,9 @@
 #include <game/player/Shooter/MP_vShooterMeleeInput.h>
 #include <game/player/HealthController.h>
 #include <game/player/MyPlayerDamageManager.h>
+#include <game/player/MinneralUi.h>
+#include <game/player/MyPlayerVoiceComs.h>
+#include <game/server/UI/NavmeshPathDraw.h>
 #include <game/multiplayer/Objects/SyncItemCollection.h>
 #include <game/multiplayer/Objects/AudioOnProximity.h>
 #include <game/multiplayer/Objects/ProximityAudioSource.h>
@@ -340,6 +343,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<DeathMatchManager>("DeathMatchManager");
         ComponentRegistry::Register<CinematicManager>("CinematicManager");
         ComponentRegistry::Register<PlayerKillPrefab>("PlayerKillPrefab");
+        ComponentRegistry::Register<MinneralUi>("MinneralUi");
+        ComponentRegistry::Register<MyPlayerVoiceComs>("MyPlayerVoiceComs");
+        ComponentRegistry::Register<NavmeshPathDraw>("NavmeshPathDraw");
         ComponentRegistry::Register<BgMusic>("BgMusic");
         ComponentRegistry::Register<LevelEnviroment>("LevelEnviroment");
         ComponentRegistry::Register<AnimMoveObject>("AnimMoveObject");

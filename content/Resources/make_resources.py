@@ -396,6 +396,26 @@ def character_effect_shaders():
         "colors": [{"name": "_RimColor", "value": [1, 0, 0, 1]}, {"name": "_OutlineColor", "value": [1, 0, 0, 1]}]})
 
 
+# Player effects and sounds that the player templates name (the templates themselves are written
+# by hand): the revive's healing glow, the mineral carrier's burst and the death cries.
+DEATH_CLIPS = ["Audio/Effects/Death_1", "Audio/Effects/Death_2", "Audio/Effects/Death_3"]
+VOICE_CLIPS = ["Audio/Voice/Reloading_1", "Audio/Voice/Reloading_2", "Audio/Voice/FireInTheHole_1"]
+
+
+def player_effects():
+    template("ParticleEffects/PlayerHealing", {
+        "id": "healing", "name": "PlayerHealing",
+        "components": [{"type": "ParticleSystem", "fields": {"playOnAwake": False, "looping": False, "duration": 1.5,
+                                                             "startLifetime": 1.0, "startSpeed": 1.0, "rateOverTime": 30}}]})
+    template("MineralBlast", {
+        "id": "blast", "name": "MineralBlast",
+        "components": [{"type": "ParticleSystem", "fields": {"playOnAwake": False, "looping": False, "duration": 0.5,
+                                                             "startLifetime": 1.0, "startSpeed": 4.0, "coneAngle": 80,
+                                                             "rateOverTime": 120, "gravityModifier": 1.0}}]})
+    for path in DEATH_CLIPS + VOICE_CLIPS:
+        wav(path, 0.6)
+
+
 def materials():
     for path, colour in ((CATALOGUE["blueTeamSignMaterialPath"], [0, 1, 1, 1]), (CATALOGUE["redTeamSignMaterialPath"], [1, 0.11, 0, 1])):
         asset(path, "Material", {"name": path.split("/")[-1], "shader": "Standard", "renderQueue": 2000,
@@ -446,4 +466,5 @@ if __name__ == "__main__":
     death_drop_box()
     character_effect_shaders()
     materials()
+    player_effects()
     sprites_and_clips()

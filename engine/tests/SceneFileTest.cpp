@@ -247,3 +247,33 @@ TEST_F(SceneFileCycles, AFailedFileWithComponentsReferringToEachOtherLeavesNothi
 }
 
 }  // namespace
+
+namespace {
+
+/// A type that registers only after a scene named it.
+struct LateThing final : engine::Component {
+    Ref<SceneObject> target;
+    std::vector<Ref<SceneObject>> more;
+    void Serialize(engine::Archive& a) {
+        a.Field("target", target);
+        a.Field("more", more);
+    }
+};
+
+TEST_F(SceneFile, APlaceholderClonesAsDataEvenAfterItsNameIsRegistered) {
+    engine::ComponentRegistry::RegisterPlaceholder("LateThing");
+    folder.Scene("Early", R"({"format": "scene/1", "objects": [
+        {"id": "x", "name": "Early", "components": [{"type": "LateThing", "fields": {"target": "#x"}}]} ]})");
+    ASSERT_TRUE(engine::Scenes::Load("Early"));
+    Frame();
+    const Ref<SceneObject> x = Find("Early");
+    ASSERT_TRUE(x && x->Get<engine::PlaceholderComponent>());
+    engine::ComponentRegistry::Register<LateThing>("LateThing");
+    const Ref<SceneObject> copy = engine::Clone(x);
+    ASSERT_TRUE(copy);
+    const Ref<engine::PlaceholderComponent> p = copy->Get<engine::PlaceholderComponent>();
+    ASSERT_TRUE(p) << "the copy stays what the original is";
+    EXPECT_EQ(p->Fields()["target"], "#x");
+}
+
+}  // namespace

@@ -119,7 +119,9 @@ Ref<Component> CopyContentComponent(const Component& original) {
         if (info->clonedFrom != nullptr) info->clonedFrom(*copy, original);
     }
     cloneContext.map[&original] = copy.Get();
-    cloneContext.copies.push_back({copy, info});
+    // A placeholder holds its fields as data, with no references to remap; and its name may
+    // since have been registered as a real type whose fields it does not have.
+    if (dynamic_cast<const PlaceholderComponent*>(&original) == nullptr) cloneContext.copies.push_back({copy, info});
     return copy;
 }
 

@@ -6,7 +6,11 @@
 #include <game/match/GameScene/LevelManager.h>
 #include <game/multiplayer/Core/ItemWrapper.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
+#include <game/player/Basic/MP_ManualGenericAction.h>
+#include <game/player/MP_vParachuteController.h>
+#include <game/player/MP_vThrowManager.h>
 #include <game/player/NearByItemList.h>
+#include <game/server/UI/NavmeshPathDraw.h>
 #include <game/player/Shooter/MP_vShooterMeleeInput.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
@@ -98,9 +102,26 @@ void MyPlayerController::OnCreate() {
     PlayerControllerParent::OnCreate();
     if (!itemManager) itemManager = Get<kit::ItemManager>();
     if (!shooterMeleeInput) shooterMeleeInput = Get<MP_vShooterMeleeInput>();
+    manualGenericAction = Get<MP_ManualGenericAction>();
+    _vThrowManager = Owner()->FindInChildren<MP_vThrowManager>(true);
+    parachuteController = Owner()->FindInChildren<MP_vParachuteController>(true);
 }
 
 void MyPlayerController::OnDestroyed() {
+    GameManager::IsAutoShoot().RemoveOnChange(autoShootHandler_);
+    autoShootHandler_ = {};
+    if (itemManager) {
+        (void)itemManager->canUseItemChecks.RemoveListener(canUseListener_);
+        (void)itemManager->itemUsageStarted.RemoveListener(usageStartedListener_);
+        (void)itemManager->itemUsed.RemoveListener(usedListener_);
+    }
+    currentUsingItem = {};
+    currentCreaturePlayer = {};
+    currentMineralObject = {};
+    manualGenericAction = {};
+    _vThrowManager = {};
+    parachuteController = {};
+    navmeshPathDraw = {};
     GameManager::IsGyroEnable().RemoveOnChange(gyroHandler_);
     GameManager::GyroSensitivity().RemoveOnChange(gyroSensitivityHandler_);
     gyroHandler_ = {};
@@ -119,8 +140,10 @@ void MyPlayerController::OnStart() {
         PartyManager::instance->EmitReportPlayerBirth(engine::Ref<PlayerControllerParent>(this));
     }
     // The own player drives the compass and the maps' focus; teammates show on the maps too.
+    PrepareConsumableModels();
     if (OwnedHere()) {
         if (CompassBar::intance) CompassBar::intance->SetCompassTarget(Owner());
+        OwnerStartWiring();
         CreateMinimapFlag();
         SetMinimapFocusOnMe();
     } else if (playerTeamId == GameManager::MyTeamId) {
@@ -129,6 +152,8 @@ void MyPlayerController::OnStart() {
     if (GameManager::isCurrentGameTeamDeathMatch()) {
         if (playerDamageManager) playerDamageManager->enableHealthSyncOverNetwrok = !GameManager::currentGameHasBotPlayer;
         if (healthController) healthController->healthRecovery = 0;
+        // Aim assist locks onto opponents only.
+        if (playerTarget) playerTarget->SetEnabled(playerTeamId != GameManager::MyTeamId);
     } else if (mode == GameMode::SurvivalMode) {
         if (playerDamageManager) playerDamageManager->enableHealthSyncOverNetwrok = true;
     }
@@ -141,6 +166,10 @@ void MyPlayerController::OnStart() {
             if (self) self->UpdateAllWeaponSkin();
         });
     }
+    autoShootHandler_ = ChangeHandler<bool>([self](const bool& on) {
+        if (self) self->SetIsAutoAim(on);
+    });
+    GameManager::IsAutoShoot().AddOnChange(autoShootHandler_);
     gyroHandler_ = ChangeHandler<bool>([self](const bool& on) {
         if (self) self->OnIsGyroEnableChange(on);
     });
@@ -163,19 +192,15 @@ void MyPlayerController::RebuildNearbyList() {
     if (const engine::Ref<NearByItemList> list = NearbyList()) list->UpdateItemList(nearbyItems);
 }
 
-void MyPlayerController::OnTriggerEnter(engine::Collider& other) {
-    if (!OwnedHere() || isPlayerDeath()) return;
-    const engine::Ref<engine::SceneObject> object = other.Owner();
-    if (!object || !object->CompareTag("Action")) return;
-    const engine::Ref<kit::ItemCollection> pile = object->Get<kit::ItemCollection>();
-    if (!pile || std::find(nearbyItems.begin(), nearbyItems.end(), pile) != nearbyItems.end()) return;
-    nearbyItems.push_back(pile);
-    RebuildNearbyList();
-}
-
 void MyPlayerController::OnTriggerExit(engine::Collider& other) {
     const engine::Ref<engine::SceneObject> object = other.Owner();
-    if (OwnedHere() && !isPlayerDeath() && object && object->CompareTag("Action")) {
+    if (OwnedHere() && !isPlayerDeath() && object && object->CompareTag("Enemy")) {
+        currentCreaturePlayer = {};
+        SetSpecialAction(SpecialAction::CaptureMonster, false);
+    } else if (OwnedHere() && !isPlayerDeath() && object && object->CompareTag("Mineral")) {
+        currentMineralObject = {};
+        SetSpecialAction(SpecialAction::CollectMineral, false);
+    } else if (OwnedHere() && !isPlayerDeath() && object && object->CompareTag("Action")) {
         if (const engine::Ref<kit::ItemCollection> pile = object->Get<kit::ItemCollection>()) {
             std::erase(nearbyItems, pile);
             RebuildNearbyList();

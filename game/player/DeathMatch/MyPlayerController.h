@@ -1,11 +1,19 @@
 #pragma once
 
+#include <game/match/GameScene/AI/Creature/CreaturePlayer.h>
+#include <game/match/GameScene/Mineral/MineralObject.h>
+#include <game/player/Basic/MP_ManualGenericAction.h>
 #include <game/player/DeathMatch/PlayerControllerParent.h>
+#include <game/player/MP_vParachuteController.h>
+#include <game/player/MP_vThrowManager.h>
+#include <game/server/UI/NavmeshPathDraw.h>
+#include <game/player/DeathMatch/SpecialAction.h>
 #include <game/player/Shooter/MP_vShooterMeleeInput.h>
 
 #include <game/core/ChangebleValue.h>
 
 #include <character/GenericAction.h>
+#include <character/InputBinding.h>
 #include <character/ItemManager.h>
 #include <character/WeaponHolder.h>
 #include <engine/content/Archive.h>
@@ -36,6 +44,26 @@ public:
     engine::Ref<kit::WeaponHolder> highRightHolder;
     engine::Ref<kit::WeaponHolder> lowRightHolder;
     int tempItemId = 0;
+    /// The context button ("M" on keyboard, joystick and touch).
+    kit::InputBinding specialActionInput{"M", "M", "M"};
+    SpecialAction currentSpecialAction = SpecialAction::CollectMineral;
+    /// Gold coins picked up in this story mission.
+    std::int64_t collectedGoldCoins = 0;
+    engine::Ref<MP_ManualGenericAction> manualGenericAction;
+    engine::Ref<MP_vThrowManager> _vThrowManager;
+    engine::Ref<MP_vParachuteController> parachuteController;
+    /// The local player's ground path line.
+    engine::Ref<NavmeshPathDraw> navmeshPathDraw;
+    /// The consumable being used; kept after a cancel.
+    engine::Ref<kit::Item> currentUsingItem;
+    /// Revives bought in this story mission.
+    int reviveCount = 1;
+    engine::Ref<CreaturePlayer> currentCreaturePlayer;
+    engine::Ref<MineralObject> currentMineralObject;
+    bool isTravelInPlane = false;
+    bool canParachuteJump = false;
+    float playerSpawnHouseValidationStartTime = 0.0f;
+    float playerSpawnHouseValidationLastDamageAt = 0.0f;
 
     /// Item piles within reach, in the order they came into it (owner).
     std::vector<engine::Ref<kit::ItemCollection>> nearbyItems;
@@ -52,6 +80,30 @@ public:
                                 const netplay::CallInfo& info);
     void OnIsGyroEnableChange(bool enable);
     void OnGyroSensitivityChange(float sensitivity);
+    /// Auto-shoot only in story mode, and only while the setting is on.
+    void SetIsAutoAim(bool value);
+
+    // ---- the context button -------------------------------------------------------------------
+    [[nodiscard]] bool enableSpecialAction() const noexcept { return _enableSpecialInput; }
+    /// Offers or withdraws the context button and refreshes the touch controls.
+    void enableSpecialAction(bool value);
+    void SetSpecialAction(SpecialAction action, bool enabled);
+
+    // ---- consumables (owner) ------------------------------------------------------------------
+    /// The item manager's check: healing at full health and any use while dead are refused.
+    void CanUseItem(const engine::Ref<kit::Item>& item, std::vector<bool>& results);
+    void StartItemUsage(const engine::Ref<kit::Item>& item);
+    void UseItem(const engine::Ref<kit::Item>& item);
+    void CancelCurrentUsingItem();
+
+    // ---- path line, scope, emotes, joystick ---------------------------------------------------
+    void SetNavMeshDrawTarget(glm::vec3 target);
+    void ClearNavmeshDrawTarget();
+    void DisableScopeView();
+    /// A random emote of the catalogue on every device.
+    void PlayEmoteAnimation();
+    /// Maps the shooter's inputs onto a game pad.
+    void UpdateInput();
 
     // ---- weapons ------------------------------------------------------------------------------
     /// After `delay` seconds, one piece of the item into equip area 0 (drawn when `autoEquip`).
@@ -83,6 +135,8 @@ protected:
     void OnDestroyed() override;
     void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
+    void OnTriggerStay(engine::Collider& other) override;
+    void OnFrame() override;
 
 
 private:
@@ -98,6 +152,19 @@ private:
     void DestroyHeld(int itemId);
     engine::Routine CreateDropItemsCo(std::string dropBoxId, net::room::IntArray itemIds, net::room::IntArray itemAmounts);
     void RebuildNearbyList();
+    /// Owner: the context button's press and release.
+    void SpecialActionInput();
+    /// Owner: faces the story mineral being collected and steps beside it.
+    void AlignWithMineral();
+    /// Every copy: hidden energy drink and pain killer models in the left hand, shown by the
+    /// consumables' animation events.
+    void PrepareConsumableModels();
+    void OwnerStartWiring();
+    bool _enableSpecialInput = false;
+    ChangeHandler<bool> autoShootHandler_;
+    engine::ListenerId canUseListener_{};
+    engine::ListenerId usageStartedListener_{};
+    engine::ListenerId usedListener_{};
     /// Boxes the master accepted for this player (its ids count on from here).
     std::int64_t acceptedDropBoxes_ = 0;
     ChangeHandler<bool> gyroHandler_;

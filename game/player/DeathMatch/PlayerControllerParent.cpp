@@ -2,13 +2,21 @@
 
 #include <game/core/GameManager.h>
 #include <game/core/JsonVector.h>
+#include <game/core/LevelScript/GameData.h>
 #include <game/economy/ClothSelection/WeaponSkinManager.h>
+#include <game/hud/LevelUI.h>
+#include <game/hud/LevelUIMineralHunt.h>
 #include <game/hud/UIMap/MiniMapManager.h>
 #include <game/match/GameScene/LevelManager.h>
-#include <game/player/PlayerShaderEffect.h>
+#include <game/multiplayer/Player/NetworkCulling.h>
+#include <game/multiplayer/UI/LookAtCamera.h>
+#include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <base/Log.h>
+#include <engine/content/AssetViews.h>
+#include <engine/content/Builtin.h>
+#include <engine/core/Random.h>
 #include <engine/core/Routine.h>
 #include <engine/physics/Collider.h>
 #include <engine/physics/RigidBody.h>
@@ -35,6 +43,10 @@ WeaponSelectionInfo LoadoutFrom(const base::Json& value) {
 void PlayerControllerParent::Serialize(engine::Archive& a) {
     a.Field("clothManager", clothManager);
     a.Field("playerNameUI", playerNameUI);
+    a.Field("deathAudioClips", deathAudioClips);
+    a.Field("teamSignObjects", teamSignObjects);
+    a.Field("mineralPointEffectObject", mineralPointEffectObject);
+    a.Field("healingParticlePath", healingParticlePath);
 }
 
 void PlayerControllerParent::RegisterRemoteMethods() {
@@ -43,6 +55,11 @@ void PlayerControllerParent::RegisterRemoteMethods() {
 }
 
 void PlayerControllerParent::OnCreate() {
+    playerShaderEffect = Get<PlayerShaderEffect>();
+    playerTarget = Get<PlayerTarget>();
+    if (!playerNameUI) {
+        if (const auto label = Owner()->FindInChildren<LookAtCamera>(true)) playerNameUI = label->Owner();
+    }
     healthController = Get<HealthController>();
     if (healthController) {
         // A fresh player starts at the players' full health.
@@ -52,8 +69,23 @@ void PlayerControllerParent::OnCreate() {
 }
 
 void PlayerControllerParent::OnStart() {
+    if (playerNameUI) playerNameUI->SetActive(false);
+    miniMapFlags.clear();
+    deathSoundSource = Owner()->AddComponent<engine::SoundSource>();
+    deathSoundSource->SetLoop(false);
+    deathSoundSource->playOnStart = false;
+    deathSoundSource->SetSpatialBlend(1.0f);
     playerDamageManager = Get<MyPlayerDamageManager>();
     if (!playerDamageManager) playerDamageManager = Owner()->AddComponent<MyPlayerDamageManager>();
+    if (const engine::Ref<engine::SceneObject> effect = ABResources::Load<engine::SceneObject>(healingParticlePath)) {
+        const engine::Ref<engine::SceneObject> copy = engine::Clone(effect, Owner());
+        copy->GetTransform().SetLocalPosition(glm::vec3(0.0f, 1.0f, 0.0f));
+        healingParticle = copy->FindInChildren<engine::ParticleSystem>(true);
+    }
+    // Out of view culling only thins the survival map's many players.
+    if (GameManager::currentGameMode() != GameMode::SurvivalMode) {
+        if (const auto culling = Get<NetworkCulling>()) engine::Destroy(engine::Ref<engine::Component>(culling));
+    }
     const engine::Ref<netplay::NetView> view = netplay::Network::ViewOf(*this);
     if (view && !view->InstantiationData().empty()) {
         if (const auto* id = view->InstantiationData().front().As<std::string>()) userId = *id;
@@ -69,7 +101,6 @@ void PlayerControllerParent::OnStart() {
     for (const base::Json& record : PartyManager::instance->currentPlayerData) {
         if (base::json::GetValueText(record, "UserId") == userId) {
             SetupPlayerData(record);
-            UpdateMineralPointVisual();
             return;
         }
     }
@@ -97,15 +128,22 @@ void PlayerControllerParent::SetupPlayerData(const base::Json& record) {
         deathListener_ = healthController->died.AddListener([self](engine::Ref<engine::SceneObject> dead) {
             if (self) self->OnPlayerDeath(std::move(dead));
         });
+        deathSoundListener_ = healthController->died.AddListener([self](engine::Ref<engine::SceneObject> dead) {
+            if (self) self->PlayDeathSound(dead);
+        });
     }
     ResetMineralPoint();
+    SetupTeamSign();
     if (LevelManager::instance) LevelManager::instance->RegisterPlayer(engine::Ref<PlayerControllerParent>(this));
 }
 
 void PlayerControllerParent::OnDestroyed() {
     if (LevelManager::instance) LevelManager::instance->DeregisterPlayer(engine::Ref<PlayerControllerParent>(this));
     // Players and their health components hold each other; let go.
-    if (healthController) (void)healthController->died.RemoveListener(deathListener_);
+    if (healthController) {
+        (void)healthController->died.RemoveListener(deathListener_);
+        (void)healthController->died.RemoveListener(deathSoundListener_);
+    }
     healthController = {};
     playerDamageManager = {};
     lastKillerPlayer = {};
@@ -126,6 +164,7 @@ void PlayerControllerParent::UpdateAllWeaponSkin() {
     for (const engine::Ref<WeaponSkinManager>& skins : Owner()->FindAllInChildren<WeaponSkinManager>(true)) {
         skins->setSkinData(weaponSkinData);
     }
+    UpdatePlayerDissolve();
 }
 
 bool PlayerControllerParent::isPlayerDeath() const { return healthController && healthController->IsDead(); }
@@ -169,7 +208,89 @@ void PlayerControllerParent::ResetMineralPointOnPlayerDeath(glm::vec3 deathPosit
     UpdateMineralPointVisual();
 }
 
-void PlayerControllerParent::UpdateMineralPointVisual() {}
+void PlayerControllerParent::UpdateMineralPointVisual() {
+    if (!mineralPointEffectObject) return;
+    const bool carrying = GameManager::currentGameMode() == GameMode::MineralHuntMode && mineralPointCount() > 0;
+    const bool me = userId == GameManager::UserId();
+    if (mineralPointEffectObject->mineralOnHead) mineralPointEffectObject->mineralOnHead->SetActive(carrying && !me);
+    if (mineralPointEffectObject->playerBodyAura) mineralPointEffectObject->playerBodyAura->SetActive(carrying && me);
+}
+
+void PlayerControllerParent::BlastMineralOnDeath() {
+    if (mineralPointCount() <= 0) return;
+    const glm::vec3 at = Owner()->GetTransform().Position();
+    if (const engine::Ref<engine::SceneObject> blast = engine::Builtin::LoadTemplate("MineralBlast")) {
+        const engine::Ref<engine::SceneObject> copy = engine::Clone(blast, at + glm::vec3(0.0f, 1.0f, 0.0f), glm::quat(1, 0, 0, 0));
+        if (const auto particles = copy->FindInChildren<engine::ParticleSystem>(true)) particles->Play();
+    }
+    if (const engine::Ref<LevelUIMineralHunt> hud = LevelUI::instanceMineralHunt()) {
+        GameManager::PlaySFXSoundAtPos(engine::ClipOf(hud->splatSfx), at, 0.6f);
+    }
+}
+
+void PlayerControllerParent::SetupTeamSign() {
+    const GameMode mode = GameManager::currentGameMode();
+    const GameData& data = GameData::intance();
+    std::shared_ptr<engine::Material> blue;
+    std::shared_ptr<engine::Material> red;
+    if (!teamSignObjects.empty()) {
+        if (const auto m = engine::Builtin::Load<engine::MaterialAsset>(data.blueTeamSignMaterialPath)) blue = m->Shared();
+        if (const auto m = engine::Builtin::Load<engine::MaterialAsset>(data.redTeamSignMaterialPath)) red = m->Shared();
+    }
+    for (const engine::Ref<engine::Renderer>& sign : teamSignObjects) {
+        if (!sign) continue;
+        if (mode == GameMode::StoryMode) {
+            sign->Owner()->SetActive(false);
+            continue;
+        }
+        // Team modes colour by absolute team (team 0 blue everywhere); survival by friend or foe.
+        const bool isBlue = GameManager::isCurrentGameTeamDeathMatch() ? playerTeamId == 0
+                                                                         : playerTeamId == GameManager::MyTeamId;
+        sign->Owner()->SetActive(true);
+        const std::shared_ptr<engine::Material>& material = isBlue ? blue : red;
+        if (material) sign->SetSharedMaterials({material});
+    }
+    UpdatePlayerDissolve();
+}
+
+void PlayerControllerParent::DissolvePlayer(bool isDissolve, float animTime) {
+    isPlayerDissolve = isDissolve;
+    const bool teammate = playerTeamId == GameManager::MyTeamId;
+    if (GameManager::useSpectatorMode) {
+        if (playerNameUI) playerNameUI->SetActive(false);
+        if (playerShaderEffect) {
+            if (isDissolve) {
+                playerShaderEffect->Dissolve(animTime);
+            } else {
+                playerShaderEffect->DissolveToNormal(animTime);
+            }
+        }
+        return;
+    }
+    if (isDissolve) {
+        if (playerShaderEffect) playerShaderEffect->Dissolve(animTime);
+        if (playerNameUI) playerNameUI->SetActive(false);
+        return;
+    }
+    if (playerShaderEffect) {
+        if (teammate) {
+            playerShaderEffect->DissolveToNormal(animTime);
+        } else {
+            playerShaderEffect->DissolveToHighlight();
+        }
+    }
+    if (playerNameUI) playerNameUI->SetActive(teammate && userId != GameManager::UserId());
+}
+
+void PlayerControllerParent::UpdatePlayerDissolve() { DissolvePlayer(isPlayerDissolve, 0.0f); }
+
+void PlayerControllerParent::PlayDeathSound(const engine::Ref<engine::SceneObject>& /*dead*/) {
+    if (!GameManager::isSfxEffects() || !deathSoundSource || deathAudioClips.empty()) return;
+    const engine::Ref<engine::AudioClipAsset>* clip = engine::Random::Shared().Element(deathAudioClips);
+    if (clip == nullptr || !*clip) return;
+    deathSoundSource->SetClip(engine::ClipOf(*clip));
+    deathSoundSource->Play();
+}
 
 void PlayerControllerParent::DisablePlayerCollisionAndRigidbody() {
     if (const engine::Ref<engine::RigidBody> body = Get<engine::RigidBody>()) body->SetKinematic(true);

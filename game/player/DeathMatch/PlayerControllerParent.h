@@ -4,7 +4,10 @@
 #include <game/economy/ClothSelection/ClothManager.h>
 #include <game/hud/UIMap/MapFlag.h>
 #include <game/player/HealthController.h>
+#include <game/player/MinneralUi.h>
 #include <game/player/MyPlayerDamageManager.h>
+#include <game/player/PlayerShaderEffect.h>
+#include <game/player/PlayerTargetAutoShoot/PlayerTarget.h>
 
 #include <base/Json.h>
 #include <engine/content/Archive.h>
@@ -13,7 +16,10 @@
 #include <engine/core/Ref.h>
 #include <engine/core/SceneObject.h>
 #include <engine/physics/Collider.h>
+#include <engine/content/Asset.h>
 #include <engine/render/Color.h>
+#include <engine/render/ParticleSystem.h>
+#include <engine/render/RenderComponents.h>
 #include <engine/sound/SoundComponents.h>
 #include <engine/core/Routine.h>
 #include <netplay/RemoteMethods.h>
@@ -47,7 +53,11 @@ public:
     std::string playerName;
     std::int64_t playerTeamId = 0;
     bool isAliveOnServer = false;
+    /// Death sounds, one picked at random per death; set on the template.
+    std::vector<engine::Ref<engine::AudioClipAsset>> deathAudioClips;
     engine::Ref<engine::SoundSource> deathSoundSource;
+    /// The team-colour signs on the model; set on the template.
+    std::vector<engine::Ref<engine::Renderer>> teamSignObjects;
     WeaponSelectionInfo currentWeaponSelection;
     base::Json weaponSkinData = base::Json::object();
     /// Dresses the character model from the record's look; set on the template.
@@ -65,6 +75,15 @@ public:
     engine::Ref<engine::SceneObject> playerListItem;
     /// The name label above the head.
     engine::Ref<engine::SceneObject> playerNameUI;
+    /// The carried-mineral marker; may be absent.
+    engine::Ref<MinneralUi> mineralPointEffectObject;
+    /// The healing effect's template, played by a revive.
+    std::string healingParticlePath = "Assets/MyData/ABResouces/ParticleEffects/PlayerHealing";
+    engine::Ref<engine::ParticleSystem> healingParticle;
+    engine::Ref<PlayerShaderEffect> playerShaderEffect;
+    engine::Ref<PlayerTarget> playerTarget;
+    /// The last dissolve state asked for; every change of the look re-applies it.
+    bool isPlayerDissolve = false;
 
     /// Binds the object to its match record and registers it with the level.
     virtual void SetupPlayerData(const base::Json& record);
@@ -83,6 +102,15 @@ public:
     /// Returns every carried point to the match's mineral table at `deathPosition`.
     void ResetMineralPointOnPlayerDeath(glm::vec3 deathPosition);
     void UpdateMineralPointVisual();
+    /// The carried points burst above the player (mineral hunt deaths).
+    void BlastMineralOnDeath();
+    /// Shows the team signs in the colours of the mode.
+    void SetupTeamSign();
+    void DissolvePlayer(bool isDissolve, float animTime);
+    /// Re-applies the last dissolve state at once (new models take the current look).
+    void UpdatePlayerDissolve();
+    /// The death listener: a random death sound where the player fell.
+    void PlayDeathSound(const engine::Ref<engine::SceneObject>& dead);
     void DisablePlayerCollisionAndRigidbody();
     void EnablePlayerCollision();
     void CallForceUpdateOtherPlayerData();
@@ -94,7 +122,7 @@ public:
     /// Greys the map flags and the HUD row of a player who left or died.
     void SetPlayerUIOfflineOrDead();
     /// Every weapon model under the player (inactive ones too) takes its skin from
-    /// `weaponSkinData`.
+    /// `weaponSkinData`; then the dissolve state is re-applied, so new models match the look.
     void UpdateAllWeaponSkin();
 
 protected:
@@ -105,6 +133,7 @@ protected:
 private:
     engine::Routine ForceUpdateRoutine();
     engine::ListenerId deathListener_{};
+    engine::ListenerId deathSoundListener_{};
 };
 
 }  // namespace game

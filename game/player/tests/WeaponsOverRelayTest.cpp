@@ -38,7 +38,7 @@ void AddPlayerContent(const std::filesystem::path& root) {
     AddCharacterContent(root);
     const std::filesystem::path source = std::filesystem::path(SF_SOURCE_DIR) / "content";
     const auto copy = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-    for (const char* part : {"Weapons", "Players"}) std::filesystem::copy(source / "Resources" / part, root / "Resources" / part, copy);
+    for (const char* part : {"Weapons", "Players", "Audio", "ParticleEffects"}) std::filesystem::copy(source / "Resources" / part, root / "Resources" / part, copy);
     std::filesystem::copy(source / "placeholder-types.json", root / "placeholder-types.json", copy);
 }
 
