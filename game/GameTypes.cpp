@@ -22,6 +22,7 @@
 #include <game/hud/KillMsgUi.h>
 #include <game/hud/KillShotUI.h>
 #include <game/hud/CompassBar.h>
+#include <game/hud/HeadshotEffect.h>
 #include <game/hud/DeathDisableObject.h>
 #include <game/hud/GameStartPopup.h>
 #include <game/hud/LevelUI.h>
@@ -133,9 +134,12 @@
 #include <game/match/LevelScript/MissionKillEnemy.h>
 #include <game/match/LevelScript/MissionMineral.h>
 #include <game/match/LevelScript/MissonHostage.h>
+#include <game/match/LevelScript/MissionDisplayItem.h>
+#include <game/match/LevelScript/MissionUiItem.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/match/GameScene/Mineral/RoomArea.h>
 #include <game/match/CinematicManager.h>
+#include <game/match/PlanePath.h>
 #include <game/match/DeathMatchManager.h>
 #include <game/match/GameScene/AudioManager.h>
 #include <game/match/GameScene/BgMusic.h>
@@ -342,6 +346,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<AudioManager>("AudioManager");
         ComponentRegistry::Register<DeathMatchManager>("DeathMatchManager");
         ComponentRegistry::Register<CinematicManager>("CinematicManager");
+        ComponentRegistry::Register<PlanePath>("PlanePath");
         ComponentRegistry::Register<PlayerKillPrefab>("PlayerKillPrefab");
         ComponentRegistry::Register<MinneralUi>("MinneralUi");
         ComponentRegistry::Register<MyPlayerVoiceComs>("MyPlayerVoiceComs");
@@ -448,6 +453,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<DeathDisableObject>("DeathDisableObject");
         ComponentRegistry::Register<CompassBar>("CompassBar");
         ComponentRegistry::Register<TargetIndicator>("TargetIndicator");
+        ComponentRegistry::Register<HeadshotEffect>("HeadshotEffect");
+        ComponentRegistry::Register<MissionDisplayItem>("MissionDisplayItem");
+        ComponentRegistry::Register<MissionUiItem>("MissionUiItem");
         ComponentRegistry::Register<MapFlag>("MapFlag");
         ComponentRegistry::Register<GlobalMap>("GlobalMap");
         ComponentRegistry::Register<LocalMap>("LocalMap");

@@ -221,7 +221,14 @@ private:
     CameraSteer steer_;
 };
 
-/// "fire": {"seconds": n}: holds the trigger for that long, the view kept on the nearest opponent.
+/// The kills of both teams of the team match, 0 outside one.
+std::int64_t TeamKills() {
+    const auto level = LevelManager::instanceDeathMatch();
+    return level ? level->team0Score + level->team1Score : 0;
+}
+
+/// "fire": {"seconds": n, "untilKills": k}: holds the trigger for that long, the view kept on the
+/// nearest opponent; with "untilKills" it lets go as soon as the teams' kills reach k.
 class FireStep final : public autoplay::StepRunner {
 public:
     ~FireStep() override { Release(); }
@@ -229,7 +236,9 @@ public:
         context.waitingFor = "the firing time to pass";
         held_ = true;
         (void)SteerAtOpponent(steer_, 1.0f);
-        const bool done = context.gameElapsed >= base::json::GetDouble(step.args, "seconds", 1.0);
+        const std::int64_t untilKills = base::json::GetInt64(step.args, "untilKills", 0);
+        const bool done = context.gameElapsed >= base::json::GetDouble(step.args, "seconds", 1.0) ||
+                          (untilKills > 0 && TeamKills() >= untilKills);
         HoldButton("Shot", !done);
         if (done) Release();
         return done;
@@ -353,9 +362,8 @@ class KillsStep final : public autoplay::StepRunner {
 public:
     bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
         const std::int64_t wanted = base::json::GetInt64(step.args, "atLeast", 1);
-        const auto level = LevelManager::instanceDeathMatch();
         context.waitingFor = "the teams' kills to reach " + std::to_string(wanted);
-        return level && level->team0Score + level->team1Score >= wanted;
+        return TeamKills() >= wanted;
     }
 };
 

@@ -127,8 +127,10 @@ Client::~Client() {
     auto destroyRoots = [](const Ref<Scene>& scene) {
         if (scene.IsNull()) return;
         const std::vector<Ref<SceneObject>> roots = scene->roots_;
+        scene->clearing_ = true;
         for (const Ref<SceneObject>& root : roots) detail::Lifecycle::DestroyObjectNow(*root);
         scene->roots_.clear();
+        scene->clearing_ = false;
         scene->loaded_ = false;
     };
     destroyRoots(s.activeScene);
@@ -224,8 +226,10 @@ void Client::ActivateScene(const Ref<Scene>& scene) {
     std::erase(s.createdScenes, scene);
     Ref<Scene> old = s.activeScene;
     const std::vector<Ref<SceneObject>> oldRoots = old->roots_;
+    old->clearing_ = true;
     for (const Ref<SceneObject>& root : oldRoots) detail::Lifecycle::DestroyObjectNow(*root);
     old->roots_.clear();
+    old->clearing_ = false;
     old->loaded_ = false;
     s.activeScene = scene;
     s.clock.sceneLoadTime_ = s.clock.time_;

@@ -118,6 +118,7 @@ std::vector<Ref<SceneObject>>& Lifecycle::SiblingList(SceneObject& object) {
 }
 
 void Lifecycle::Detach(SceneObject& object) {
+    if (object.parent_ == nullptr && !object.scene_.IsNull() && object.scene_->clearing_) return;
     std::vector<Ref<SceneObject>>& siblings = SiblingList(object);
     auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& o) { return o.Get() == &object; });
     if (it != siblings.end()) siblings.erase(it);

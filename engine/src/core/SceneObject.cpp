@@ -192,6 +192,7 @@ void CollectObjects(const Ref<Scene>& scene, bool includeInactive, std::vector<R
     if (scene.IsNull()) return;
     const std::vector<Ref<SceneObject>> roots = scene->Roots();
     for (const Ref<SceneObject>& root : roots) {
+        if (root->IsDestroyed()) continue;  // an unloading scene keeps its roots listed until the end
         root->VisitTree(includeInactive, [&out](const SceneObject& o) {
             out.emplace_back(const_cast<SceneObject*>(&o));
             return true;

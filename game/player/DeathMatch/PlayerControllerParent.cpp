@@ -360,6 +360,8 @@ void PlayerControllerParent::CreateMinimapFlag() {
     if (!maps) return;
     const engine::Ref<netplay::NetView> view = netplay::Network::ViewOf(*this);
     miniMapFlags = maps->CreatePlayerFlag(Owner(), view && view->OwnedHere());
+    // The HUD's list may have numbered the player before its flags existed.
+    if (playerNo > 0) UpdateMiniMapFlagAndPlayerItem(playerNo, miniMapFlagColor, playerListItem);
 }
 
 void PlayerControllerParent::SetMinimapFocusOnMe() {

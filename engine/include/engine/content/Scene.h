@@ -36,6 +36,9 @@ private:
     bool loaded_ = false;
     bool persistent_ = false;
     std::vector<Ref<SceneObject>> roots_;
+    /// Every root is being destroyed and the list is emptied after: a root leaving it need not
+    /// be searched for (an unload of many objects would take time in the square of their count).
+    bool clearing_ = false;
 };
 
 }  // namespace engine
