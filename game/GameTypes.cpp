@@ -23,6 +23,7 @@
 #include <game/home/HomeScene/LevelMenu/UiLineMap.h>
 #include <game/home/HomeScene/MapSelectItem.h>
 #include <game/home/HomeScene/MultiplayerModePopup.h>
+#include <game/home/RateUsPopup.h>
 #include <game/home/SettingScreen.h>
 #include <game/hud/KillMsgUi.h>
 #include <game/hud/KillShotUI.h>
@@ -36,6 +37,9 @@
 #include <game/hud/LevelUISurvivalMode.h>
 #include <game/hud/OnScreenControlInventory.h>
 #include <game/hud/OnScreenControlManager.h>
+#include <game/hud/GameOverController.h>
+#include <game/hud/GameOverControllerDeathMatch.h>
+#include <game/hud/GameOverControllerSurvival.h>
 #include <game/hud/ScoreBoardItem.h>
 #include <game/hud/TargetIndicator.h>
 #include <game/hud/UIMap/FlagTrail.h>
@@ -195,6 +199,9 @@
 #include <game/economy/Loadout/InGameLoadoutPopup.h>
 #include <game/economy/Loadout/LoadoutWeaponItem.h>
 #include <game/economy/ClothSelection/HeadBodyPart.h>
+#include <game/economy/ClothSelection/PreviewPlayerController.h>
+#include <game/economy/ClothSelection/WaponSkinManagerForBucky.h>
+#include <game/economy/ClothSelection/Weapon3dPreview.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
 #include <game/player/Inventory/MP_Inventory.h>
 #include <game/player/Inventory/MP_WeaponHolder.h>
@@ -421,6 +428,10 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<ClothManager>("ClothManager");
         ComponentRegistry::Register<InGameLoadoutPopup>("InGameLoadoutPopup");
         ComponentRegistry::Register<LoadoutWeaponItem>("LoadoutWeaponItem");
+        ComponentRegistry::Register<WeaponSkinManager>("WeaponSkinManager");
+        ComponentRegistry::Register<WaponSkinManagerForBucky>("WaponSkinManagerForBucky");
+        ComponentRegistry::Register<PreviewPlayerController>("PreviewPlayerController");
+        ComponentRegistry::Register<Weapon3dPreview>("Weapon3dPreview");
         ComponentRegistry::Register<SyncItemCollection>("SyncItemCollection");
         SyncItemCollection::RegisterRemoteMethods();
         ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");
@@ -498,6 +509,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<PartyUI>("PartyUI");
         ComponentRegistry::Register<PartyPlayerUI>("PartyPlayerUI");
         ComponentRegistry::Register<SettingScreen>("SettingScreen");
+        ComponentRegistry::Register<RateUsPopup>("RateUsPopup");
         ComponentRegistry::Register<PartyManager>("PartyManager");
         ComponentRegistry::Register<GameRequestPopup>("GameRequestPopup");
         ComponentRegistry::Register<LevelUI>("LevelUI");
@@ -505,6 +517,10 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<LevelUIMineralHunt>("LevelUIMineralHunt");
         ComponentRegistry::Register<LevelUISurvivalMode>("LevelUISurvivalMode");
         ComponentRegistry::Register<ScoreBoardItem>("ScoreBoardItem");
+        ComponentRegistry::Register<GameOverControllerDeathMatch>("GameOverControllerDeathMatch");
+        ComponentRegistry::Register<GameOverController>("GameOverController");
+        ComponentRegistry::Register<GameOverControllerSurvival>("GameOverControllerSurvival");
+        ComponentRegistry::Register<GameoverSurvivalPlayerUI>("GameoverSurvivalPlayerUI");
         ComponentRegistry::Register<GameStartPopup>("GameStartPopup");
         ComponentRegistry::Register<OnScreenControlManager>("OnScreenControlManager");
         ComponentRegistry::Register<OnScreenControlInventory>("OnScreenControlInventory");

@@ -303,6 +303,56 @@ TEST_F(MatchFlow, StoryMissionRewardsReviveAndTheFinishedRoad) {
                                           {"Reason", "StoryMode_Gameover_Multiply"}}).statusCode, 200);
 }
 
+// The ad multiplier of the story result screen: at most c x (m - 1) of the mission's gold c,
+// once per mission, within 15 minutes of its end; a refusal grants nothing.
+TEST_F(MatchFlow, TheStoryCoinMultiplierIsPaidOnceWithinItsBoundsAndWindow) {
+    const Player a = Join("Alpha");
+    ASSERT_EQ(ChooseMode(a, 0).statusCode, 200);
+    const auto finishMission = [&](std::int64_t gold) {
+        ASSERT_EQ(RequestGame(a, 0).statusCode, 200);
+        std::string room;
+        for (const auto& d : Pushes(a, "ON_MATCH_MATCHING_STATUS_CHANGE")) {
+            if (d.value("Status", -1) == 1) room = d.value("RoomId", std::string());  // the newest match
+        }
+        ASSERT_FALSE(room.empty());
+        ASSERT_EQ(Report(a, "UPDATE_MATCH_MATCHING_STATUS", Json{{"isRoomCreated", true}}, room).statusCode, 200);
+        const Json state{{"EnemyKill", 0}, {"DeathCount", 0}, {"GoldCoins", gold}, {"Minerals", Json::object()},
+                         {"Creatures", Json::array()}};
+        ASSERT_EQ(Report(a, "REPORT_GAME_OVER", Json{{"IsTechnicalGameOver", false}, {"IsLevelCompleted", true},
+                                                     {"UsersState", {{a.id, state}}}}, room).statusCode, 200);
+    };
+    const auto multiply = [&](std::int64_t gold) {
+        return Ask(a, "GIVE_REWARDS", Json{{"AssetIds", Json::array()}, {"SpaceCoins", 0}, {"GoldCoins", gold},
+                                           {"Reason", "StoryMode_Gameover_Multiply"}}).statusCode;
+    };
+    finishMission(40);  // 40 coins: the 4x offer, 120 more at most
+    struct Step {
+        const char* what;
+        std::int64_t gold;
+        std::int64_t code;
+        std::int64_t goldAfter;
+    };
+    const std::int64_t start = GoldOf(a.id);
+    const Step steps[] = {
+        {"more than c x (m - 1)", 121, 403, start},
+        {"the offer itself", 120, 200, start + 120},
+        {"a second multiplier for the same mission", 120, 409, start + 120},
+        {"even a smaller one", 1, 409, start + 120},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(multiply(step.gold), step.code);
+        EXPECT_EQ(GoldOf(a.id), step.goldAfter);
+    }
+    // The next mission offers again, but only within 15 minutes of its end.
+    finishMission(40);
+    const std::int64_t before = GoldOf(a.id);
+    clock_->Advance(std::chrono::seconds(15 * 60 + 1));
+    Settle();
+    EXPECT_EQ(multiply(120), 409) << "the offer ran out";
+    EXPECT_EQ(GoldOf(a.id), before);
+}
+
 // The story end the server pays for: refused before the match started, amounts clamped,
 // creatures the catalogue lacks dropped, a second report ignored.
 TEST_F(MatchFlow, AStoryGameOverIsPaidOnceWithinItsBounds) {

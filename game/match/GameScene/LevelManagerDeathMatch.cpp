@@ -9,6 +9,7 @@
 #include <game/server/GeneralFunction.h>
 #include <game/server/QXSocketIOComponent.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
+#include <game/social/GameRequestPopup.h>
 
 #include <base/Log.h>
 #include <character/ShooterMeleeInput.h>
@@ -199,6 +200,7 @@ engine::Routine LevelManagerDeathMatch::StartGameAndShowIntro(double startTime, 
         // The start popup with both teams covers the count-down; the controls wait for it.
         const engine::Ref<LevelUI> hud = LevelUI::instance;
         const engine::Ref<GameStartPopup> intro = hud ? hud->gameStartPopup : engine::Ref<GameStartPopup>();
+        if (GameRequestPopup::instance) GameRequestPopup::instance->SetRequestGamePopup(false, "Please Wait...");
         if (hud && hud->onScreenControlManager) hud->onScreenControlManager->disableAllControll(true);
         if (intro && intro->popup) intro->popup->Open();
         if (intro && intro->GameStartAnimator) intro->GameStartAnimator->SetBool("TimerRunning", true);
@@ -221,6 +223,7 @@ engine::Routine LevelManagerDeathMatch::StartGameAndShowIntro(double startTime, 
             team1Score = base::json::GetInt64(scores, "1", team1Score);
         }
         UpdateMineralObjects();
+        if (GameRequestPopup::instance) GameRequestPopup::instance->SetRequestGamePopup(false, "Please Wait...");
     }
     base::Log::Info(kLog, "StartGameAndShowIntro End");
     Schedule("CheckGameOver", 10, checkGameOver);

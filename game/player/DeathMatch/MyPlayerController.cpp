@@ -19,6 +19,7 @@
 #include <character/CharacterController.h>
 #include <character/ItemList.h>
 #include <character/ItemManager.h>
+#include <character/ShooterManager.h>
 #include <character/ThirdPersonInput.h>
 #include <engine/core/SceneObject.h>
 #include <engine/physics/Physics.h>
@@ -162,6 +163,13 @@ void MyPlayerController::OnStart() {
     }
     StartRoutine(LoadoutRoutine());
     const engine::Ref<MyPlayerController> self(this);
+    // Weapons taken in hand are new models: they wear the player's skins too.
+    UpdateAllWeaponSkin();
+    if (const auto shooter = Get<kit::ShooterManager>()) {
+        (void)shooter->weaponEquipped.AddListener([self](const engine::Ref<engine::SceneObject>&, bool) {
+            if (self) self->UpdateAllWeaponSkin();
+        });
+    }
     autoShootHandler_ = ChangeHandler<bool>([self](const bool& on) {
         if (self) self->SetIsAutoAim(on);
     });
@@ -455,6 +463,7 @@ void MyPlayerController::Holster(const engine::Ref<kit::Item>& item, bool left) 
     const engine::Ref<kit::EquipArea> area = WeaponArea();
     const engine::Ref<kit::Item> inHand = area ? area->EquippedItem() : engine::Ref<kit::Item>();
     holder->SetActiveWeapon(!inHand || inHand != item);
+    UpdateAllWeaponSkin();
 }
 
 void MyPlayerController::ResetHolders(bool left) {
