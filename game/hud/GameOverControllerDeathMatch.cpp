@@ -9,6 +9,7 @@
 #include <game/hud/ScoreBoardItem.h>
 #include <game/server/GeneralFunction.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
+#include <game/social/GameRequestPopup.h>
 
 #include <base/Log.h>
 #include <engine/anim/Tweens.h>
@@ -111,6 +112,8 @@ void GameOverControllerDeathMatch::Serialize(engine::Archive& a) {
 
 void GameOverControllerDeathMatch::OnStart() {
     engine::Clock::Current().SetScale(1);
+    // A matchmaking wait popup left open by the match must not cover the results.
+    if (GameRequestPopup::instance) GameRequestPopup::instance->SetRequestGamePopup(false, "Please Wait...");
     ui::Pointer::SetCursorVisible(true);
     ui::Pointer::SetCursorLock(ui::Pointer::CursorLock::None);
     GameManager::HomeSceneVisitCount(GameManager::HomeSceneVisitCount() + 1);

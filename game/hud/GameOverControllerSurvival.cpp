@@ -4,6 +4,7 @@
 #include <game/home/SettingScreen.h>
 #include <game/server/GeneralFunction.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
+#include <game/social/GameRequestPopup.h>
 
 #include <engine/core/Clock.h>
 #include <engine/ui/Pointer.h>
@@ -19,6 +20,8 @@ void GameOverControllerSurvival::Serialize(engine::Archive& a) {
 
 void GameOverControllerSurvival::OnStart() {
     engine::Clock::Current().SetScale(1);
+    // A matchmaking wait popup left open by the match must not cover the results.
+    if (GameRequestPopup::instance) GameRequestPopup::instance->SetRequestGamePopup(false, "Please Wait...");
     SettingScreen::Follow(SoundSettingAction(engine::Ref<GameOverControllerSurvival>(this), &GameOverControllerSurvival::OnSoundSettingChange));
     ui::Pointer::SetCursorVisible(true);
     ui::Pointer::SetCursorLock(ui::Pointer::CursorLock::None);
