@@ -17,10 +17,18 @@
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/AssetBundleManager/AssetBundleSetting.h>
 #include <game/home/HomeScene/HomeScene.h>
+#include <game/home/HomeScene/HomeSceneChaosParticle.h>
+#include <game/home/HomeScene/LevelMenu/LevelMapItem.h>
+#include <game/home/HomeScene/LevelMenu/LevelSelectionPopup.h>
+#include <game/home/HomeScene/LevelMenu/UiLineMap.h>
+#include <game/home/HomeScene/MapSelectItem.h>
+#include <game/home/HomeScene/MultiplayerModePopup.h>
+#include <game/home/RateUsPopup.h>
 #include <game/home/SettingScreen.h>
 #include <game/hud/KillMsgUi.h>
 #include <game/hud/KillShotUI.h>
 #include <game/hud/CompassBar.h>
+#include <game/hud/HeadshotEffect.h>
 #include <game/hud/DeathDisableObject.h>
 #include <game/hud/GameStartPopup.h>
 #include <game/hud/LevelUI.h>
@@ -29,6 +37,9 @@
 #include <game/hud/LevelUISurvivalMode.h>
 #include <game/hud/OnScreenControlInventory.h>
 #include <game/hud/OnScreenControlManager.h>
+#include <game/hud/GameOverController.h>
+#include <game/hud/GameOverControllerDeathMatch.h>
+#include <game/hud/GameOverControllerSurvival.h>
 #include <game/hud/ScoreBoardItem.h>
 #include <game/hud/TargetIndicator.h>
 #include <game/hud/UIMap/FlagTrail.h>
@@ -38,6 +49,8 @@
 #include <game/hud/UIMap/MiniMapManager.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 #include <game/social/SocialRegistry.h>
+#include <game/social/FriendsAndParty/Party/PartyPlayerUI.h>
+#include <game/social/FriendsAndParty/Party/PartyUI.h>
 #include <game/social/GameRequestPopup.h>
 #include <game/hud/typewriterUI.h>
 #include <game/match/TutorialStandIn.h>
@@ -66,6 +79,8 @@
 #include <game/player/ThrowObjectUI.h>
 #include <game/player/Basic/MP_ManualGenericAction.h>
 #include <game/player/Melee/MP_vMeleeManager.h>
+#include <game/player/Melee/MP_vMeleeCombatInput.h>
+#include <game/player/Basic/MP_vRagdoll.h>
 #include <game/player/EmoteAnimationEventTrigger.h>
 #include <game/player/PlayerEmoteManager.h>
 #include <game/player/PlayerShaderEffect.h>
@@ -81,6 +96,14 @@
 #include <game/multiplayer/UI/LookAtCamera.h>
 #include <game/server/Demo.h>
 #include <game/server/Login/AvatarSelectionItem.h>
+#include <game/economy/ClothSelection/CharecterClothSelection.h>
+#include <game/economy/Loadout/LoadoutPopup.h>
+#include <game/economy/Loadout/LoadoutWeaponItem.h>
+#include <game/economy/RewardsModule/CurrencyBalanceUI.h>
+#include <game/economy/Store/BannerSideShow.h>
+#include <game/economy/Store/BuyAssetItem.h>
+#include <game/economy/Store/BuyAssetManager.h>
+#include <game/economy/Store/StoreManager.h>
 #include <game/server/Login/ChooseAvatar.h>
 #include <game/server/Login/LoginScene.h>
 #include <game/server/UI/ProfileEffectGroup.h>
@@ -130,9 +153,16 @@
 #include <game/match/LevelScript/MissionKillEnemy.h>
 #include <game/match/LevelScript/MissionMineral.h>
 #include <game/match/LevelScript/MissonHostage.h>
+#include <game/match/LevelScript/MissionDisplayItem.h>
+#include <game/match/LevelScript/MissionUiItem.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/match/GameScene/Mineral/RoomArea.h>
+#include <game/match/MineralHunt/Bot/BotPlayerController.h>
+#include <game/match/MineralHunt/LevelManagerMineralHunt.h>
+#include <game/match/MineralHunt/Mineral/MineralPointManager.h>
+#include <game/match/MineralHunt/Mineral/MineralPointObject.h>
 #include <game/match/CinematicManager.h>
+#include <game/match/PlanePath.h>
 #include <game/match/DeathMatchManager.h>
 #include <game/match/GameScene/AudioManager.h>
 #include <game/match/GameScene/BgMusic.h>
@@ -167,7 +197,12 @@
 #include <game/match/GameScene/SurvivalPlaneController.h>
 #include <game/match/GameScene/TeamSpawnPoints.h>
 #include <game/economy/ClothSelection/ClothManager.h>
+#include <game/economy/Loadout/InGameLoadoutPopup.h>
+#include <game/economy/Loadout/LoadoutWeaponItem.h>
 #include <game/economy/ClothSelection/HeadBodyPart.h>
+#include <game/economy/ClothSelection/PreviewPlayerController.h>
+#include <game/economy/ClothSelection/WaponSkinManagerForBucky.h>
+#include <game/economy/ClothSelection/Weapon3dPreview.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
 #include <game/player/Inventory/MP_Inventory.h>
 #include <game/player/Inventory/MP_WeaponHolder.h>
@@ -190,7 +225,17 @@
 #include <game/multiplayer/Core/NetworkManager.h>
 #include <game/multiplayer/AI/MP_AI.h>
 #include <game/multiplayer/AI/AI_MP_ShooterWeapon.h>
+#include <game/match/GameScene/AI/Creature/MP_AiShooterWeapon.h>
+#include <game/match/GameScene/AI/MP_vAIHeadTrack.h>
+#include <game/match/GameScene/Collectable/AmmoCollectableSpawnPoint.h>
+#include <game/match/GameScene/Collectable/CollectabelItemManger.h>
+#include <game/match/GameScene/Collectable/CollectabelSpawnPoint.h>
+#include <game/match/GameScene/Collectable/GoldCoinCollectableSpawnPoint.h>
+#include <game/match/GameScene/Collectable/LootBox.h>
+#include <game/match/Indicator/ReachPoint.h>
+#include <game/match/Indicator/ReachPointManager.h>
 #include <game/match/GameScene/AI/MP_vAIShooterManager.h>
+#include <game/match/GameScene/AI/MP_vControlAIShooter.h>
 #include <game/multiplayer/Core/SceneDatabaseAsset.h>
 #include <game/multiplayer/Objects/SceneTransition.h>
 #include <game/multiplayer/Objects/Shooter/ArrowView.h>
@@ -270,6 +315,8 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<PlayerEmoteManager>("PlayerEmoteManager");
         ComponentRegistry::Register<EmoteAnimationEventTrigger>("EmoteAnimationEventTrigger");
         ComponentRegistry::Register<MP_vMeleeManager>("MP_vMeleeManager");
+        ComponentRegistry::Register<MP_vMeleeCombatInput>("MP_vMeleeCombatInput");
+        ComponentRegistry::Register<MP_vRagdoll>("MP_vRagdoll");
         MP_vMeleeManager::RegisterRemoteMethods();
         ComponentRegistry::Register<MP_ManualGenericAction>("MP_ManualGenericAction");
         ComponentRegistry::Register<DropBox>("DropBox");
@@ -336,6 +383,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<AudioManager>("AudioManager");
         ComponentRegistry::Register<DeathMatchManager>("DeathMatchManager");
         ComponentRegistry::Register<CinematicManager>("CinematicManager");
+        ComponentRegistry::Register<PlanePath>("PlanePath");
         ComponentRegistry::Register<PlayerKillPrefab>("PlayerKillPrefab");
         ComponentRegistry::Register<MinneralUi>("MinneralUi");
         ComponentRegistry::Register<MyPlayerVoiceComs>("MyPlayerVoiceComs");
@@ -372,9 +420,19 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<SurvivalPlaneController>("SurvivalPlaneController");
         ComponentRegistry::Register<TeamSpawnPoints>("TeamSpawnPoints");
         ComponentRegistry::Register<RoomArea>("RoomArea");
+        ComponentRegistry::Register<LevelManagerMineralHunt>("LevelManagerMineralHunt");
+        ComponentRegistry::Register<BotPlayerController>("BotPlayerController");
+        ComponentRegistry::Register<MineralPointManager>("MineralPointManager");
+        ComponentRegistry::Register<MineralPointObject>("MineralPointObject");
         ComponentRegistry::Register<BodyPart>("BodyPart");
         ComponentRegistry::Register<HeadBodyPart>("HeadBodyPart");
         ComponentRegistry::Register<ClothManager>("ClothManager");
+        ComponentRegistry::Register<InGameLoadoutPopup>("InGameLoadoutPopup");
+        ComponentRegistry::Register<LoadoutWeaponItem>("LoadoutWeaponItem");
+        ComponentRegistry::Register<WeaponSkinManager>("WeaponSkinManager");
+        ComponentRegistry::Register<WaponSkinManagerForBucky>("WaponSkinManagerForBucky");
+        ComponentRegistry::Register<PreviewPlayerController>("PreviewPlayerController");
+        ComponentRegistry::Register<Weapon3dPreview>("Weapon3dPreview");
         ComponentRegistry::Register<SyncItemCollection>("SyncItemCollection");
         SyncItemCollection::RegisterRemoteMethods();
         ComponentRegistry::Register<AudioOnProximity>("AudioOnProximity");
@@ -385,6 +443,18 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<AI_MP_ShooterWeapon>("AI_MP_ShooterWeapon");
         ComponentRegistry::Register<MP_vAIShooterManager>("MP_vAIShooterManager");
         MP_vAIShooterManager::RegisterRemoteMethods();
+        ComponentRegistry::Register<MP_vControlAIShooter>("MP_vControlAIShooter");
+        MP_vControlAIShooter::RegisterRemoteMethods();
+        ComponentRegistry::Register<MP_vAIHeadTrack>("MP_vAIHeadTrack");
+        MP_vAIHeadTrack::RegisterRemoteMethods();
+        ComponentRegistry::Register<MP_AiShooterWeapon>("MP_AiShooterWeapon");
+        ComponentRegistry::Register<CollectabelItemManger>("CollectabelItemManger");
+        ComponentRegistry::Register<GoldCoinCollectableSpawnPoint>("GoldCoinCollectableSpawnPoint");
+        ComponentRegistry::Register<AmmoCollectableSpawnPoint>("AmmoCollectableSpawnPoint");
+        ComponentRegistry::Register<LootBox>("LootBox");
+        ComponentRegistry::Register<CollectabelSpawnPoint>("CollectabelSpawnPoint");
+        ComponentRegistry::Register<ReachPoint>("ReachPoint");
+        ComponentRegistry::Register<ReachPointManager>("ReachPointManager");
         ComponentRegistry::Register<MP_ShooterWeapon>("MP_ShooterWeapon");
         ComponentRegistry::Register<MP_Projectile>("MP_Projectile");
         ComponentRegistry::Register<ArrowView>("ArrowView");
@@ -400,6 +470,18 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<LoginScene>("LoginScene");
         ComponentRegistry::Register<ChooseAvatar>("ChooseAvatar");
         ComponentRegistry::Register<AvatarSelectionItem>("AvatarSelectionItem");
+        ComponentRegistry::Register<BuyAssetManager>("BuyAssetManager");
+        ComponentRegistry::Register<BuyAssetItem>("BuyAssetItem");
+        ComponentRegistry::Register<StoreManager>("StoreManager");
+        ComponentRegistry::Register<ShortPackUI>("ShortPackUI");
+        ComponentRegistry::Register<LongPackUI>("LongPackUI");
+        ComponentRegistry::Register<BannerSideShow>("BannerSideShow");
+        ComponentRegistry::Register<CurrencyBalanceUI>("CurrencyBalanceUI");
+        ComponentRegistry::Register<LoadoutPopup>("LoadoutPopup");
+        ComponentRegistry::Register<CharecterClothSelection>("CharecterClothSelection");
+        ComponentRegistry::Register<ClothSelectionPlayerItem>("ClothSelectionPlayerItem");
+        ComponentRegistry::Register<ClothSelectionItem>("ClothSelectionItem");
+        ComponentRegistry::Register<LoadoutWeaponItem>("LoadoutWeaponItem");
         ComponentRegistry::Register<ProfileImagePanel>("ProfileImagePanel");
         ComponentRegistry::Register<ProfileEffectGroup>("ProfileEffectGroup");
         ComponentRegistry::Register<ImageDownloader>("ImageDownloader");
@@ -419,7 +501,16 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<WebSeviceData>("WebSeviceData");
         ComponentRegistry::Register<typewriterUI>("typewriterUI");
         ComponentRegistry::Register<HomeScene>("HomeScene");
+        ComponentRegistry::Register<HomeSceneChaosParticle>("HomeSceneChaosParticle");
+        ComponentRegistry::Register<MultiplayerModePopup>("MultiplayerModePopup");
+        ComponentRegistry::Register<MapSelectItem>("MapSelectItem");
+        ComponentRegistry::Register<LevelSelectionPopup>("LevelSelectionPopup");
+        ComponentRegistry::Register<LevelMapItem>("LevelMapItem");
+        ComponentRegistry::Register<UiLineMap>("UiLineMap");
+        ComponentRegistry::Register<PartyUI>("PartyUI");
+        ComponentRegistry::Register<PartyPlayerUI>("PartyPlayerUI");
         ComponentRegistry::Register<SettingScreen>("SettingScreen");
+        ComponentRegistry::Register<RateUsPopup>("RateUsPopup");
         ComponentRegistry::Register<PartyManager>("PartyManager");
         ComponentRegistry::Register<GameRequestPopup>("GameRequestPopup");
         RegisterSocialTypes();
@@ -428,12 +519,19 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<LevelUIMineralHunt>("LevelUIMineralHunt");
         ComponentRegistry::Register<LevelUISurvivalMode>("LevelUISurvivalMode");
         ComponentRegistry::Register<ScoreBoardItem>("ScoreBoardItem");
+        ComponentRegistry::Register<GameOverControllerDeathMatch>("GameOverControllerDeathMatch");
+        ComponentRegistry::Register<GameOverController>("GameOverController");
+        ComponentRegistry::Register<GameOverControllerSurvival>("GameOverControllerSurvival");
+        ComponentRegistry::Register<GameoverSurvivalPlayerUI>("GameoverSurvivalPlayerUI");
         ComponentRegistry::Register<GameStartPopup>("GameStartPopup");
         ComponentRegistry::Register<OnScreenControlManager>("OnScreenControlManager");
         ComponentRegistry::Register<OnScreenControlInventory>("OnScreenControlInventory");
         ComponentRegistry::Register<DeathDisableObject>("DeathDisableObject");
         ComponentRegistry::Register<CompassBar>("CompassBar");
         ComponentRegistry::Register<TargetIndicator>("TargetIndicator");
+        ComponentRegistry::Register<HeadshotEffect>("HeadshotEffect");
+        ComponentRegistry::Register<MissionDisplayItem>("MissionDisplayItem");
+        ComponentRegistry::Register<MissionUiItem>("MissionUiItem");
         ComponentRegistry::Register<MapFlag>("MapFlag");
         ComponentRegistry::Register<GlobalMap>("GlobalMap");
         ComponentRegistry::Register<LocalMap>("LocalMap");

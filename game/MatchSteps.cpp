@@ -1,7 +1,7 @@
 // The step kinds a scripted player uses inside a match: walking over the navigation mesh,
 // switching weapons, aiming at and firing on the nearest opponent through the virtual input,
 // throwing a grenade, picking up from the nearby-items list, playing an emote, waiting for the
-// match's events, kills and scores, and losing the server connection mid-match.
+// match's events, kills, respawns and scores, and losing the server connection mid-match.
 #include <game/MatchSteps.h>
 
 #include <game/core/EnumNames.h>
@@ -30,6 +30,7 @@
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -221,7 +222,14 @@ private:
     CameraSteer steer_;
 };
 
-/// "fire": {"seconds": n}: holds the trigger for that long, the view kept on the nearest opponent.
+/// The kills of both teams of the team match, 0 outside one.
+std::int64_t TeamKills() {
+    const auto level = LevelManager::instanceDeathMatch();
+    return level ? level->team0Score + level->team1Score : 0;
+}
+
+/// "fire": {"seconds": n, "untilKills": k}: holds the trigger for that long, the view kept on the
+/// nearest opponent; with "untilKills" it lets go as soon as the teams' kills reach k.
 class FireStep final : public autoplay::StepRunner {
 public:
     ~FireStep() override { Release(); }
@@ -229,7 +237,9 @@ public:
         context.waitingFor = "the firing time to pass";
         held_ = true;
         (void)SteerAtOpponent(steer_, 1.0f);
-        const bool done = context.gameElapsed >= base::json::GetDouble(step.args, "seconds", 1.0);
+        const std::int64_t untilKills = base::json::GetInt64(step.args, "untilKills", 0);
+        const bool done = context.gameElapsed >= base::json::GetDouble(step.args, "seconds", 1.0) ||
+                          (untilKills > 0 && TeamKills() >= untilKills);
         HoldButton("Shot", !done);
         if (done) Release();
         return done;
@@ -294,6 +304,10 @@ public:
         const auto me = LocalPlayer();
         const auto thrower = me ? me->Owner()->FindInChildren<MP_vThrowManager>(true) : engine::Ref<MP_vThrowManager>();
         context.waitingFor = "the local player's throw to leave its hand";
+        if (me && me->isPlayerDeath()) {
+            Release();  // killed before it could throw
+            return true;
+        }
         if (!thrower) return false;
         (void)SteerAtOpponent(steer_, 2.0f);
         switch (phase_) {
@@ -353,9 +367,21 @@ class KillsStep final : public autoplay::StepRunner {
 public:
     bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
         const std::int64_t wanted = base::json::GetInt64(step.args, "atLeast", 1);
-        const auto level = LevelManager::instanceDeathMatch();
         context.waitingFor = "the teams' kills to reach " + std::to_string(wanted);
-        return level && level->team0Score + level->team1Score >= wanted;
+        return TeamKills() >= wanted;
+    }
+};
+
+/// "waitRespawn": waits until a player has been killed and every player of the match is back
+/// alive, none of them still respawning.
+class RespawnStep final : public autoplay::StepRunner {
+public:
+    bool Update(const autoplay::Step&, autoplay::StepContext& context) override {
+        const auto level = LevelManager::instanceDeathMatch();
+        context.waitingFor = "a killed player to respawn";
+        if (!level || level->team0Score + level->team1Score < 1) return false;
+        return std::none_of(level->playerControllers.begin(), level->playerControllers.end(),
+                            [](const auto& p) { return p && (p->isPlayerDeath() || p->isRespawning); });
     }
 };
 
@@ -497,14 +523,17 @@ private:
 
 /// "requestMatch": {"mode": "DeathMatch" | "MineralHuntMode" | ...}: what the hub's play button
 /// does: the party takes the mode, then asks the server for a match. Ends once asked.
+/// "chooseMode": {"mode"}: what the hub's mode screens store before the party's start button:
+/// the party takes the mode. Ends once the server answered.
 class RequestMatchStep final : public autoplay::StepRunner {
 public:
+    explicit RequestMatchStep(bool request) : request_(request) {}
     bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
-        context.waitingFor = "the party manager to ask for a match";
+        context.waitingFor = request_ ? "the party manager to ask for a match" : "the server to store the party's mode";
         const std::string name = base::json::GetText(step.args, "mode");
         const std::optional<GameMode> mode = EnumFromText<GameMode>(name);
         if (!mode) {
-            context.failure = "requestMatch needs a \"mode\" naming a game mode, not \"" + name + "\"";
+            context.failure = "requestMatch and chooseMode need a \"mode\" naming a game mode, not \"" + name + "\"";
             return false;
         }
         const engine::Ref<PartyManager> party = PartyManager::instance;
@@ -513,24 +542,31 @@ public:
             asked_ = true;
             GameManager::currentGameMode(*mode);
             const engine::Ref<PartyManager> self = party;
-            party->EmitUpdatePartyData([self] {
-                if (self) self->EmitRequestGame();
+            const bool request = request_;
+            const std::shared_ptr<bool> stored = stored_;
+            party->EmitUpdatePartyData([self, request, stored] {
+                *stored = true;
+                if (self && request) self->EmitRequestGame();
             });
         }
-        return GameManager::currentMatchMatchingStatus != MatchMatchingStatus::None;
+        return request_ ? GameManager::currentMatchMatchingStatus != MatchMatchingStatus::None : *stored_;
     }
 
 private:
+    bool request_;
     bool asked_ = false;
+    std::shared_ptr<bool> stored_ = std::make_shared<bool>(false);
 };
 
 void RegisterMatchSteps() {
-    autoplay::Player::RegisterStep("requestMatch", [](const autoplay::Step&) { return std::make_unique<RequestMatchStep>(); });
+    autoplay::Player::RegisterStep("requestMatch", [](const autoplay::Step&) { return std::make_unique<RequestMatchStep>(true); });
+    autoplay::Player::RegisterStep("chooseMode", [](const autoplay::Step&) { return std::make_unique<RequestMatchStep>(false); });
     autoplay::Player::RegisterStep("walkTo", [](const autoplay::Step&) { return std::make_unique<WalkToStep>(); });
     autoplay::Player::RegisterStep("aimAtOpponent", [](const autoplay::Step&) { return std::make_unique<AimStep>(); });
     autoplay::Player::RegisterStep("fire", [](const autoplay::Step&) { return std::make_unique<FireStep>(); });
     autoplay::Player::RegisterStep("switchWeapon", [](const autoplay::Step&) { return std::make_unique<SwitchWeaponStep>(); });
     autoplay::Player::RegisterStep("waitKills", [](const autoplay::Step&) { return std::make_unique<KillsStep>(); });
+    autoplay::Player::RegisterStep("waitRespawn", [](const autoplay::Step&) { return std::make_unique<RespawnStep>(); });
     autoplay::Player::RegisterStep("throwGrenade", [](const autoplay::Step&) { return std::make_unique<ThrowStep>(); });
     autoplay::Player::RegisterStep("pickUpNearby", [](const autoplay::Step&) { return std::make_unique<PickUpStep>(); });
     autoplay::Player::RegisterStep("playEmote", [](const autoplay::Step&) { return std::make_unique<EmoteStep>(); });

@@ -2,7 +2,8 @@
 # Sets up, builds and runs the game's main job: the real game server on a temporary data folder,
 # and a scripted player taking a fresh client through road 1 against it (first start, the intro
 # story, guest sign-up, the tutorial's stand-in, the hub), then once more on the same device,
-# then road 2 on it (log out, the login scene, an e-mail account through the avatar picker).
+# then road 2 on it (log out, the login scene, an e-mail account through the avatar picker), then
+# the bot team match: one scripted player against the server's bots, ending with its score board.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -51,14 +52,16 @@ for play in road1:first road1:second road2:first; do
   fi
 done
 if [ "$status" -eq 0 ]; then
-  echo "run: road3, a team death match of two players, in real time"
-  if "$bin/squadfall" --play "$root/content/autoplay/road3.json" --server "http://127.0.0.1:$port" \
-      --data-dir "$work/match" --content "$root/content" --clients 2 "$@" 2>"$work/client-road3.log"; then
-    score=$(grep -ah "scores [0-9]*:[0-9]*" "$work"/match/client-*/QXLogFile_*.txt | tail -1 | sed 's/.*scores //')
-    echo "run: road3 final score (team 0 : team 1) ${score:-unknown}"
+  echo "run: road4-bots, one player against the server's bots in a mineral hunt, in real time"
+  if "$bin/squadfall" --play "$root/content/autoplay/road4-bots.json" --server "http://127.0.0.1:$port" \
+      --data-dir "$work/match" --content "$root/content" "$@" 2>"$work/client-road4.log"; then
+    score=$(grep -ah "scores [0-9-]*:[0-9-]*" "$work"/match/QXLogFile_*.txt "$work"/match/*/QXLogFile_*.txt 2>/dev/null | tail -1 |
+            sed 's/.*scores \([0-9-]*:[0-9-]*\).*/\1/')
+    echo "run: road4-bots score board (team 0 : team 1) ${score:-unknown}"
+    grep -ah "ScoreBoard" "$work"/match/QXLogFile_*.txt "$work"/match/*/QXLogFile_*.txt 2>/dev/null | tail -12 || true
   else
-    echo "run: road3 failed; the client's log:" >&2
-    tail -n 40 "$work/client-road3.log" >&2
+    echo "run: road4-bots failed; the client's log:" >&2
+    tail -n 40 "$work/client-road4.log" >&2
     status=1
   fi
 fi

@@ -2,8 +2,10 @@
 // one process over the loopback relay hub on the manual clock: every client's player walks
 // towards the nearest opponent, turns its view onto it through the camera axes and holds the
 // trigger of its automatic rifle (reloading from its five clips), so every device replays nine
-// copies' shots, trigger calls and aim streams. With no game server here no hit is applied, so
-// the fight lasts the whole match. Figures: the client threads' CPU per client frame, beside the
+// copies' shots, trigger calls and aim streams.
+// With no game server here no hit is applied by itself: every few seconds one player is killed
+// as the server's answer would kill it on every device, and respawns at its team's spawn with a
+// fresh loadout. The match lasts its whole time. Figures: the client threads' CPU per client frame, beside the
 // same figure of the plain match (`TenPlayerTeamDeathMatch`, kit characters without weapons)
 // in the same run, and the frames the relay took in per player-second.
 #include <game/multiplayer/tests/KitPlayers.h>
@@ -47,9 +49,13 @@ using game::test::RoomWorld;
 constexpr const char* kPlayerPath = "Players/Male_0";
 constexpr std::size_t kClients = 10;
 constexpr std::int64_t kMatchSeconds = 60;
+/// Game seconds between two kills (each of another player, in turn).
+constexpr double kKillEvery = 4.0;
 
 /// Rounds fired by every gun on every client, owners' and copies' replays alike.
 std::atomic<std::uint64_t> roundsFired{0};
+/// Respawns seen by the owners.
+std::atomic<std::uint64_t> respawns{0};
 
 /// The local player's fighter: closes to 12 m of the nearest opponent, keeps its view on it with
 /// the camera axes and holds the trigger, with its spare rounds topped up. On every player it counts the rounds its guns fire.
@@ -77,6 +83,16 @@ protected:
         engine::InputState& in = engine::Input::Current();
         for (const char* axis : {"Horizontal", "Vertical", "Mouse X", "Mouse Y"}) in.RegisterVirtualAxis(axis);
         in.RegisterVirtualButton("Shot");
+        const auto me = Owner()->Get<game::MyPlayerController>();
+        if (me && (me->isPlayerDeath() || me->isRespawning)) {
+            wasDown_ = true;
+            in.SetVirtualButton("Shot", false);
+            return;
+        }
+        if (wasDown_) {
+            wasDown_ = false;
+            respawns.fetch_add(1);
+        }
         const auto input = Owner()->Get<kit::ThirdPersonInput>();
         if (best == std::numeric_limits<float>::max() || !input) {
             in.SetVirtualButton("Shot", false);
@@ -97,7 +113,27 @@ protected:
         in.SetVirtualAxis("Vertical", walk ? 1.0f : 0.0f);
         in.SetVirtualButton("Shot", true);
     }
+
+private:
+    bool wasDown_ = false;
 };
+
+/// The server's answer to a deadly hit on player `victim`, applied on every client.
+void KillOnEveryClient(RoomWorld& world, std::size_t victim) {
+    for (std::size_t c = 0; c < kClients; ++c) {
+        world.On(c, [victim] {
+            const auto level = game::LevelManager::instance;
+            const auto dead = level ? level->GetPlayerControllerByUserId("user" + std::to_string(victim)) : nullptr;
+            if (!dead || !dead->playerDamageManager || !dead->healthController || !dead->healthController->controllerInfo) return;
+            if (dead->isPlayerDeath() || dead->isRespawning) return;
+            dead->playerDamageManager->SetLastHelathCatch(0);
+            dead->playerDamageManager->ReceiveDamageOverNetwork(
+                {{"DamageValue", 500}, {"DamageType", "projectile"}, {"SenderId", "user" + std::to_string((victim + 1) % kClients)},
+                 {"ReceiverId", dead->healthController->controllerInfo->id}});
+            dead->playerDamageManager->ReceiveHealthChangeNetwork(0);
+        });
+    }
+}
 
 void WriteTeamMap(const std::filesystem::path& root) {
     game::test::AddCharacterContent(root);
@@ -170,8 +206,20 @@ void TenPlayerFirefight(benchmark::State& state) {
         world.hub.WithRelay([&](relay::Relay& r) { relayStart = r.Stats().framesIn; });
         world.clients.RunOnEach([&](engine::Client&, std::size_t i) { cpuStart[i] = CpuSeconds(CLOCK_THREAD_CPUTIME_ID); });
         const std::uint64_t roundsStart = roundsFired.load();
-        const bool over = world.Until([&] { return world.On(0, [] { return game::GameManager::isGameOver; }); },
-                                      static_cast<int>((kMatchSeconds + 10) / RoomWorld::kFrame));
+        const std::uint64_t respawnsStart = respawns.load();
+        std::size_t kills = 0;
+        double nextKill = gameStart + kKillEvery;
+        const bool over = world.Until(
+            [&] {
+                if (world.On(0, [] { return engine::Clock::Current().Time(); }) >= nextKill) {
+                    KillOnEveryClient(world, kills++ % kClients);
+                    nextKill += kKillEvery;
+                }
+                return world.On(0, [] { return game::GameManager::isGameOver; });
+            },
+            static_cast<int>((kMatchSeconds + 10) / RoomWorld::kFrame));
+        state.counters["kills"] = static_cast<double>(kills);
+        state.counters["respawns"] = static_cast<double>(respawns.load() - respawnsStart);
         world.clients.RunOnEach([&](engine::Client&, std::size_t i) { cpuEnd[i] = CpuSeconds(CLOCK_THREAD_CPUTIME_ID); });
         world.hub.WithRelay([&](relay::Relay& r) { relayFrames = r.Stats().framesIn - relayStart; });
         rounds = roundsFired.load() - roundsStart;

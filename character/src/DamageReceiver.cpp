@@ -23,6 +23,7 @@ void DamageReceiver::TakeDamage(Damage& damage) {
     }
     if (damage.receiver.IsNull()) damage.receiver = Owner();
     target->TakeDamage(damage);
+    damageReceived.Raise(damage);
 }
 
 void Ragdoll::ActivateOnDamage(const Damage& damage) {

@@ -92,6 +92,26 @@ def weapon_model(weapon_id):
     return {"type": "Renderer", "fields": {"mesh": "res:Meshes/Weapons/" + weapon_id}}
 
 
+# The weapons' numbers (their item ids), by model name: skins are keyed by them.
+WEAPON_NUMBERS = {}
+for _item in ITEMS:
+    if _item["type"] == 2:
+        for _path in (_item.get("modelPath", ""), _item.get("dropObjectPath", "")):
+            if _path:
+                WEAPON_NUMBERS[_path.split("/")[-1]] = _item["id"]
+
+
+def skin_manager(weapon_id, default_id):
+    """The weapon's skin holder: its default visible model is the child `default_id`."""
+    kind = "WaponSkinManagerForBucky" if weapon_id == "Bucky" else "WeaponSkinManager"
+    return {"type": kind, "fields": {"weaponIdName": WEAPON_NUMBERS[weapon_id], "defultSkinObject": "#" + default_id}}
+
+
+def skinnable_body(weapon_id, prefix=""):
+    """The visible model as a child, so a skin's model can take its place."""
+    return {"id": prefix + "model", "name": "Model", "tag": "Weapon", "components": [weapon_model(weapon_id)]}
+
+
 def attachment_children(weapon_id, prefix):
     return [{"id": prefix + node[0].lower() + node[1:], "name": node, "position": list(at)}
             for node, at in meshes.weapon_points(weapon_id).items()]
@@ -103,11 +123,11 @@ def weapons():
         secondary = info["weaponType"] == "SecondaryWeapon"
         # The holstered model on a character's back or hip, and the menu preview: models only.
         template(info["weaponHoldingPrefab"], {"id": "holding", "name": wid + "_Holding", "tag": "Weapon",
-                                               "components": [weapon_model(wid)],
-                                               "children": attachment_children(wid, "")})
+                                               "components": [skin_manager(wid, "model")],
+                                               "children": [skinnable_body(wid)] + attachment_children(wid, "")})
         template(info["weapon3dPreviewPrefab"], {"id": "preview", "name": wid + "_Preview",
-                                                 "components": [weapon_model(wid)],
-                                                 "children": attachment_children(wid, "")})
+                                                 "components": [skin_manager(wid, "model")],
+                                                 "children": [skinnable_body(wid)] + attachment_children(wid, "")})
         # The gun an AI soldier carries: the kit's shooter on the game's networked AI weapon.
         base = "Templates/Weapons/Pistol" if secondary else "Templates/Weapons/AssaultRifle"
         muzzle = meshes.weapon_points(wid)["Muzzle"]
@@ -125,7 +145,7 @@ def weapons():
         asset(material, "Material", {"name": skin["AssetId"], "shader": "Standard", "renderQueue": 2000,
                                      "colors": [{"name": "_Color", "value": [c / 255 for c in colour_of(material)]}]})
         template(skin["weapon3dObjectPath"], {
-            "id": "skin", "name": skin["AssetId"],
+            "id": "skin", "name": skin["AssetId"], "tag": "Weapon",
             "components": [{"type": "Renderer", "fields": {"mesh": "res:Meshes/Weapons/" + wid, "materials": ["res:" + material]}}],
             "children": attachment_children(wid, "")})
 
@@ -148,7 +168,8 @@ def items():
                     {"type": "ShooterWeapon", "fields": {"ammoId": info["ammoItemId"], "clipSize": info["ammoClipSize"],
                                                          "loadedRounds": info["ammoClipSize"], "categoryText": wid,
                                                          "isAutomatic": not secondary and wid not in ("Bucky", "Oprator", "CSRX300")}},
-                    weapon_model(wid), {"type": "MP_ShooterWeapon"}],
+                    skin_manager(wid, "model"), {"type": "MP_ShooterWeapon"}],
+                "children": [skinnable_body(wid)],
                 "overrides": {"muzzle": {"position": list(meshes.weapon_points(wid)["Muzzle"])}}})
         elif model.startswith("Items/") and model not in made:
             template(model, {"id": "model", "name": model.split("/")[-1], "scale": [0.12, 0.18, 0.12],
@@ -156,7 +177,7 @@ def items():
         made.add(model)
         if drop and drop not in made:
             made.add(drop)
-            extra = [{"type": "WeaponSkinManager"}] if item["type"] == 2 else []
+            extra = [skin_manager(drop.split("/")[-1], "visual")] if item["type"] == 2 else []
             template(drop, {
                 "id": "drop", "name": "Drop_" + drop.split("/")[-1], "tag": "Action",
                 "components": [
@@ -175,11 +196,23 @@ def items():
                               "components": [{"type": "Renderer", "fields": {"mesh": "res:Meshes/Crate"}}]}]})
 
 
+def skeleton(name="Hips"):
+    """The rig's bones as objects, so clothes bind to them and hands hold weapons."""
+    parents = dict((n, p) for n, p, _ in meshes.BONES)
+    offset = dict((n, o) for n, _, o in meshes.BONES)[name]
+    kids = [skeleton(child) for child in meshes._ORDER if parents[child] == name]
+    bone = {"id": "bone" + name, "name": name, "position": list(offset)}
+    if kids:
+        bone["children"] = kids
+    return bone
+
+
 def humanoid_model(name, extra=None):
-    """A menu or cabin figure: the rig's model with its clothes holder, no game logic."""
+    """A menu or cabin figure: the rig's model and bones with its clothes holder, no game logic."""
     return {"id": "model", "name": name,
             "components": [{"type": "Renderer", "fields": {"mesh": "res:Meshes/HumanoidRig"}}] + (extra or []),
-            "children": [{"id": "clothes", "name": "Clothes", "components": [{"type": "ClothManager"}]},
+            "children": [skeleton(),
+                         {"id": "clothes", "name": "Clothes", "components": [{"type": "ClothManager"}]},
                          {"id": "highWeaponHolder", "name": "HighWeaponHolder", "position": [0.15, 1.45, -0.16]},
                          {"id": "lowWeaponHolder", "name": "LowWeaponHolder", "position": [0.2, 0.95, 0]}]}
 
@@ -188,18 +221,19 @@ def characters():
     for player in CATALOGUE["players"]:
         template(player["previewPlayer3dPath"], humanoid_model("Preview_" + player["AssetId"], [
             {"type": "Animator", "fields": {"controller": "res:Animators/PlayerCharacter"}},
-            {"type": "PreviewPlayerController"}, {"type": "PlayerEmoteManager"}, {"type": "PlayerShaderEffect"}]))
+            {"type": "PreviewPlayerController", "fields": {"highWeaponHolder": "#highWeaponHolder",
+                                                           "lowWeaponHolder": "#lowWeaponHolder",
+                                                           "clothManager": "#clothes/ClothManager"}},
+            {"type": "PlayerEmoteManager"}, {"type": "PlayerShaderEffect"}]))
     for i, enemy in enumerate(CATALOGUE["enemyList"]):
         template(enemy["enemyPlayerPrefabPath"], {
-            "id": "enemy", "template": "Templates/Character/AISoldier", "name": enemy["enemyId"],
+            "id": "enemy", "template": "Templates/Character/NetworkedSoldier", "name": enemy["enemyId"],
             "components": [
-                {"type": "CharacterController", "fields": {"maxHealth": 100, "currentHealth": 100}},
-                {"type": "AIShooterController", "fields": {"shooterManager": "#enemy/MP_vAIShooterManager"}},
+                {"type": "HealthController", "fields": {"maxHealth": 100, "currentHealth": 100}},
                 {"type": "BehaviourGraphController", "fields": {"graph": "res:Behaviours/EnemySoldier", "startOnStart": False}},
-                {"type": "NetView"}, {"type": "EnemyPlayer", "fields": {"isFemale": i % 2 == 1, "destinationSpeed": 3,
-                                                                         "playerMinDistance": 6}},
-                {"type": "MP_AI", "fields": {"components": ["#enemy/AIShooterController", "#enemy/BehaviourGraphController"]}},
-                {"type": "MP_vAIShooterManager"}],
+                {"type": "EnemyPlayer", "fields": {"isFemale": i % 2 == 1, "destinationSpeed": 3, "playerMinDistance": 6}},
+                # A hit on any client's copy reaches the owner and the other copies.
+                {"type": "SyncHealthController"}],
             "children": [{"id": "blocker", "name": "CharacterBlocker",
                           "components": [{"type": "CapsuleCollider", "fields": {"center": [0, 0.9, 0], "radius": 0.35, "height": 1.8}},
                                          {"type": "BlockCharecterCollison"}]}]})
@@ -256,7 +290,9 @@ def pickups():
                        (CATALOGUE["goldCoinCollectabel"], "GoldCoinCollectableSpawnPoint")):
         template(path, {"id": "pickup", "name": path.split("/")[-1], "layer": "Triggers",
                         "components": [{"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.75}},
-                                       {"type": "SoundSource", "fields": {"loop": False}}, {"type": kind}],
+                                       {"type": "SoundSource", "fields": {"loop": False}},
+                                       {"type": kind, "fields": {"visualObject": "#visual",
+                                                                 "triggerCollider": "#pickup/SphereCollider"}}],
                         "children": [{"id": "visual", "name": "Visual", "scale": [0.3, 0.3, 0.3], "position": [0, 0.3, 0],
                                       "components": [{"type": "Renderer", "fields": {"mesh": "res:Meshes/Crate"}}]}]})
     template(CATALOGUE["pathLineTemplate"], {

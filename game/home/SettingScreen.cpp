@@ -1,10 +1,38 @@
 #include <game/home/SettingScreen.h>
 
+#include <game/core/AnimPopup/AnimPopup.h>
 #include <game/core/GameManager.h>
+#include <game/home/HomeScene/HomeScene.h>
+#include <game/match/GameScene/LevelManager.h>
 
 #include <algorithm>
 
 namespace game {
+
+void SettingScreen::Serialize(engine::Archive& archive) {
+    archive.Field("popup", popup);
+    archive.Field("showOnlyInHomeScene", showOnlyInHomeScene);
+    archive.Field("changePasswordObject", changePasswordObject);
+    archive.Field("connectToEmailObject", connectToEmailObject);
+    archive.Field("TutorialButtonsObject", TutorialButtonsObject);
+    archive.Field("DisableQualityButtonsObject", DisableQualityButtonsObject);
+    archive.Method("OpenSettingPopup", &SettingScreen::OpenSettingPopup);
+}
+
+void SettingScreen::OpenSettingPopup() {
+    const bool hub = static_cast<bool>(HomeScene::instance);
+    for (const engine::Ref<engine::SceneObject>& object : showOnlyInHomeScene) {
+        if (object) object->SetActive(hub);
+    }
+    const LoginType login = GameManager::UserLoginType();
+    if (changePasswordObject) changePasswordObject->SetActive(hub && login == LoginType::EmailPass);
+    if (connectToEmailObject) connectToEmailObject->SetActive(hub && login == LoginType::Guest);
+    const bool inLevel = static_cast<bool>(LevelManager::instance);
+    if (DisableQualityButtonsObject) DisableQualityButtonsObject->SetActive(!inLevel);
+    if (TutorialButtonsObject) TutorialButtonsObject->SetActive(!inLevel);
+    // The hub's own popup hand-over is not there yet: the screen opens directly everywhere.
+    if (popup) popup->Open();
+}
 
 void SettingScreen::OnCreate() {
     // A later copy of the screen neither takes the static nor touches the list.

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <game/core/AnimPopup/AnimPopup.h>
+
 #include <engine/content/Archive.h>
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
+#include <engine/core/SceneObject.h>
 
 #include <array>
 #include <cstring>
@@ -42,12 +45,27 @@ private:
     std::function<void()> call_;
 };
 
-/// The settings screen, as far as the rest of the game reaches it: the list of sound-setting
-/// listeners through which every audio owner learns that music or effects were switched.
+/// The settings screen, as far as the rest of the game reaches it: opening it from the hub or
+/// a level, and the list of sound-setting listeners through which every audio owner learns
+/// that music or effects were switched.
 class SettingScreen : public engine::Component {
 public:
     /// The settings screen that woke first; it owns the list.
     static inline thread_local engine::Ref<SettingScreen> instance;
+
+    engine::Ref<AnimPopup> popup;
+    /// Shown only when the screen opens in the hub.
+    std::vector<engine::Ref<engine::SceneObject>> showOnlyInHomeScene;
+    /// The account entries: changing the password (e-mail accounts) and connecting an e-mail
+    /// (guests); hub only.
+    engine::Ref<engine::SceneObject> changePasswordObject;
+    engine::Ref<engine::SceneObject> connectToEmailObject;
+    /// Hidden inside a level: the tutorial button, the quality and frame-rate options.
+    engine::Ref<engine::SceneObject> TutorialButtonsObject;
+    engine::Ref<engine::SceneObject> DisableQualityButtonsObject;
+
+    /// Opens the screen with the entries of where it is opened (hub, level, elsewhere).
+    void OpenSettingPopup();
 
     std::vector<SoundSettingAction> OnSoundSettingChangeList;
 
@@ -66,7 +84,7 @@ public:
     static void Follow(const SoundSettingAction& action);
     static void Unfollow(const SoundSettingAction& action);
 
-    void Serialize(engine::Archive&) {}
+    void Serialize(engine::Archive& archive);
 
 protected:
     void OnCreate() override;

@@ -1,5 +1,6 @@
 #include <game/hud/LevelUI.h>
 
+#include <game/core/AnimPopup/AnimCanvasGroupPopup.h>
 #include <game/core/AnimPopup/AnimPopup.h>
 #include <game/core/ExtentionMethods.h>
 #include <game/core/GameManager.h>
@@ -12,7 +13,11 @@
 #include <game/hud/LevelUISurvivalMode.h>
 #include <game/hud/OnScreenControlManager.h>
 #include <game/match/GameScene/LevelManager.h>
+#include <game/home/SettingScreen.h>
 #include <game/match/LevelScript/Level.h>
+#include <game/match/LevelScript/MissionDisplayItem.h>
+#include <game/match/LevelScript/MissionUiItem.h>
+#include <game/player/DeathMatch/MyPlayerController.h>
 #include <game/core/LevelScript/WorldRecords.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
@@ -28,6 +33,7 @@
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>
+#include <engine/ui/LayoutComponents.h>
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +71,7 @@ engine::Ref<LevelUISurvivalMode> LevelUI::instanceSurvivalMode() { return ViewAs
 
 void LevelUI::Serialize(engine::Archive& archive) {
     archive.Field("onScreenControlManager", onScreenControlManager);
+    archive.Field("inGameLoadoutPopup", inGameLoadoutPopup);
     archive.Field("specialActionIcons", specialActionIcons);
     archive.Field("MissonFailedPopup", MissonFailedPopup);
     archive.Field("MissonCompletedPopup", MissonCompletedPopup);
@@ -74,6 +81,22 @@ void LevelUI::Serialize(engine::Archive& archive) {
     archive.Field("btnSpector", btnSpector);
     archive.Field("backBtn", backBtn);
     archive.Field("settingBtn", settingBtn);
+    archive.Field("missionInfoBtn", missionInfoBtn);
+    archive.Field("playerListContent", playerListContent);
+    archive.Field("playerListItem", playerListItem);
+    archive.Field("playerIconColors", playerIconColors);
+    archive.Field("missionInfoPopup", missionInfoPopup);
+    archive.Field("MP_content", MP_content);
+    archive.Field("MP_prefab", MP_prefab);
+    archive.Field("MP_levelNoLbl", MP_levelNoLbl);
+    archive.Field("MP_characterTypeLbl", MP_characterTypeLbl);
+    archive.Field("MP_overrollProgressLbl", MP_overrollProgressLbl);
+    archive.Field("MP_timerLbl", MP_timerLbl);
+    archive.Field("MP_footerLbl", MP_footerLbl);
+    archive.Field("MP_closeBtn", MP_closeBtn);
+    archive.Field("missionInfoTextPopup", missionInfoTextPopup);
+    archive.Field("MInfo_content", MInfo_content);
+    archive.Field("MInfo_prefab", MInfo_prefab);
     archive.Field("killedLbl", killedLbl);
     archive.Field("gameTimeLbl", gameTimeLbl);
     archive.Field("gameStartPopup", gameStartPopup);
@@ -107,6 +130,8 @@ void LevelUI::Serialize(engine::Archive& archive) {
     archive.Field("killPhrases", killPhrases);
     archive.Method("ExitGame", &LevelUI::ExitGame);
     archive.Method("OnSpectorMode", &LevelUI::OnSpectorMode);
+    archive.Method("OnDeathCameraTargetChange", &LevelUI::OnDeathCameraTargetChange);
+    archive.Method("closeMissionInfo", &LevelUI::closeMissionInfo);
 }
 
 void LevelUI::OnCreate() {
@@ -125,6 +150,8 @@ void LevelUI::OnDestroyed() {
     // other alive.
     clockHandler_ = {};
     taskTimerComplateAction = nullptr;
+    missionUiList.clear();
+    missionDisplayList.clear();
 }
 
 void LevelUI::FollowMatchClock() {
@@ -142,8 +169,150 @@ engine::Ref<PlayerControllerParent> LevelUI::LocalPlayer() {
 }
 
 void LevelUI::SetupUI() {
+    if (btnSpector) btnSpector->SetActive(false);
     BindBackButton();
+    BindSettingButton();
+    if (missionInfoBtn) {
+        missionInfoBtn->onClick.RemoveAllListeners();
+        const engine::Ref<LevelUI> self(this);
+        missionInfoBtn->onClick.AddListener([self] {
+            if (self) self->openMissionInfoNormal();
+        });
+    }
+    setupMissionInfoPopup();
     UpdateUI();
+}
+
+void LevelUI::BindSettingButton() {
+    if (!settingBtn) return;
+    settingBtn->onClick.RemoveAllListeners();
+    settingBtn->onClick.AddListener([] {
+        if (SettingScreen::instance) SettingScreen::instance->OpenSettingPopup();
+    });
+}
+
+void LevelUI::setupPlayerList() {
+    if (playerListContent) ExtentionMethods::DestroyAllChild(&playerListContent->GetTransform());
+    if (LevelManager::instance) {
+        std::size_t slot = 0;
+        for (const engine::Ref<PlayerControllerParent>& player : LevelManager::instance->playerControllers) {
+            if (!player || player->playerTeamId != GameManager::MyTeamId) continue;
+            if (slot >= playerIconColors.size()) break;
+            engine::Ref<engine::SceneObject> row;
+            if (playerListItem && playerListContent) {
+                row = engine::Clone(playerListItem, playerListContent);
+                row->SetActive(true);
+            }
+            player->UpdateMiniMapFlagAndPlayerItem(static_cast<int>(slot) + 1, playerIconColors[slot], row);
+            ++slot;
+        }
+    }
+    UpdateUI();
+}
+
+void LevelUI::OnDeathCameraTargetChange(const engine::Ref<engine::SceneObject>& target) {
+    if (!target) return;
+    if (const auto player = target->Get<MyPlayerController>()) player->SetMinimapFocusOnMe();
+}
+
+namespace {
+
+bool InStory() { return GameManager::currentGameMode() == GameMode::StoryMode; }
+
+std::vector<engine::Ref<Mission>> StoryMissions() {
+    const engine::Ref<Level> level = GameData::intance().currentStoryLevel();
+    return level ? level->missions : std::vector<engine::Ref<Mission>>{};
+}
+
+/// A row of type T made from `prototype` under `parent`, or none without either.
+template <class T>
+engine::Ref<T> Row(const engine::Ref<engine::SceneObject>& prototype, const engine::Ref<engine::SceneObject>& parent) {
+    if (!prototype || !parent) return {};
+    const engine::Ref<engine::SceneObject> row = engine::Clone(prototype, parent);
+    row->SetActive(true);
+    return row->FindInChildren<T>(true);
+}
+
+}  // namespace
+
+void LevelUI::setupMissionInfoPopup() {
+    if (!InStory()) return;
+    missionUiList.clear();
+    if (MP_content) ExtentionMethods::DestroyAllChild(&MP_content->GetTransform());
+    for (const engine::Ref<Mission>& mission : StoryMissions()) {
+        const engine::Ref<MissionUiItem> row = Row<MissionUiItem>(MP_prefab, MP_content);
+        if (!row) continue;
+        row->setupMission(mission);
+        missionUiList.push_back(row);
+    }
+    if (MP_closeBtn) {
+        MP_closeBtn->onClick.RemoveAllListeners();
+        const engine::Ref<LevelUI> self(this);
+        MP_closeBtn->onClick.AddListener([self] {
+            if (self) self->closeMissionInfo();
+        });
+    }
+}
+
+void LevelUI::UpdateMissionInfoPopup() {
+    if (!InStory()) return;
+    for (const engine::Ref<MissionUiItem>& row : missionUiList) {
+        if (row) row->UpdateUI();
+    }
+    const engine::Ref<Level> level = GameData::intance().currentStoryLevel();
+    if (!level) return;
+    if (MP_levelNoLbl) MP_levelNoLbl->SetText(level->levelName);
+    if (MP_characterTypeLbl) MP_characterTypeLbl->SetText("Human");
+    if (MP_overrollProgressLbl) {
+        MP_overrollProgressLbl->SetText("Overall Progress: <color=yellow> " + std::to_string(level->getCompletedMissionlList().size()) +
+                                        " / " + std::to_string(level->missions.size()) + "</color>");
+    }
+}
+
+void LevelUI::openMissionInfoNormal() {
+    if (!InStory()) return;
+    if (MP_closeBtn) MP_closeBtn->Owner()->SetActive(true);
+    if (MP_footerLbl) MP_footerLbl->SetText("");
+    UpdateMissionInfoPopup();
+    if (missionInfoPopup) missionInfoPopup->Open();
+}
+
+void LevelUI::openMissionInfoStarting() {
+    if (!InStory()) return;
+    if (MP_closeBtn) MP_closeBtn->Owner()->SetActive(false);
+    UpdateMissionInfoPopup();
+    if (missionInfoPopup) missionInfoPopup->Open();
+    if (MP_footerLbl) MP_footerLbl->SetText("Game Starting soon...");
+}
+
+void LevelUI::closeMissionInfo() {
+    if (InStory() && missionInfoPopup) missionInfoPopup->Close();
+}
+
+engine::Routine LevelUI::setupMissionInfoStarting(bool isShow) {
+    if (!InStory()) co_return;
+    co_await engine::Seconds(2);
+    if (isShow && missionInfoTextPopup) missionInfoTextPopup->Open();
+    missionDisplayList.clear();
+    if (MInfo_content) ExtentionMethods::DestroyAllChild(&MInfo_content->GetTransform());
+    for (const engine::Ref<Mission>& mission : StoryMissions()) {
+        co_await engine::Seconds(2.5);
+        const engine::Ref<MissionDisplayItem> line = Row<MissionDisplayItem>(MInfo_prefab, MInfo_content);
+        if (!line) continue;
+        line->setupMission(mission);
+        if (const auto group = line->Owner()->Get<ui::Group>()) engine::Tweens::Start(engine::Tweens::Alpha(group, 1, 0.5f));
+        missionDisplayList.push_back(line);
+    }
+}
+
+void LevelUI::UpdateMissionDisplay() {
+    if (!InStory()) return;
+    if (MInfo_content) {
+        if (const auto layout = MInfo_content->Get<ui::LinearLayoutGroup>()) layout->settings.spacing = -50;
+    }
+    for (const engine::Ref<MissionDisplayItem>& line : missionDisplayList) {
+        if (line) line->UpdateUI(true);
+    }
 }
 
 void LevelUI::BindBackButton() {
@@ -166,12 +335,16 @@ void LevelUI::ShowExitDialog() {
 }
 
 void LevelUI::updateGameTime(double t) {
-    if (gameTimeLbl) gameTimeLbl->SetText(ExtentionMethods::TimeOnlyString(t, true));
+    const std::string text = ExtentionMethods::TimeOnlyString(t, true);
+    if (gameTimeLbl) gameTimeLbl->SetText(text);
+    if (MP_timerLbl) MP_timerLbl->SetText("Time: <color=yellow>" + text + "</color>");
 }
 
 void LevelUI::UpdateUI() {
     const auto local = LocalPlayer();
     if (killedLbl) killedLbl->SetText("Killed : " + std::to_string(local ? local->enemyKill : 0));
+    UpdateMissionInfoPopup();
+    UpdateMissionDisplay();
 }
 
 void LevelUI::ExitGame() {

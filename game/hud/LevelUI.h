@@ -1,12 +1,17 @@
 #pragma once
 
+#include <game/core/AnimPopup/AnimCanvasGroupPopup.h>
 #include <game/core/AnimPopup/AnimPopup.h>
 #include <game/core/ChangebleValue.h>
+#include <game/economy/Loadout/InGameLoadoutPopup.h>
 #include <game/hud/GameStartPopup.h>
 #include <game/hud/OnScreenControlManager.h>
+#include <game/match/LevelScript/MissionDisplayItem.h>
+#include <game/match/LevelScript/MissionUiItem.h>
 
 #include <engine/content/Asset.h>
 #include <engine/core/Routine.h>
+#include <engine/render/Color.h>
 #include <engine/render/ParticleSystem.h>
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
@@ -53,6 +58,7 @@ public:
     [[nodiscard]] static engine::Ref<LevelUISurvivalMode> instanceSurvivalMode();
 
     engine::Ref<OnScreenControlManager> onScreenControlManager;
+    engine::Ref<InGameLoadoutPopup> inGameLoadoutPopup;
     /// Indexed by the player's special action (capture, collect mineral, collectable item).
     std::vector<engine::Ref<engine::SpriteAsset>> specialActionIcons;
     engine::Ref<AnimPopup> MissonFailedPopup;
@@ -64,6 +70,27 @@ public:
     engine::Ref<engine::SceneObject> btnSpector;
     engine::Ref<ui::Button> backBtn;
     engine::Ref<ui::Button> settingBtn;
+    engine::Ref<ui::Button> missionInfoBtn;
+    /// The team list: rows made from `playerListItem` under `playerListContent`, one colour of
+    /// `playerIconColors` per team slot, slot 0 first.
+    engine::Ref<engine::SceneObject> playerListContent;
+    engine::Ref<engine::SceneObject> playerListItem;
+    std::vector<engine::Color> playerIconColors;
+    /// The story mission list popup: one `MissionUiItem` row from `MP_prefab` per mission.
+    engine::Ref<AnimPopup> missionInfoPopup;
+    engine::Ref<engine::SceneObject> MP_content;
+    engine::Ref<engine::SceneObject> MP_prefab;
+    engine::Ref<ui::Label> MP_levelNoLbl;
+    engine::Ref<ui::Label> MP_characterTypeLbl;
+    engine::Ref<ui::Label> MP_overrollProgressLbl;
+    engine::Ref<ui::Label> MP_timerLbl;
+    engine::Ref<ui::Label> MP_footerLbl;
+    engine::Ref<ui::Button> MP_closeBtn;
+    /// The story mission lines: one `MissionDisplayItem` from `MInfo_prefab` per mission, under
+    /// `MInfo_content` and its vertical layout.
+    engine::Ref<AnimCanvasGroupPopup> missionInfoTextPopup;
+    engine::Ref<engine::SceneObject> MInfo_content;
+    engine::Ref<engine::SceneObject> MInfo_prefab;
     engine::Ref<ui::Label> killedLbl;
     engine::Ref<ui::Label> gameTimeLbl;
     engine::Ref<GameStartPopup> gameStartPopup;
@@ -101,8 +128,11 @@ public:
     /// At least one phrase; kills within 10 s of the last phrase step through them.
     std::vector<std::string> killPhrases{"Kill!"};
 
-    /// Run on the HUD's first frame: the back button opens the exit dialog.
+    /// Run on the HUD's first frame: the back, settings and mission buttons, the mission popup.
     virtual void SetupUI();
+    /// Rebuilds the rows of the own team's players, numbering and colouring them and their map
+    /// flags; a teammate beyond the last colour gets no row.
+    virtual void setupPlayerList();
     /// The match clock, "mm:ss".
     virtual void updateGameTime(double t);
     /// "Killed : " and the local player's kills.
@@ -140,6 +170,24 @@ public:
     engine::Routine MissionFailed(bool isGameOver);
     /// The spectate button: the failed popup goes.
     void OnSpectorMode();
+    /// The spectator camera's new target: the maps follow the watched player.
+    void OnDeathCameraTargetChange(const engine::Ref<engine::SceneObject>& target);
+
+    /// The story mission popups; each does nothing outside a story match.
+    void setupMissionInfoPopup();
+    void UpdateMissionInfoPopup();
+    /// The mission button: the list with its close button.
+    void openMissionInfoNormal();
+    /// Before the start: the list without a close button, "Game Starting soon...".
+    void openMissionInfoStarting();
+    void closeMissionInfo();
+    /// Adds the mission lines one by one: the first 4.5 s after the start, then every 2.5 s.
+    engine::Routine setupMissionInfoStarting(bool isShow);
+    /// The mission lines packed closer, with their names and progress.
+    void UpdateMissionDisplay();
+
+    std::vector<engine::Ref<MissionUiItem>> missionUiList;
+    std::vector<engine::Ref<MissionDisplayItem>> missionDisplayList;
 
     bool isSmallMessagePlaying = false;
     std::vector<std::string> smallMessages;
@@ -158,6 +206,8 @@ protected:
     void OnDestroyed() override;
     /// Binds `backBtn` to the exit dialog, dropping its other listeners.
     void BindBackButton();
+    /// Binds `settingBtn` to the settings popup, dropping its other listeners.
+    void BindSettingButton();
     /// `updateGameTime` follows the level's match clock (at once with its value) until the HUD
     /// goes.
     void FollowMatchClock();

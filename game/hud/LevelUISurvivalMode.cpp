@@ -26,6 +26,7 @@ void LevelUISurvivalMode::SetupUI() {
     if (onScreenControlManager) onScreenControlManager->UpdateControlls();
     if (btnSpector) btnSpector->SetActive(false);
     BindBackButton();
+    BindSettingButton();
     UpdateUI();
     FollowMatchClock();
 }

@@ -2,9 +2,11 @@
 
 #include <game/core/ExtentionMethods.h>
 #include <game/core/GameManager.h>
+#include <game/hud/LevelUI.h>
 #include <game/hud/OnScreenControlInventory.h>
 #include <game/hud/UIMap/MiniMapManager.h>
 #include <game/match/GameScene/LevelManager.h>
+#include <game/player/DeathMatch/MyPlayerController.h>
 #include <game/player/MP_vParachuteController.h>
 #include <game/player/MP_vThrowManager.h>
 
@@ -105,11 +107,28 @@ bool OnScreenControlManager::isEquipNed() const { return localPlayer && throwMan
 
 bool OnScreenControlManager::isUsingParachute() const { return localPlayer && parachuteController && parachuteController->usingParachute; }
 
-// The plane ride and the special actions are states of the human player object that it does
-// not hold yet; until it does, no player is in the plane or at a special action.
-bool OnScreenControlManager::isTravelInPlane() const { return false; }
-bool OnScreenControlManager::canParachuteJump() const { return false; }
-bool OnScreenControlManager::isSpecialActionEnable() const { return false; }
+namespace {
+
+engine::Ref<MyPlayerController> Human(const engine::Ref<PlayerControllerParent>& player) {
+    return engine::RefCast<MyPlayerController>(player);
+}
+
+}  // namespace
+
+bool OnScreenControlManager::isTravelInPlane() const {
+    const auto me = Human(localPlayer);
+    return me && me->isTravelInPlane;
+}
+
+bool OnScreenControlManager::canParachuteJump() const {
+    const auto me = Human(localPlayer);
+    return me && me->canParachuteJump;
+}
+
+bool OnScreenControlManager::isSpecialActionEnable() const {
+    const auto me = Human(localPlayer);
+    return me && me->enableSpecialAction();
+}
 
 void OnScreenControlManager::UpdateLocalPlayer() {
     localPlayer = LevelManager::instance ? LevelManager::instance->localPlayerController : engine::Ref<PlayerControllerParent>();
@@ -192,6 +211,15 @@ void OnScreenControlManager::ShowTouch(const engine::Ref<engine::SceneObject>& c
 
 void OnScreenControlManager::SetSpecialActionControl(bool b) {
     ShowTouch(specialAction, b);
+    const auto me = Human(localPlayer);
+    if (!me) return;
+    me->specialActionInput.enabled = b;
+    if (!b || !specialAction || !LevelUI::instance) return;
+    // The button's own image, when it has one, is the first; the second shows the action.
+    const auto images = specialAction->FindAllInChildren<ui::Image>(true);
+    const auto& icons = LevelUI::instance->specialActionIcons;
+    if (images.size() < 2) return;
+    images[1]->SetSprite(engine::SpriteOf(ExtentionMethods::GetClamp(icons, static_cast<int>(me->currentSpecialAction))));
 }
 
 void OnScreenControlManager::SetHealthBarUI(bool b) { Show(healthBar, b); }

@@ -61,6 +61,7 @@ void TeamLevelUI::OnDestroyed() {
 
 void TeamLevelUI::SetupUI() {
     BindBackButton();
+    BindSettingButton();
     BuildScoreBoard();
     FollowMatchClock();
     if (scoreUIBG) scoreUIBG->GetTransform().SetLocalScale(glm::vec3(GameManager::MyTeamId != 0 ? -1.0f : 1.0f, 1, 1));

@@ -1,5 +1,7 @@
 #include <game/player/DropItem.h>
 
+#include <game/core/LevelScript/GameData.h>
+#include <game/economy/ClothSelection/WeaponSkinManager.h>
 #include <game/player/DropBox.h>
 #include <game/player/NearByItemList.h>
 
@@ -50,6 +52,8 @@ void DropItem::OnStart() {
     } else {
         StartRoutine(Settle());
     }
+    // A dropped weapon shows in the skins of this device's own user.
+    if (const auto skins = FindInChildren<WeaponSkinManager>(true)) skins->setSkinData(GameData::intance().GetWeaponSkinData());
 }
 
 void DropItem::OnDestroyed() {

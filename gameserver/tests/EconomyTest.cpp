@@ -93,6 +93,22 @@ TEST_F(Economy, PackRefundsDuplicatesInTheReturnedBalance) {
     ExpectLedgerMatchesBalance();
 }
 
+TEST_F(Economy, APackPastItsEndIsRefusedAndChargesNothing) {
+    GrantCoins(userId_, 1200);  // 1300
+    const std::string gold = Scalar(dir_.Path(), "SELECT gold FROM accounts WHERE user_id = '" + userId_ + "'");
+    // The offers of the test settings end at the last second of 2030.
+    clock_->Set(std::chrono::sys_days{std::chrono::year{2031} / 1 / 1});
+    const Reply late = Ask("BUY_ASSET_PACK", Json{{"AssetPackId", "pack_starter"}, {"BuyThrough", 2}});
+    EXPECT_EQ(late.statusCode, status::Gone);
+    EXPECT_EQ(late.message, "Offer has ended");
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT gold FROM accounts WHERE user_id = '" + userId_ + "'"), gold);
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT COUNT(*) FROM owned_assets WHERE user_id = '" + userId_ + "' AND asset_id = 'Pant_1'"), "0");
+    // Its last second still sells.
+    clock_->Set(std::chrono::sys_days{std::chrono::year{2030} / 12 / 31} + std::chrono::hours{23} + std::chrono::minutes{59});
+    EXPECT_EQ(Ask("BUY_ASSET_PACK", Json{{"AssetPackId", "pack_starter"}, {"BuyThrough", 2}}).statusCode, 200);
+    ExpectLedgerMatchesBalance();
+}
+
 TEST_F(Economy, RewardsAreGrantedOnlyInsideTheirRules) {
     struct Case {
         const char* what;

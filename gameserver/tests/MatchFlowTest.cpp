@@ -231,8 +231,14 @@ TEST_F(MatchFlow, RejoinInsideAndOutsideTheWindow) {
     const Player& creator = setup["CreatorUserId"] == a.id ? a : b;
     ASSERT_EQ(Report(creator, "UPDATE_MATCH_MATCHING_STATUS", Json{{"isRoomCreated", true}}, room).statusCode, 200);
     ASSERT_EQ(Report(b, "REPORT_PLAYER_BIRTH", Json{{"Health", 120}}, room).statusCode, 200);
+    // A point is picked up only once the master has placed it, and only once.
+    EXPECT_EQ(Report(b, "COLLECT_MINERAL_POINT", Json{{"MineralPointId", "MP4"}}, room).statusCode, 409);
+    ASSERT_EQ(Report(creator, "UPDATE_MINERAL_POINTS",
+                     Json{{"MineralPoints", {{"MP4", {{"MineralPointId", "MP4"}, {"IsPlaced", true}, {"Position", {{"x", 2}}}}}}}}, room)
+                  .statusCode, 200);
     ASSERT_EQ(Report(b, "COLLECT_MINERAL_POINT", Json{{"MineralPointId", "MP4"}}, room).statusCode, 200);
     EXPECT_EQ(Report(b, "COLLECT_MINERAL_POINT", Json{{"MineralPointId", "MP4"}}, room).statusCode, 409);
+    EXPECT_EQ(Report(Join("Stranger"), "COLLECT_MINERAL_POINT", Json{{"MineralPointId", "MP5"}}, room).statusCode, 403);
 
     // B's socket fails; its LOGIN names the match and REJOIN_GAME brings the team data.
     server_->OnDisconnect(b.connection);
@@ -248,6 +254,15 @@ TEST_F(MatchFlow, RejoinInsideAndOutsideTheWindow) {
     EXPECT_EQ(rejoin.content["Players"].size(), 2u);
     EXPECT_FALSE(rejoin.content["MineralPoints"].contains("MP4"));
     EXPECT_EQ(Ask(Join("Stranger"), "REJOIN_GAME", Json{{"RoomId", room}}).statusCode, 404);
+
+    // A dead player picks nothing up.
+    const Player& placer = creator.id == b.id ? b2 : creator;
+    ASSERT_EQ(Report(placer, "UPDATE_MINERAL_POINTS",
+                     Json{{"MineralPoints", {{"MP6", {{"MineralPointId", "MP6"}, {"IsPlaced", true}, {"Position", {{"z", 3}}}}}}}}, room)
+                  .statusCode, 200);
+    ASSERT_EQ(Report(b2, "REPORT_PLAYER_DEATH", Json{{"DeathPosition", {{"x", 1}}}, {"KilledByUserId", "-1"}, {"WeaponId", "AKM"}}, room)
+                  .statusCode, 200);
+    EXPECT_EQ(Report(b2, "COLLECT_MINERAL_POINT", Json{{"MineralPointId", "MP6"}}, room).statusCode, 409);
 
     // After the end: the team road fails cleanly with Status 4.
     clock_->Advance(std::chrono::seconds(300));
@@ -286,6 +301,56 @@ TEST_F(MatchFlow, StoryMissionRewardsReviveAndTheFinishedRoad) {
     // The coin multiplier of the result screen is measured against this mission's gold.
     EXPECT_EQ(Ask(a, "GIVE_REWARDS", Json{{"AssetIds", Json::array()}, {"SpaceCoins", 0}, {"GoldCoins", 120},
                                           {"Reason", "StoryMode_Gameover_Multiply"}}).statusCode, 200);
+}
+
+// The ad multiplier of the story result screen: at most c x (m - 1) of the mission's gold c,
+// once per mission, within 15 minutes of its end; a refusal grants nothing.
+TEST_F(MatchFlow, TheStoryCoinMultiplierIsPaidOnceWithinItsBoundsAndWindow) {
+    const Player a = Join("Alpha");
+    ASSERT_EQ(ChooseMode(a, 0).statusCode, 200);
+    const auto finishMission = [&](std::int64_t gold) {
+        ASSERT_EQ(RequestGame(a, 0).statusCode, 200);
+        std::string room;
+        for (const auto& d : Pushes(a, "ON_MATCH_MATCHING_STATUS_CHANGE")) {
+            if (d.value("Status", -1) == 1) room = d.value("RoomId", std::string());  // the newest match
+        }
+        ASSERT_FALSE(room.empty());
+        ASSERT_EQ(Report(a, "UPDATE_MATCH_MATCHING_STATUS", Json{{"isRoomCreated", true}}, room).statusCode, 200);
+        const Json state{{"EnemyKill", 0}, {"DeathCount", 0}, {"GoldCoins", gold}, {"Minerals", Json::object()},
+                         {"Creatures", Json::array()}};
+        ASSERT_EQ(Report(a, "REPORT_GAME_OVER", Json{{"IsTechnicalGameOver", false}, {"IsLevelCompleted", true},
+                                                     {"UsersState", {{a.id, state}}}}, room).statusCode, 200);
+    };
+    const auto multiply = [&](std::int64_t gold) {
+        return Ask(a, "GIVE_REWARDS", Json{{"AssetIds", Json::array()}, {"SpaceCoins", 0}, {"GoldCoins", gold},
+                                           {"Reason", "StoryMode_Gameover_Multiply"}}).statusCode;
+    };
+    finishMission(40);  // 40 coins: the 4x offer, 120 more at most
+    struct Step {
+        const char* what;
+        std::int64_t gold;
+        std::int64_t code;
+        std::int64_t goldAfter;
+    };
+    const std::int64_t start = GoldOf(a.id);
+    const Step steps[] = {
+        {"more than c x (m - 1)", 121, 403, start},
+        {"the offer itself", 120, 200, start + 120},
+        {"a second multiplier for the same mission", 120, 409, start + 120},
+        {"even a smaller one", 1, 409, start + 120},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(multiply(step.gold), step.code);
+        EXPECT_EQ(GoldOf(a.id), step.goldAfter);
+    }
+    // The next mission offers again, but only within 15 minutes of its end.
+    finishMission(40);
+    const std::int64_t before = GoldOf(a.id);
+    clock_->Advance(std::chrono::seconds(15 * 60 + 1));
+    Settle();
+    EXPECT_EQ(multiply(120), 409) << "the offer ran out";
+    EXPECT_EQ(GoldOf(a.id), before);
 }
 
 // The story end the server pays for: refused before the match started, amounts clamped,
@@ -339,10 +404,11 @@ TEST_F(MatchFlow, LeavingHealingPlacingAndTheTechnicalWin) {
     for (const Player& p : all) ASSERT_EQ(Report(p, "REPORT_PLAYER_BIRTH", Json{{"Health", 120}}, room).statusCode, 200);
 
     // The master places points; collected ones never come back.
+    const Json placed{{"MineralPoints", {{"MP1", {{"MineralPointId", "MP1"}, {"IsPlaced", true}, {"Position", {{"x", 4}}}}},
+                                         {"MP2", {{"MineralPointId", "MP2"}, {"IsPlaced", true}}}}}};
+    ASSERT_EQ(Report(*creator, "UPDATE_MINERAL_POINTS", placed, room).statusCode, 200);
     ASSERT_EQ(Report(a, "COLLECT_MINERAL_POINT", Json{{"MineralPointId", "MP2"}}, room).statusCode, 200);
-    ASSERT_EQ(Report(*creator, "UPDATE_MINERAL_POINTS",
-                     Json{{"MineralPoints", {{"MP1", {{"MineralPointId", "MP1"}, {"IsPlaced", true}, {"Position", {{"x", 4}}}}},
-                                             {"MP2", {{"MineralPointId", "MP2"}, {"IsPlaced", true}}}}}}, room).statusCode, 200);
+    ASSERT_EQ(Report(*creator, "UPDATE_MINERAL_POINTS", placed, room).statusCode, 200);
     ASSERT_EQ(Report(b, "REPORT_PLAYER_BIRTH", Json{{"Health", 120}}, room).statusCode, 200);
     const Json table = Last(a, "ON_MATCH_MATCHING_STATUS_CHANGE")["MineralPoints"];
     EXPECT_EQ(table["MP1"]["IsPlaced"], true);

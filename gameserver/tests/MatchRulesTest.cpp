@@ -104,6 +104,8 @@ TEST(MatchRules, KillsCountOnlyForOpponentsWhoHitThisLife) {
 TEST(MatchRules, MineralsReturnToTheTableAtTheDeathPosition) {
     Match m = TeamMatch(3, Phase::Starting);
     for (const auto& p : std::vector<std::string>{A, A2, C, "1000000004"}) Birth(m, p, 120);
+    EXPECT_EQ(Collect(m, A, "MP1"), CollectOutcome::NotAllowed) << "not on the map before the master placed it";
+    PlaceMinerals(m, Json{{"MP1", {{"MineralPointId", "MP1"}, {"IsPlaced", true}}}, {"MP2", {{"MineralPointId", "MP2"}, {"IsPlaced", true}}}});
     EXPECT_EQ(Collect(m, A, "MP1"), CollectOutcome::Collected);
     EXPECT_EQ(Collect(m, A, "MP2"), CollectOutcome::Collected);
     EXPECT_EQ(Collect(m, C, "MP1"), CollectOutcome::AlreadyCollected);

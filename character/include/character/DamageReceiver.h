@@ -22,6 +22,8 @@ public:
     engine::Ref<engine::SceneObject> overrideTarget;
     /// Hit boxes are extra colliders around bones, not bones of the rig.
     bool isHitBox = false;
+    /// Raised after a hit was forwarded to the health (which has taken it by then).
+    engine::Event<const Damage&> damageReceived;
 
     /// Forwards to the target health; nothing (with a warning) when there is none.
     virtual void TakeDamage(Damage& damage);
@@ -29,8 +31,10 @@ public:
     [[nodiscard]] engine::Ref<HealthController> Target() const;
 
 protected:
-    void OnDestroyed() override { overrideTarget = {}; }
-
+    void OnDestroyed() override {
+        overrideTarget = {};
+        damageReceived.RemoveAllListeners();
+    }
 };
 
 /// The character's ragdoll switch. Bones are the objects under it, without the subtrees

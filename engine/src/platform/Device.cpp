@@ -140,6 +140,8 @@ void Device::SetSystemMemorySize(int megabytes) {
 
 bool Device::HasGyroscope() { return detail::ThreadPlatform().hasGyroscope; }
 void Device::SetHasGyroscope(bool has) { detail::ThreadPlatform().hasGyroscope = has; }
+const std::vector<std::string>& Device::JoystickNames() { return detail::ThreadPlatform().joystickNames; }
+void Device::SetJoystickNames(std::vector<std::string> names) { detail::ThreadPlatform().joystickNames = std::move(names); }
 DeviceKind Device::Kind() { return detail::ThreadPlatform().deviceKind; }
 void Device::SetKind(DeviceKind kind) { detail::ThreadPlatform().deviceKind = kind; }
 

@@ -29,6 +29,7 @@ struct PlatformState {
     int vibrations = 0;
     int systemMemoryMegabytes = -1;  // -1: read from the system when asked
     bool hasGyroscope = false;
+    std::vector<std::string> joystickNames;
     DeviceKind deviceKind = DeviceKind::Desktop;
     std::string clipboard;
     std::vector<std::string> clipboardCopies;

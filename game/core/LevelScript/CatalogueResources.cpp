@@ -224,17 +224,34 @@ private:
         }
     }
 
-    // A weapon template shows a weapon model: the mesh of its root's Renderer.
+    /// The mesh an object's Renderer names; "" without one.
+    static std::string RendererMesh(const Json& object) {
+        std::string mesh;
+        for (const Json& c : base::json::GetArray(object, "components")) {
+            if (base::json::GetText(c, "type") == "Renderer") mesh = base::json::GetText(base::json::GetObject(c, "fields"), "mesh");
+        }
+        return mesh;
+    }
+
+    // A weapon template shows a weapon model: the mesh of its root's Renderer, or of the default
+    // model its skin holder names (a child, so a skin's model can take its place).
     void WeaponTemplate(const fs::path& found, const std::string& label, const std::string& file, const std::string& at) {
         const std::optional<Json> json = ReadJson(found);
         std::string mesh;
         if (json) {
-            for (const Json& c : base::json::GetArray(base::json::GetObject(*json, "root"), "components")) {
-                if (base::json::GetText(c, "type") == "Renderer") mesh = base::json::GetText(base::json::GetObject(c, "fields"), "mesh");
+            const Json& root = base::json::GetObject(*json, "root");
+            mesh = RendererMesh(root);
+            for (const Json& c : base::json::GetArray(root, "components")) {
+                const std::string type = base::json::GetText(c, "type");
+                if (!mesh.empty() || (type != "WeaponSkinManager" && type != "WaponSkinManagerForBucky")) continue;
+                const std::string model = base::json::GetText(base::json::GetObject(c, "fields"), "defultSkinObject");
+                for (const Json& child : base::json::GetArray(root, "children")) {
+                    if ("#" + base::json::GetText(child, "id") == model) mesh = RendererMesh(child);
+                }
             }
         }
         if (!mesh.starts_with("res:")) {
-            Fail(file, at, label + ": its root has no Renderer naming a weapon model (\"mesh\": \"res:...\")");
+            Fail(file, at, label + ": neither its root nor its skin holder's default model has a Renderer naming a weapon model (\"mesh\": \"res:...\")");
             return;
         }
         const fs::path model = root_ / "Resources" / (mesh.substr(4) + ".gltf");

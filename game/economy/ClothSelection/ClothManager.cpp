@@ -28,8 +28,15 @@ std::shared_ptr<ClothInfo> FindCloth(const ClothList& list, const std::string& i
     return nullptr;
 }
 
+/// The record of a worn id; a non-empty id the list lacks is logged, and the slot shows its default.
+std::shared_ptr<ClothInfo> WornCloth(const ClothList& list, const std::string& id) {
+    std::shared_ptr<ClothInfo> info = FindCloth(list, id);
+    if (!info && !id.empty()) base::Log::Error("cloth", "no clothing " + id + " in the catalogue; the default is shown");
+    return info;
+}
+
 engine::Ref<BodyPart> ModelOf(const ClothList& list, const std::string& id) {
-    const std::shared_ptr<ClothInfo> info = FindCloth(list, id);
+    const std::shared_ptr<ClothInfo> info = WornCloth(list, id);
     return info ? ClothManager::cloth3DModel(*info) : engine::Ref<BodyPart>();
 }
 
@@ -148,7 +155,7 @@ void ClothManager::UpdatePant(const std::string& id, bool showDefaultMesh) {
 }
 
 void ClothManager::UpdateHeadGear(const std::string& id) {
-    const std::shared_ptr<ClothInfo> info = FindCloth(GameData::intance().headGears, id);
+    const std::shared_ptr<ClothInfo> info = WornCloth(GameData::intance().headGears, id);
     headGear.UpdateClothItem(info ? cloth3DModel(*info) : engine::Ref<BodyPart>(), playerBonsesDict, true);
     if (hairMeshObject) hairMeshObject->SetActive(!info || !info->DisableHair);
 }

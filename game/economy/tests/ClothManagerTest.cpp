@@ -160,12 +160,24 @@ TEST(ClothManager, ABoneTheWearerLacksIsLoggedAndLeftEmptyAndRigidHeadGearSitsOn
             base::LogCapture log;
             clothes.UpdateShirt("Shirt_A", true);
             EXPECT_TRUE(log.Contains("Player bone Dictonary Does not contains Bones Spine", base::LogLevel::Error));
-            ASSERT_TRUE(clothes.shirt.currentBodyPart);
-            const auto bones = clothes.shirt.currentBodyPart->skinMesh()->Bones();
-            const auto names = clothes.shirt.currentBodyPart->boneNames;
+            EXPECT_TRUE(log.Contains("needs bones this character lacks; the default is shown", base::LogLevel::Error));
+            EXPECT_FALSE(clothes.shirt.currentBodyPart) << "an item it cannot wear whole is taken off";
+            EXPECT_TRUE(Shown(clothes.shirt.defaultBodyPart)) << "and the slot shows its default";
+
+            // The binding itself leaves the missing bone's entry empty.
+            const std::shared_ptr<ClothInfo> shirt = GameData::intance().shirts.front();
+            const Ref<BodyPart> copy = engine::Clone(ClothManager::cloth3DModel(*shirt));
+            copy->UpdateBoneData(clothes.playerBonsesDict, clothes.Owner(), {});
+            const auto bones = copy->skinMesh()->Bones();
+            const auto names = copy->boneNames;
             ASSERT_EQ(bones.size(), names.size());
             for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(bones[i].IsNull(), names[i] == "Spine") << names[i];
-            EXPECT_TRUE(clothes.shirt.currentBodyPart->Owner()->IsActiveSelf()) << "the item is still shown";
+            engine::DestroyNow(copy->Owner());
+
+            log.Clear();
+            clothes.UpdateClothData("", "Suit_Z", "", "", "");
+            EXPECT_TRUE(log.Contains("no clothing Suit_Z in the catalogue; the default is shown", base::LogLevel::Error));
+            EXPECT_TRUE(Shown(clothes.suit.defaultBodyPart));
 
             const Ref<SceneObject> head = clothes.playerBonsesDict.at("Head");
             const Ref<HeadBodyPart> rigid = SceneObject::Create("Visor")->AddComponent<HeadBodyPart>();

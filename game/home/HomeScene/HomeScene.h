@@ -1,5 +1,11 @@
 #pragma once
 
+#include <game/core/AnimPopup/AnimPopup.h>
+#include <game/server/UI/ProfileImagePanel.h>
+#include <engine/core/SceneObject.h>
+#include <engine/ui/Controls.h>
+#include <engine/ui/Graphic.h>
+
 #include <game/economy/RewardsModule/DailyRewardsPopup.h>
 
 #include <engine/core/Component.h>
@@ -7,31 +13,57 @@
 #include <engine/core/Ref.h>
 #include <engine/sound/SoundComponents.h>
 
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace engine {
 class Archive;
-}
-
-#include <functional>
-#include <string_view>
+}  // namespace engine
 
 namespace game {
 
-/// The hub's scene controller, as far as the game state and the session call it: present
-/// while the hub is open, the refresh of its header and panels, and its continuation. Its
-/// start brings the socket session up (or asks for the profile) as the hub does; the hub's
-/// screens come with it later.
+/// The hub's scene controller: the hub's main panel and header, what happens on each arrival
+/// (an interstitial, the automatic start of the next match, a queued one-shot action, or the
+/// hub's popup chain), the swap of full-screen screens with the main panel and the closing of
+/// every hub screen at once. `instance` while the hub scene runs; code that runs in several
+/// scenes tests it to learn whether it is in the hub.
 class HomeScene : public engine::Component {
 public:
+    HomeScene();
+    ~HomeScene() override;
+
     /// The hub's controller while the hub scene is open, empty otherwise.
     static inline thread_local engine::Ref<HomeScene> instance;
     /// Run once on the next arrival at the hub with the socket connected, then cleared.
     static inline thread_local std::function<void()> homeSceneStartUpAction;
+    /// The app-start interstitial was shown in this run (never stored).
+    static inline thread_local bool isAppStartAdsShown = false;
+
+    /// The hub's camera rigs: the main one is the default view.
+    engine::Ref<engine::SceneObject> mainVirtualCamera;
+    std::vector<engine::Ref<engine::SceneObject>> otherVirtualCameras;
+    /// The main panel (header, mode buttons, party); full-screen screens replace it.
+    engine::Ref<AnimPopup> mainPopup;
+    // Header.
+    engine::Ref<ProfileImagePanel> MyDpFullView;
+    engine::Ref<ui::Label> playerNameTxt;
+    engine::Ref<ui::Label> xpNameTxt;
+    engine::Ref<ui::Label> xpValueTxt;
+    engine::Ref<ui::Slider> xpSlider;
+    engine::Ref<ui::Label> playerMineralTxt;
+    engine::Ref<AnimPopup> JoinUsPopup;
 
     engine::Ref<DailyRewardsPopup> dailyRewardsPopup;
     /// The hub music; muted while the sound setting is off and while a found match shows.
     engine::Ref<engine::SoundSource> BGMusicSource;
+    /// The shake of the hub's own transform.
+    float duration = 0.5F;
+    float magnitude = 0.5F;
 
-    /// Refreshes the hub from the game state (header, party panel, statistics).
+    /// Refreshes the header, then the party panel.
     virtual void UpdateUI();
     /// Continues the hub's start: ad, automatic match start, start-up action or popup chain.
     virtual void ContinueToHomeScene();
@@ -39,18 +71,39 @@ public:
     virtual bool GiveDailyDealAdsRewards(std::string_view id);
     /// Runs and clears `homeSceneStartUpAction` (logged "InvokeHomeSceneStartUpAction").
     static void InvokeHomeSceneStartUpAction();
+
+    /// A full-screen screen in the main panel's place, and back.
+    void OpenPopupWainMain(const engine::Ref<AnimPopup>& popup);
+    void ClosePopupWithMain(const engine::Ref<AnimPopup>& popup);
+    engine::Routine OpenPopupWainMainAnim(engine::Ref<AnimPopup> popup);
+    engine::Routine ClosePopupWithMainAnim(engine::Ref<AnimPopup> popup);
+    /// Closes every hub screen (run on every arrival that shows the hub).
+    void CloseAllScreenAndPopup();
+
+    // Hub buttons.
+    void OpenJoinUsPopup();
+    void OnClickSocialButton(std::string link);
+    void shakeCamera();
+    /// Test operation: 30000 XP, granted and uploaded.
+    void LevelUp();
     /// The hub's log-out button: the session logs out and the login scene follows.
     void Logout();
+
+    /// The sound setting: the hub music is muted exactly while music is off.
+    void OnSoundSettingChange();
 
     void Serialize(engine::Archive& archive);
 
 protected:
     void OnCreate() override;
     void OnStart() override;
-    /// Once the best-region search is over, leaves the room service the last level left open
-    /// (the tutorial's offline room, a finished match's room).
-    engine::Routine LeaveRoomService();
     void OnDestroyed() override;
+    /// The head of the hub's popup chain, run when an arrival shows the hub itself.
+    virtual void ShowHomeSceneStartUpPopup();
+
+private:
+    engine::Routine StartHome();
+    engine::Routine ContinueToHomeSceneCo();
 };
 
 }  // namespace game

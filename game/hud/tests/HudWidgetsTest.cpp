@@ -1,6 +1,13 @@
-// The compass and the screen-edge marker.
+// The compass, the screen-edge marker and the head-shot trigger.
+#include <game/core/GameManager.h>
 #include <game/hud/CompassBar.h>
+#include <game/hud/HeadshotEffect.h>
+#include <game/hud/KillShotUI.h>
+#include <game/hud/LevelUI.h>
 #include <game/hud/TargetIndicator.h>
+#include <game/player/HealthController.h>
+
+#include <character/DamageReceiver.h>
 
 #include <engine/core/Client.h>
 #include <engine/core/SceneObject.h>
@@ -94,6 +101,45 @@ TEST(HudWidgets, AMarkerShowsTheDistanceInWholeMetres) {
         marker->target->GetTransform().SetPosition({0, 0, 12.9f});
         client.Advance(0.02);
         EXPECT_EQ(marker->meter->Text(), "12m");
+    });
+}
+
+// Hits on the hit zone of a living character show nothing; the hit that finds it dead shows
+// the head-shot banner, and later hits on the dead character show no second one.
+TEST(HudWidgets, TheHitThatFindsTheCharacterDeadShowsOneHeadShotBanner) {
+    test::RunGameClient([](engine::Client& client) {
+        GameManager::currentGameMode(GameMode::DeathMatch);
+        const Ref<LevelUI> hud = SceneObject::Create("HUD")->AddComponent<LevelUI>();
+        hud->killShotPrefab = "UI/KillShotBanner";
+        hud->KillShotContent = SceneObject::Create("Banners");
+        const Ref<SceneObject> character = SceneObject::Create("Enemy");
+        const Ref<HealthController> health = character->AddComponent<HealthController>();
+        const Ref<SceneObject> head = SceneObject::Create("Head", character);
+        const Ref<kit::DamageReceiver> zone = head->AddComponent<kit::DamageReceiver>();
+        const Ref<HeadshotEffect> effect = head->AddComponent<HeadshotEffect>();
+        client.Advance(0.02);
+        EXPECT_EQ(effect->playerHealthController.Get(), health.Get());
+        const auto banner = [&] {
+            const auto children = hud->KillShotContent->GetTransform().Children();
+            return children.empty() ? std::string() : children.back()->FindInChildren<KillShotUI>(true)->KillMsgtext->Text();
+        };
+        const auto hit = [&](int value) {
+            kit::Damage damage(value);
+            damage.damageType = "projectileHeadshot";
+            zone->TakeDamage(damage);
+            client.Advance(0.02);
+        };
+        hit(40);
+        hit(40);
+        EXPECT_EQ(banner(), "") << "the character lives";
+        EXPECT_FALSE(effect->isHeadshot);
+        hit(40);
+        EXPECT_TRUE(health->IsDead());
+        EXPECT_EQ(banner(), "HeadShot");
+        for (int i = 0; i < 100; ++i) client.Advance(0.02);
+        EXPECT_EQ(banner(), "") << "the banner has gone";
+        hit(40);
+        EXPECT_EQ(banner(), "") << "one banner per character";
     });
 }
 

@@ -2,9 +2,11 @@
 // character's inputs listen, for each player state and switch.
 #include <game/core/GameManager.h>
 #include <game/hud/OnScreenControlInventory.h>
+#include <game/hud/LevelUI.h>
 #include <game/hud/OnScreenControlManager.h>
 #include <game/hud/UIMap/MiniMapManager.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
+#include <game/player/DeathMatch/MyPlayerController.h>
 #include <game/player/HealthController.h>
 #include <game/player/MP_vParachuteController.h>
 #include <game/player/MP_vThrowManager.h>
@@ -15,12 +17,16 @@
 #include <character/ShooterManager.h>
 #include <character/ShooterMeleeInput.h>
 #include <character/ShooterWeapon.h>
+#include <engine/content/AssetViews.h>
 #include <engine/content/Builtin.h>
 #include <engine/core/Client.h>
 #include <engine/core/SceneObject.h>
+#include <engine/render/Texture.h>
+#include <engine/ui/Graphic.h>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -46,6 +52,10 @@ struct State {
     bool gun = false;
     bool aiming = false;
     bool parachute = false;
+    bool plane = false;
+    bool jumpWindow = false;
+    /// The context button offered, for this action.
+    std::optional<SpecialAction> special = std::nullopt;
     bool allOff = false;
     bool minimapOff = false;
     bool spectator = false;
@@ -60,7 +70,16 @@ struct State {
 struct Player {
     explicit Player(const State& s) {
         object = SceneObject::Create("Player");
-        controller = object->AddComponent<TestPlayer>();
+        // The plane ride and the context button are the human player's state.
+        if (s.plane || s.special) {
+            human = object->AddComponent<MyPlayerController>();
+            human->isTravelInPlane = s.plane;
+            human->canParachuteJump = s.jumpWindow;
+            if (s.special) human->SetSpecialAction(*s.special, true);
+            controller = human;
+        } else {
+            controller = object->AddComponent<TestPlayer>();
+        }
         controller->userId = "A";
         controller->healthController = object->AddComponent<HealthController>();
         input = object->AddComponent<kit::ShooterMeleeInput>();
@@ -101,7 +120,8 @@ struct Player {
         if (s.dead) controller->healthController->currentHealth = 0;
     }
     Ref<SceneObject> object;
-    Ref<TestPlayer> controller;
+    Ref<PlayerControllerParent> controller;
+    Ref<MyPlayerController> human;
     Ref<kit::ShooterMeleeInput> input;
     Ref<kit::ShooterManager> shooter;
     Ref<kit::ItemManager> items;
@@ -118,6 +138,8 @@ struct Row {
     std::set<std::string> shown;
     std::set<std::string> inputs;
 };
+
+std::string NameOf(const std::shared_ptr<const engine::Sprite>& sprite) { return sprite ? sprite->name : "(none)"; }
 
 std::string Join(const std::set<std::string>& names) {
     std::ostringstream out;
@@ -143,6 +165,14 @@ TEST(TouchControls, ShowAndListenByThePlayersStateAndTheSwitches) {
         {"auto-shoot with a gun", {.gun = true, .autoShoot = true}, with(base, {"reload", "scope"}), armedInputs},
         {"aiming a throwable", {.aiming = true}, with(base, {"shoot", "shoot2"}), with(move, {"fire"})},
         {"on the parachute", {.gun = true, .parachute = true}, {"other", "minimap", "analog"}, {"move"}},
+        {"in the plane before the jump window", {.gun = true, .plane = true}, {"other", "minimap"}, {}},
+        {"in the plane in the jump window", {.gun = true, .plane = true, .jumpWindow = true}, {"other", "minimap", "jump"}, {"jump"}},
+        {"at a creature to capture", {.special = SpecialAction::CaptureMonster}, with(base, {"special"}), with(move, {"special"})},
+        {"at a mineral, holding a gun", {.gun = true, .special = SpecialAction::CollectMineral}, with(armed, {"special"}),
+         with(armedInputs, {"special"})},
+        {"at an item, dead", {.dead = true, .special = SpecialAction::CollectableItem}, {"other"}, {}},
+        {"at an item on the parachute", {.parachute = true, .special = SpecialAction::CollectableItem}, {"other", "minimap", "analog"},
+         {"move"}},
         {"everything off", {.gun = true, .allOff = true}, {}, {}},
         {"spectating", {.player = false, .spectator = true}, {}, {}},
         {"desktop build", {.gun = true, .desktop = true}, {"other", "healthBar", "minimap", "gun1", "gun2", "throw"}, armedInputs},
@@ -176,6 +206,8 @@ TEST(TouchControls, ShowAndListenByThePlayersStateAndTheSwitches) {
                 player.emplace(s);
                 if (level) level->localPlayerController = player->controller;
             }
+            manager->jumpSprite = engine::Builtin::Load<engine::SpriteAsset>("Sprites/Weapons/AKM");
+            manager->parachuteSprite = engine::Builtin::Load<engine::SpriteAsset>("Sprites/Weapons/Bucky");
             manager->isPcBuild = s.desktop;
             manager->UpdateLocalPlayer();
             manager->isAutoShootEnabled(s.autoShoot);
@@ -199,6 +231,7 @@ TEST(TouchControls, ShowAndListenByThePlayersStateAndTheSwitches) {
             look("shoot2", manager->shoot2);
             look("reload", manager->reload);
             look("scope", manager->scopeView);
+            look("special", manager->specialAction);
             if (player) {
                 look("inventory", player->controls->inventoryBtn);
                 look("gun1", player->controls->gun1Btn);
@@ -207,6 +240,10 @@ TEST(TouchControls, ShowAndListenByThePlayersStateAndTheSwitches) {
             }
             EXPECT_EQ(Join(shown), Join(row.shown)) << row.name;
             if (!player) return;
+            if (manager->jumpIcon) {
+                EXPECT_EQ(NameOf(manager->jumpIcon->GetSprite()), NameOf(engine::SpriteOf(s.plane ? manager->parachuteSprite : manager->jumpSprite)))
+                    << row.name << ": the jump button shows the parachute in the plane";
+            }
             std::set<std::string> inputs;
             const auto& in = *player->input;
             if (in.jumpInput.enabled) inputs.insert("jump");
@@ -216,6 +253,15 @@ TEST(TouchControls, ShowAndListenByThePlayersStateAndTheSwitches) {
             if (in.reloadInput.enabled) inputs.insert("reload");
             if (in.scopeViewInput.enabled) inputs.insert("scope");
             if (player->inventory->openInventory.enabled) inputs.insert("inventory");
+            if (player->human && player->human->specialActionInput.enabled) inputs.insert("special");
+            if (shown.contains("special")) {
+                // The button's second image shows the action's icon.
+                const auto images = manager->specialAction->FindAllInChildren<ui::Image>(true);
+                ASSERT_GE(images.size(), 2U);
+                const auto& icons = hud->FindInChildren<LevelUI>(true)->specialActionIcons;
+                ASSERT_EQ(icons.size(), 3U);
+                EXPECT_EQ(NameOf(images[1]->GetSprite()), NameOf(engine::SpriteOf(icons[static_cast<std::size_t>(*s.special)]))) << row.name;
+            }
             if (s.tutorialPart >= 0 && in.cameraXInput.enabled && in.cameraYInput.enabled) inputs.insert("camera");
             EXPECT_EQ(Join(inputs), Join(row.inputs)) << row.name;
             GameManager::useSpectatorMode = false;

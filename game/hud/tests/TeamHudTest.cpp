@@ -7,7 +7,10 @@
 #include <game/hud/LevelUIMineralHunt.h>
 #include <game/hud/LevelUISurvivalMode.h>
 #include <game/hud/ScoreBoardItem.h>
+#include <game/hud/UIMap/GlobalMap.h>
+#include <game/hud/UIMap/MiniMapManager.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
+#include <game/player/DeathMatch/MyPlayerController.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <engine/anim/Tweens.h>
@@ -19,6 +22,8 @@
 #include <engine/ui/Graphic.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "../../tests/TestClient.h"
 
@@ -314,6 +319,72 @@ TEST(TeamHud, TheSurvivalClockTurnsRedInItsLastTenSecondsAndTheZoneFlashKeepsOne
         hud->ShowCircleDamage(false);
         EXPECT_FALSE(flash->IsEnabled());
         EXPECT_FALSE(engine::Tweens::IsTweening(flash->Owner()));
+    });
+}
+
+// The team list: the own team's players in registry order, one colour per slot, a teammate
+// past the last colour without a row; a registration rebuilds it; the spectator camera's new
+// target moves the maps' focus.
+TEST(TeamHud, TheTeamListNumbersAndColoursTheOwnTeamAndTheMapsFollowTheWatchedPlayer) {
+    test::RunGameClient([](engine::Client& client) {
+        Match m(client, GameMode::DeathMatch, 1, SixAgainstTwo());
+        const Ref<LevelUI> hud = LevelUI::instance;
+        ASSERT_TRUE(hud);
+        ASSERT_TRUE(hud->playerListContent);
+        ASSERT_EQ(hud->playerIconColors.size(), 5U);
+        // The fixture lists the players and they register themselves too: keep one of each.
+        auto& players = m.level->playerControllers;
+        players.erase(std::unique(players.begin(), players.end(), [](const auto& x, const auto& y) { return x.Get() == y.Get(); }),
+                      players.end());
+        ASSERT_EQ(players.size(), 8U);
+        hud->setupPlayerList();
+        m.Frames(1);
+        const auto rowTexts = [&] {
+            std::vector<std::string> texts;
+            for (const auto& row : hud->playerListContent->GetTransform().Children()) {
+                const auto labels = row->FindAllInChildren<ui::Label>(true);
+                texts.push_back(labels.at(0)->Text() + " " + labels.at(1)->Text());
+            }
+            return texts;
+        };
+        EXPECT_EQ(rowTexts(), (std::vector<std::string>{"1 Ann", "2 Cid", "3 Dot", "4 Eve", "5 Gus"}));
+        for (const auto& player : m.level->playerControllers) {
+            SCOPED_TRACE(player->playerName);
+            if (player->playerTeamId != 1 || player->userId == "H") {
+                EXPECT_EQ(player->playerNo, 0) << "no row for the other team nor past the last colour";
+                EXPECT_FALSE(player->playerListItem);
+                continue;
+            }
+            ASSERT_TRUE(player->playerListItem);
+            const auto slot = static_cast<std::size_t>(player->playerNo - 1);
+            EXPECT_TRUE(Same(player->miniMapFlagColor, hud->playerIconColors.at(slot)));
+            EXPECT_TRUE(Same(player->playerListItem->FindAllInChildren<ui::Image>(true).at(1)->GetColor(), hud->playerIconColors[slot]));
+        }
+
+        // A registration rebuilds the list; a newcomer who sorts first takes number 1.
+        const auto newcomer = SceneObject::Create("Abe")->AddComponent<TestPlayer>();
+        newcomer->userId = "0";
+        newcomer->playerName = "Abe";
+        newcomer->playerTeamId = 1;
+        m.level->RegisterPlayer(newcomer);
+        m.Frames(1);
+        EXPECT_EQ(rowTexts(), (std::vector<std::string>{"1 Abe", "2 Ann", "3 Cid", "4 Dot", "5 Eve"}));
+
+        // Flags made after the list numbered the player still get its number and colour.
+        const Ref<MiniMapManager> maps = MiniMapManager::intance;
+        ASSERT_TRUE(maps);
+        newcomer->CreateMinimapFlag();
+        ASSERT_EQ(newcomer->miniMapFlags.size(), 2U);
+        EXPECT_EQ(newcomer->miniMapFlags[0]->Owner()->FindInChildren<ui::Label>(true)->Text(), "1");
+
+        const Ref<SceneObject> watchedObject = SceneObject::Create("Watched");
+        watchedObject->AddComponent<HealthController>();
+        const Ref<MyPlayerController> watched = watchedObject->AddComponent<MyPlayerController>();
+        watched->miniMapFlags = maps->CreatePlayerFlag(watchedObject, false);
+        hud->OnDeathCameraTargetChange(SceneObject::Create("NotAPlayer"));
+        EXPECT_NE(maps->globalMap->focusFlag, watched->miniMapFlags[1]);
+        hud->OnDeathCameraTargetChange(watchedObject);
+        EXPECT_EQ(maps->globalMap->focusFlag, watched->miniMapFlags[1]);
     });
 }
 

@@ -5,8 +5,10 @@
 #include <game/core/ExtentionMethods.h>
 #include <game/home/SettingScreen.h>
 #include <game/hud/LevelUI.h>
+#include <game/match/PlanePath.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/match/GameScene/LevelSceneDetails.h>
+#include <game/match/MineralHunt/LevelManagerMineralHunt.h>
 #include <game/match/LevelScript/Level.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
@@ -50,6 +52,10 @@ void LevelManager::Serialize(engine::Archive& a) {
 
 engine::Ref<LevelManagerDeathMatch> LevelManager::instanceDeathMatch() {
     return engine::RefCast<LevelManagerDeathMatch>(instance);
+}
+
+engine::Ref<LevelManagerMineralHunt> LevelManager::instanceMineralHunt() {
+    return engine::RefCast<LevelManagerMineralHunt>(instance);
 }
 
 bool LevelManager::UserIdBefore(const std::string& a, const std::string& b) {
@@ -186,15 +192,15 @@ void LevelManager::BindLocalPlayer(const engine::Ref<PlayerControllerParent>& pl
     const engine::Ref<LevelUI> hud = LevelUI::instance;
     if (!hud) return;
     if (local && hud->onScreenControlManager) hud->onScreenControlManager->UpdateLocalPlayer();
-    hud->UpdateUI();
+    hud->setupPlayerList();
 }
 
 void LevelManager::RegisterPlayer(engine::Ref<PlayerControllerParent> player) {
     if (!player) return;
     playerControllers.push_back(player);
     ++totalAlivePlayer;
-    BindLocalPlayer(player);
     SortPlayers(playerControllers);
+    BindLocalPlayer(player);
 }
 
 void LevelManager::DeregisterPlayer(engine::Ref<PlayerControllerParent> player) {
@@ -211,10 +217,16 @@ engine::Routine LevelManager::SetupingLevel() {
     SpawnLocalPlayer();
     if (const engine::Ref<LevelSceneDetails> details = LevelSceneDetails::instance) co_await details->setupSceneDetails();
     StartGameBgMusic();
-    StartRoutine(SetupMissionData());
-    if (IsMasterClient()) {
-        co_await engine::Seconds(10);
-        EmitStartGameRoomEvent();
+    if (PlanePath::instance) {
+        // The plane fly-in sets the missions up and raises the start once the plane has
+        // arrived; doing either here too would set every mission up twice.
+        if (LevelUI::instance) LevelUI::instance->StartRoutine(LevelUI::instance->setupMissionInfoStarting(true));
+    } else {
+        StartRoutine(SetupMissionData());
+        if (IsMasterClient()) {
+            co_await engine::Seconds(10);
+            EmitStartGameRoomEvent();
+        }
     }
     isGameLevelSetupCompleted = true;
     const engine::Ref<Level> level = GameData::intance().currentStoryLevel();

@@ -25,6 +25,7 @@
 namespace game {
 
 class LevelManagerDeathMatch;
+class LevelManagerMineralHunt;
 
 /// Room event codes of a level.
 enum class LevelManagerEventCode : std::uint8_t { GameStart = 101, StartCircle = 102 };
@@ -40,6 +41,7 @@ public:
 
     static inline thread_local engine::Ref<LevelManager> instance;
     [[nodiscard]] static engine::Ref<LevelManagerDeathMatch> instanceDeathMatch();
+    [[nodiscard]] static engine::Ref<LevelManagerMineralHunt> instanceMineralHunt();
 
     engine::ContentEvent<> OnGameStartEvent;
     engine::ContentEvent<> OnGameOverEvent;

@@ -1,6 +1,7 @@
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 
 #include <game/core/GameManager.h>
+#include <game/core/LevelScript/GameData.h>
 #include <game/hud/LevelUI.h>
 #include <game/hud/TeamLevelUI.h>
 #include <game/match/GameScene/MapSceneDetails.h>
@@ -8,6 +9,7 @@
 #include <game/server/GeneralFunction.h>
 #include <game/server/QXSocketIOComponent.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
+#include <game/social/GameRequestPopup.h>
 
 #include <base/Log.h>
 #include <character/ShooterMeleeInput.h>
@@ -144,11 +146,13 @@ engine::Routine LevelManagerDeathMatch::SetupingLevel() {
         co_return;
     }
     if (GameManager::currentGameHasBotPlayer) {
+        SpawnBotPlayer();
         co_await engine::Seconds(0.25);
         GameManager::ReportEvent(ModeName() + "_Started_AI", "");
     } else {
         GameManager::ReportEvent(ModeName() + "_Started_RealPlayers", "");
     }
+    UpdateMineralObjects();
     EmitStartGameRoomEvent();
     isGameLevelSetupCompleted = true;
 }
@@ -196,6 +200,7 @@ engine::Routine LevelManagerDeathMatch::StartGameAndShowIntro(double startTime, 
         // The start popup with both teams covers the count-down; the controls wait for it.
         const engine::Ref<LevelUI> hud = LevelUI::instance;
         const engine::Ref<GameStartPopup> intro = hud ? hud->gameStartPopup : engine::Ref<GameStartPopup>();
+        if (GameRequestPopup::instance) GameRequestPopup::instance->SetRequestGamePopup(false, "Please Wait...");
         if (hud && hud->onScreenControlManager) hud->onScreenControlManager->disableAllControll(true);
         if (intro && intro->popup) intro->popup->Open();
         if (intro && intro->GameStartAnimator) intro->GameStartAnimator->SetBool("TimerRunning", true);
@@ -217,6 +222,8 @@ engine::Routine LevelManagerDeathMatch::StartGameAndShowIntro(double startTime, 
             team0Score = base::json::GetInt64(scores, "0", team0Score);
             team1Score = base::json::GetInt64(scores, "1", team1Score);
         }
+        UpdateMineralObjects();
+        if (GameRequestPopup::instance) GameRequestPopup::instance->SetRequestGamePopup(false, "Please Wait...");
     }
     base::Log::Info(kLog, "StartGameAndShowIntro End");
     Schedule("CheckGameOver", 10, checkGameOver);
@@ -280,6 +287,14 @@ void LevelManagerDeathMatch::GameOver() {
     }
     base::Log::Info(kLog, "Game over raised");
     const bool technical = IsTechnicalGameOver();
+    // The end of the match as the operator reads it in the log: the scores and every player's tally.
+    base::Log::Info(kLog, "ScoreBoard scores " + std::to_string(team0Score) + ":" + std::to_string(team1Score));
+    for (const engine::Ref<PlayerControllerParent>& p : playerControllers) {
+        if (!p) continue;
+        base::Log::Info(kLog, "ScoreBoard team " + std::to_string(p->playerTeamId) + " " + p->playerName + (p->isBot ? " (bot)" : "") +
+                                  " kills " + std::to_string(p->enemyKill) + " deaths " + std::to_string(p->deathCount) +
+                                  " minerals " + std::to_string(p->mineralPointCount()));
+    }
     if (PartyManager::instance) PartyManager::instance->EmitReportGameOver(technical);
 }
 
@@ -308,40 +323,86 @@ engine::Routine LevelManagerDeathMatch::ShowingGameOver(base::Json data) {
     }
 }
 
-engine::Routine LevelManagerDeathMatch::FindKillerAndEmitReportDeath(engine::Ref<PlayerControllerParent> deathPlayer,
-                                                                     float delay) {
-    if (!deathPlayer) co_return;
+bool LevelManagerDeathMatch::SkipDeath(const PlayerControllerParent& deathPlayer) const {
     const std::int64_t target = GameManager::DeathMatchTargetKill;
-    if ((deathPlayer->playerTeamId == 0 && team0Score >= target) || (deathPlayer->playerTeamId != 0 && team1Score >= target) ||
+    if ((deathPlayer.playerTeamId == 0 && team0Score >= target) || (deathPlayer.playerTeamId != 0 && team1Score >= target) ||
         GameManager::isGameOver) {
         base::Log::Info(kLog, "Death after Target Kill Count Reach or GameOver skip FindKillerAndEmitReportDeath");
-        co_return;
+        return true;
     }
+    return false;
+}
+
+void LevelManagerDeathMatch::ScoreBotMatchDeath(PlayerControllerParent& deathPlayer) {
+    // The other team scores, also when nobody is credited with the kill.
+    (deathPlayer.playerTeamId == 1 ? team0Score : team1Score) += 1;
+}
+
+engine::Routine LevelManagerDeathMatch::FindKillerAndEmitReportDeath(engine::Ref<PlayerControllerParent> deathPlayer,
+                                                                     float delay) {
+    if (!deathPlayer || SkipDeath(*deathPlayer)) co_return;
     const bool isLocal = deathPlayer == localPlayerController;
     if (isLocal && !GameManager::currentGameHasBotPlayer) deathPlayer->isAliveOnServer = false;
     co_await engine::Seconds(delay);
+    if (!deathPlayer) co_return;
     --totalAlivePlayer;
-    std::string weaponId = "AKM";
-    engine::Ref<PlayerControllerParent> killer = KillerOf(*deathPlayer, weaponId);
-    deathPlayer->lastKillerPlayer = killer;
-    if (!killer || killer->playerTeamId == deathPlayer->playerTeamId) {
-        base::Log::Info(kLog, "KilledByUserId pass -1 Player : " + deathPlayer->userId + " and Killer : " +
-                                  (killer ? killer->userId : std::string()));
-        killer = {};
-    }
-    const engine::Ref<netplay::NetView> view = netplay::Network::ViewOf(*deathPlayer);
-    if (!view || !view->OwnedHere()) co_return;
+    std::string weaponId;
+    const engine::Ref<PlayerControllerParent> killer = CreditedKiller(*deathPlayer, weaponId);
+    if (!AnswersFor(*deathPlayer)) co_return;
     if (!GameManager::currentGameHasBotPlayer) {
+        // Kills, deaths and scores come back with the server's next push.
         if (PartyManager::instance) PartyManager::instance->EmitReportPlayerDeath(deathPlayer, killer, weaponId);
         co_return;
     }
     ++deathPlayer->deathCount;
     if (killer) ++killer->enemyKill;
-    (deathPlayer->playerTeamId == 1 ? team0Score : team1Score) += 1;
+    if (PartyManager::instance) PartyManager::instance->ShowDeathPlayerMessages(deathPlayer, killer, weaponId);
+    ScoreBotMatchDeath(*deathPlayer);
     if (PartyManager::instance) {
         PartyManager::instance->currentTeamScoreData = base::Json{{"0", team0Score}, {"1", team1Score}};
     }
+    AfterBotMatchDeath(*deathPlayer);
+    if (LevelUI::instance) LevelUI::instance->UpdateUI();
     if (instance) instance->CheckGameOver();
+}
+
+engine::Ref<PlayerControllerParent> LevelManagerDeathMatch::CreditedKiller(PlayerControllerParent& dead, std::string& weaponId) {
+    weaponId = "AKM";
+    engine::Ref<PlayerControllerParent> killer = KillerOf(dead, weaponId);
+    dead.lastKillerPlayer = killer;
+    if (!killer || killer->playerTeamId == dead.playerTeamId) {
+        base::Log::Info(kLog, "KilledByUserId pass -1 Player : " + dead.userId + " and Killer : " + (killer ? killer->userId : std::string()));
+        return {};
+    }
+    return killer;
+}
+
+bool LevelManagerDeathMatch::AnswersFor(const PlayerControllerParent& player) {
+    const engine::Ref<netplay::NetView> view = netplay::Network::ViewOf(player);
+    return view && view->OwnedHere();
+}
+
+void LevelManagerDeathMatch::SpawnBotPlayer() {
+    if (!IsMasterClient() || !PartyManager::instance || !MapSceneDetails::instance || !MyRealtimeManager::instance) return;
+    for (const base::Json& record : PartyManager::instance->currentPlayerData) {
+        if (!base::json::GetBool(record, "IsBot")) continue;
+        const std::string userId = base::json::GetValueText(record, "UserId");
+        const std::string agentId = base::json::GetValueText(base::json::GetObject(record, "PlayerData"), "currentPlayerId");
+        const std::shared_ptr<DBPlayerInfo> agent = GameData::intance().GetPlayerInfoById(agentId);
+        const auto& points = MapSceneDetails::instance->SpawnPointsOf(base::json::GetInt64(record, "TeamId"));
+        if (!agent || agent->botPlayerPrefabPath.empty() || points.empty()) {
+            base::Log::Error(kLog, "the bot " + userId + " has no agent template or spawn point and is left out");
+            continue;
+        }
+        const std::int64_t index = std::clamp<std::int64_t>(base::json::GetInt64(record, "PlayerIndex"), 0,
+                                                            static_cast<std::int64_t>(points.size()) - 1);
+        const engine::Ref<engine::SceneObject>& point = points[static_cast<std::size_t>(index)];
+        if (!point) continue;
+        net::room::ObjectArray data{net::room::Value(userId)};
+        const engine::Ref<engine::SceneObject> bot = MyRealtimeManager::instance->NetworkInstantiatePersistantPrefab(
+            agent->botPlayerPrefabPath, point->GetTransform().Position(), glm::quat(1, 0, 0, 0), 0, netplay::Value(std::move(data)));
+        if (bot) bot->GetTransform().SetRotation(point->GetTransform().Rotation());
+    }
 }
 
 engine::Ref<engine::SceneObject> LevelManagerDeathMatch::GetRandomSpawnPointByTeam(std::int64_t teamId, int recursionCount) {

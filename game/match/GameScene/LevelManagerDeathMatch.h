@@ -54,6 +54,10 @@ public:
     [[nodiscard]] virtual double MatchLength() const;
     /// Whether the technical flag would be set now, seen from this client.
     [[nodiscard]] bool IsTechnicalGameOver();
+    /// Master client: creates every bot of the match records at its team's spawn point.
+    void SpawnBotPlayer();
+    /// Mineral hunt brings the map's mineral points in line with the match's table; nothing here.
+    virtual void UpdateMineralObjects() {}
 
 protected:
     void OnCreate() override;
@@ -62,6 +66,17 @@ protected:
     void ReleaseLists() override;
     /// Reads the local team's score and the other's.
     void StartEffectIfClose();
+    /// The killer credited with `dead`'s death (none for no killer or a team-mate), with its
+    /// weapon category; remembers the killer found as the dead player's last killer.
+    [[nodiscard]] engine::Ref<PlayerControllerParent> CreditedKiller(PlayerControllerParent& dead, std::string& weaponId);
+    /// Whether this client answers for `player`'s death: its own player, or a bot it runs.
+    [[nodiscard]] static bool AnswersFor(const PlayerControllerParent& player);
+    /// A death neither counted nor reported (logged): the team at the target kills, or the end.
+    [[nodiscard]] virtual bool SkipDeath(const PlayerControllerParent& deathPlayer) const;
+    /// A bot match's score for a death counted here.
+    virtual void ScoreBotMatchDeath(PlayerControllerParent& deathPlayer);
+    /// What a counted death of a bot match leaves on the map, after the scores are stored.
+    virtual void AfterBotMatchDeath(PlayerControllerParent& /*deathPlayer*/) {}
 };
 
 }  // namespace game

@@ -1,6 +1,11 @@
 #include <game/match/GameScene/LevelSceneDetails.h>
 
+#include <game/core/AnimPopup/AnimPopup.h>
 #include <game/core/LevelScript/GameData.h>
+#include <game/hud/LevelUI.h>
+#include <game/hud/OnScreenControlManager.h>
+#include <game/hud/UIMap/MiniMapManager.h>
+#include <game/match/GameScene/LevelFlagData.h>
 #include <game/match/LevelScript/Level.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 
@@ -58,14 +63,16 @@ engine::Routine LevelSceneDetails::setupSceneDetails() {
         base::Log::Error(kLog, "Level Details not found in Scene Level");
         co_return;
     }
+    if (const engine::Ref<MiniMapManager> maps = MiniMapManager::intance) {
+        maps->SetupMiniMap(terrainInfo, map2dImage, localMapSize, globalMapSize, {bgColor.r, bgColor.g, bgColor.b, bgColor.a});
+        // Story levels play without the maps.
+        if (maps->globalMapPopup) maps->globalMapPopup->Owner()->SetActive(false);
+    }
+    if (LevelUI::instance && LevelUI::instance->onScreenControlManager) LevelUI::instance->onScreenControlManager->disableMinimap(true);
     AddStaticMapFlag(*entry);
     co_await engine::Seconds(0.5);
 }
 
-void LevelSceneDetails::AddStaticMapFlag(LevelSceneData& entry) {
-    for (const LevelFlagData& flag : entry.staticFlags) {
-        if (!flag.flagTarget) base::Log::Info(kLog, "Level MapFlag Target null : " + flag.flagName);
-    }
-}
+void LevelSceneDetails::AddStaticMapFlag(LevelSceneData& entry) { AddStaticMapFlags(entry.staticFlags, false); }
 
 }  // namespace game

@@ -1,14 +1,25 @@
 // The cinematic shots on real frames: a shot moves the rig camera along its dolly track at its
-// speed and holds half a second before it completes; an index outside the list is refused.
+// speed and holds half a second before it completes; an index outside the list is refused. The
+// plane fly-in reaches its end in its time, sets the missions up, starts the level 1.5 s later,
+// flies out and removes the plane, and plays the opening shot only when the level has one.
 #include "../../tests/TestClient.h"
 
+#include <game/core/GameManager.h>
+#include <game/hud/LevelUI.h>
+#include <game/hud/OnScreenControlManager.h>
 #include <game/match/CinematicManager.h>
+#include <game/match/GameScene/LevelManager.h>
+#include <game/match/PlanePath.h>
 
 #include <base/Log.h>
 #include <engine/core/SceneObject.h>
+#include <engine/core/Clock.h>
 #include <engine/render/CameraRig.h>
+#include <engine/render/RenderComponents.h>
 
 #include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
 
 namespace game::test {
 namespace {
@@ -57,6 +68,78 @@ TEST(Cinematics, AShotTravelsItsTrackAtItsSpeedThenHoldsHalfASecond) {
         EXPECT_TRUE(log.Contains("Invalid shot index.", base::LogLevel::Error));
         EXPECT_FALSE(cinematics->cinematicCamera->Owner()->IsActiveSelf());
     });
+}
+
+/// Records when the fly-in sets the missions up and raises the start; the level's own set-up
+/// and its room are not under test.
+class WatchedLevel final : public LevelManager {
+public:
+    engine::Routine SetupingLevel() override { co_return; }
+    engine::Routine SetupMissionData() override {
+        ++setUps;
+        co_return;
+    }
+    void EmitStartGameRoomEvent() override { startedAt.push_back(engine::Clock::Current().Time()); }
+    int setUps = 0;
+    std::vector<double> startedAt;
+};
+
+TEST(PlaneFlyIn, TheLevelStartsOneAndAHalfSecondsAfterThePlaneArrivesAndTheOpeningShotOnlyWhenThereIsOne) {
+    for (const bool opening : {false, true}) {
+        SCOPED_TRACE(opening);
+        RunGameClient([&](engine::Client& client) {
+            GameManager::currentGameMode(GameMode::StoryMode);
+            const Ref<WatchedLevel> level = SceneObject::Create("Level")->AddComponent<WatchedLevel>();
+            const Ref<LevelUI> hud = SceneObject::Create("HUD")->AddComponent<LevelUI>();
+            hud->onScreenControlManager = SceneObject::Create("Controls")->AddComponent<OnScreenControlManager>();
+            const Ref<CinematicManager> cinematics = MakeCinematics(opening);
+            const Ref<PlanePath> plane = SceneObject::Create("PlanePath")->AddComponent<PlanePath>();
+            const auto point = [](const char* name, glm::vec3 at) {
+                const Ref<SceneObject> o = SceneObject::Create(name);
+                o->GetTransform().SetPosition(at);
+                return o;
+            };
+            plane->PlaneEntry = {point("Entry0", {0, 50, -100}), point("Entry1", {0, 30, 0})};
+            plane->PlaneExit = {point("Exit0", {0, 60, 200})};
+            plane->PlaneObject = SceneObject::Create("Plane");
+            plane->planeCamera = SceneObject::Create("PlaneCamera")->AddComponent<engine::Camera>();
+            plane->Owner()->SetActive(false);
+            plane->Owner()->SetActive(true);  // the fly-in line is made when it is enabled
+            int entered = 0, exited = 0;
+            (void)plane->OnEntryCompelte.AddListener([&] { ++entered; });
+            (void)plane->OnExitCompelte.AddListener([&] { ++exited; });
+            client.Advance(0.02);
+            EXPECT_EQ(PlanePath::instance, plane);
+            EXPECT_FALSE(plane->planeCamera->useOcclusionCulling);
+
+            plane->EntryPlane();
+            EXPECT_TRUE(hud->onScreenControlManager->disableAllControll());
+            double arrivedAt = -1;
+            for (double t = 0; t < 2.5 && entered == 0; t += 0.02) {
+                client.Advance(0.02);
+                if (entered == 1) arrivedAt = engine::Clock::Current().Time();
+            }
+            ASSERT_EQ(entered, 1) << "the fly-in takes its two seconds";
+            EXPECT_LT(glm::distance(plane->PlaneObject->GetTransform().Position(), glm::vec3(0, 30, 0)), 0.01f);
+            EXPECT_EQ(level->setUps, 1) << "the missions are set up under the fade";
+            EXPECT_TRUE(level->startedAt.empty());
+            Play(client, 1.6);
+            ASSERT_EQ(level->startedAt.size(), 1U);
+            EXPECT_NEAR(level->startedAt[0] - arrivedAt, 1.5, 0.05);
+            EXPECT_FALSE(plane->planeCamera->Owner()->IsActiveSelf());
+            EXPECT_EQ(cinematics->cinematicCamera->Owner()->IsActiveSelf(), opening);
+            if (!opening) {
+                EXPECT_FALSE(hud->onScreenControlManager->disableAllControll());
+            }
+            Play(client, 5.1);
+            EXPECT_EQ(exited, 1);
+            const Ref<SceneObject> model = plane->PlaneObject;
+            Play(client, 2.1);
+            EXPECT_TRUE(!model || model->IsPendingDestroy()) << "the plane is gone 2 s after the fly-out";
+            EXPECT_EQ(level->setUps, 1);
+            EXPECT_EQ(level->startedAt.size(), 1U);
+        });
+    }
 }
 
 }  // namespace

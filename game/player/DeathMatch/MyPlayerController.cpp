@@ -19,6 +19,7 @@
 #include <character/CharacterController.h>
 #include <character/ItemList.h>
 #include <character/ItemManager.h>
+#include <character/ShooterManager.h>
 #include <character/ThirdPersonInput.h>
 #include <engine/core/SceneObject.h>
 #include <engine/physics/Physics.h>
@@ -87,6 +88,9 @@ void MyPlayerController::Serialize(engine::Archive& a) {
     a.Field("lowRightHolder", lowRightHolder);
     a.Method("ResetWeaponDeathMatch", &MyPlayerController::ResetWeaponDeathMatch);
     a.Method("EquipNextWeaponTesting", &MyPlayerController::EquipNextWeaponTesting);
+    a.Method("TrackPlayerDeathEvent", &MyPlayerController::TrackPlayerDeathEvent);
+    a.Method("BackToNormal", &MyPlayerController::BackToNormal);
+    a.Method("EmitRevivePlayer", &MyPlayerController::EmitRevivePlayer);
 }
 
 void MyPlayerController::RegisterRemoteMethods() {
@@ -125,6 +129,7 @@ void MyPlayerController::OnDestroyed() {
     GameManager::GyroSensitivity().RemoveOnChange(gyroSensitivityHandler_);
     gyroHandler_ = {};
     gyroSensitivityHandler_ = {};
+    ReleasePlane();
     itemManager = {};
     shooterMeleeInput = {};
     highLeftHolder = lowLeftHolder = highRightHolder = lowRightHolder = {};
@@ -158,10 +163,23 @@ void MyPlayerController::OnStart() {
     }
     StartRoutine(LoadoutRoutine());
     const engine::Ref<MyPlayerController> self(this);
+    // Weapons taken in hand are new models: they wear the player's skins too.
+    UpdateAllWeaponSkin();
+    if (const auto shooter = Get<kit::ShooterManager>()) {
+        (void)shooter->weaponEquipped.AddListener([self](const engine::Ref<engine::SceneObject>&, bool) {
+            if (self) self->UpdateAllWeaponSkin();
+        });
+    }
     autoShootHandler_ = ChangeHandler<bool>([self](const bool& on) {
         if (self) self->SetIsAutoAim(on);
     });
     GameManager::IsAutoShoot().AddOnChange(autoShootHandler_);
+    if (mode == GameMode::SurvivalMode) SetupForSurvivalPlane();
+    if (GameManager::isCurrentGameTeamDeathMatch() && OwnedHere() && LevelManager::instance) {
+        gameStart_ = LevelManager::instance->OnGameStartEvent.AddListener([self] {
+            if (self) self->StartSpawnHouseValidationCheck();
+        });
+    }
     gyroHandler_ = ChangeHandler<bool>([self](const bool& on) {
         if (self) self->OnIsGyroEnableChange(on);
     });
@@ -284,13 +302,6 @@ engine::Routine MyPlayerController::CreateDropItemsCo(std::string dropBoxId, net
         const glm::vec3 at = t.Position() + 5000.0f * t.Up();
         InstantiateForRoom(item->dropObjectPath, at, std::move(data));
     }
-}
-
-void MyPlayerController::OnPlayerDeath(engine::Ref<engine::SceneObject> /*dead*/) {
-    // Every copy counts the death and finds the killer 0.2 s later; only the owner reports it.
-    if (!LevelManager::instance) return;
-    const engine::Ref<LevelManager> level = LevelManager::instance;
-    level->StartRoutine(level->FindKillerAndEmitReportDeath(engine::Ref<PlayerControllerParent>(this), 0.2f));
 }
 
 // ---- loadout ------------------------------------------------------------------------------
@@ -452,6 +463,7 @@ void MyPlayerController::Holster(const engine::Ref<kit::Item>& item, bool left) 
     const engine::Ref<kit::EquipArea> area = WeaponArea();
     const engine::Ref<kit::Item> inHand = area ? area->EquippedItem() : engine::Ref<kit::Item>();
     holder->SetActiveWeapon(!inHand || inHand != item);
+    UpdateAllWeaponSkin();
 }
 
 void MyPlayerController::ResetHolders(bool left) {

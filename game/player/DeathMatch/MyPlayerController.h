@@ -11,6 +11,7 @@
 #include <game/player/Shooter/MP_vShooterMeleeInput.h>
 
 #include <game/core/ChangebleValue.h>
+#include <game/match/GameScene/SurvivalPlaneController.h>
 
 #include <character/GenericAction.h>
 #include <character/InputBinding.h>
@@ -18,6 +19,7 @@
 #include <character/WeaponHolder.h>
 #include <engine/content/Archive.h>
 #include <engine/core/Routine.h>
+#include <engine/render/ParticleSystem.h>
 #include <netplay/RemoteMethods.h>
 
 #include <cstdint>
@@ -56,7 +58,7 @@ public:
     engine::Ref<NavmeshPathDraw> navmeshPathDraw;
     /// The consumable being used; kept after a cancel.
     engine::Ref<kit::Item> currentUsingItem;
-    /// Revives bought in this story mission.
+    /// The number of the next revive in this story mission (the first is 1); it prices the next offer.
     int reviveCount = 1;
     engine::Ref<CreaturePlayer> currentCreaturePlayer;
     engine::Ref<MineralObject> currentMineralObject;
@@ -70,7 +72,37 @@ public:
     /// Death drop boxes made by this player.
     std::int64_t dropboxCount = 0;
 
+    /// Per mode: a story death offers the paid revive, a team death respawns, a survival death
+    /// leaves a drop box; every copy runs it.
     void OnPlayerDeath(engine::Ref<engine::SceneObject> dead) override;
+
+    // ---- the survival plane and the team modes' spawn-house check ---------------------------
+    /// Survival: rides the plane from its start and drops with the parachute.
+    void SetupForSurvivalPlane();
+    void OnPlaneStart();
+    void OnPlaneJumpEnable();
+    void OnPlaneJumpDisable();
+    void OnParachuteOpen();
+    /// Team modes, owner: a player staying in its spawn room is warned after 8 s and hurt from 15 s.
+    void StartSpawnHouseValidationCheck();
+    void StopSpawnHouseValidationCheck();
+    void SpawnHouseValidationChecking();
+    [[nodiscard]] bool IsPlayerInSpawnHouse() const;
+    /// The revive offer's yes: the server takes the price, then the player is revived.
+    void EmitRevivePlayer();
+    /// Full health and 5 s of immunity.
+    void RevivePlayer();
+    /// The end of the revive's immunity.
+    void BackToNormal();
+    /// The story death's analytics.
+    void TrackPlayerDeathEvent();
+    /// The spare rounds of the weapon at hand (else of weapon slot 0, then 1); "Not Found" without.
+    [[nodiscard]] std::string GetCurrentAmmo() const;
+    /// The third-person camera follows this player again and the input steers it.
+    void ResetCameraOnMe();
+    engine::Routine OnPlayerDeathStoryMode();
+    engine::Routine OnPlayerDeathDeathMatch();
+    engine::Routine OnPlayerDeathSurvivalMode();
     /// Picks a nearby pile up through the character's generic action (start, do, end).
     void DoManualTriggerAction(const engine::Ref<kit::ItemCollection>& pile);
     /// Owner: every item the character holds goes into a drop box the master client makes.
@@ -152,6 +184,11 @@ private:
     void DestroyHeld(int itemId);
     engine::Routine CreateDropItemsCo(std::string dropBoxId, net::room::IntArray itemIds, net::room::IntArray itemAmounts);
     void RebuildNearbyList();
+    /// What every death does first on the owner: the nearby list, the inventory and the hands.
+    void ClearOwnerStateOnDeath();
+    /// Leaves the scope view and stops a running reload.
+    void StopShooting();
+    void OfferRevive();
     /// Owner: the context button's press and release.
     void SpecialActionInput();
     /// Owner: faces the story mineral being collected and steps beside it.
@@ -167,6 +204,12 @@ private:
     engine::ListenerId usedListener_{};
     /// Boxes the master accepted for this player (its ids count on from here).
     std::int64_t acceptedDropBoxes_ = 0;
+    /// Holds the riding character at the plane's container every frame.
+    engine::Routine RideThePlane();
+    void ReleasePlane();
+    engine::Ref<SurvivalPlaneController> plane_;
+    engine::ListenerId planeStart_{}, planeJumpEnable_{}, planeJumpDisable_{};
+    engine::ListenerId parachuteOpen_{}, parachuteClosed_{}, gameStart_{};
     ChangeHandler<bool> gyroHandler_;
     ChangeHandler<float> gyroSensitivityHandler_;
 };

@@ -3,6 +3,7 @@
 #include <game/core/GameManager.h>
 #include <game/core/JsonVector.h>
 #include <game/core/LevelScript/GameData.h>
+#include <game/economy/ClothSelection/WeaponSkinManager.h>
 #include <game/hud/LevelUI.h>
 #include <game/hud/LevelUIMineralHunt.h>
 #include <game/hud/UIMap/MiniMapManager.h>
@@ -158,6 +159,13 @@ base::Json PlayerControllerParent::GetPlayerStateJSON() {
 }
 
 void PlayerControllerParent::OnPlayerDeath(engine::Ref<engine::SceneObject> /*dead*/) {}
+
+void PlayerControllerParent::UpdateAllWeaponSkin() {
+    for (const engine::Ref<WeaponSkinManager>& skins : Owner()->FindAllInChildren<WeaponSkinManager>(true)) {
+        skins->setSkinData(weaponSkinData);
+    }
+    UpdatePlayerDissolve();
+}
 
 bool PlayerControllerParent::isPlayerDeath() const { return healthController && healthController->IsDead(); }
 
@@ -352,6 +360,8 @@ void PlayerControllerParent::CreateMinimapFlag() {
     if (!maps) return;
     const engine::Ref<netplay::NetView> view = netplay::Network::ViewOf(*this);
     miniMapFlags = maps->CreatePlayerFlag(Owner(), view && view->OwnedHere());
+    // The HUD's list may have numbered the player before its flags existed.
+    if (playerNo > 0) UpdateMiniMapFlagAndPlayerItem(playerNo, miniMapFlagColor, playerListItem);
 }
 
 void PlayerControllerParent::SetMinimapFocusOnMe() {

@@ -121,6 +121,9 @@ public:
     void UpdateMiniMapFlagAndPlayerItem(int no, engine::Color colour, const engine::Ref<engine::SceneObject>& row);
     /// Greys the map flags and the HUD row of a player who left or died.
     void SetPlayerUIOfflineOrDead();
+    /// Every weapon model under the player (inactive ones too) takes its skin from
+    /// `weaponSkinData`; then the dissolve state is re-applied, so new models match the look.
+    void UpdateAllWeaponSkin();
 
 protected:
     void OnCreate() override;

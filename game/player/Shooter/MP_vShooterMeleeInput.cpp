@@ -55,6 +55,16 @@ void MP_vShooterMeleeInput::OnStart() {
     if (!controller) controller = Get<kit::CharacterController>();
     configuredAlwaysAim_ = alwaysAim;
     MakeAimAngleReference();
+    if (!headTrack) headTrack = Owner()->FindInChildren<kit::HeadTrack>(true);
+    if (!aimCanvas) aimCanvas = Owner()->FindInChildren<kit::AimCanvas>(true);
+    if (aimCanvas) {
+        if (IsOwner()) {
+            aimCanvas->Init(controller);
+        } else {
+            engine::Destroy(aimCanvas->Owner());
+            aimCanvas = {};
+        }
+    }
     if (const engine::Ref<kit::ItemManager> items = Get<kit::ItemManager>(); items && items->inventory) {
         inventory_ = items->inventory;
         const engine::Ref<MP_vShooterMeleeInput> self(this);
@@ -80,6 +90,8 @@ void MP_vShooterMeleeInput::OnDestroyed() {
     _shooterManager = {};
     currentAimPlayerTarget = {};
     aimAngleReference = {};
+    headTrack = {};
+    aimCanvas = {};
     pv = {};
     kit::ShooterMeleeInput::OnDestroyed();
 }
@@ -111,6 +123,14 @@ void MP_vShooterMeleeInput::OnFrame() {
         return;
     }
     ReceivePulledTrigger();
+    // The head follows where the owner aims while it holds a gun up.
+    if (headTrack) {
+        if (isAiming && !(controller && controller->IsDead())) {
+            headTrack->SetLookPoint(aimPosition);
+        } else {
+            headTrack->ClearLookPoint();
+        }
+    }
     if (controller && controller->animator) {
         const int layer = controller->animator->GetLayerIndex("OnlyArms");
         if (layer >= 0) controller->animator->SetLayerWeight(layer, onlyArmsLayerWeight);

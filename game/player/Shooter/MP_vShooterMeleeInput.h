@@ -3,6 +3,8 @@
 #include <game/player/PlayerTargetAutoShoot/PlayerTargetBase.h>
 #include <game/player/Shooter/MP_vShooterManager.h>
 
+#include <character/AimCanvas.h>
+#include <character/HeadTrack.h>
 #include <character/ShooterMeleeInput.h>
 #include <character/ShooterWeapon.h>
 
@@ -52,6 +54,10 @@ public:
     engine::Ref<PlayerTargetBase> currentAimPlayerTarget;
     /// The kit's object for aiming angles under the head.
     engine::Ref<engine::SceneObject> aimAngleReference;
+    /// A copy's head turns to the streamed aim point.
+    engine::Ref<kit::HeadTrack> headTrack;
+    /// The owner's aim overlay; a copy has none.
+    engine::Ref<kit::AimCanvas> aimCanvas;
 
     void OnSerializeView(netplay::Stream& stream, bool writing) override;
     /// Receiver: the owner's press (true) or release (false), its loaded rounds, aim point and gun.

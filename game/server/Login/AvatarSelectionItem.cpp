@@ -57,8 +57,12 @@ void AvatarSelectionItem::UpdateUI() {
 void AvatarSelectionItem::OnLockClick() {
     if (!assetInfo) return;
     const std::shared_ptr<AssetItemInfo> item = assetInfo;
+    if (!BuyAssetManager::intance) {
+        base::Log::Error("game.login", "no purchase confirmation in this scene for " + item->AssetId);
+        return;
+    }
     const engine::Ref<AvatarSelectionItem> self(this);
-    BuyAssetManager::ShowPurchaseConfirm({item}, item->BuyThrough, item->CommanPrice(), [self, item] {
+    BuyAssetManager::intance->ShowPurchaseConfirm({item}, item->BuyThrough, item->CommanPrice(), [self, item] {
         const engine::Ref<GeneralFunction> session = GeneralFunction::intance;
         if (!session) {
             base::Log::Error("game.login", "no session to buy " + item->AssetId);
@@ -69,7 +73,7 @@ void AvatarSelectionItem::OnLockClick() {
             if (!self) return;
             self->UpdateUI();
             if (self->toggle) self->toggle->SetIsOn(true);
-            BuyAssetManager::ShowCongratulations({item}, false);
+            if (BuyAssetManager::intance) BuyAssetManager::intance->ShowCongratulations({item});
         });
     });
 }

@@ -57,7 +57,7 @@ void WebSeviceData::OnDestroyed() {
 }
 
 void WebSeviceData::downloadPic(const engine::Ref<ui::Image>& image, std::string_view imageUrl,
-                                std::function<void()> onDownloaded) {
+                                std::function<void()> onDownloaded, std::function<void()> onFailed) {
     std::shared_ptr<engine::Texture> placeholder;
     if (loadingSprite) {
         // Sprites are known by name and size only; the placeholder is a texture of that size.
@@ -65,8 +65,12 @@ void WebSeviceData::downloadPic(const engine::Ref<ui::Image>& image, std::string
         placeholder->SetName(loadingSprite->Name());
     }
     const engine::Ref<ImageDownloader> job = ImageDownloader::get();
-    if (!job) return;
+    if (!job) {
+        if (onFailed) onFailed();
+        return;
+    }
     job->into(image).load(imageUrl).setCached(true).withLoadedAction(std::move(onDownloaded));
+    if (onFailed) job->withErrorAction([onFailed = std::move(onFailed)](const std::string&) { onFailed(); });
     if (placeholder) job->setLoadingPlaceholder(std::move(placeholder));
     job->start();
 }

@@ -140,8 +140,9 @@ public:
     engine::Ref<engine::SpriteAsset> loadingSprite;
 
     /// A cached picture job into `image`, showing `loadingSprite` while it loads; `onDownloaded`
-    /// runs when the picture is shown (not when it fails).
-    void downloadPic(const engine::Ref<ui::Image>& image, std::string_view imageUrl, std::function<void()> onDownloaded);
+    /// runs when the picture is shown, `onFailed` (when given) when it cannot be.
+    void downloadPic(const engine::Ref<ui::Image>& image, std::string_view imageUrl, std::function<void()> onDownloaded,
+                     std::function<void()> onFailed = nullptr);
 
     void Serialize(engine::Archive& archive);
     void OnCreate() override;

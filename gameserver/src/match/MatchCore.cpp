@@ -270,6 +270,9 @@ CollectOutcome Collect(Match& m, const std::string& userId, const std::string& p
         }
         return CollectOutcome::NotAllowed;
     }
+    // Only a point the master has placed lies on the map to be picked up.
+    const Json& entry = m.minerals.at(pointId);
+    if (!entry.is_object() || !entry.value("IsPlaced", false)) return CollectOutcome::NotAllowed;
     m.minerals.erase(pointId);
     Json carried = p->record.value("MineralPointIds", Json::array());
     carried.push_back(pointId);

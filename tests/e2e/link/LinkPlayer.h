@@ -1,9 +1,11 @@
 #pragma once
 
-// A signed-in game player on its own device thread, with the room layer on the server's relay,
-// for the link tests that play between several players.
+// One player of the link tests on its own device thread: signed in on the real server, with the
+// room layer on the server's relay (or on another address), arrived at the hub; its log kept for
+// a failing test.
 #include "LinkDevice.h"
 
+#include <game/home/HomeScene/HomeScene.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 
 #include <base/Log.h>
@@ -16,41 +18,36 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <thread>
 
 namespace link_test {
 
-using engine::Ref;
-using engine::SceneObject;
-
-/// The shipped scenes and a bare team map scene for the match room's level.
-inline std::vector<std::pair<std::string, std::string>> MatchContent() {
+/// The shipped scenes with their scene list, as a device's content folder holds them.
+inline std::vector<std::pair<std::string, std::string>> ShippedScenes() {
     std::vector<std::pair<std::string, std::string>> files;
-    std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(SF_SOURCE_DIR) / "content/scenes")) {
-        if (entry.path().extension() != ".json" || entry.path().filename() == "index.json") continue;
-        std::ifstream in(entry.path());
+        std::ifstream in(entry.path(), std::ios::binary);
         files.emplace_back("scenes/" + entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
     }
-    files.emplace_back("scenes/DM_Warehouse.scene.json",
-                       R"({"format": "scene/1", "name": "DM_Warehouse", "objects": [{"id": "g", "name": "Ground", "components": []}]})");
-    files.emplace_back("scenes/index.json",
-                       R"({"scenes": ["Splash", "Login", "HomeScene", "EmptyScene", "TutorialLevel", "DM_Warehouse"]})");
     return files;
 }
 
-/// One player's device thread: signed in, with the room layer on the server's relay (or on
-/// `relayUrl`), its log kept for a failing test.
 class Player {
 public:
-    Player(std::string name, const e2e::ServerProcess& server, net::IoThread& io, std::string relayUrl = {})
-        : name_(std::move(name)), server_(server), io_(io),
+    using Content = std::vector<std::pair<std::string, std::string>>;
+
+    /// `content`: the files the device's content folder holds beside the shipped resources.
+    Player(std::string name, const e2e::ServerProcess& server, net::IoThread& io, Content content, std::string relayUrl = {})
+        : name_(std::move(name)), server_(server), io_(io), content_(std::move(content)),
           relayUrl_(relayUrl.empty() ? "ws://127.0.0.1:" + std::to_string(server.Port()) + "/relay" : std::move(relayUrl)) {}
 
-    /// Runs `body` on the device after sign-in; false when the sign-in failed.
+    /// Runs `body` on the device once it is signed in and at the hub.
     void Run(const std::function<void(Device&)>& body) {
         thread_ = std::thread([this, body] {
-            Device device(data_.Path(), server_.Url(), server_.ApiKey(), MatchContent());
+            Device device(data_.Path(), server_.Url(), server_.ApiKey(), content_);
             device.Run([&](Device& d) {
                 base::ScopedLogTap tap([this](const base::LogLine& line) {
                     std::lock_guard lock(mutex_);
@@ -65,15 +62,16 @@ public:
                 game::MyRealtimeManager::roomWaitTimeoutSeconds = 4;
                 // The room layer's game version, as the shipped connection settings would give it.
                 game::MyRealtimeManager::roomServiceAppSetting().appVersion = "1.0";
-                const Ref<SceneObject> rooms = SceneObject::Create("RealtimeManager");
+                const engine::Ref<engine::SceneObject> rooms = engine::SceneObject::Create("RealtimeManager");
                 engine::KeepAcrossScenes(rooms);
                 (void)rooms->AddComponent<game::MyRealtimeManager>();
                 userId = d.RegisterGuest(name_);
+                GameManager::PlayerName(name_);  // as the sign-in screens keep it
                 // Signed in, the device arrives at the hub (whose start closes the wait popup)
                 // before it plays.
-                signedIn = !userId.empty() && d.SignIn(session) &&
-                           d.Pump([this] { return Logged("ContinueToHomeScene"); }, 60s) &&
-                           d.Pump([] { return !game::MyRealtimeManager::IsFindingBestRegion(); }, 60s);
+                signedIn = !userId.empty() && d.SignIn(session) && d.Pump([this] { return Logged("ContinueToHomeScene"); }, 60s) &&
+                           d.Pump([] { return !game::MyRealtimeManager::IsFindingBestRegion(); }, 60s) &&
+                           d.Pump([] { return game::HomeScene::instance && game::HomeScene::instance->mainPopup->isOpen; });
                 if (signedIn) body(d);
                 done = true;
             });
@@ -86,10 +84,13 @@ public:
             for (const auto& line : log_) std::fprintf(stderr, "%s: %s\n", name_.c_str(), line.c_str());
         }
     }
-    bool Logged(const std::string& fragment) {
+    /// Log lines that contain `fragment`.
+    int Count(const std::string& fragment) {
         std::lock_guard lock(mutex_);
-        return std::any_of(log_.begin(), log_.end(), [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
+        return static_cast<int>(
+            std::count_if(log_.begin(), log_.end(), [&](const std::string& l) { return l.find(fragment) != std::string::npos; }));
     }
+    bool Logged(const std::string& fragment) { return Count(fragment) > 0; }
 
     std::string userId;
     std::atomic<bool> signedIn{false};
@@ -99,6 +100,7 @@ private:
     std::string name_;
     const e2e::ServerProcess& server_;
     net::IoThread& io_;
+    Content content_;
     std::string relayUrl_;
     sf_test::TempFolder data_{"sf-link"};
     std::thread thread_;

@@ -54,6 +54,22 @@ public:
 
 class ScriptedPlayer final : public game::PlayerControllerParent {};
 
+/// The shipped scenes and a bare team map scene for the match room's level.
+std::vector<std::pair<std::string, std::string>> MatchContent() {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(SF_SOURCE_DIR) / "content/scenes")) {
+        if (entry.path().extension() != ".json" || entry.path().filename() == "index.json") continue;
+        std::ifstream in(entry.path());
+        files.emplace_back("scenes/" + entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    files.emplace_back("scenes/DM_Warehouse.scene.json",
+                       R"({"format": "scene/1", "name": "DM_Warehouse", "objects": [{"id": "g", "name": "Ground", "components": []}]})");
+    files.emplace_back("scenes/index.json",
+                       R"({"scenes": ["Splash", "Login", "HomeScene", "EmptyScene", "TutorialLevel", "DM_Warehouse"]})");
+    return files;
+}
+
 /// A team death match request on map 0, sent after the party's choice was stored.
 bool RequestTeamMatch(Device& d) {
     GameManager::currentGameMode(GameMode::DeathMatch);
@@ -86,8 +102,8 @@ protected:
 
 TEST_F(MatchmakingProcess, TheWaitPopupShowsModeMapAndQueueCountsTheGroupAndTheHostCancels) {
     ASSERT_NO_FATAL_FAILURE(StartServer("600"));
-    Player ann("Ann", server_, io_);
-    Player ben("Ben", server_, io_);
+    Player ann("Ann", server_, io_, MatchContent());
+    Player ben("Ben", server_, io_, MatchContent());
     std::atomic<int> annStep{0};
     std::atomic<bool> benQueued{false};
     ann.Run([&](Device& d) {
@@ -140,8 +156,8 @@ struct MatchBoard {
 
 TEST_F(MatchmakingProcess, AFoundTeamMatchShowsTheVersusScreenAndItsBirthsDeathsAndEndGoOverTheSocket) {
     ASSERT_NO_FATAL_FAILURE(StartServer("1"));
-    Player ann("Ann", server_, io_);
-    Player ben("Ben", server_, io_);
+    Player ann("Ann", server_, io_, MatchContent());
+    Player ben("Ben", server_, io_, MatchContent());
     MatchBoard board;
 
     // Both: queued, matched, versus screen, in the match room with the map loaded.
@@ -264,9 +280,9 @@ TEST_F(MatchmakingProcess, AFoundTeamMatchShowsTheVersusScreenAndItsBirthsDeaths
 
 TEST_F(MatchmakingProcess, AMatchRoomThatCannotBeJoinedLeadsBackToTheHubWithWhatTheServerHolds) {
     ASSERT_NO_FATAL_FAILURE(StartServer("1"));
-    Player ann("Ann", server_, io_);
+    Player ann("Ann", server_, io_, MatchContent());
     // Ben's room service is out of reach: joining the match room fails.
-    Player ben("Ben", server_, io_, "ws://127.0.0.1:" + std::to_string(link_test::FreePort()) + "/relay");
+    Player ben("Ben", server_, io_, MatchContent(), "ws://127.0.0.1:" + std::to_string(link_test::FreePort()) + "/relay");
     std::atomic<bool> benBack{false};
     std::atomic<bool> annQueued{false};
     ann.Run([&](Device& d) {

@@ -126,7 +126,7 @@ Screens MakeScreens() {
 /// one test body can step several players in turn.
 class Driven {
 public:
-    Driven(std::string name, const e2e::ServerProcess& server, net::IoThread& io) : player_(std::move(name), server, io) {}
+    Driven(std::string name, const e2e::ServerProcess& server, net::IoThread& io) : player_(std::move(name), server, io, link_test::ShippedScenes()) {}
     ~Driven() { Stop(); }
 
     void Start() {

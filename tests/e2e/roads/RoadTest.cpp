@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <string>
 
 namespace {
@@ -28,11 +32,15 @@ std::vector<std::string> Roads() {
 /// How a road is played and the accounts it leaves on the server: after one play (by `clients`
 /// at once), after a second play on the same data folder, and after ten clients played it once
 /// each. A match road is played once by its clients: its match runs on the room's clock, in real
-/// time, so a second play or ten more clients would only repeat its minute and a half.
+/// time, so a second play or ten more clients would only repeat its minute and a half. A road
+/// that spends its account's coins is played once on a data folder: a second play would find
+/// its purchases made; `holds` are what the server holds after one play (query, answer).
 struct Plan {
     std::string afterOne, afterTwo, afterTen;
     int clients = 1;
     bool match = false;
+    bool once = false;
+    std::vector<std::pair<std::string, std::string>> holds{};
 };
 
 std::optional<Plan> PlanOf(const std::string& road) {
@@ -40,15 +48,25 @@ std::optional<Plan> PlanOf(const std::string& road) {
     // road2: a guest and an e-mail account; the second start signs the e-mail account in
     //        again, logs out and registers one more.
     // road3: two guests, matched against each other.
+    // road4-bots: one guest alone in the mineral hunt queue, matched against the server's bots.
     // road5: two guests in a match; the one that is not the room's master loses its server
     //        connection mid-match and rejoins.
     // lobby: two guests meet on the example lobby screen, the same two on the second play.
+    // store: one guest (2600 gold with the roads' start balance) buys the starter kit (900), the
+    //        recruit gear (150) whose vest it owns (refund 250), the agent Viper (1500) and a
+    //        pistol skin (150): the server holds 150 gold and the look with both.
     static const std::map<std::string, Plan> known = {
         {"road1", {"1", "1", "10"}},
         {"road2", {"2", "3", "20"}},
         {"road3", {"2", "", "", 2, true}},
+        {"road4-bots", {"1", "", "", 1, true}},
         {"road5", {"2", "", "", 2, true}},
         {"lobby", {"2", "2", "10", 2}},
+        {"store",
+         {"1", "", "10", 1, false, true,
+          {{"SELECT gold FROM accounts", "150"},
+           {"SELECT json_extract(look, '$.currentPlayerId') FROM player_data", "Male_1"},
+           {"SELECT json_extract(look, '$.WeaponSkinData.\"0\"') FROM player_data", "Pistol_Skin_0"}}}},
     };
     const auto found = known.find(road);
     if (found == known.end()) return std::nullopt;
@@ -97,7 +115,8 @@ TEST_P(RoadTest, PlaysToTheEndTwiceOnOneDataFolder) {
     ASSERT_EQ(first, 0) << firstOutput;
     EXPECT_NE(firstOutput.find(all + " of " + all + " clients passed"), std::string::npos) << firstOutput;
     EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), plan->afterOne);
-    if (plan->match) return;
+    for (const auto& [query, answer] : plan->holds) EXPECT_EQ(server_.Scalar(query), answer) << query;
+    if (plan->match || plan->once) return;
     const auto [second, secondOutput] = Play(data_, plan->clients);
     ASSERT_EQ(second, 0) << secondOutput;
     // The second start signs the same account in again: no second registration of it.
@@ -115,4 +134,9 @@ TEST_P(RoadTest, TenClientsAtOnceAreTenPlayers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, RoadTest, ::testing::ValuesIn(Roads()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             // A test's name takes letters, digits and "_" only.
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes PlayerCharacter.template.json, the humanoid character as a networked player uses it, from
 HumanoidCharacter.template.json beside it: the game's health component with the body, the networked
-shooter input and gun manager, the player's inventory with its weapons area and three quick-slot
+shooter input and gun manager, the ragdoll that hits do not throw, the head look that copies
+turn to the streamed aim, the player's inventory with its weapons area and three quick-slot
 displays, the four holsters in the holder manager, and the guns of the item list under "HandWeapons"
 (inactive until drawn). Run it again after changing the humanoid character."""
 import json
@@ -32,7 +33,8 @@ def main():
     root["name"] = "PlayerCharacter"
     for old, new in [("#character/CharacterController", "#character/HealthController"),
                      ("#character/Inventory", "#character/MP_Inventory"),
-                     ("#weaponsArea/EquipArea", "#weaponsArea/MP_vEquipArea")]:
+                     ("#weaponsArea/EquipArea", "#weaponsArea/MP_vEquipArea"),
+                     ("#character/Ragdoll", "#character/MP_vRagdoll")]:
         doc = rename_refs(doc, old, new)
     root = doc["root"]
     components = []
@@ -43,9 +45,13 @@ def main():
         elif kind == "ThirdPersonInput":
             c = {"type": "MP_vShooterMeleeInput",
                  "fields": dict(c.get("fields", {}), shooterManager="#character/MP_vShooterManager")}
+        elif kind == "Ragdoll":
+            c = dict(c, type="MP_vRagdoll")
         elif kind == "Inventory":
             c = {"type": "MP_Inventory", "fields": dict(c.get("fields", {}), ammoManager="#character/AmmoManager")}
         components.append(c)
+        if kind == "Animator":
+            components.append({"type": "HeadTrack"})
         if kind == "AmmoManager":
             components.append({"type": "MP_vShooterManager",
                                "fields": {"itemManager": "#character/ItemManager",

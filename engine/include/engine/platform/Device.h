@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -32,6 +33,11 @@ public:
     /// Headless, a desktop until set.
     [[nodiscard]] static DeviceKind Kind();
     static void SetKind(DeviceKind kind);
+
+    /// The connected game controllers' names in connection order, "" for a slot whose
+    /// controller was unplugged; headless, none until set.
+    [[nodiscard]] static const std::vector<std::string>& JoystickNames();
+    static void SetJoystickNames(std::vector<std::string> names);
 
     static constexpr const char* kIdFileName = "device-id";
 };

@@ -25,6 +25,9 @@ void MP_vAIShooterManager::Serialize(engine::Archive& a) { kit::AIShooterManager
 void MP_vAIShooterManager::RegisterRemoteMethods() {
     using netplay::RemoteMethods;
     using M = MP_vAIShooterManager;
+    RemoteMethods::Register<M>("vAIShooterManager_SetLeftWeapon", &M::vAIShooterManager_SetLeftWeapon);
+    RemoteMethods::Register<M>("vAIShooterManager_SetRightWeapon", &M::vAIShooterManager_SetRightWeapon);
+    RemoteMethods::Register<M>("vAIShooterManager_LoadIKAdjust", &M::vAIShooterManager_LoadIKAdjust);
     RemoteMethods::Register<M>("vAIShooterManager_Shoot", &M::vAIShooterManager_Shoot);
     RemoteMethods::Register<M>("vAIShooterManager_ShooterWeaponReload", &M::vAIShooterManager_ShooterWeaponReload);
     RemoteMethods::Register<M>("vAIShooterManager_ShooterWeaponOnFinishReload",
@@ -43,6 +46,65 @@ void MP_vAIShooterManager::RegisterRemoteMethods() {
 }
 
 engine::Ref<netplay::NetView> MP_vAIShooterManager::View() const { return netplay::Network::ViewOf(*this); }
+
+engine::Ref<netplay::NetView> MP_vAIShooterManager::OwnedStartedView() const {
+    const net::room::RoomClient* room = netplay::Network::Room();
+    if (room == nullptr || !room->InRoom() || !HasStarted()) return {};
+    const engine::Ref<netplay::NetView> view = View();
+    return view && net::room::Number(view->ViewId()) != 0 && view->OwnedHere() ? view : nullptr;
+}
+
+void MP_vAIShooterManager::TellHand(const char* method, const engine::Ref<engine::SceneObject>& weapon) const {
+    const engine::Ref<netplay::NetView> view = OwnedStartedView();
+    if (!view || !weapon) return;
+    const std::vector<int> tree = StaticMethods::BuildChildTree(Owner(), weapon);
+    if (tree.empty()) return;  // not below the character: nothing the others could find
+    if (!view->Rpc(method, net::room::Target::Others, net::room::IntArray(tree.begin(), tree.end()))) {
+        base::Log::Warning(kContext, std::string(method) + " of " + std::string(Name()) + " could not be sent");
+    }
+}
+
+void MP_vAIShooterManager::SetLeftWeapon(const engine::Ref<engine::SceneObject>& weapon) {
+    TellHand("vAIShooterManager_SetLeftWeapon", weapon);
+    kit::AIShooterManager::SetLeftWeapon(weapon);
+}
+
+void MP_vAIShooterManager::SetRightWeapon(const engine::Ref<engine::SceneObject>& weapon) {
+    TellHand("vAIShooterManager_SetRightWeapon", weapon);
+    kit::AIShooterManager::SetRightWeapon(weapon);
+}
+
+void MP_vAIShooterManager::LoadIKAdjust(const std::string& category) {
+    if (const engine::Ref<netplay::NetView> view = OwnedStartedView();
+        view && !view->Rpc("vAIShooterManager_LoadIKAdjust", net::room::Target::Others, category)) {
+        base::Log::Warning(kContext, "the IK category of " + std::string(Name()) + " could not be sent");
+    }
+    kit::AIShooterManager::LoadIKAdjust(category);
+}
+
+engine::Ref<engine::SceneObject> MP_vAIShooterManager::HandTarget(const net::room::IntArray& path,
+                                                                  const netplay::CallInfo& info) const {
+    if (!netplay::FromController(info, View(), kContext, Name())) return {};
+    const engine::Ref<engine::SceneObject> target =
+        StaticMethods::FindTargetChild(std::vector<int>(path.begin(), path.end()), Owner());
+    if (!target) {
+        base::Log::Warning(kContext, std::string(info.method) + " on " + std::string(Name()) + ": the child path names nothing here; ignored");
+    }
+    return target;
+}
+
+void MP_vAIShooterManager::vAIShooterManager_SetLeftWeapon(const net::room::IntArray& path, const netplay::CallInfo& info) {
+    if (const engine::Ref<engine::SceneObject> weapon = HandTarget(path, info)) kit::AIShooterManager::SetLeftWeapon(weapon);
+}
+
+void MP_vAIShooterManager::vAIShooterManager_SetRightWeapon(const net::room::IntArray& path, const netplay::CallInfo& info) {
+    if (const engine::Ref<engine::SceneObject> weapon = HandTarget(path, info)) kit::AIShooterManager::SetRightWeapon(weapon);
+}
+
+void MP_vAIShooterManager::vAIShooterManager_LoadIKAdjust(std::string category, const netplay::CallInfo& info) {
+    if (!netplay::FromController(info, View(), kContext, Name())) return;
+    kit::AIShooterManager::LoadIKAdjust(category);
+}
 
 void MP_vAIShooterManager::Shoot(glm::vec3 aimPosition) {
     lastAimPos = aimPosition;

@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <string>
 
 namespace engine {
 class Archive;
@@ -34,6 +35,12 @@ public:
     /// The point the AI aims at now: the aim point of its latest shot.
     glm::vec3 lastAimPos{0.0f};
 
+    /// Where the view is controlled here (and once the character runs: the kit's own set-up
+    /// stays local), tells the others the gun's child path; then the kit's operation.
+    void SetLeftWeapon(const engine::Ref<engine::SceneObject>& weapon) override;
+    void SetRightWeapon(const engine::Ref<engine::SceneObject>& weapon) override;
+    /// Where the view is controlled here, tells the others the category; then the kit's operation.
+    void LoadIKAdjust(const std::string& category) override;
     /// Keeps the aim point, then fires as the kit does.
     void Shoot(glm::vec3 aimPosition) override;
     /// Where the view is controlled here and a reload can start (an active gun that uses
@@ -42,6 +49,9 @@ public:
     void ReloadWeapon() override;
 
     // ---- remote-call receivers -------------------------------------------------------------
+    void vAIShooterManager_SetLeftWeapon(const net::room::IntArray& path, const netplay::CallInfo& info);
+    void vAIShooterManager_SetRightWeapon(const net::room::IntArray& path, const netplay::CallInfo& info);
+    void vAIShooterManager_LoadIKAdjust(std::string category, const netplay::CallInfo& info);
     void vAIShooterManager_Shoot(const net::room::IntArray& path, glm::vec3 aimPosition, const netplay::CallInfo& info);
     void vAIShooterManager_ShooterWeaponReload(const net::room::IntArray& path, const netplay::CallInfo& info);
     void vAIShooterManager_ShooterWeaponOnFinishReload(const net::room::IntArray& path, const netplay::CallInfo& info);
@@ -58,6 +68,12 @@ protected:
 
 private:
     [[nodiscard]] engine::Ref<netplay::NetView> View() const;
+    /// The view when this client controls it in a room and the character has started.
+    [[nodiscard]] engine::Ref<netplay::NetView> OwnedStartedView() const;
+    /// The object a hand call names below this one, when the caller controls the view.
+    [[nodiscard]] engine::Ref<engine::SceneObject> HandTarget(const net::room::IntArray& path,
+                                                              const netplay::CallInfo& info) const;
+    void TellHand(const char* method, const engine::Ref<engine::SceneObject>& weapon) const;
     /// The gun companion the call names, when the caller controls the view; else empty (logged).
     [[nodiscard]] engine::Ref<MP_BaseShooterWeapon> WeaponFor(const net::room::IntArray& path,
                                                               const netplay::CallInfo& info) const;

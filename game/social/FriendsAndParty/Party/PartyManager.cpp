@@ -9,6 +9,7 @@
 #include <game/hud/LevelUI.h>
 #include <game/match/GameScene/LevelManager.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
+#include <game/match/MineralHunt/LevelManagerMineralHunt.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/AssetBundleManager/AssetBundleSetting.h>
@@ -16,6 +17,7 @@
 #include <game/server/GeneralFunction.h>
 #include <game/server/QXSocketIOComponent.h>
 #include <game/server/ServerManager/WebSeviceData.h>
+#include <game/social/FriendsAndParty/Party/PartyUI.h>
 #include <game/social/GameRequestPopup.h>
 
 #include <base/Log.h>
@@ -184,6 +186,10 @@ bool HostMayCancel() {
            !GameManager::isCameFromHomeSceneTutorial;
 }
 
+void RefreshPartyPanel() {
+    if (PartyUI::instance) PartyUI::instance->UpdateUI();
+}
+
 void ApplyPartyState(const base::Json& state) {
     const auto mode = ReadEnum<GameMode>(state, "CurrentGameMode");
     if (!mode) {
@@ -197,6 +203,7 @@ void ApplyPartyState(const base::Json& state) {
     const std::string host = base::json::GetValueText(state, "PartyHostUserId");
     GameManager::PartyHostUserId(host.empty() ? GameManager::UserId() : host);
     GameManager::PartyPlayersJson(base::json::GetArray(state, "PartyPlayers"));
+    RefreshPartyPanel();
 }
 
 }  // namespace
@@ -342,6 +349,7 @@ void PartyManager::RefreshMatchRecords(const base::Json& data) {
     }
     if (mode == GameMode::MineralHuntMode && base::json::Has(data, "MineralPoints")) {
         currentMineralPointsData = base::json::GetObject(data, "MineralPoints");
+        if (const auto level = LevelManager::instanceMineralHunt()) level->UpdateMineralObjects();
     }
     UpdatePlayerState(PlayerRecords(data));
 }
@@ -375,6 +383,7 @@ void PartyManager::EmitUpdatePartyData(std::function<void()> OnSuccess) {
         if (reply.StatusCode() != 200) Toast(reply.Message());
         if (OnSuccess) OnSuccess();
     });
+    RefreshPartyPanel();
 }
 
 void PartyManager::EmitRequestGame() {
@@ -405,6 +414,7 @@ void PartyManager::EmitRequestGame() {
         ClosePopup();
         LoadingView(false, "Loading...");
     });
+    RefreshPartyPanel();
 }
 
 void PartyManager::EmitCancelRequestGame() {
@@ -416,6 +426,7 @@ void PartyManager::EmitCancelRequestGame() {
             Toast(reply.Message());
         }
     });
+    RefreshPartyPanel();
 }
 
 void PartyManager::SetupBotMultiplayerTimer() {
@@ -448,10 +459,12 @@ void PartyManager::StartMutliplayerWithBot() {
 }
 
 void PartyManager::OnCustomRoomGameStart() {
-    const base::Json& lobbies = base::json::GetArray(GameManager::settingJson(), "Lobbies");
+    const base::Json settings = GameManager::settingJson();
+    const base::Json& lobbies = base::json::GetArray(settings, "Lobbies");
     GameManager::DeathMatchLobbyData = !lobbies.empty() && lobbies[0].is_object() ? lobbies[0] : base::Json();
     if (const auto popup = Popup()) popup->UpdatePlayerCountUI(0, true);
     GameManager::currentMatchMatchingStatus = MatchMatchingStatus::Request;
+    RefreshPartyPanel();
     OpenPopup("Creating Game . . .", false, true);
 }
 

@@ -1,5 +1,7 @@
 #include <game/match/GameScene/AI/Creature/CreaturePlayer.h>
 
+#include <game/match/GameScene/Collectable/CollectabelItemManger.h>
+
 #include <game/core/GameManager.h>
 #include <game/hud/LevelUI.h>
 #include <game/match/GameScene/AI/Creature/CaptureCreatureTrigger.h>
@@ -149,7 +151,12 @@ engine::Routine CreaturePlayer::ReportingDeath() {
     }
     co_await engine::Seconds(2.5);
     const engine::Ref<netplay::NetView> view = View();
-    if (view && view->OwnedHere()) netplay::Network::Destroy(Owner());
+    if (view && view->OwnedHere()) {
+        if (const engine::Ref<CollectabelItemManger> pickups = CollectabelItemManger::intance) {
+            pickups->SpawnCollectableStoryMode(GetTransform().Position());
+        }
+        netplay::Network::Destroy(Owner());
+    }
 }
 
 void CreaturePlayer::CaptureMe(const std::string& CapturePlayerId) {

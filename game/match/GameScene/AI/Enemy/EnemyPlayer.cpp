@@ -5,6 +5,7 @@
 #include <game/hud/LevelUI.h>
 #include <game/match/GameScene/AI/Enemy/EnemyManager.h>
 #include <game/match/GameScene/AI/MP_vAIShooterManager.h>
+#include <game/match/GameScene/Collectable/CollectabelItemManger.h>
 #include <game/match/GameScene/LevelManager.h>
 #include <game/player/HealthController.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
@@ -139,6 +140,9 @@ engine::Routine EnemyPlayer::ReportingDeath() {
         } else {
             ui->ShowKillShot();
         }
+    }
+    if (const engine::Ref<CollectabelItemManger> pickups = CollectabelItemManger::intance) {
+        pickups->SpawnCollectableStoryMode(GetTransform().Position());
     }
     co_await engine::Seconds(2);
     const engine::Ref<netplay::NetView> view = View();

@@ -1,0 +1,91 @@
+#include <game/match/Indicator/ReachPoint.h>
+
+#include <game/core/GameManager.h>
+#include <game/hud/LevelUI.h>
+#include <game/match/GameScene/AI/Creature/CreatureManager.h>
+#include <game/match/GameScene/AI/Enemy/EnemyManager.h>
+#include <game/match/GameScene/AudioManager.h>
+#include <game/match/GameScene/LevelManager.h>
+#include <game/match/Indicator/ReachPointManager.h>
+#include <game/player/HealthController.h>
+
+#include <base/Log.h>
+#include <engine/content/AssetViews.h>
+#include <engine/core/Clock.h>
+
+namespace game {
+
+namespace {
+constexpr const char* kLog = "match.reach";
+}
+
+void ReachPoint::Serialize(engine::Archive& a) {
+    a.Field("uiSpawnTransform", uiSpawnTransform);
+    a.Field("objectTransform", objectTransform);
+    a.Field("objectTransformGreen", objectTransformGreen);
+    a.Field("onActivate", onActivate);
+    a.Field("onReach", onReach);
+    a.Field("titleText", titleText);
+    a.Field("isStartMusic", isStartMusic);
+    a.Field("isRechClipEnable", isRechClipEnable);
+    a.Field("ReachBgMusic", ReachBgMusic);
+    a.Field("showReachMessage", showReachMessage);
+    a.Field("isDrawNavigationPath", isDrawNavigationPath);
+    a.Method("Activate", &ReachPoint::Activate);
+    a.Method("Deactivate", &ReachPoint::Deactivate);
+}
+
+void ReachPoint::Deactivate() {
+    if (objectTransform) objectTransform->SetActive(false);
+    if (objectTransformGreen) objectTransformGreen->SetActive(false);
+    isActive = false;
+    Owner()->SetActive(false);
+}
+
+void ReachPoint::Activate() {
+    isActive = true;
+    Owner()->SetActive(true);
+    if (isLastReachPoint) {
+        if (objectTransformGreen) objectTransformGreen->SetActive(true);
+    } else if (objectTransform) {
+        objectTransform->SetActive(true);
+    }
+    onActivate.Raise();
+    if (const engine::Ref<AudioManager> audio = AudioManager::instance) audio->StopMusic();
+    activateTime = engine::Clock::Current().Time();
+    GameManager::ReportEvent("ReachPoint_Activated_" + Owner()->Name(), std::to_string(GameManager::StoryModeHumanLevelIndex));
+}
+
+void ReachPoint::OnTriggerEnter(engine::Collider& other) {
+    const engine::Ref<engine::SceneObject> object = other.Owner();
+    if (!object || object->Tag() != "Player" || isReached || !isActive) return;
+    OnPlayerReached();
+}
+
+void ReachPoint::OnPlayerReached() {
+    if (isReached) return;
+    isReached = true;
+    base::Log::Info(kLog, "Player reached the reach point!");
+    if (isStartMusic) {
+        if (const engine::Ref<AudioManager> audio = AudioManager::instance) audio->StartMusic(ReachBgMusic);
+    }
+    reachTime = engine::Clock::Current().Time();
+    base::Log::Info(kLog, "Time difference in seconds: " + std::to_string(reachTime - activateTime));
+    GameManager::ReportEvent("ReachPoint_OnPlayerReached_" + Owner()->Name(), std::to_string(GameManager::StoryModeHumanLevelIndex));
+    Deactivate();
+    onReach.Raise();
+    const engine::Ref<ReachPointManager> manager = ReachPointManager::instance;
+    if (isRechClipEnable && manager && manager->ReachClip) GameManager::PlaySFXSound(engine::ClipOf(manager->ReachClip), 1.0f);
+    if (isLastReachPoint) {
+        // The fighting is over: nothing may hurt the player while the level ends.
+        const engine::Ref<LevelManager> level = LevelManager::instance;
+        if (level && level->localPlayerController && level->localPlayerController->healthController) {
+            level->localPlayerController->healthController->isImmortal = true;
+        }
+        if (const engine::Ref<EnemyManager> enemies = EnemyManager::intance) enemies->DisableAliveEnemy();
+        if (const engine::Ref<CreatureManager> creatures = CreatureManager::intance) creatures->DisableAliveCreature();
+    }
+    if (const engine::Ref<LevelUI> ui = LevelUI::instance) ui->DisableReachMessage();
+}
+
+}  // namespace game
