@@ -51,6 +51,7 @@ std::optional<Plan> PlanOf(const std::string& road) {
     // road4-bots: one guest alone in the mineral hunt queue, matched against the server's bots.
     // road5: two guests in a match; the one that is not the room's master loses its server
     //        connection mid-match and rejoins.
+    // road6: three guests; the first creates a custom room, the other two join it by its code.
     // lobby: two guests meet on the example lobby screen, the same two on the second play.
     // store: one guest (2600 gold with the roads' start balance) buys the starter kit (900), the
     //        recruit gear (150) whose vest it owns (refund 250), the agent Viper (1500) and a
@@ -61,6 +62,7 @@ std::optional<Plan> PlanOf(const std::string& road) {
         {"road3", {"2", "", "", 2, true}},
         {"road4-bots", {"1", "", "", 1, true}},
         {"road5", {"2", "", "", 2, true}},
+        {"road6", {"3", "", "", 3, true}},
         {"lobby", {"2", "2", "10", 2}},
         {"store",
          {"1", "", "10", 1, false, true,
