@@ -33,7 +33,11 @@ void ChatButton::OnActivate() {
     ChatPopup::hasUnreadMessage.AddOnChange(watch_);  // runs at once with the current value
 }
 
-void ChatButton::OnDeactivate() { ChatPopup::hasUnreadMessage.RemoveOnChange(watch_); }
+void ChatButton::OnDeactivate() {
+    ChatPopup::hasUnreadMessage.RemoveOnChange(watch_);
+    // The handler holds this component: let go of it, or the two keep each other alive.
+    watch_ = {};
+}
 
 void ChatButton::OnUnreadChange(const bool& unread) {
     const auto target = Icon();

@@ -62,7 +62,11 @@ void LastChatMessageDisplay::OnActivate() {
     ChatPopup::lastChatMessage.AddOnChange(watch_);  // runs at once with the current value
 }
 
-void LastChatMessageDisplay::OnDeactivate() { ChatPopup::lastChatMessage.RemoveOnChange(watch_); }
+void LastChatMessageDisplay::OnDeactivate() {
+    ChatPopup::lastChatMessage.RemoveOnChange(watch_);
+    // The handler holds this component: let go of it, or the two keep each other alive.
+    watch_ = {};
+}
 
 void LastChatMessageDisplay::Show(const std::shared_ptr<const ChatMessageData>& message) {
     if (!message) {

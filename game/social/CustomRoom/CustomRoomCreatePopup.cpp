@@ -82,6 +82,7 @@ void CustomRoomCreatePopup::OnStart() {
 
 void CustomRoomCreatePopup::OnDestroyed() {
     if (const auto ads = Ads()) ads->rewardAdsWaitingTime.RemoveOnChange(coolDownWatch_);
+    coolDownWatch_ = {};  // it holds this popup
 }
 
 void CustomRoomCreatePopup::OnRewardAdsWaitingTimeChange(const std::int32_t&) {
