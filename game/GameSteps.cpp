@@ -3,6 +3,7 @@
 #include <game/MatchSteps.h>
 #include <game/core/GameManager.h>
 #include <game/server/GeneralFunction.h>
+#include <game/server/ServerManager/WebSeviceData.h>
 
 #include <autoplay/Player.h>
 
@@ -54,6 +55,10 @@ void RegisterGameSteps() {
         autoplay::Player::RegisterStep("waitSignedIn", [](const autoplay::Step&) { return std::make_unique<SignedInStep>(true); });
         autoplay::Player::RegisterStep("openScene", [](const autoplay::Step&) { return std::make_unique<OpenSceneStep>(); });
         RegisterMatchSteps();
+        autoplay::Player::SetFailureNote([] {
+            const std::string& refused = ServiceResponse::LastRefusal();
+            return refused.empty() ? std::string() : "the server last refused " + refused;
+        });
     });
 }
 

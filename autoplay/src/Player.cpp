@@ -84,6 +84,16 @@ struct Player::Impl {
     int client = 0;
 };
 
+std::function<std::string()>& FailureNote() {
+    static std::function<std::string()> note;
+    return note;
+}
+
+void Player::SetFailureNote(std::function<std::string()> note) {
+    std::lock_guard lock(registryMutex);
+    FailureNote() = std::move(note);
+}
+
 void Player::RegisterStep(std::string kind, StepFactory factory) {
     std::lock_guard lock(registryMutex);
     Registry()[std::move(kind)] = std::move(factory);
@@ -118,7 +128,13 @@ bool Player::Update() {
         if (onStep) onStep(records_.back());
     };
     auto fail = [&](const std::string& why) {
-        failure_ = s.step.kind + " (" + s.step.where + ") failed: " + why + "\n--- screen ---\n" + ui::DumpUI();
+        std::string note;
+        {
+            std::lock_guard lock(registryMutex);
+            if (FailureNote()) note = FailureNote()();
+        }
+        failure_ = s.step.kind + " (" + s.step.where + ") failed: " + why + (note.empty() ? "" : "; " + note) + "\n--- screen ---\n" +
+                   ui::DumpUI();
         record(false, false, why);
         finished_ = true;
         s.runner.reset();
@@ -133,9 +149,16 @@ bool Player::Update() {
         return true;
     };
     auto anotherClients = [&] {
-        const std::string clients = base::json::GetText(s.step.args, "clients");
-        if (clients.empty() || (clients == "first") == (s.client == 0)) return false;
-        record(false, true, "a step of the " + std::string(clients == "first" ? "first client" : "other clients"));
+        const base::Json* clients = base::json::Find(s.step.args, "clients");
+        if (clients == nullptr) return false;
+        bool mine = false;
+        if (clients->is_array()) {
+            for (const base::Json& index : *clients) mine = mine || base::json::AsInt64(index) == s.client;
+        } else {
+            mine = (*clients == "first") == (s.client == 0);
+        }
+        if (mine) return false;
+        record(false, true, "a step of client(s) " + base::json::Dump(*clients));
         return true;
     };
     if (!s.runner) {

@@ -386,6 +386,8 @@ void LevelUI::ShowMyKillMsg(const std::string& msg, const std::string& totalKill
 }
 
 void LevelUI::ShowCommonKillMsg(const std::string& msg) {
+    // The feed in the log too: a headless match is watched through it.
+    base::Log::Info("hud", "Kill feed: " + msg);
     if (const auto entry = CreateEntry<KillMsgUi>(CommonKillMsgPrefab, CommonKillmsgContent)) entry->ShowMsg(msg, "");
 }
 

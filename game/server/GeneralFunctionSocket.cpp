@@ -92,6 +92,7 @@ void GeneralFunction::EmitSocketEvent(std::string_view eventName, const base::Js
                        }
                        const ServiceResponse reply(DecodeEnvelope(items[0]));
                        base::Log::Info(kLog, "[Socket] Client Emit Responce " + name + " : " + base::json::Dump(reply.Json()));
+                       ServiceResponse::NoteIfRefused(name, reply);
                        if (reply.StatusCode() == 401) {
                            if (self) {
                                self->ShowToast(reply.Message(), 2.5f, true);

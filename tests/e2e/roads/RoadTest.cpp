@@ -47,7 +47,8 @@ std::optional<Plan> PlanOf(const std::string& road) {
     // road1: one guest, signed in again on the second start.
     // road2: a guest and an e-mail account; the second start signs the e-mail account in
     //        again, logs out and registers one more.
-    // road3: two guests, matched against each other.
+    // road3: six guests: a party of five formed through friend requests and invitations, matched
+    //        against the sixth, a party of one.
     // road4-bots: one guest alone in the mineral hunt queue, matched against the server's bots.
     // road5: two guests in a match; the one that is not the room's master loses its server
     //        connection mid-match and rejoins.
@@ -59,7 +60,7 @@ std::optional<Plan> PlanOf(const std::string& road) {
     static const std::map<std::string, Plan> known = {
         {"road1", {"1", "1", "10"}},
         {"road2", {"2", "3", "20"}},
-        {"road3", {"2", "", "", 2, true}},
+        {"road3", {"6", "", "", 6, true}},
         {"road4-bots", {"1", "", "", 1, true}},
         {"road5", {"2", "", "", 2, true}},
         {"road6", {"3", "", "", 3, true}},
@@ -142,3 +143,20 @@ INSTANTIATE_TEST_SUITE_P(Roads, RoadTest, ::testing::ValuesIn(Roads()),
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// Clients beyond the server's sign-in limit fail, and say that the limit refused them.
+TEST(RoadClients, BeyondTheSignInLimitTheFailureNamesTheServersRefusal) {
+    e2e::ServerProcess server;
+    ASSERT_TRUE(server.StartWithDefaults("", {"--sign-in-requests-per-minute", "2"})) << server.Process().Output();
+    sf_test::TempFolder folder{"sf-road-limit"};
+    e2e::ChildProcess client;
+    ASSERT_TRUE(client.Start({SF_CLIENT_BIN, "--play", std::string(SF_SOURCE_DIR) + "/content/autoplay/road1.json", "--server",
+                              server.Url(), "--data-dir", folder.Path().string(), "--content",
+                              std::string(SF_SOURCE_DIR) + "/content", "--clients", "4", "--fast"}));
+    const std::optional<int> status = client.WaitExit(300s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(*status, 0);
+    const std::string output = client.Output();
+    EXPECT_NE(output.find("the server last refused"), std::string::npos) << output;
+    EXPECT_NE(output.find(": 429"), std::string::npos) << output;
+}

@@ -1,5 +1,6 @@
 #include <game/social/FriendsAndParty/Friends/FriendsManager.h>
 
+#include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/multiplayer/Network/RealtimeRoomManager.h>
 #include <game/server/GeneralFunction.h>
 #include <game/server/QXSocketIOComponent.h>
@@ -11,6 +12,7 @@
 
 #include <base/Log.h>
 #include <engine/content/Archive.h>
+#include <engine/core/Clock.h>
 #include <engine/ui/Controls.h>
 #include <net/room/RoomClient.h>
 #include <netplay/Network.h>
@@ -44,8 +46,34 @@ bool FriendsManager::PassLobbyGuard() {
     } else if (net::room::RoomClient* room = netplay::Network::Room(); room && room->IsConnected()) {
         // The hub keeps the room connection without the lobby screen's manager.
         (void)room->JoinLobby();
+    } else if (room && instance) {
+        // The hub leaves the room service when it starts: connect, then join the lobby, so the
+        // player's next try goes through.
+        instance->StartRoutine(instance->ConnectAndJoinLobby());
     }
     return false;
+}
+
+engine::Routine FriendsManager::ConnectAndJoinLobby() {
+    if (joiningLobby_) co_return;
+    joiningLobby_ = true;
+    if (net::room::RoomClient* room = netplay::Network::Room(); room && MyRealtimeManager::IsOfflineMode()) {
+        (void)room->SetOfflineMode(false);
+    }
+    MyRealtimeManager::ConnectToRoomService(MyRealtimeManager::instance ? MyRealtimeManager::instance->lastConnectedRegion : "");
+    const double giveUpAt = engine::Clock::Current().RealTime() + 15.0;
+    auto connected = engine::Until([giveUpAt] {
+        const net::room::RoomClient* room = netplay::Network::Room();
+        return !room || room->IsConnectedAndReady() || engine::Clock::Current().RealTime() > giveUpAt;
+    });
+    co_await std::move(connected);
+    joiningLobby_ = false;
+    net::room::RoomClient* room = netplay::Network::Room();
+    if (room && room->IsConnectedAndReady() && !room->InLobby()) {
+        (void)room->JoinLobby();
+    } else if (!room || !room->IsConnectedAndReady()) {
+        base::Log::Warning(kLog, "the room service did not connect for the friends screens");
+    }
 }
 
 bool FriendsManager::JoinToParty(const std::string& partyHostUserId) {

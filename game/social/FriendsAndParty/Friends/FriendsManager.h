@@ -2,6 +2,7 @@
 
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
+#include <engine/core/Routine.h>
 
 #include <base/Json.h>
 
@@ -46,7 +47,10 @@ protected:
 
 private:
     [[nodiscard]] static bool PassLobbyGuard();
+    engine::Routine ConnectAndJoinLobby();
     void OnFriendList(const ServiceResponse& reply);
+
+    bool joiningLobby_ = false;
 };
 
 }  // namespace game
