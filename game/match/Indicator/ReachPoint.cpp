@@ -6,6 +6,7 @@
 #include <game/match/GameScene/AI/Enemy/EnemyManager.h>
 #include <game/match/GameScene/AudioManager.h>
 #include <game/match/GameScene/LevelManager.h>
+#include <game/match/GameScene/Collectable/LocalPickupTaker.h>
 #include <game/match/GameScene/LevelSceneDetails.h>
 #include <game/match/Indicator/ReachPointIndicator.h>
 #include <game/match/Indicator/ReachPointManager.h>
@@ -98,8 +99,7 @@ void ReachPoint::Activate() {
 }
 
 void ReachPoint::OnTriggerEnter(engine::Collider& other) {
-    const engine::Ref<engine::SceneObject> object = other.Owner();
-    if (!object || object->Tag() != "Player" || isReached || !isActive) return;
+    if (isReached || !isActive || !LocalPickupTaker(other)) return;
     OnPlayerReached();
 }
 
