@@ -7,7 +7,7 @@ bots' layer. Run it again after changing the humanoid character."""
 import json
 import os
 
-from make_player_character import rename_refs
+from make_player_character import add_head_shot, rename_refs
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HOLSTERS = [("highRightHolder", "HighRightHolder", [0.15, 1.45, -0.16]),
@@ -43,6 +43,7 @@ def main():
     def visit(node):
         if any(c["type"] == "DamageReceiver" for c in node.get("components", [])):
             node["layer"] = BOT_LAYER
+        add_head_shot(node)
         for child in node.get("children", []):
             visit(child)
 
