@@ -87,8 +87,10 @@ def main():
             visit(child)
 
     visit(root)
-    # The aim overlay of the local player (copies remove it): reticle and scope picture.
-    root["children"].append({"id": "aimCanvas", "name": "AimCanvas",
+    # The aim overlay of the local player: reticle and scope picture. Copies remove it, so it
+    # sits in a holder of its own: the character's other children keep their positions, which
+    # calls between devices name.
+    root["children"].append({"id": "aimHolder", "name": "AimHolder", "children": [{"id": "aimCanvas", "name": "AimCanvas",
                              "components": [{"type": "AimCanvas", "fields": {"aimReticle": "#aimReticle",
                                                                              "scopeUI": "#aimScope"}}],
                              "children": [{"id": "aimOverlay", "name": "Overlay",
@@ -102,7 +104,7 @@ def main():
                                                          "components": [{"type": "Rect", "fields": {"anchorMin": [0, 0],
                                                                                                     "anchorMax": [1, 1]}},
                                                                         {"type": "Image", "fields": {"color": [0, 0, 0, 0.85],
-                                                                                                     "hitTarget": False}}]}]}]})
+                                                                                                     "hitTarget": False}}]}]}]}]})
     root["children"].append({"id": "handWeapons", "name": "HandWeapons", "position": [0.2, 1.35, 0.35],
                              "children": [{"id": "gun%s" % g, "template": "Weapons/Items/" + g, "active": False}
                                           for g in GUNS]})
