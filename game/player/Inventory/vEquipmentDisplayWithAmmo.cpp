@@ -1,23 +1,16 @@
 #include <game/player/Inventory/vEquipmentDisplayWithAmmo.h>
 
+#include <game/player/Inventory/AmmoCounterText.h>
+
 #include <character/ShooterManager.h>
 #include <engine/anim/Tweens.h>
 #include <engine/core/SceneObject.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace game {
 
 namespace {
-
-constexpr const char* kInfinity = "\xE2\x88\x9E";
-
-std::string TwoDigits(int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d", value);
-    return text;
-}
 
 void ShowText(const engine::Ref<ui::Label>& label, const std::string& text) {
     if (label && !text.empty() && label->Owner() && !label->Owner()->IsActiveSelf()) label->Owner()->SetActive(true);
@@ -86,10 +79,10 @@ void vEquipmentDisplayWithAmmo::ChangeDisplayAmmo(const engine::Ref<kit::Item>& 
     std::string secondaryText;
     if (!weapon->usesReload) {
         // Everything the gun has is in the main label: a lone "/" would read as a missing number.
-        mainText = weapon->infiniteAmmo ? kInfinity : TwoDigits(loaded + spare);
+        mainText = weapon->infiniteAmmo ? kInfiniteAmmoText : TwoDigitCount(loaded + spare);
     } else {
-        mainText = TwoDigits(loaded);
-        secondaryText = std::string("/") + (weapon->infiniteAmmo ? kInfinity : TwoDigits(spare));
+        mainText = TwoDigitCount(loaded);
+        secondaryText = std::string("/") + (weapon->infiniteAmmo ? kInfiniteAmmoText : TwoDigitCount(spare));
     }
     const float fill = weapon->clipSize > 0 ? 1.0f - static_cast<float>(loaded) / static_cast<float>(weapon->clipSize) : 0.0f;
     UpdateDisplayAmmo(mainText, secondaryText, fill);

@@ -94,7 +94,7 @@ struct AmmoSlot {
         slot = o->AddComponent<vEquipmentDisplayWithAmmo>();
         slot->mainAmmoLbl = Bag::LabelUnder(o, "Main");
         slot->secondaryAmmoLbl = Bag::LabelUnder(o, "Secondary");
-        slot->colorOverAmmo = engine::Gradient({{engine::Color(0, 1, 0, 1), 0.0f}, {engine::Color(1, 0, 0, 1), 1.0f}}, {});
+        slot->colorOverAmmo = engine::Gradient({{engine::Color{0, 1, 0, 1}, 0.0f}, {engine::Color{1, 0, 0, 1}, 1.0f}}, {});
         bag.Frames(1);
     }
     std::string Texts() const { return slot->mainAmmoLbl->Text() + "|" + slot->secondaryAmmoLbl->Text(); }
