@@ -407,10 +407,12 @@ TEST_F(MatchmakingProcess, AnAgentBoughtAndWornIsWhatTheOtherPlayerSeesInTheMatc
         const auto prototype = engine::Builtin::Load<SceneObject>(agent->playerPrefabPath);
         ASSERT_TRUE(prototype) << agent->playerPrefabPath;
         const Ref<SceneObject> copy = engine::Clone(prototype);
+        engine::KeepAcrossScenes(copy);  // the room's level sync may load the map once more
         const auto player = copy->Get<game::PlayerControllerParent>();
         ASSERT_TRUE(player && player->clothManager);
         player->SetupPlayerData(record);
         d.Frames(0.2);
+        ASSERT_TRUE(player && player->clothManager);
         const auto headGear = game::GameData::intance().GetAssetItemInfo(agent->defaultHeadGear);
         const auto cloth = std::dynamic_pointer_cast<game::ClothInfo>(headGear);
         ASSERT_TRUE(cloth);
