@@ -162,6 +162,9 @@
 #include <game/match/MineralHunt/Mineral/MineralPointObject.h>
 #include <game/match/CinematicManager.h>
 #include <game/match/PlanePath.h>
+#include <game/match/Other/Helicopter/Choper.h>
+#include <game/match/Other/Helicopter/ChoperManager.h>
+#include <game/match/Other/Helicopter/ChoperPath.h>
 #include <game/match/DeathMatchManager.h>
 #include <game/match/GameScene/AudioManager.h>
 #include <game/match/GameScene/BgMusic.h>
@@ -236,7 +239,10 @@
 #include <game/match/GameScene/Collectable/CollectabelSpawnPoint.h>
 #include <game/match/GameScene/Collectable/GoldCoinCollectableSpawnPoint.h>
 #include <game/match/GameScene/Collectable/LootBox.h>
+#include <game/match/Indicator/AmmoTargetIndicator.h>
+#include <game/match/Indicator/EnemyTargetIndicator.h>
 #include <game/match/Indicator/ReachPoint.h>
+#include <game/match/Indicator/ReachPointIndicator.h>
 #include <game/match/Indicator/ReachPointManager.h>
 #include <game/match/GameScene/AI/MP_vAIShooterManager.h>
 #include <game/match/GameScene/AI/MP_vControlAIShooter.h>
@@ -391,6 +397,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<DeathMatchManager>("DeathMatchManager");
         ComponentRegistry::Register<CinematicManager>("CinematicManager");
         ComponentRegistry::Register<PlanePath>("PlanePath");
+        ComponentRegistry::Register<ChoperManager>("ChoperManager");
+        ComponentRegistry::Register<Choper>("Choper");
+        ComponentRegistry::Register<ChoperPath>("ChoperPath");
         ComponentRegistry::Register<PlayerKillPrefab>("PlayerKillPrefab");
         ComponentRegistry::Register<MinneralUi>("MinneralUi");
         ComponentRegistry::Register<MyPlayerVoiceComs>("MyPlayerVoiceComs");
@@ -462,6 +471,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<CollectabelSpawnPoint>("CollectabelSpawnPoint");
         ComponentRegistry::Register<ReachPoint>("ReachPoint");
         ComponentRegistry::Register<ReachPointManager>("ReachPointManager");
+        ComponentRegistry::Register<ReachPointIndicator>("ReachPointIndicator");
+        ComponentRegistry::Register<EnemyTargetIndicator>("EnemyTargetIndicator");
+        ComponentRegistry::Register<AmmoTargetIndicator>("AmmoTargetIndicator");
         ComponentRegistry::Register<MP_ShooterWeapon>("MP_ShooterWeapon");
         ComponentRegistry::Register<MP_Projectile>("MP_Projectile");
         ComponentRegistry::Register<ArrowView>("ArrowView");
