@@ -12,17 +12,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 RESOURCES = os.path.dirname(HERE)
 sys.path.insert(0, RESOURCES)
 import make_resources as res  # noqa: E402
+from make_hud_templates import label, rect, text_node  # noqa: E402
 
 CHESTS = ["Common", "Uncommon", "Epic", "Legendary"]
 CHEST_COLOURS = [[0.55, 0.6, 0.65, 1], [0.25, 0.75, 0.35, 1], [0.6, 0.3, 0.85, 1], [1, 0.7, 0.1, 1]]
 CLIPS = {"drop": "res:Audio/UI/Swoosh", "open": "res:Audio/UI/Unlock", "duplicate": "res:Audio/UI/CounterCoin",
          "item": "res:Audio/UI/ItemOpen", "levelUp": "res:Audio/UI/LevelUp"}
-
-
-def rect(x, y, w, h, **more):
-    fields = {"anchoredPosition": [x, y], "sizeDelta": [w, h]}
-    fields.update(more)
-    return {"type": "Rect", "fields": fields}
 
 
 def full_rect():
@@ -37,16 +32,6 @@ def image(colour=None, sprite=None, **more):
         fields["sprite"] = sprite
     fields.update(more)
     return {"type": "Image", "fields": fields}
-
-
-def label(text, **more):
-    fields = {"text": text, "alignment": "MiddleCenter", "hitTarget": False}
-    fields.update(more)
-    return {"type": "Label", "fields": fields}
-
-
-def text_node(node_id, name, x, y, w, h, text):
-    return {"id": node_id, "name": name, "components": [rect(x, y, w, h), label(text)]}
 
 
 def bind(target, kind, method, argument=None):
@@ -65,12 +50,13 @@ def button(node_id, name, x, y, w, h, text, clicks, active=True):
     return node
 
 
-def popup(node_id, name, order, children, kind="AnimCanvasGroupPopup", backdrop="#0B0F14F0"):
-    # Active and see-through while closed: the popup opens on its own object.
+def popup(node_id, name, order, children, backdrop="#0B0F14F0"):
+    # Active and see-through while closed: the popup fades in on its own object and takes no
+    # input until it has opened.
     return {"id": node_id, "name": name,
             "components": [full_rect(), image(backdrop), {"type": "Group", "fields": {"alpha": 0}},
                            {"type": "Canvas", "fields": {"overrideSorting": True, "sortingOrder": order}},
-                           {"type": kind, "fields": {"animTime": 0.3}}],
+                           {"type": "HitTester"}, {"type": "AnimCanvasGroupPopup", "fields": {"animTime": 0.3}}],
             "children": children}
 
 
@@ -193,8 +179,8 @@ def daily_deals():
         text_node("dailyDealsTitle", "Title", 0, 330, 900, 80, "Daily Deals"),
         {"id": "dailyDealsCards", "name": "Cards", "components": [rect(0, 0, 1400, 440)], "children": cards},
         button("dailyDealsClose", "CloseButton", 0, -330, 260, 80, "Close",
-               [bind("#dailyDealsManager", "DailyDealsPopup", "ClosePopup")])], kind="AnimPopup")
-    fields = {"dailyDealsItems": ["#deal%d/DailyDealsItem" % n for n in range(len(DEALS))], "popup": "#dailyDeals/AnimPopup"}
+               [bind("#dailyDealsManager", "DailyDealsPopup", "ClosePopup")])])
+    fields = {"dailyDealsItems": ["#deal%d/DailyDealsItem" % n for n in range(len(DEALS))], "popup": "#dailyDeals/AnimCanvasGroupPopup"}
     return {"id": "dailyDealsManager", "name": "DailyDealsManager",
             "components": [full_rect(), {"type": "DailyDealsPopup", "fields": fields}], "children": [body]}
 
@@ -244,12 +230,12 @@ def suggestions():
         text_node("profileSuggestionName", "Name", 0, 30, 800, 60, ""),
         text_node("profileSuggestionText", "Text", 0, -60, 1100, 100, "Make it yours: pick a name and a picture in your profile."),
         button("profileSuggestionClose", "LaterButton", 0, -220, 240, 80, "Later",
-               [bind("#profileSuggestion", "AnimPopup", "Close")])], kind="AnimPopup")
+               [bind("#profileSuggestion", "AnimCanvasGroupPopup", "Close")])])
     email = popup("emailSuggestion", "ConnectEmailSuggestionPopup", 86, [
         text_node("emailSuggestionText", "Text", 0, 40, 1100, 160,
                   "Connect an e-mail address to keep your progress on every device."),
         button("emailSuggestionClose", "LaterButton", 0, -220, 240, 80, "Later",
-               [bind("#emailSuggestion", "AnimPopup", "Close")])], kind="AnimPopup")
+               [bind("#emailSuggestion", "AnimCanvasGroupPopup", "Close")])])
     return [profile, email]
 
 
@@ -270,8 +256,8 @@ def pictures():
 
 def news_popups():
     def news_popup(node_id, name, kind, fields, children, order):
-        node = popup(node_id, name, order, children, kind="AnimPopup")
-        fields = dict(fields, popup="#%s/AnimPopup" % node_id, buttonLbl="#%sButtonText/Label" % node_id)
+        node = popup(node_id, name, order, children)
+        fields = dict(fields, popup="#%s/AnimCanvasGroupPopup" % node_id, buttonLbl="#%sButtonText/Label" % node_id)
         node["components"].append({"type": kind, "fields": fields})
         return node
 
@@ -317,10 +303,10 @@ def news_popups():
         {"id": "newsListEmpty", "name": "NoMessagesHere", "components": [rect(0, 0, 800, 80), label("No messages here")]},
         button("newsListRefresh", "RefreshButton", 560, 400, 90, 90, "", [bind("#newsManager", "NewsManager", "ForceUpdateData")]),
         button("newsListClose", "BackButton", -760, 400, 200, 80, "Back", [bind("#newsManager", "NewsManager", "CloseNewsListPopup")]),
-        entry], kind="AnimPopup")
+        entry])
     listing["children"][3]["children"].append({"id": "newsListRefreshIcon", "name": "Icon",
                                                "components": [rect(0, 0, 60, 60), image([1, 1, 1, 1])]})
-    fields = {"listingPopup": "#newsList/AnimPopup", "LP_Content": "#newsListContent", "newsItemPrefab": "#newsEntry/NewsItem",
+    fields = {"listingPopup": "#newsList/AnimCanvasGroupPopup", "LP_Content": "#newsListContent", "newsItemPrefab": "#newsEntry/NewsItem",
               "LP_Camera": "#newsCamera", "LP_NewIconSprites": ["res:Sprites/Rewards/News%s" % t for t in NEWS_TYPES],
               "noMessagesHereObj": "#newsListEmpty", "LP_RefereshBtn": "#newsListRefresh/Button",
               "LP_RefereshIcon": "#newsListRefreshIcon",
@@ -385,10 +371,10 @@ def leaderboards():
         list_view("gamesWonList", -40, 760),
         button("gamesWonClose", "BackButton", -760, 400, 200, 80, "Back",
                [bind("#gamesWonBoard", "LeaderboardPopup", "ClosePopup")]),
-        board_row("gamesWonRow", "LeaderboardItem")], kind="AnimPopup")
+        board_row("gamesWonRow", "LeaderboardItem")])
     games_board = {"id": "gamesWonBoard", "name": "GamesWonBoard",
                    "components": [full_rect(), {"type": "LeaderboardPopup", "fields": {
-                       "popup": "#gamesWon/AnimPopup", "scroller": "#gamesWonList/ListView",
+                       "popup": "#gamesWon/AnimCanvasGroupPopup", "scroller": "#gamesWonList/ListView",
                        "LeaderboardItemPrefab": "#gamesWonRow", "itemBgs": bgs, "rankIcons": icons,
                        "cameraObject": "#gamesWonCamera"}}],
                    "children": [{"id": "gamesWonCamera", "name": "LeaderboardCamera", "active": False, "components": []}, games]}
@@ -405,7 +391,7 @@ def leaderboards():
         text_node("tournamentRulesText", "Rules", 0, 300, 1200, 160, ""),
         {"id": "tournamentPoints", "name": "Points", "components": [rect(0, -60, 1300, 400)], "children": rows},
         button("tournamentRulesClose", "CloseButton", 0, -380, 240, 80, "Close",
-               [bind("#tournamentRules", "AnimPopup", "Close")])], kind="AnimPopup")
+               [bind("#tournamentRules", "AnimCanvasGroupPopup", "Close")])])
     week_winner = {"id": "pastWeekWinner", "name": "WeekWinner", "active": False,
                    "components": [rect(0, 0, 220, 200), image([0.2, 0.25, 0.3, 1])],
                    "children": [text_node("pastWeekWinnerChild", "Week", 0, 70, 200, 40, ""),
@@ -444,7 +430,7 @@ def leaderboards():
          "components": [rect(0, -20, 1200, 760), {"type": "LinearLayoutGroup", "fields": {"vertical": True, "spacing": 10,
                                                                                           "childAlignment": "UpperCenter"}}]},
         button("tournamentWinnersClose", "CloseButton", -760, 420, 200, 80, "Back",
-               [bind("#tournamentWinners", "AnimPopup", "Close")]), past], kind="AnimPopup")
+               [bind("#tournamentWinners", "AnimCanvasGroupPopup", "Close")]), past])
     tournament = popup("tournament", "LeaderboardPopupTournament", 82, [
         text_node("tournamentTitle", "Title", -300, 420, 700, 70, ""),
         text_node("tournamentLeft", "RemainingTime", 300, 420, 500, 70, ""),
@@ -463,10 +449,10 @@ def leaderboards():
         button("tournamentClose", "BackButton", -760, 420, 200, 80, "Back",
                [bind("#tournamentBoard", "LeaderboardPopupTournament", "ClosePopup")]),
         board_row("tournamentRow", "LeaderboardItemTournament"),
-        winner_tile("tournamentMonthTile", False), winner_tile("tournamentWeekTile", True), rules, winners], kind="AnimPopup")
+        winner_tile("tournamentMonthTile", False), winner_tile("tournamentWeekTile", True), rules, winners])
     # The own row sits below the list.
     tournament["children"][3]["components"][0] = rect(0, -230, 1000, 66)
-    fields = {"popup": "#tournament/AnimPopup", "scroller": "#tournamentList/ListView", "LeaderboardItemPrefab": "#tournamentRow",
+    fields = {"popup": "#tournament/AnimCanvasGroupPopup", "scroller": "#tournamentList/ListView", "LeaderboardItemPrefab": "#tournamentRow",
               "YourRankObject": "#tournamentOwn/LeaderboardItemTournament",
               "MonthWinnerItemPrefab": "#tournamentMonthTile/LeaderboardWinnerItem",
               "WeekWinnrtItemPrefab": "#tournamentWeekTile/LeaderboardWinnerItem", "RemainingTime": "#tournamentLeft/Label",
@@ -474,8 +460,8 @@ def leaderboards():
               "LastWeeksTitle": "#tournamentWeeksTitle/Label", "LastMonthWinnerContent": "#tournamentMonth",
               "LastWeeksWinnerContent": "#tournamentWeeks", "MonthRewardsImage": "#tournamentMonthReward/Image",
               "WeekRewardsImage": "#tournamentWeekReward/Image", "itemBgs": bgs, "RankIcons": icons,
-              "ruleInfoPopup": "#tournamentRules/AnimPopup", "infoText": "#tournamentRulesText/Label",
-              "winnerPopup": "#tournamentWinners/AnimPopup", "WP_content": "#tournamentWinnersList",
+              "ruleInfoPopup": "#tournamentRules/AnimCanvasGroupPopup", "infoText": "#tournamentRulesText/Label",
+              "winnerPopup": "#tournamentWinners/AnimCanvasGroupPopup", "WP_content": "#tournamentWinnersList",
               "WP_item": "#pastTournament/LeaderboardWinnerPopupItem"}
     fields.update(point_labels)
     tournament_board = {"id": "tournamentBoard", "name": "TournamentBoard",
@@ -488,7 +474,7 @@ def leaderboards():
 
 
 def tutorial_popups():
-    overlay = popup("tutorialOverlay", "OverlayPopup", 120, [], kind="AnimPopup", backdrop="#000000B0")
+    overlay = popup("tutorialOverlay", "OverlayPopup", 120, [], backdrop="#000000B0")
     # A band at the top of the screen: the buttons a tour points at stay uncovered.
     commander = popup("tutorialCommander", "CommanderPopup", 121, [
         {"id": "tutorialCommanderFace", "name": "Commander", "components": [rect(-620, 0, 240, 300),
@@ -496,11 +482,11 @@ def tutorial_popups():
         text_node("tutorialMessage", "Message", 80, 20, 1000, 220, ""),
         button("tutorialContinue", "ContinueButton", 560, -110, 240, 70, "Continue",
                [bind("#tutorialManager", "HomeSceneTutorialManager", "NextStepTutorial")], active=False)],
-        kind="AnimPopup", backdrop="#101820E0")
+        backdrop="#101820E0")
     commander["components"][0] = rect(0, 250, 1600, 320)
     skip = button("tutorialSkip", "SkipButton", 820, 470, 200, 70, "Skip",
                   [bind("#tutorialManager", "HomeSceneTutorialManager", "SkipTutorial", True)], active=False)
-    skip["components"].append({"type": "Canvas", "fields": {"overrideSorting": True, "sortingOrder": 122}})
+    skip["components"] += [{"type": "Canvas", "fields": {"overrideSorting": True, "sortingOrder": 122}}, {"type": "HitTester"}]
     arrow = {"id": "tutorialArrow", "name": "Arrow", "active": False,
              "components": [rect(0, 0, 80, 80), image([1, 0.85, 0.2, 1], "res:Sprites/Rewards/Arrow")]}
     return [overlay, commander, skip, arrow]
@@ -536,11 +522,11 @@ CONTROLLER_FIELDS = {"dailyRewardsPopup": "#rewards:dailyRewardsManager/DailyRew
                      "dailyDealsPopup": "#rewards:dailyDealsManager/DailyDealsPopup",
                      "levelUpPopupManager": "#rewards:levelUpManager/LevelUpPopupManager",
                      "homeSceneTutorialManager": "#tutorialManager/HomeSceneTutorialManager",
-                     "updateProfileSuggestionPopup": "#rewards:profileSuggestion/AnimPopup",
+                     "updateProfileSuggestionPopup": "#rewards:profileSuggestion/AnimCanvasGroupPopup",
                      "UPSP_profilePanel": "#rewards:profileSuggestionPicture/ProfileImagePanel",
                      "UPSP_playerName": "#rewards:profileSuggestionName/Label",
-                     "connectEmailSuggestionPopup": "#rewards:emailSuggestion/AnimPopup"}
-CLOSE_COMMANDER = [bind("#tutorialCommander", "AnimPopup", "Close")]
+                     "connectEmailSuggestionPopup": "#rewards:emailSuggestion/AnimCanvasGroupPopup"}
+CLOSE_COMMANDER = [bind("#tutorialCommander", "AnimCanvasGroupPopup", "Close")]
 
 
 def commander(message, last=False):
@@ -570,7 +556,7 @@ def tutorial_manager():
                               focus("agentsButton", angle=0, offset=(150, 0), last=True)],
         "CharecterUnlockSteps": [commander("A new agent joined your squad."),
                                  focus("agentsButton", angle=0, offset=(150, 0), last=True)],
-        "overlayPopup": "#tutorialOverlay/AnimPopup", "CommanderPopup": "#tutorialCommander/AnimPopup",
+        "overlayPopup": "#tutorialOverlay/AnimCanvasGroupPopup", "CommanderPopup": "#tutorialCommander/AnimCanvasGroupPopup",
         "messageLblLeft": "#tutorialMessage/Label", "continueBtn": "#tutorialContinue/Button",
         "skipBtn": "#tutorialSkip/Button", "ArrowObject": "#tutorialArrow",
         "storyAudioSource": "#tutorialManager/SoundSource", "enableSkipBtn": True}

@@ -55,6 +55,11 @@ void ChestManager::OnStart() {
     if (!instance) instance = engine::Ref<ChestManager>(this);
 }
 
+void ChestManager::OnDestroyed() {
+    // A hub loaded again brings its own.
+    if (instance.Get() == this) instance = {};
+}
+
 void ChestManager::RewardsAdsChest(ChestType chestType) {
     const auto& rows = GameData::intance().chestRewards;
     const auto index = static_cast<std::size_t>(chestType);

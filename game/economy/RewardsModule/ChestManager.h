@@ -61,6 +61,7 @@ public:
 
 protected:
     void OnStart() override;
+    void OnDestroyed() override;
 
 private:
     engine::Routine Reveal(ChestType chestType, std::vector<std::string> assetIds, std::vector<std::string> duplicates,

@@ -22,6 +22,8 @@
 #include <engine/content/Scenes.h>
 #include <engine/core/SceneObject.h>
 #include <engine/platform/Preferences.h>
+#include <engine/ui/Canvas.h>
+#include <engine/ui/Pointer.h>
 
 #include <gtest/gtest.h>
 
@@ -104,7 +106,13 @@ TEST(HubPopupChain, TheWelcomeComesFirstThenLevelUpThenDailyRewardsEachOnceAndTh
         EXPECT_EQ(reward->Tiles()[4]->itemNameLbl->Text(), "+ 100");
         EXPECT_TRUE(events.Has("WelcomeRewardPopup_Rewards_Show"));
         EXPECT_FALSE(Open(hub->levelUpPopupManager->levelUpPopup));
-        welcome->OnButtonClick();  // "Collect" closes and keeps the chain going
+        // "Collect" closes and keeps the chain going; a person can press it.
+        const Ref<SceneObject> collect = welcome->Owner()->GetTransform().FindChild("ActionButton");
+        ASSERT_TRUE(collect);
+        const Ref<SceneObject> hit = ui::Pointer::Click(collect->Get<ui::Rect>()->WorldBox().Center());
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->Name(), "ActionButton") << "covered by " << hit->Name() << " under "
+                                               << (hit->GetTransform().Parent() ? hit->GetTransform().Parent()->Name() : "");
         Play(client, 1.0);
         EXPECT_FALSE(ShownNews());
         EXPECT_FALSE(Open(hub->levelUpPopupManager->levelUpPopup)) << "no level-up check on the welcome's arrival";
@@ -243,7 +251,10 @@ TEST(HomeSceneTutorialManager, TheStoryTourTypesItsMessagesLiftsTheButtonToPress
         EXPECT_EQ(missions->GetTransform().Parent(), tour->overlayPopup->Owner());
         EXPECT_TRUE(tour->ArrowObject->IsActiveSelf());
         EXPECT_TRUE(tour->overlayPopup->isOpen);
-        missions->Get<ui::Button>()->Press();
+        // A person's press reaches the lifted button through the overlay.
+        const Ref<SceneObject> hit = ui::Pointer::Click(missions->Get<ui::Rect>()->WorldBox().Center());
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->Name(), "MissionsButton");
         Play(client, 0.3);
         EXPECT_EQ(tour->currentIndex, 2);
         EXPECT_EQ(missions->GetTransform().Parent(), panel) << "put back where it was";

@@ -49,14 +49,7 @@ using HubPlayer = link_test::Player;
 using namespace std::chrono_literals;
 
 /// The shipped scenes with their navigation and the shipped scene list.
-std::vector<std::pair<std::string, std::string>> HubContent() {
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(SF_SOURCE_DIR) / "content/scenes")) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        files.emplace_back("scenes/" + entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
-    }
-    return files;
-}
+std::vector<std::pair<std::string, std::string>> HubContent() { return link_test::ShippedScenes(); }
 
 /// Sends a socket request through the session and waits for its answer.
 game::ServiceResponse Ask(Device& d, std::string_view event, const base::Json& payload) {
@@ -85,11 +78,7 @@ void Press(const std::string& name) {
     button->Press();
 }
 
-std::string Toast() {
-    const auto toast = GeneralFunction::intance->toastView;
-    const auto label = toast ? toast->FindInChildren<ui::Label>(true) : Ref<ui::Label>();
-    return label ? std::string(base::Trim(label->ReadableText())) : std::string();
-}
+std::string Toast() { return link_test::ToastText(); }
 
 class HubProcess : public ::testing::Test {
 protected:

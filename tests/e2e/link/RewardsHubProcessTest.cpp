@@ -21,9 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 namespace {
 
 using engine::Ref;
@@ -34,22 +31,7 @@ using link_test::Device;
 using RewardsPlayer = link_test::Player;
 using namespace std::chrono_literals;
 
-/// The shipped scenes, as the device's content folder holds them.
-std::vector<std::pair<std::string, std::string>> HubContent() {
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(SF_SOURCE_DIR) / "content/scenes")) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        files.emplace_back("scenes/" + entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
-    }
-    return files;
-}
-
-std::string Toast() {
-    const auto toast = game::GeneralFunction::intance->toastView;
-    const auto label = toast ? toast->FindInChildren<ui::Label>(true) : Ref<ui::Label>();
-    return label ? std::string(base::Trim(label->ReadableText())) : std::string();
-}
-
+using link_test::ShippedScenes;
 class RewardsHub : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -68,7 +50,7 @@ protected:
 };
 
 TEST_F(RewardsHub, ChestsAreRevealedTileByTileUntilTheServersDailyBoundRefusesOne) {
-    RewardsPlayer ann("Ann", server_, io_, HubContent());
+    RewardsPlayer ann("Ann", server_, io_, ShippedScenes());
     ann.Run([&](Device& d) {
         const auto chests = ChestManager::instance;
         ASSERT_TRUE(chests);
@@ -86,7 +68,7 @@ TEST_F(RewardsHub, ChestsAreRevealedTileByTileUntilTheServersDailyBoundRefusesOn
         // The fifth of the day: refused, nothing shown, nothing paid.
         const std::int64_t before = Gold(ann.userId);
         chests->RewardsAdsChest(game::ChestType::Uncommon);
-        ASSERT_TRUE(d.Pump([&] { return Toast() == "No more chests today"; }, 30s)) << Toast();
+        ASSERT_TRUE(d.Pump([&] { return link_test::ToastText() == "No more chests today"; }, 30s)) << link_test::ToastText();
         d.Frames(2.0);
         EXPECT_EQ(ann.Count("chest revealed"), 4);
         EXPECT_EQ(Gold(ann.userId), before);
@@ -96,7 +78,7 @@ TEST_F(RewardsHub, ChestsAreRevealedTileByTileUntilTheServersDailyBoundRefusesOn
 }
 
 TEST_F(RewardsHub, TheDaysRewardIsClaimedOnItsTileAndLevelUpRewardsAreGrantedOnce) {
-    RewardsPlayer bo("Boris", server_, io_, HubContent());
+    RewardsPlayer bo("Boris", server_, io_, ShippedScenes());
     bo.Run([&](Device& d) {
         const Ref<HomeScene> hub = HomeScene::instance;
         const auto rewards = hub->dailyRewardsPopup;
@@ -111,7 +93,7 @@ TEST_F(RewardsHub, TheDaysRewardIsClaimedOnItsTileAndLevelUpRewardsAreGrantedOnc
         EXPECT_EQ(GameManager::GoldCoins.Value(), Gold(bo.userId));
         // The same day again is the server's to refuse.
         day1->claimDay(1);
-        ASSERT_TRUE(d.Pump([&] { return Toast() == "Already claimed"; }, 30s)) << Toast();
+        ASSERT_TRUE(d.Pump([&] { return link_test::ToastText() == "Already claimed"; }, 30s)) << link_test::ToastText();
         ChestManager::instance->CloseChestPopup();
         rewards->ClosePopup();
 
@@ -152,7 +134,7 @@ TEST_F(RewardsHub, TheDaysRewardIsClaimedOnItsTileAndLevelUpRewardsAreGrantedOnc
 }
 
 TEST_F(RewardsHub, NewsIsFetchedShownWithItsRewardsMarkedSeenAndPaidOnce) {
-    RewardsPlayer cy("Cyril", server_, io_, HubContent());
+    RewardsPlayer cy("Cyril", server_, io_, ShippedScenes());
     cy.Run([&](Device& d) {
         const auto [status, output] = server_.Admin({"add-news", "--user", cy.userId, "--type", "1", "--title", "Sorry",
                                                      "--body", "For the downtime",
@@ -185,7 +167,7 @@ TEST_F(RewardsHub, NewsIsFetchedShownWithItsRewardsMarkedSeenAndPaidOnce) {
 }
 
 TEST_F(RewardsHub, BothLeaderboardsOpenFromTheServersBoards) {
-    RewardsPlayer di("Diana", server_, io_, HubContent());
+    RewardsPlayer di("Diana", server_, io_, ShippedScenes());
     di.Run([&](Device& d) {
         const auto board = game::LeaderboardPopup::instance;
         ASSERT_TRUE(board);

@@ -19,8 +19,6 @@ namespace game {
 
 namespace {
 
-constexpr std::string_view kLog = "game.news";
-
 const base::Json& Extra(const base::Json& item) { return base::json::GetObject(item, "Extra"); }
 const base::Json& ButtonOf(const base::Json& item) { return base::json::GetObject(Extra(item), "Button"); }
 
