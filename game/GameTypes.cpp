@@ -100,6 +100,7 @@
 #include <game/economy/Loadout/LoadoutPopup.h>
 #include <game/economy/Loadout/LoadoutWeaponItem.h>
 #include <game/economy/RewardsModule/CurrencyBalanceUI.h>
+#include <game/economy/RewardsModule/RewardsTypes.h>
 #include <game/economy/Store/BannerSideShow.h>
 #include <game/economy/Store/BuyAssetItem.h>
 #include <game/economy/Store/BuyAssetManager.h>
@@ -497,6 +498,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<LongPackUI>("LongPackUI");
         ComponentRegistry::Register<BannerSideShow>("BannerSideShow");
         ComponentRegistry::Register<CurrencyBalanceUI>("CurrencyBalanceUI");
+        RegisterRewardsTypes();
         ComponentRegistry::Register<LoadoutPopup>("LoadoutPopup");
         ComponentRegistry::Register<CharecterClothSelection>("CharecterClothSelection");
         ComponentRegistry::Register<ClothSelectionPlayerItem>("ClothSelectionPlayerItem");

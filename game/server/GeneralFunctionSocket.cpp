@@ -303,7 +303,7 @@ void GeneralFunction::RedirectToHomeScene() {
         base::Log::Info(kLog, "RedirectToHomeScene update data in Home scene");
         HomeScene::instance->UpdateUI();
         if (base::json::Has(lastLoginData, "DailyRewards") && HomeScene::instance->dailyRewardsPopup) {
-            HomeScene::instance->dailyRewardsPopup->setupRewardsPopup(base::json::GetObject(lastLoginData, "DailyRewards"));
+            HomeScene::instance->dailyRewardsPopup->setupRewardsPopup(base::json::GetArray(lastLoginData, "DailyRewards"));
         }
         if (GameRequestPopup::instance) GameRequestPopup::instance->SetRequestGamePopup(false);
         if (FriendsListUIManager::instance) {

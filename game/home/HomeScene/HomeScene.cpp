@@ -80,6 +80,13 @@ void HomeScene::Serialize(engine::Archive& archive) {
     archive.Field("playerMineralTxt", playerMineralTxt);
     archive.Field("JoinUsPopup", JoinUsPopup);
     archive.Field("dailyRewardsPopup", dailyRewardsPopup);
+    archive.Field("dailyDealsPopup", dailyDealsPopup);
+    archive.Field("levelUpPopupManager", levelUpPopupManager);
+    archive.Field("homeSceneTutorialManager", homeSceneTutorialManager);
+    archive.Field("updateProfileSuggestionPopup", updateProfileSuggestionPopup);
+    archive.Field("UPSP_profilePanel", UPSP_profilePanel);
+    archive.Field("UPSP_playerName", UPSP_playerName);
+    archive.Field("connectEmailSuggestionPopup", connectEmailSuggestionPopup);
     archive.Field("BGMusicSource", BGMusicSource);
     archive.Field("duration", duration);
     archive.Field("magnitude", magnitude);
@@ -186,9 +193,6 @@ engine::Routine HomeScene::ContinueToHomeSceneCo() {
     base::Log::Info(kLog, "ContinueToHomeScene: " + arrival);
 }
 
-// The chain's popups (welcome and level-up rewards, daily rewards, news, visit steps) hang here.
-void HomeScene::ShowHomeSceneStartUpPopup() { base::Log::Info(kLog, "ShowHomeSceneStartUpPopup"); }
-
 void HomeScene::UpdateUI() {
     const PlayerLevelXPInfo row = GameManager::currentXPLevelInfo();
     SetText(playerNameTxt, GameManager::PlayerName());
@@ -230,6 +234,7 @@ void HomeScene::CloseAllScreenAndPopup() {
     for (const auto& camera : otherVirtualCameras) {
         if (camera) camera->SetActive(false);
     }
+    CloseTutorialAndLeaderboards();
     if (const auto levels = LevelSelectionPopup::instance) {
         levels->ClosePopup();
         levels->CloseStoryPopup();
@@ -249,6 +254,7 @@ void HomeScene::CloseAllScreenAndPopup() {
         SnapClosed(online->modeSelectionPopup);
         SnapClosed(online->mapSelectionPopup);
     }
+    CloseRewardScreens();
     if (const auto session = Session()) session->CloseAllPopup();
 }
 
@@ -262,7 +268,10 @@ void HomeScene::OnClickSocialButton(std::string link) { engine::App::OpenUrl(lin
 // The shake of the hub's own transform is the level's camera shake.
 void HomeScene::shakeCamera() { StartRoutine(Owner()->GetOrAdd<CameraShake>()->Shake(duration, magnitude)); }
 
-void HomeScene::LevelUp() { (void)GameData::intance().GainPlayerLevelXP(30000, true); }
+void HomeScene::LevelUp() {
+    (void)GameData::intance().GainPlayerLevelXP(30000, true);
+    (void)CheckAndShowLevelUp();
+}
 
 void HomeScene::Logout() {
     if (const auto session = Session()) session->Logout();
@@ -272,7 +281,12 @@ void HomeScene::OnSoundSettingChange() {
     if (BGMusicSource) BGMusicSource->SetMuted(!GameManager::isBGMusic());
 }
 
-bool HomeScene::GiveDailyDealAdsRewards(std::string_view /*id*/) { return false; }
+bool HomeScene::GiveDailyDealAdsRewards(std::string_view id) {
+    const engine::Ref<DailyDealsItem> card = dailyDealsPopup ? dailyDealsPopup->Find(id) : engine::Ref<DailyDealsItem>();
+    if (!card) return false;
+    card->GiveAdsRewards();
+    return true;
+}
 
 void HomeScene::InvokeHomeSceneStartUpAction() {
     if (!homeSceneStartUpAction) return;

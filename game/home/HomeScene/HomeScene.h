@@ -6,7 +6,10 @@
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>
 
+#include <game/economy/RewardsModule/DailyDealsPopup.h>
 #include <game/economy/RewardsModule/DailyRewardsPopup.h>
+#include <game/economy/RewardsModule/LevelUpPopupManager.h>
+#include <game/home/Tutorial/HomeSceneTutorialManager.h>
 
 #include <engine/core/Component.h>
 #include <engine/core/Routine.h>
@@ -56,7 +59,15 @@ public:
     engine::Ref<ui::Label> playerMineralTxt;
     engine::Ref<AnimPopup> JoinUsPopup;
 
+    // The popup chain's popups.
     engine::Ref<DailyRewardsPopup> dailyRewardsPopup;
+    engine::Ref<DailyDealsPopup> dailyDealsPopup;
+    engine::Ref<LevelUpPopupManager> levelUpPopupManager;
+    engine::Ref<HomeSceneTutorialManager> homeSceneTutorialManager;
+    engine::Ref<AnimPopup> updateProfileSuggestionPopup;
+    engine::Ref<ProfileImagePanel> UPSP_profilePanel;
+    engine::Ref<ui::Label> UPSP_playerName;
+    engine::Ref<AnimPopup> connectEmailSuggestionPopup;
     /// The hub music; muted while the sound setting is off and while a found match shows.
     engine::Ref<engine::SoundSource> BGMusicSource;
     /// The shake of the hub's own transform.
@@ -92,17 +103,37 @@ public:
     /// The sound setting: the hub music is muted exactly while music is off.
     void OnSoundSettingChange();
 
+    // The popup chain: at most one automatic popup at a time, each close re-entering it.
+    /// The visit steps: one news item, then at most one step of this visit.
+    void ExecuteVisitHomeSceneSteps(bool isFromLevelUp);
+    bool CheckAndShowLevelUp();
+    bool CheckAndOpenDailyRewards();
+    bool CheckAndShowMissionModeTutorial();
+    bool CheckMulitplayerUnlocked();
+    bool CheckAnyGunSkinsUnlocked();
+    bool CheckAnyClothSkinsUnlocked();
+    bool CheckAnyCharecterUnlocked();
+    bool ShowProfileUpdateSuggesion();
+    bool ShowConnectEmailSuggesion();
+
     void Serialize(engine::Archive& archive);
 
 protected:
     void OnCreate() override;
     void OnStart() override;
     void OnDestroyed() override;
-    /// The head of the hub's popup chain, run when an arrival shows the hub itself.
+public:
+    /// The head of the hub's popup chain, run when an arrival shows the hub itself and when an
+    /// automatic news popup closes.
     virtual void ShowHomeSceneStartUpPopup();
+
+protected:
 
 private:
     engine::Routine StartHome();
+    // Close-all's share of the tours, leaderboards, news and reward popups.
+    void CloseTutorialAndLeaderboards();
+    void CloseRewardScreens();
     engine::Routine ContinueToHomeSceneCo();
 };
 

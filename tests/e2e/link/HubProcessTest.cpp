@@ -75,11 +75,7 @@ void Press(const std::string& name) {
     button->Press();
 }
 
-std::string Toast() {
-    const auto toast = GeneralFunction::intance->toastView;
-    const auto label = toast ? toast->FindInChildren<ui::Label>(true) : Ref<ui::Label>();
-    return label ? std::string(base::Trim(label->ReadableText())) : std::string();
-}
+std::string Toast() { return link_test::ToastText(); }
 
 class HubProcess : public ::testing::Test {
 protected:

@@ -58,7 +58,8 @@ std::optional<Plan> PlanOf(const std::string& road) {
     // lobby: two guests meet on the example lobby screen, the same two on the second play.
     // store: one guest (2600 gold with the roads' start balance) buys the starter kit (900), the
     //        recruit gear (150) whose vest it owns (refund 250), the agent Viper (1500) and a
-    //        pistol skin (150): the server holds 150 gold and the look with both.
+    //        pistol skin (150), then claims the day's reward: the server holds 150 gold beside that
+    //        reward, the day claimed and the look with both.
     static const std::map<std::string, Plan> known = {
         {"road1", {"1", "1", "10"}},
         {"account", {"2", "3", "20"}},
@@ -70,7 +71,9 @@ std::optional<Plan> PlanOf(const std::string& road) {
         {"lobby", {"2", "2", "10", 2}},
         {"store",
          {"1", "", "10", 1, false, true,
-          {{"SELECT gold FROM accounts", "150"},
+          // What the purchases left, beside what the day's reward paid.
+          {{"SELECT gold - (SELECT COALESCE(SUM(delta_gold), 0) FROM coin_ledger WHERE reference = 'Day1') FROM accounts", "150"},
+           {"SELECT json_extract(days, '$[0].Claimed') FROM daily_rewards", "1"},
            {"SELECT json_extract(look, '$.currentPlayerId') FROM player_data", "Male_1"},
            {"SELECT json_extract(look, '$.WeaponSkinData.\"0\"') FROM player_data", "Pistol_Skin_0"}}}},
     };
