@@ -40,7 +40,7 @@ fi
 echo "run: squadfall-server listening on 127.0.0.1:$port"
 
 status=0
-for play in road1:first road1:second road2:first; do
+for play in road1:first road1:second account:first; do
   road=${play%%:*} start=${play#*:}
   echo "run: $road, $start start"
   if ! "$bin/squadfall" --play "$root/content/autoplay/$road.json" --server "http://127.0.0.1:$port" \

@@ -4,6 +4,7 @@
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/GameData.h>
 #include <game/home/HomeScene/LevelMenu/LevelSelectionPopup.h>
+#include <game/home/HomeScene/MusicManager.h>
 #include <game/home/HomeScene/MultiplayerModePopup.h>
 #include <game/home/SettingScreen.h>
 #include <game/match/GameScene/CameraShake.h>
@@ -85,6 +86,7 @@ void HomeScene::Serialize(engine::Archive& archive) {
     archive.Method("shakeCamera", &HomeScene::shakeCamera);
     archive.Method("LevelUp", &HomeScene::LevelUp);
     archive.Method("Logout", &HomeScene::Logout);
+    SerializeProfile(archive);
 }
 
 void HomeScene::OnCreate() {
@@ -94,10 +96,14 @@ void HomeScene::OnCreate() {
 
 void HomeScene::OnDestroyed() {
     if (instance.Get() == this) instance = {};
+    StopProfile();
     SettingScreen::Unfollow(SoundSettingAction(engine::Ref<HomeScene>(this), &HomeScene::OnSoundSettingChange));
 }
 
-void HomeScene::OnStart() { StartRoutine(StartHome()); }
+void HomeScene::OnStart() {
+    StartProfile();
+    StartRoutine(StartHome());
+}
 
 engine::Routine HomeScene::StartHome() {
     base::Log::Info(kLog, "HomeScene started");
@@ -203,6 +209,7 @@ void HomeScene::UpdateUI() {
                             GameManager::UserSocialId());
     }
     if (PartyUI::instance) PartyUI::instance->UpdateUI();
+    UpdateProfilePopup();
 }
 
 void HomeScene::OpenPopupWainMain(const engine::Ref<AnimPopup>& popup) { StartRoutine(OpenPopupWainMainAnim(popup)); }
@@ -234,6 +241,10 @@ void HomeScene::CloseAllScreenAndPopup() {
     if (PartyUI::instance) PartyUI::instance->CloseEmoteMenu();
     if (ChooseAvatar::intance) SnapClosed(ChooseAvatar::intance->popup);
     SnapClosed(JoinUsPopup);
+    SnapClosed(playerProfilePopup);
+    SnapClosed(connectWithEmailPopup);
+    SnapClosed(changePasswordPopup);
+    if (musicManager) SnapClosed(musicManager->listingPopup);
     if (const auto online = MultiplayerModePopup::intance) {
         SnapClosed(online->mapChangePopup);
         SnapClosed(online->modeSelectionPopup);

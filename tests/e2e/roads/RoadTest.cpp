@@ -45,8 +45,8 @@ struct Plan {
 
 std::optional<Plan> PlanOf(const std::string& road) {
     // road1: one guest, signed in again on the second start.
-    // road2: a guest and an e-mail account; the second start signs the e-mail account in
-    //        again, logs out and registers one more.
+    // account: a guest and an e-mail account; the second start signs the e-mail account in
+    //        again, logs out from the settings screen and registers one more.
     // road3: two guests, matched against each other.
     // road4-bots: one guest alone in the mineral hunt queue, matched against the server's bots.
     // road5: two guests in a match; the one that is not the room's master loses its server
@@ -57,7 +57,7 @@ std::optional<Plan> PlanOf(const std::string& road) {
     //        pistol skin (150): the server holds 150 gold and the look with both.
     static const std::map<std::string, Plan> known = {
         {"road1", {"1", "1", "10"}},
-        {"road2", {"2", "3", "20"}},
+        {"account", {"2", "3", "20"}},
         {"road3", {"2", "", "", 2, true}},
         {"road4-bots", {"1", "", "", 1, true}},
         {"road5", {"2", "", "", 2, true}},
