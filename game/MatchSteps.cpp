@@ -1,12 +1,14 @@
 // The step kinds a scripted player uses inside a match: walking over the navigation mesh,
 // switching weapons, aiming at and firing on the nearest opponent through the virtual input,
 // throwing a grenade, picking up from the nearby-items list, playing an emote, waiting for the
-// match's events, kills, respawns and scores, and losing the server connection mid-match.
+// match's events, kills, respawns and scores, the landing after a survival drop, and losing the
+// server connection mid-match.
 #include <game/MatchSteps.h>
 
 #include <game/core/EnumNames.h>
 #include <game/core/GameManager.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
+#include <game/player/DeathMatch/MyPlayerController.h>
 #include <game/player/Inventory/MP_Inventory.h>
 #include <game/player/MP_vThrowManager.h>
 #include <game/player/NearByItemList.h>
@@ -17,6 +19,7 @@
 
 #include <autoplay/Player.h>
 #include <character/CharacterController.h>
+#include <character/ParachuteController.h>
 #include <character/ShooterManager.h>
 #include <character/ThirdPersonInput.h>
 #include <engine/core/SceneObject.h>
@@ -213,6 +216,7 @@ public:
     bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
         context.waitingFor = "the view to rest on a living opponent";
         if (const auto me = LocalPlayer(); me && me->isPlayerDeath()) return true;  // nothing to aim with
+        if (GameManager::isGameOver) return true;                                   // nobody left to aim at
         const bool on = SteerAtOpponent(steer_, static_cast<float>(base::json::GetDouble(step.args, "within", 2.0)));
         if (on) CameraSteer::Release();
         return on;
@@ -228,8 +232,9 @@ std::int64_t TeamKills() {
     return level ? level->team0Score + level->team1Score : 0;
 }
 
-/// "fire": {"seconds": n, "untilKills": k}: holds the trigger for that long, the view kept on the
-/// nearest opponent; with "untilKills" it lets go as soon as the teams' kills reach k.
+/// "fire": {"seconds": n, "untilKills": k, "untilGameOver": bool}: holds the trigger for that long,
+/// the view kept on the nearest opponent; with "untilKills" it lets go as soon as the teams' kills
+/// reach k, with "untilGameOver" once the match is over or the local player is dead.
 class FireStep final : public autoplay::StepRunner {
 public:
     ~FireStep() override { Release(); }
@@ -238,8 +243,11 @@ public:
         held_ = true;
         (void)SteerAtOpponent(steer_, 1.0f);
         const std::int64_t untilKills = base::json::GetInt64(step.args, "untilKills", 0);
+        const auto me = LocalPlayer();
+        const bool over = GameManager::isGameOver || (me && me->isPlayerDeath());
         const bool done = context.gameElapsed >= base::json::GetDouble(step.args, "seconds", 1.0) ||
-                          (untilKills > 0 && TeamKills() >= untilKills);
+                          (untilKills > 0 && TeamKills() >= untilKills) ||
+                          (base::json::GetBool(step.args, "untilGameOver") && over);
         HoldButton("Shot", !done);
         if (done) Release();
         return done;
@@ -383,6 +391,25 @@ public:
         return std::none_of(level->playerControllers.begin(), level->playerControllers.end(),
                             [](const auto& p) { return p && (p->isPlayerDeath() || p->isRespawning); });
     }
+};
+
+/// "waitLanded": waits until the local player, once aboard the survival plane or under its
+/// parachute, stands on the ground (or is dead).
+class LandedStep final : public autoplay::StepRunner {
+public:
+    bool Update(const autoplay::Step&, autoplay::StepContext& context) override {
+        context.waitingFor = "the local player to land from the plane";
+        const auto me = RefCast<MyPlayerController>(LocalPlayer());
+        if (!me) return false;
+        if (me->isPlayerDeath()) return true;
+        const auto chute = me->Owner()->FindInChildren<kit::ParachuteController>(true);
+        const bool up = me->isTravelInPlane || (chute && chute->usingParachute);
+        airborne_ = airborne_ || up;
+        return airborne_ && !up;
+    }
+
+private:
+    bool airborne_ = false;
 };
 
 /// "pickUpNearby": taps the first row of the nearby-items list (waits for one) and ends once
@@ -568,6 +595,7 @@ void RegisterMatchSteps() {
     autoplay::Player::RegisterStep("waitKills", [](const autoplay::Step&) { return std::make_unique<KillsStep>(); });
     autoplay::Player::RegisterStep("waitRespawn", [](const autoplay::Step&) { return std::make_unique<RespawnStep>(); });
     autoplay::Player::RegisterStep("throwGrenade", [](const autoplay::Step&) { return std::make_unique<ThrowStep>(); });
+    autoplay::Player::RegisterStep("waitLanded", [](const autoplay::Step&) { return std::make_unique<LandedStep>(); });
     autoplay::Player::RegisterStep("pickUpNearby", [](const autoplay::Step&) { return std::make_unique<PickUpStep>(); });
     autoplay::Player::RegisterStep("playEmote", [](const autoplay::Step&) { return std::make_unique<EmoteStep>(); });
     autoplay::Player::RegisterStep("waitMatchEvent", [](const autoplay::Step&) { return std::make_unique<MatchEventStep>(); });

@@ -80,13 +80,14 @@ base::Json Record(const std::string& user, bool bot, std::int64_t team, std::int
                       {"PlayerData", {{"currentPlayerId", "agent"}}}, {"EnemyKill", 0}, {"DeathCount", 0}};
 }
 
-/// One client with the local player "user0" on team 0 and `records` as the match, in `mode`.
+/// Every client of `world` in one room, client i with the local player "user<i>" on team 0, and
+/// `records` as the match, in `mode`.
 void Prepare(RoomWorld& world, GameMode mode, bool bots, const base::Json& records) {
-    world.clients.RunOnEach([&](engine::Client&, std::size_t) {
+    world.clients.RunOnEach([&](engine::Client&, std::size_t i) {
         RegisterGameTypes();
         engine::Random::Shared().Seed(11);
         netplay::Network::SetTemplatePool(std::make_shared<PlayerPool>());
-        GameManager::UserId("user0");
+        GameManager::UserId("user" + std::to_string(i));
         auto agent = std::make_shared<DBPlayerInfo>();
         agent->AssetId = "agent";
         agent->playerPrefabPath = kPath;
@@ -100,7 +101,7 @@ void Prepare(RoomWorld& world, GameMode mode, bool bots, const base::Json& recor
         GameManager::currentGameHasBotPlayer = bots;
         GameManager::useSpectatorMode = false;
         GameManager::isGameOver = false;
-        GameManager::TotalActualPlayerCount = 1;
+        GameManager::TotalActualPlayerCount = static_cast<std::int64_t>(world.clients.Count());
         const Ref<SceneObject> session = SceneObject::Create("Session");
         engine::KeepAcrossScenes(session);
         const Ref<PartyManager> party = session->AddComponent<PartyManager>();
@@ -108,8 +109,11 @@ void Prepare(RoomWorld& world, GameMode mode, bool bots, const base::Json& recor
         party->currentMineralPointsData = NullTable(10);
     });
     world.SettleRegionSearch();
-    ASSERT_TRUE(world.EnterOneGameRoom(1, "hunt-room"));
-    ASSERT_TRUE(world.Until([&] { return world.On(0, [] { return LevelManager::instanceDeathMatch() && LevelManager::instanceDeathMatch()->isGameLevelSetupCompleted; }); }, 800));
+    ASSERT_TRUE(world.EnterOneGameRoom(world.clients.Count(), "hunt-room"));
+    for (std::size_t c = 0; c < world.clients.Count(); ++c) {
+        ASSERT_TRUE(world.Until([&] { return world.On(c, [] { return LevelManager::instanceDeathMatch() && LevelManager::instanceDeathMatch()->isGameLevelSetupCompleted; }); }, 800))
+            << "client " << c;
+    }
 }
 
 class MineralHunt : public ::testing::Test {
@@ -387,6 +391,41 @@ TEST_F(BotMatch, BotsFightTheOtherTeamAimByLevelAndRespawnAtTheirTeamsPoint) {
         EXPECT_EQ(bot->vControlAIShooter->GetWaypointArea(), MapSceneDetails::instance->team1_WayPoint);
         EXPECT_GE(bot->vAIShooterManager->AimAccuracyRadius, 3.0f);
     });
+}
+
+// Two players of one team against a bot, each on its own client: the bot thinks on the master
+// only; the other client's copy follows its walk, dies with it and comes back where it respawned.
+TEST(BotCopies, ABotsCopyReplaysItsOwnersWalkDeathAndRespawn) {
+    RoomWorld world{2, {}, CopyWarehouse};
+    Prepare(world, GameMode::DeathMatch, true,
+            base::Json::array({Record("user0", false, 0, 0), Record("user1", false, 0, 1), Record("bot2", true, 1, 0)}));
+    const auto bot = [] { return RefCast<BotPlayerController>(LevelManager::instanceDeathMatch()->GetPlayerControllerByUserId("bot2")); };
+    const auto at = [&](std::size_t c) { return world.On(c, [&] { return bot()->Owner()->GetTransform().Position(); }); };
+    for (std::size_t c = 0; c < 2; ++c) {
+        ASSERT_TRUE(world.Until([&] { return world.On(c, [&] { return bot() && LevelManager::instanceDeathMatch()->isGameStarted; }); }, 800))
+            << "client " << c;
+    }
+    const glm::vec3 spawn = at(0);
+    ASSERT_TRUE(world.Until([&] { return glm::distance(at(0), spawn) > 3.0f; }, 600)) << "the master's bot never walked";
+    world.On(0, [&] { EXPECT_TRUE(bot()->vControlAIShooter->IsOwner()); });
+    world.On(1, [&] {
+        EXPECT_FALSE(bot()->vControlAIShooter->IsOwner());
+        EXPECT_FALSE(bot()->fsmBehaviour->IsEnabled()) << "the copy's graph does not think";
+    });
+    world.Step(10);
+    EXPECT_LT(glm::distance(at(0), at(1)), 1.5f) << "the copy follows the owner's walk";
+    EXPECT_GT(glm::distance(at(1), spawn), 2.0f);
+
+    world.On(0, [&] {
+        kit::Damage kill(1000);
+        bot()->healthController->TakeDamage(kill);
+    });
+    ASSERT_TRUE(world.Until([&] { return world.On(1, [&] { return bot()->isPlayerDeath(); }); }, 100)) << "the copy dies with its owner";
+    // Back at a team point 3.5 s after the report, active 1.5 s later.
+    ASSERT_TRUE(world.Until([&] { return world.On(0, [&] { return !bot()->isPlayerDeath() && !bot()->isRespawning; }); }, 300));
+    world.Step(10);
+    world.On(1, [&] { EXPECT_FALSE(bot()->isPlayerDeath()) << "the copy lives again"; });
+    EXPECT_LT(glm::distance(at(0), at(1)), 1.5f) << "the copy stands where its owner respawned";
 }
 
 // A player staying in its spawn room after the start: silent for 8 s, warned until 15 s, then

@@ -8,6 +8,7 @@
 #include <game/multiplayer/Core/SaveLogic.h>
 #include <game/match/GameScene/LevelSceneDetails.h>
 #include <game/match/GameScene/MapSceneDetails.h>
+#include <game/match/GameScene/SurvivalMapSceneDetails.h>
 
 #include <character/CharacterController.h>
 #include <character/ItemManager.h>
@@ -134,8 +135,9 @@ engine::Ref<engine::SceneObject> NetworkManager::GetTeamSpawnPoint(const std::st
 }
 
 engine::Ref<engine::SceneObject> NetworkManager::SceneSpawnPoint() const {
-    // A story level's own list wins, then a team map's list of the local player's team, each at
-    // the player's place; else one of the scene's spawn points; without any, the core's default.
+    // A story level's own list wins, then a team map's list of the local player's team, then a
+    // survival map's list, each at the player's place; else one of the scene's spawn points;
+    // without any, the core's default.
     if (const engine::Ref<LevelSceneDetails> story = LevelSceneDetails::instance) {
         if (const LevelSceneData* level = story->currentLevel(); level != nullptr && !level->spawnPoints.empty()) {
             const auto slot = static_cast<std::size_t>(getLocalPlayerTeamIndex()) % level->spawnPoints.size();
@@ -147,6 +149,13 @@ engine::Ref<engine::SceneObject> NetworkManager::SceneSpawnPoint() const {
         const std::vector<engine::Ref<engine::SceneObject>>& list = team == 0 ? map->team0SpawnPoints : map->team1SpawnPoints;
         if (!list.empty()) {
             const auto slot = static_cast<std::size_t>(getLocalPlayerTeamIndex(team)) % list.size();
+            if (list[slot]) return list[slot];
+        }
+    }
+    if (const engine::Ref<SurvivalMapSceneDetails> survival = SurvivalMapSceneDetails::instance) {
+        const std::vector<engine::Ref<engine::SceneObject>>& list = survival->spawnPoints;
+        if (!list.empty()) {
+            const auto slot = static_cast<std::size_t>(getLocalPlayerTeamIndex()) % list.size();
             if (list[slot]) return list[slot];
         }
     }

@@ -294,3 +294,46 @@ TEST(PlayerTravel, InAStoryLevelThePlayerArrivesAtTheLevelsSpawnPoint) {
 }
 
 }  // namespace game::test
+
+namespace game::test {
+namespace {
+
+/// The travel content with a survival map: its own spawn list of two points, and a tagged
+/// spawn point the list wins over.
+void WriteSurvivalTravelContent(const std::filesystem::path& root) {
+    WriteTravelContent(root);
+    std::ofstream(root / "scenes/index.json") << R"({"scenes": ["Home", "Arena", "Level", "SurvivalMap"]})";
+    std::ofstream(root / "scenes/SurvivalMap.scene.json") << R"({"format": "scene/1", "objects": [
+        {"id": "s", "name": "Spawn", "tag": "SpawnPoint", "position": [0, 0, -8]},
+        {"id": "p0", "name": "Drop0", "position": [12, 0, -4]},
+        {"id": "p1", "name": "Drop1", "position": [-12, 0, 4]},
+        {"id": "map", "name": "SurvivalMapSceneDetails", "components": [{"type": "SurvivalMapSceneDetails",
+            "fields": {"spawnPoints": ["#p0", "#p1"]}}]}]})";
+}
+
+}  // namespace
+
+TEST(PlayerTravel, OnASurvivalMapThePlayerArrivesAtItsPlaceOfTheMapsSpawnList) {
+    RoomWorld world(Registered(1), {}, WriteSurvivalTravelContent);
+    Session s(world);
+    UseTemplatePool(world, [] { return SyncedKitPool(kPlayerPath); });
+    ASSERT_NO_FATAL_FAILURE(OpenRoom(world, s, "survival_1"));
+    world.On(0, [] {
+        Core().playerPrefab = kPlayerPath;
+        EXPECT_TRUE(netplay::Network::Instantiate(kPlayerPath, glm::vec3(-5, 0.1f, -5), glm::quat(1, 0, 0, 0)));
+    });
+    ASSERT_TRUE(world.Until([&] { return world.On(0, [] { return static_cast<bool>(MyCharacter()); }); }));
+    const Ref<SceneObject> before = world.On(0, [] { return Core().GetYourPlayer(); });
+    world.On(0, [] { Core().NetworkLoadLevel("SurvivalMap", "", false); });
+    ASSERT_TRUE(world.Until([&] {
+        return world.ActiveScene(0) == "SurvivalMap" && world.On(0, [&] { return MyCharacter() && MyCharacter()->Owner() != before; });
+    }));
+    world.On(0, [] {
+        // The room's first player takes the list's first point, not the tagged one.
+        const glm::vec3 at = MyCharacter()->Owner()->GetTransform().Position();
+        EXPECT_NEAR(at.x, 12.0f, 0.5f);
+        EXPECT_NEAR(at.z, -4.0f, 0.5f);
+    });
+}
+
+}  // namespace game::test

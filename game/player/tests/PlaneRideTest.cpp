@@ -139,6 +139,30 @@ TEST_F(PlaneRide, PlayersRideHiddenAreDroppedAtTheWindowsEndAndLandOnEveryClient
                (!look || !look->isDissolve);
     })) << "visible and out of the plane the moment the parachute opens";
 
+    // Under the canopy each copy follows its owner down.
+    world.Step(10);
+    for (std::size_t owner = 0; owner < 2; ++owner) {
+        const std::string user = "user" + std::to_string(owner);
+        const auto at = [&](std::size_t c) {
+            return world.On(c, [&] {
+                for (const auto& p : Players()) {
+                    if (p->userId == user) return p->Owner()->GetTransform().Position();
+                }
+                return glm::vec3(1e6f);
+            });
+        };
+        const glm::vec3 own = at(owner);
+        const glm::vec3 copy = at(1 - owner);
+        EXPECT_TRUE(world.On(owner, [&] {
+            for (const auto& p : Players()) {
+                if (p->userId == user) return ChuteOf(p)->usingParachute;
+            }
+            return false;
+        })) << user << " is still under its canopy";
+        EXPECT_LT(glm::distance(own, copy), 1.5f) << user << "'s copy follows it down: owner at " << own.x << ", " << own.y
+                                                  << ", " << own.z << ", copy at " << copy.x << ", " << copy.y << ", " << copy.z;
+    }
+
     // Each owner lands and tells the others; the copies close their parachutes on its word.
     ASSERT_TRUE(world.Until([&] { return Everywhere(2, [](const auto& p) { return !ChuteOf(p)->usingParachute; }); }, 400));
     EXPECT_TRUE(Everywhere(2, [](const auto& p) { return !ChuteOf(p)->CanUseParachute(); })) << "a landed player cannot open it again";

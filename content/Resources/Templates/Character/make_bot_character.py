@@ -1,61 +1,62 @@
 #!/usr/bin/env python3
-"""Writes BotCharacter.template.json, the humanoid character as a team match's bot uses it, from
-HumanoidCharacter.template.json beside it: the game's health component with the body (so the bot
-is a player object that kills and deaths are attributed to), the AI shooter with its networked gun
-manager and the behaviour graph runner, stopped until the match starts, and the body parts on the
-bots' layer. Run it again after changing the humanoid character."""
+"""Writes BotCharacter.template.json, the networked soldier as a team match's bot uses it: an
+instance of NetworkedSoldier.template.json beside it (so the bot's copies replay the owner's pose,
+AI state and head look on every client, and its brain thinks only on its owner), changed where a
+bot differs from a story enemy: body parts untagged (the bot tags them as another player's when it
+starts), targets among players only, the bots' behaviour graph stopped until the match starts, no
+gun of its own in the gun manager (the bot equips its loadout's), two holsters and a weapon mount.
+Run it again after changing the networked soldier."""
 import json
 import os
 
-from make_player_character import rename_refs
-
 HERE = os.path.dirname(os.path.abspath(__file__))
+SOLDIER = "Templates/Character/NetworkedSoldier"
 HOLSTERS = [("highRightHolder", "HighRightHolder", [0.15, 1.45, -0.16]),
             ("lowRightHolder", "LowRightHolder", [0.2, 0.95, 0])]
-BOT_LAYER = "Bots"
+BOT_GRAPH = "res:MyFSMBehaviours/FSM_Shooter_Bot_Mutliplayer"
 
 
 def main():
-    with open(os.path.join(HERE, "HumanoidCharacter.template.json")) as f:
-        doc = json.load(f)
-    doc = rename_refs(doc, "#character/CharacterController", "#character/HealthController")
-    root = doc["root"]
-    root["name"] = "BotCharacter"
-    components = []
-    for c in root["components"]:
-        if c["type"] == "CharacterController":
-            fields = dict(c.get("fields", {}), hasBody=True, groundMask=4294442491)
-            c = {"type": "HealthController", "fields": fields}
-        components.append(c)
-    components += [
-        {"type": "AIShooterController",
-         "fields": {"controller": "#character/HealthController", "shooterManager": "#character/MP_vAIShooterManager",
-                    "detectionPoint": "#head", "detectTags": ["Player", "OtherPlayer"], "detectLayers": 524800,
-                    "obstacleLayers": 1, "maxDetectDistance": 40, "viewAngle": 160, "findTargetInterval": 0.25,
-                    "targetHeight": 1.3, "minTimeShooting": 1.0, "maxTimeShooting": 2.0, "minTimeWaiting": 0.5,
-                    "maxTimeWaiting": 1.0}},
-        {"type": "MP_vAIShooterManager"},
-        {"type": "BehaviourGraphController",
-         "fields": {"graph": "res:MyFSMBehaviours/FSM_Shooter_Bot_Mutliplayer", "startOnStart": False}},
-    ]
-    root["components"] = components
+    with open(os.path.join(HERE, "NetworkedSoldier.template.json")) as f:
+        soldier = json.load(f)["root"]
+    overrides = {}
 
     def visit(node):
-        if any(c["type"] == "DamageReceiver" for c in node.get("components", [])):
-            node["layer"] = BOT_LAYER
+        # The soldier's "Enemy" tag would survive the bot's own tagging, which re-tags only
+        # untagged nodes, and the player's guns treat "Enemy" as a story opponent.
+        if node.get("tag") == "Enemy":
+            overrides.setdefault(node["id"], {})["tag"] = "Untagged"
         for child in node.get("children", []):
             visit(child)
 
-    visit(root)
-    root["children"].append({"id": "weaponHolders", "name": "WeaponHolders", "children": [
-        {"id": h, "name": name, "position": at,
-         "components": [{"type": "MP_WeaponHolder",
-                         "fields": {"holderObject": "#%sHolster" % h, "weaponObject": "#%sWeapon" % h}}],
-         "children": [{"id": h + "Holster", "name": "HolderObject"}, {"id": h + "Weapon", "name": "WeaponObject"}]}
-        for h, name, at in HOLSTERS]})
-    root["children"].append({"id": "weaponHandler", "name": "WeaponHandler", "position": [0.25, 1.35, 0.3]})
+    for child in soldier.get("children", []):
+        visit(child)
+    # The soldier's own rifle stays out of the bot's hands.
+    overrides.setdefault("weapon", {})["active"] = False
+    root = {
+        "id": soldier["id"],
+        "template": SOLDIER,
+        "name": "BotCharacter",
+        "tag": "Untagged",
+        "components": [
+            {"type": "MP_vControlAIShooter", "fields": {"detectTags": ["Player", "OtherPlayer"]}},
+            {"type": "MP_vAIShooterManager", "fields": {"AimAccuracyRadius": 20, "rightWeapon": None}},
+            {"type": "BehaviourGraphController", "fields": {"graph": BOT_GRAPH, "startOnStart": False}},
+        ],
+        "overrides": overrides,
+        "children": [
+            {"id": "weaponHolders", "name": "WeaponHolders", "children": [
+                {"id": h, "name": name, "position": at,
+                 "components": [{"type": "MP_WeaponHolder",
+                                 "fields": {"holderObject": "#%sHolster" % h, "weaponObject": "#%sWeapon" % h}}],
+                 "children": [{"id": h + "Holster", "name": "HolderObject"},
+                              {"id": h + "Weapon", "name": "WeaponObject"}]}
+                for h, name, at in HOLSTERS]},
+            {"id": "weaponHandler", "name": "WeaponHandler", "position": [0.25, 1.35, 0.3]},
+        ],
+    }
     with open(os.path.join(HERE, "BotCharacter.template.json"), "w") as f:
-        json.dump(doc, f, indent=1)
+        json.dump({"format": "template/1", "root": root}, f, indent=1)
         f.write("\n")
 
 

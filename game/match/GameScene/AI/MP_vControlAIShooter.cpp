@@ -1,5 +1,9 @@
 #include <game/match/GameScene/AI/MP_vControlAIShooter.h>
 
+#include <game/match/GameScene/LevelManager.h>
+#include <game/match/MineralHunt/LevelManagerMineralHunt.h>
+#include <game/match/MineralHunt/Mineral/MineralPointManager.h>
+#include <game/match/MineralHunt/Mineral/MineralPointObject.h>
 #include <game/player/DeathMatch/PlayerControllerParent.h>
 
 #include <base/Log.h>
@@ -374,6 +378,29 @@ void MP_vControlAIShooter::vControlAIShooter_SetCurrentTarget(int viewId, bool o
     const engine::Ref<netplay::NetView> view = netplay::Network::Find(netplay::ViewId{viewId});
     if (!view || !view->Owner()) return;  // not here (yet): ignored
     kit::AIShooterController::SetCurrentTarget(view->Owner(), overrideCanSeeTarget);
+}
+
+// ---- mineral hunt ----------------------------------------------------------------------------
+
+namespace {
+engine::Ref<MineralPointManager> MineralPoints() {
+    const engine::Ref<LevelManagerMineralHunt> level = LevelManager::instanceMineralHunt();
+    return level ? level->mineralPointManager : engine::Ref<MineralPointManager>();
+}
+}  // namespace
+
+void MP_vControlAIShooter::FindTargetMineralPoint(bool checkForObstacles) {
+    const engine::Ref<MineralPointManager> points = MineralPoints();
+    if (!points || points->totalMineralOnMap() <= 0) return;
+    kit::AIShooterController::FindTargetMineralPoint(checkForObstacles);
+}
+
+std::vector<engine::Ref<engine::SceneObject>> MP_vControlAIShooter::UnCollectedMineralPoints() const {
+    std::vector<engine::Ref<engine::SceneObject>> out;
+    if (const engine::Ref<MineralPointManager> points = MineralPoints()) {
+        for (const engine::Ref<MineralPointObject>& point : points->GetUnCollectedMinerals()) out.push_back(point->Owner());
+    }
+    return out;
 }
 
 }  // namespace game

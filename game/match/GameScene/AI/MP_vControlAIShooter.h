@@ -16,6 +16,7 @@
 #include <glm/vec3.hpp>
 
 #include <string>
+#include <vector>
 
 namespace engine {
 class Archive;
@@ -78,6 +79,8 @@ public:
     void Attack(bool strongAttack, int attackId, bool forceCanAttack) override;
     void ResetAttackTriggers() override;
     void RollTo(glm::vec3 direction) override;
+    /// Searches only while a mineral hunt has points on the map.
+    void FindTargetMineralPoint(bool checkForObstacles) override;
 
     /// The 23 values: aim pose, body flags, aim and target points, health, graph state.
     void OnSerializeView(netplay::Stream& stream, bool writing) override;
@@ -101,6 +104,8 @@ protected:
     void TriggerDamageReaction(const kit::Damage& damage) override;
     void RotateAimArm(bool isUsingLeftHand) override;
     void RotateAimHand(bool isUsingLeftHand) override;
+    /// The mineral hunt's points not collected yet (none outside a mineral hunt).
+    [[nodiscard]] std::vector<engine::Ref<engine::SceneObject>> UnCollectedMineralPoints() const override;
 
 private:
     [[nodiscard]] engine::Ref<netplay::NetView> View() const;

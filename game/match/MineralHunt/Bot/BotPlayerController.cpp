@@ -44,9 +44,8 @@ void BotPlayerController::Serialize(engine::Archive& a) {
 
 void BotPlayerController::OnStart() {
     PlayerControllerParent::OnStart();
-    vControlAIShooter = Get<kit::AIShooterController>();
-    vAIShooterManager = vControlAIShooter && vControlAIShooter->shooterManager ? vControlAIShooter->shooterManager
-                                                                               : Get<kit::AIShooterManager>();
+    vControlAIShooter = Get<MP_vControlAIShooter>();
+    vAIShooterManager = Get<MP_vAIShooterManager>();
     fsmBehaviour = Get<kit::BehaviourGraphController>();
     // Only the other team's players are targets.
     if (vControlAIShooter) vControlAIShooter->SetTeamFilterInFindTarget(true, playerTeamId);

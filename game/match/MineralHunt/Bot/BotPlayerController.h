@@ -1,10 +1,10 @@
 #pragma once
 
+#include <game/match/GameScene/AI/MP_vAIShooterManager.h>
+#include <game/match/GameScene/AI/MP_vControlAIShooter.h>
 #include <game/player/DeathMatch/PlayerControllerParent.h>
 
 #include <catalogue/ItemTypes.h>
-#include <character/AIShooterController.h>
-#include <character/AIShooterManager.h>
 #include <character/BehaviourGraphController.h>
 #include <character/WeaponHolder.h>
 
@@ -31,8 +31,8 @@ public:
     engine::Ref<kit::WeaponHolder> lowRightHolder;
     catalogue::WeaponIdName currentEquipWeapon = catalogue::WeaponIdName::None;
     engine::Ref<engine::SceneObject> currentWeapon;
-    engine::Ref<kit::AIShooterController> vControlAIShooter;
-    engine::Ref<kit::AIShooterManager> vAIShooterManager;
+    engine::Ref<MP_vControlAIShooter> vControlAIShooter;
+    engine::Ref<MP_vAIShooterManager> vAIShooterManager;
     engine::Ref<kit::BehaviourGraphController> fsmBehaviour;
 
     void EquipWeapon(catalogue::WeaponIdName id);
