@@ -69,6 +69,9 @@
 #include <game/hud/UIDrag.h>
 #include <game/home/HomeScene/MusicItem.h>
 #include <game/home/HomeScene/MusicManager.h>
+#include <game/economy/Loadout/WeaponSelectionPopup.h>
+#include <game/economy/Loadout/WeaponSelectionUI.h>
+#include <game/economy/Loadout/WeaponSettingPanel.h>
 #include <game/match/TutorialStandIn.h>
 #include <game/multiplayer/Core/ChatBox.h>
 #include <game/multiplayer/UI/Chatbox/ChatMessage.h>
@@ -533,6 +536,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<UIDrag>("UIDrag");
         ComponentRegistry::Register<MusicItem>("MusicItem");
         ComponentRegistry::Register<MusicManager>("MusicManager");
+        ComponentRegistry::Register<WeaponSelectionPopup>("WeaponSelectionPopup");
+        ComponentRegistry::Register<WeaponSelectionUI>("WeaponSelectionUI");
+        ComponentRegistry::Register<WeaponSettingPanel>("WeaponSettingPanel");
         ComponentRegistry::Register<HomeScene>("HomeScene");
         ComponentRegistry::Register<HomeSceneChaosParticle>("HomeSceneChaosParticle");
         ComponentRegistry::Register<MultiplayerModePopup>("MultiplayerModePopup");

@@ -145,6 +145,10 @@ void SettingScreen::OnCreate() {
 
 void SettingScreen::OnStart() {
     if (instance.Get() != this) return;
+    // Not at wake: the first scene's session wipes the preferences of an older data version
+    // when it wakes, which may be after this screen (they wake together), and would take the
+    // applied version with it.
+    ApplySensitivityReset();
     if (uICoustmize) uICoustmize->LoadData();
 }
 
@@ -152,6 +156,7 @@ void SettingScreen::OnDestroyed() {
     if (instance.Get() != this) return;
     instance = {};
     GameManager::IsAutoShoot().RemoveOnChange(autoShootWatch_);
+    autoShootWatch_ = {};
     // The controls' code listeners hold this screen: let go of them, or nothing here is freed.
     for (const auto& slider : {camera3rdPerson, gyroSensitivitySlider, cameraSpeedAcceleration, scope3xValue,
                                scope8xValue, scopeRedDotValue}) {
@@ -211,14 +216,16 @@ void SettingScreen::SetUp() {
     if (ShadowsToggle) ShadowsToggle->onValueChanged.AddListener(self, &SettingScreen::OnShadowToggleChanged);
     if (!engine::Device::HasGyroscope()) SetActive(gyroContent, false);
 
-    const int applied = engine::Preferences::GetInt(ResetVersionKey, 0);
-    if (applied != resetAllCameraSensitivityVersion) {
-        GameManager::ReportEvent("AutoResetAllCameraSensitivity_" + std::to_string(resetAllCameraSensitivityVersion), "");
-        ResetAllCameraSensitivity();
-        engine::Preferences::SetInt(ResetVersionKey, resetAllCameraSensitivityVersion);
-        (void)engine::Preferences::Save();
-    }
     if (SetCustomResolution) StartRoutine(ApplyCustomResolution());
+}
+
+void SettingScreen::ApplySensitivityReset() {
+    const int applied = engine::Preferences::GetInt(ResetVersionKey, 0);
+    if (applied == resetAllCameraSensitivityVersion) return;
+    GameManager::ReportEvent("AutoResetAllCameraSensitivity_" + std::to_string(resetAllCameraSensitivityVersion), "");
+    ResetAllCameraSensitivity();
+    engine::Preferences::SetInt(ResetVersionKey, resetAllCameraSensitivityVersion);
+    (void)engine::Preferences::Save();
 }
 
 // ---- Sliders ------------------------------------------------------------------------------

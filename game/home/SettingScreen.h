@@ -199,6 +199,8 @@ private:
     void Purge();
     void SetUp();
     void SetupTargetFrameRateDropDown();
+    /// The one-time sensitivity reset of this build's version.
+    void ApplySensitivityReset();
     void ApplyQuality(int level);
     void ApplyFrameRate(int index);
     /// The sensitivity of the named states, in both state lists.

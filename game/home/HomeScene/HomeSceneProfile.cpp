@@ -113,6 +113,9 @@ void HomeScene::StartProfile() {
 void HomeScene::StopProfile() {
     GameManager::GoldCoins.RemoveOnChange(goldWatch_);
     GameManager::SpaceCoins.RemoveOnChange(spaceWatch_);
+    // The handlers hold this controller: dropped, or neither is ever freed.
+    goldWatch_ = {};
+    spaceWatch_ = {};
 }
 
 void HomeScene::OnGoldCoinChange(std::int64_t balance) { Show(S_playerGoldCoinTxt, base::FormatNumber(balance, "0")); }

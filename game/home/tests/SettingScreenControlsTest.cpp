@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace game::test {
 namespace {
 
@@ -256,6 +259,13 @@ TEST(SettingScreenControls, TheFormsRefuseEmptyFieldsInTheirOrderAndSendNothing)
         screen->SF_description->SetText("hi");
         screen->OnShareFeedback();
         EXPECT_EQ(screen->RunningRoutineCount(), 1u);
+        // The transfer fails in real time: frames run until it has (bounded generously).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (screen->RunningRoutineCount() > 0 && std::chrono::steady_clock::now() < until) {
+            client.Advance(0.05);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(screen->RunningRoutineCount(), 0u) << "a failed transport ends the request";
     });
 }
 

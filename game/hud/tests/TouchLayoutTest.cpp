@@ -9,6 +9,7 @@
 #include <game/hud/UIDrag.h>
 
 #include <base/Log.h>
+#include <engine/content/Builtin.h>
 #include <engine/core/SceneObject.h>
 #include <engine/platform/Preferences.h>
 #include <engine/ui/Canvas.h>
@@ -258,6 +259,49 @@ TEST(TouchLayout, ADamagedOrForeignSavedLayoutCountsAsNone) {
         ASSERT_TRUE(CoustomizeButtons::Load().has_value());
         EXPECT_EQ(CoustomizeButtons::Load()->CoustomButtonData.size(), 2u);
         EXPECT_EQ(e.fire->GetPosition(), glm::vec2(-300, 200));
+    });
+}
+
+TEST(TouchLayout, TheShippedEditorsCopiesAreTheHudsControlsAndItsSavedLayoutReachesTheMatchHud) {
+    RunGameClient([](engine::Client& client) {
+        const Ref<SceneObject> settings = engine::Clone(engine::Builtin::Load<SceneObject>("UI/SettingScreen"));
+        const Ref<SceneObject> hud = engine::Clone(engine::Builtin::Load<SceneObject>("UI/TeamHUD"));
+        ASSERT_TRUE(settings && hud);
+        const Ref<UICoustmize> editor = settings->FindInChildren<UICoustmize>(true);
+        const Ref<SetupGameControls> controls = hud->FindInChildren<SetupGameControls>(true);
+        ASSERT_TRUE(editor && controls);
+        ASSERT_EQ(editor->UserButtons.size(), controls->Buttons.size());
+        for (std::size_t i = 0; i < controls->Buttons.size(); ++i) {
+            const Ref<UIDrag> copy = editor->UserButtons[i];
+            const Ref<ui::Rect> control = controls->Buttons[i];
+            ASSERT_TRUE(copy && control);
+            EXPECT_EQ(copy->Name(), control->Name()) << "a copy and its control share their name";
+            EXPECT_EQ(copy->DefaulutPos, control->AnchoredPosition()) << copy->Name();
+            EXPECT_EQ(copy->anchorMin, control->AnchorMin()) << copy->Name();
+            EXPECT_EQ(copy->pivot, control->Pivot()) << copy->Name();
+        }
+        // The copy of the fire button moved, made larger and fainter, saved...
+        client.Advance(0.02);
+        Ref<UIDrag> shoot;
+        for (const auto& copy : editor->UserButtons) {
+            if (copy->Name() == "Shoot") shoot = copy;
+        }
+        ASSERT_TRUE(shoot);
+        shoot->tr->SetAnchoredPosition({300, -150});
+        shoot->SetBtnSizeAndTrans(1.3f, 0.6f);
+        editor->SaveData();
+        // ...and the next match's HUD puts its fire button there.
+        const Ref<SceneObject> match = engine::Clone(engine::Builtin::Load<SceneObject>("UI/TeamHUD"));
+        client.Advance(0.02);
+        const Ref<SetupGameControls> next = match->FindInChildren<SetupGameControls>(true);
+        Ref<ui::Rect> fire;
+        for (const auto& control : next->Buttons) {
+            if (control->Name() == "Shoot") fire = control;
+        }
+        ASSERT_TRUE(fire);
+        EXPECT_EQ(fire->AnchoredPosition(), glm::vec2(300, -150));
+        EXPECT_FLOAT_EQ(fire->Owner()->GetTransform().LocalScale().x, 1.3f);
+        EXPECT_FLOAT_EQ(fire->Owner()->Get<ui::Group>()->Alpha(), 0.6f);
     });
 }
 

@@ -52,6 +52,8 @@ std::optional<Plan> PlanOf(const std::string& road) {
     // road5: two guests in a match; the one that is not the room's master loses its server
     //        connection mid-match and rejoins.
     // lobby: two guests meet on the example lobby screen, the same two on the second play.
+    // settings: one guest changes every setting; the second start finds them kept, puts them
+    //        back and changes them again.
     // store: one guest (2600 gold with the roads' start balance) buys the starter kit (900), the
     //        recruit gear (150) whose vest it owns (refund 250), the agent Viper (1500) and a
     //        pistol skin (150): the server holds 150 gold and the look with both.
@@ -62,6 +64,7 @@ std::optional<Plan> PlanOf(const std::string& road) {
         {"road4-bots", {"1", "", "", 1, true}},
         {"road5", {"2", "", "", 2, true}},
         {"lobby", {"2", "2", "10", 2}},
+        {"settings", {"1", "1", "10"}},
         {"store",
          {"1", "", "10", 1, false, true,
           {{"SELECT gold FROM accounts", "150"},
