@@ -221,12 +221,17 @@
 #include <game/economy/ClothSelection/HeadBodyPart.h>
 #include <game/economy/ClothSelection/PreviewPlayerController.h>
 #include <game/economy/ClothSelection/WaponSkinManagerForBucky.h>
+#include <game/economy/ClothSelection/PlayerSelectionItem.h>
+#include <game/economy/ClothSelection/ScreenshotManager.h>
 #include <game/economy/ClothSelection/Weapon3dPreview.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
 #include <game/player/Inventory/MP_Inventory.h>
 #include <game/player/Inventory/MP_WeaponHolder.h>
 #include <game/player/Inventory/MP_vEquipArea.h>
 #include <game/player/Inventory/MP_vEquipmentDisplay.h>
+#include <game/player/Inventory/vEquipSlotwithDrop.h>
+#include <game/player/Inventory/vEquipmentDisplayWithAmmo.h>
+#include <game/player/Inventory/vItemAmountWindowSlider.h>
 #include <game/player/PlayerTargetAutoShoot/PlayerTarget.h>
 #include <game/player/PlayerTargetAutoShoot/PlayerTargetChild.h>
 #include <game/player/PlayerTargetAutoShoot/Recoil.h>
@@ -380,6 +385,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<MP_Inventory>("MP_Inventory");
         ComponentRegistry::Register<MP_vEquipArea>("MP_vEquipArea");
         ComponentRegistry::Register<MP_vEquipmentDisplay>("MP_vEquipmentDisplay");
+        ComponentRegistry::Register<vEquipmentDisplayWithAmmo>("vEquipmentDisplayWithAmmo");
+        ComponentRegistry::Register<vEquipSlotwithDrop>("vEquipSlotwithDrop");
+        ComponentRegistry::Register<vItemAmountWindowSlider>("vItemAmountWindowSlider");
         ComponentRegistry::Register<MP_WeaponHolder>("MP_WeaponHolder");
         ComponentRegistry::Register<LevelManager>("LevelManager");
         ComponentRegistry::Register<LevelManagerDeathMatch>("LevelManagerDeathMatch");
@@ -499,6 +507,8 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<LoadoutPopup>("LoadoutPopup");
         ComponentRegistry::Register<CharecterClothSelection>("CharecterClothSelection");
         ComponentRegistry::Register<ClothSelectionPlayerItem>("ClothSelectionPlayerItem");
+        ComponentRegistry::Register<PlayerSelectionItem>("PlayerSelectionItem");
+        ComponentRegistry::Register<ScreenshotManager>("ScreenshotManager");
         ComponentRegistry::Register<ClothSelectionItem>("ClothSelectionItem");
         ComponentRegistry::Register<LoadoutWeaponItem>("LoadoutWeaponItem");
         ComponentRegistry::Register<ProfileImagePanel>("ProfileImagePanel");
