@@ -13,28 +13,8 @@ import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HUB = "#controller/HomeScene"
-PANEL = [0.08, 0.1, 0.14, 0.96]
-BUTTON = [0.15, 0.2, 0.3, 0.9]
-
-
-def rect(x, y, w, h, **more):
-    fields = {"anchoredPosition": [x, y], "sizeDelta": [w, h]}
-    fields.update(more)
-    return {"type": "Rect", "fields": fields}
-
-
-def stretch():
-    return rect(0, 0, 0, 0, anchorMin=[0, 0], anchorMax=[1, 1])
-
-
-def label(text, **more):
-    fields = {"text": text, "alignment": "MiddleCenter", "hitTarget": False}
-    fields.update(more)
-    return {"type": "Label", "fields": fields}
-
-
-def text_node(node_id, name, x, y, w, h, text, **more):
-    return {"id": node_id, "name": name, "components": [rect(x, y, w, h), label(text, **more)]}
+# The shared drawing helpers and colours of the hub's generated screens.
+from make_settings_screen import BUTTON, PANEL, label, rect, stretch, text_node  # noqa: E402
 
 
 def button(node_id, name, x, y, w, h, text, on_click):
