@@ -48,6 +48,7 @@
 #include <game/hud/UIMap/MapFlag.h>
 #include <game/hud/UIMap/MiniMapManager.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
+#include <game/social/SocialRegistry.h>
 #include <game/social/FriendsAndParty/Party/PartyPlayerUI.h>
 #include <game/social/FriendsAndParty/Party/PartyUI.h>
 #include <game/social/GameRequestPopup.h>
@@ -182,6 +183,9 @@
 #include <game/match/MineralHunt/Mineral/MineralPointObject.h>
 #include <game/match/CinematicManager.h>
 #include <game/match/PlanePath.h>
+#include <game/match/Other/Helicopter/Choper.h>
+#include <game/match/Other/Helicopter/ChoperManager.h>
+#include <game/match/Other/Helicopter/ChoperPath.h>
 #include <game/match/DeathMatchManager.h>
 #include <game/match/GameScene/AudioManager.h>
 #include <game/match/GameScene/BgMusic.h>
@@ -256,7 +260,10 @@
 #include <game/match/GameScene/Collectable/CollectabelSpawnPoint.h>
 #include <game/match/GameScene/Collectable/GoldCoinCollectableSpawnPoint.h>
 #include <game/match/GameScene/Collectable/LootBox.h>
+#include <game/match/Indicator/AmmoTargetIndicator.h>
+#include <game/match/Indicator/EnemyTargetIndicator.h>
 #include <game/match/Indicator/ReachPoint.h>
+#include <game/match/Indicator/ReachPointIndicator.h>
 #include <game/match/Indicator/ReachPointManager.h>
 #include <game/match/GameScene/AI/MP_vAIShooterManager.h>
 #include <game/match/GameScene/AI/MP_vControlAIShooter.h>
@@ -411,6 +418,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<DeathMatchManager>("DeathMatchManager");
         ComponentRegistry::Register<CinematicManager>("CinematicManager");
         ComponentRegistry::Register<PlanePath>("PlanePath");
+        ComponentRegistry::Register<ChoperManager>("ChoperManager");
+        ComponentRegistry::Register<Choper>("Choper");
+        ComponentRegistry::Register<ChoperPath>("ChoperPath");
         ComponentRegistry::Register<PlayerKillPrefab>("PlayerKillPrefab");
         ComponentRegistry::Register<MinneralUi>("MinneralUi");
         ComponentRegistry::Register<MyPlayerVoiceComs>("MyPlayerVoiceComs");
@@ -482,6 +492,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<CollectabelSpawnPoint>("CollectabelSpawnPoint");
         ComponentRegistry::Register<ReachPoint>("ReachPoint");
         ComponentRegistry::Register<ReachPointManager>("ReachPointManager");
+        ComponentRegistry::Register<ReachPointIndicator>("ReachPointIndicator");
+        ComponentRegistry::Register<EnemyTargetIndicator>("EnemyTargetIndicator");
+        ComponentRegistry::Register<AmmoTargetIndicator>("AmmoTargetIndicator");
         ComponentRegistry::Register<MP_ShooterWeapon>("MP_ShooterWeapon");
         ComponentRegistry::Register<MP_Projectile>("MP_Projectile");
         ComponentRegistry::Register<ArrowView>("ArrowView");
@@ -562,6 +575,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<RateUsPopup>("RateUsPopup");
         ComponentRegistry::Register<PartyManager>("PartyManager");
         ComponentRegistry::Register<GameRequestPopup>("GameRequestPopup");
+        RegisterSocialTypes();
         ComponentRegistry::Register<LevelUI>("LevelUI");
         ComponentRegistry::Register<LevelUIDeathMatch>("LevelUIDeathMatch");
         ComponentRegistry::Register<LevelUIMineralHunt>("LevelUIMineralHunt");

@@ -55,6 +55,11 @@ bool ParseSteps(const base::Json& list, const std::string& where, std::vector<St
             errors.push_back(at + ": \"unless\" names a widget path");
             continue;
         }
+        if (const base::Json* clients = base::json::Find(entry, "clients");
+            clients && !(clients->is_string() && (*clients == "first" || *clients == "others"))) {
+            errors.push_back(at + ": \"clients\" is \"first\" or \"others\"");
+            continue;
+        }
         step.optional = base::json::GetBool(entry, "optional", false);
         for (const auto& [key, value] : entry.items()) {
             if (key != "do" && key != "timeout" && key != "realTimeout" && key != "optional") step.args[key] = value;

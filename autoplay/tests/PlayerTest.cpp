@@ -5,12 +5,14 @@
 #include <engine/core/Client.h>
 #include <engine/core/SceneObject.h>
 #include <engine/core/Transform.h>
+#include <engine/platform/Clipboard.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -210,4 +212,33 @@ TEST(Autoplay, UniqueStandsForOneTokenPerRunInEveryStepAndSubScript) {
         typed.push_back(value);
     }
     EXPECT_NE(typed[0], typed[1]);  // a second run is a new player
+}
+
+TEST(Autoplay, StepsForTheFirstOrTheOtherClientsRunOnlyThereAndClipboardIsWhatWasCopied) {
+    engine::Client client;
+    Screen screen;
+    const std::string text = R"({"format": "autoplay/1", "name": "t", "steps": [
+        {"do": "log", "text": "host step", "clients": "first"},
+        {"do": "run", "script": "join", "clients": "others"},
+        {"do": "log", "text": "everyone"}],
+      "scripts": {"join": [{"do": "type", "path": "Menu/Name", "value": "code {clipboard}"}]}})";
+    engine::Clipboard::SetText("Q12345");
+    for (int index : {0, 1, 2}) {
+        screen.field->SetText("");
+        autoplay::Player player(Parse(text), index);
+        base::LogCapture capture;
+        RunToEnd(client, player);
+        ASSERT_TRUE(player.Passed()) << player.Failure();
+        EXPECT_EQ(capture.Contains("host step"), index == 0) << index;
+        EXPECT_EQ(screen.field->Text(), index == 0 ? "" : "code Q12345") << index;
+        EXPECT_TRUE(capture.Contains("everyone"));
+        const auto skipped = std::count_if(player.Records().begin(), player.Records().end(), [](const auto& r) { return r.skipped; });
+        EXPECT_EQ(skipped, 1) << index;
+    }
+    autoplay::Script script;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(autoplay::ParseScript(base::json::Parse(R"({"format": "autoplay/1", "steps": [{"do": "log", "clients": "second"}]})"),
+                                       "bad.json", script, errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("\"clients\""), std::string::npos);
 }

@@ -398,13 +398,13 @@ void GeneralFunction::OnReceiveMessage(SocketEvent& event) {
             if (PartyUI::instance) PartyUI::instance->OnPlayEmote(sender, data);
             return;
         case SendMessageType::TextMessageInParty:
-            if (ChatPopup::intance) ChatPopup::intance->OnReceivePartyMessage(data);
+            if (ChatPopup::intance) ChatPopup::intance->OnReceivePartyMessage(data, sender);
             return;
         case SendMessageType::TextMessageInGlobal:
-            if (ChatPopup::intance) ChatPopup::intance->OnReceiveGlobalMessage(data);
+            if (ChatPopup::intance) ChatPopup::intance->OnReceiveGlobalMessage(data, sender);
             return;
         case SendMessageType::CustomRoomCodeShare:
-            if (ChatPopup::intance) ChatPopup::intance->OnReceiveCustomRoomGlobalMessage(data);
+            if (ChatPopup::intance) ChatPopup::intance->OnReceiveCustomRoomGlobalMessage(data, sender);
             return;
     }
     base::Log::Info(kLog, "Invalid Message Type");

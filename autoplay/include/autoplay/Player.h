@@ -58,7 +58,9 @@ struct StepRecord {
 /// frame. Step kinds are registered by name (the engine's here; the game adds its own).
 class Player final {
 public:
-    explicit Player(Script script);
+    /// `client`: which of the run's clients this is; steps marked "clients": "first" run only on
+    /// client 0, "others" only on the rest (a road where one player hosts and the others join).
+    explicit Player(Script script, int client = 0);
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;

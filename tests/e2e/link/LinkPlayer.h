@@ -18,10 +18,22 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
 namespace link_test {
+
+/// The shipped scenes with their scene list, as a device's content folder holds them.
+inline std::vector<std::pair<std::string, std::string>> ShippedScenes() {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(SF_SOURCE_DIR) / "content/scenes")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files.emplace_back("scenes/" + entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    return files;
+}
 
 class Player {
 public:

@@ -47,10 +47,13 @@ std::optional<Plan> PlanOf(const std::string& road) {
     // road1: one guest, signed in again on the second start.
     // account: a guest and an e-mail account; the second start signs the e-mail account in
     //        again, logs out from the settings screen and registers one more.
+    // road2-story: one guest plays the first mission after the tutorial from the helicopter
+    //        drop to its pick-up and the story result screen.
     // road3: two guests, matched against each other.
     // road4-bots: one guest alone in the mineral hunt queue, matched against the server's bots.
     // road5: two guests in a match; the one that is not the room's master loses its server
     //        connection mid-match and rejoins.
+    // road6: three guests; the first creates a custom room, the other two join it by its code.
     // lobby: two guests meet on the example lobby screen, the same two on the second play.
     // settings: one guest changes every setting; the second start finds them kept, puts them
     //        back and changes them again.
@@ -60,9 +63,11 @@ std::optional<Plan> PlanOf(const std::string& road) {
     static const std::map<std::string, Plan> known = {
         {"road1", {"1", "1", "10"}},
         {"account", {"2", "3", "20"}},
+        {"road2-story", {"1", "", "", 1, true}},
         {"road3", {"2", "", "", 2, true}},
         {"road4-bots", {"1", "", "", 1, true}},
         {"road5", {"2", "", "", 2, true}},
+        {"road6", {"3", "", "", 3, true}},
         {"lobby", {"2", "2", "10", 2}},
         {"settings", {"1", "1", "10"}},
         {"store",
