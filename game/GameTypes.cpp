@@ -53,6 +53,26 @@
 #include <game/social/FriendsAndParty/Party/PartyUI.h>
 #include <game/social/GameRequestPopup.h>
 #include <game/hud/typewriterUI.h>
+#include <game/hud/AutoRotate.h>
+#include <game/hud/ButtonSound.h>
+#include <game/hud/CoustomUiAnimation.h>
+#include <game/hud/LoadingScreen.h>
+#include <game/hud/MoveUiObject.h>
+#include <game/hud/MovieUiImage.h>
+#include <game/hud/NumberAnimation.h>
+#include <game/hud/PointerClickSound.h>
+#include <game/hud/ReportAnalyticEventButton.h>
+#include <game/hud/ScaleAnimation.h>
+#include <game/hud/ScaleObject.h>
+#include <game/hud/SetupGameControls.h>
+#include <game/hud/ToggleColorChange.h>
+#include <game/hud/UICoustmize.h>
+#include <game/hud/UIDrag.h>
+#include <game/home/HomeScene/MusicItem.h>
+#include <game/home/HomeScene/MusicManager.h>
+#include <game/economy/Loadout/WeaponSelectionPopup.h>
+#include <game/economy/Loadout/WeaponSelectionUI.h>
+#include <game/economy/Loadout/WeaponSettingPanel.h>
 #include <game/match/TutorialStandIn.h>
 #include <game/multiplayer/Core/ChatBox.h>
 #include <game/multiplayer/UI/Chatbox/ChatMessage.h>
@@ -524,6 +544,26 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<ArrowMaterialAnimation>("ArrowMaterialAnimation");
         ComponentRegistry::Register<WebSeviceData>("WebSeviceData");
         ComponentRegistry::Register<typewriterUI>("typewriterUI");
+        ComponentRegistry::Register<AutoRotate>("AutoRotate");
+        ComponentRegistry::Register<ButtonSound>("ButtonSound");
+        ComponentRegistry::Register<CoustomUiAnimation>("CoustomUiAnimation");
+        ComponentRegistry::Register<LoadingScreen>("LoadingScreen");
+        ComponentRegistry::Register<MoveUiObject>("MoveUiObject");
+        ComponentRegistry::Register<MovieUiImage>("MovieUiImage");
+        ComponentRegistry::Register<NumberAnimation>("NumberAnimation");
+        ComponentRegistry::Register<PointerClickSound>("PointerClickSound");
+        ComponentRegistry::Register<ReportAnalyticEventButton>("ReportAnalyticEventButton");
+        ComponentRegistry::Register<ScaleAnimation>("ScaleAnimation");
+        ComponentRegistry::Register<ScaleObject>("ScaleObject");
+        ComponentRegistry::Register<SetupGameControls>("SetupGameControls");
+        ComponentRegistry::Register<ToggleColorChange>("ToggleColorChange");
+        ComponentRegistry::Register<UICoustmize>("UICoustmize");
+        ComponentRegistry::Register<UIDrag>("UIDrag");
+        ComponentRegistry::Register<MusicItem>("MusicItem");
+        ComponentRegistry::Register<MusicManager>("MusicManager");
+        ComponentRegistry::Register<WeaponSelectionPopup>("WeaponSelectionPopup");
+        ComponentRegistry::Register<WeaponSelectionUI>("WeaponSelectionUI");
+        ComponentRegistry::Register<WeaponSettingPanel>("WeaponSettingPanel");
         ComponentRegistry::Register<HomeScene>("HomeScene");
         ComponentRegistry::Register<HomeSceneChaosParticle>("HomeSceneChaosParticle");
         ComponentRegistry::Register<MultiplayerModePopup>("MultiplayerModePopup");

@@ -209,6 +209,8 @@ bool Player::Update() {
     }
     if (done) {
         record(true, false, s.context.waitingFor);
+        // Steps it asks for (a "run" of a sub-script, say) come next, before the rest.
+        s.queue.insert(s.queue.begin(), s.context.pushed.begin(), s.context.pushed.end());
         s.runner.reset();
         return true;
     }

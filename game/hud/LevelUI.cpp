@@ -14,6 +14,7 @@
 #include <game/hud/OnScreenControlManager.h>
 #include <game/match/GameScene/LevelManager.h>
 #include <game/home/SettingScreen.h>
+#include <game/hud/SetupGameControls.h>
 #include <game/match/LevelScript/Level.h>
 #include <game/match/LevelScript/MissionDisplayItem.h>
 #include <game/match/LevelScript/MissionUiItem.h>
@@ -81,6 +82,7 @@ void LevelUI::Serialize(engine::Archive& archive) {
     archive.Field("btnSpector", btnSpector);
     archive.Field("backBtn", backBtn);
     archive.Field("settingBtn", settingBtn);
+    archive.Field("gameControls", gameControls);
     archive.Field("missionInfoBtn", missionInfoBtn);
     archive.Field("playerListContent", playerListContent);
     archive.Field("playerListItem", playerListItem);

@@ -7,6 +7,7 @@
 #include <game/economy/Loadout/LoadoutPopup.h>
 #include <game/economy/Store/StoreManager.h>
 #include <game/home/HomeScene/LevelMenu/LevelSelectionPopup.h>
+#include <game/home/HomeScene/MusicManager.h>
 #include <game/home/HomeScene/MultiplayerModePopup.h>
 #include <game/home/SettingScreen.h>
 #include <game/match/GameScene/CameraShake.h>
@@ -95,6 +96,7 @@ void HomeScene::Serialize(engine::Archive& archive) {
     archive.Method("shakeCamera", &HomeScene::shakeCamera);
     archive.Method("LevelUp", &HomeScene::LevelUp);
     archive.Method("Logout", &HomeScene::Logout);
+    SerializeProfile(archive);
 }
 
 void HomeScene::OnCreate() {
@@ -104,10 +106,14 @@ void HomeScene::OnCreate() {
 
 void HomeScene::OnDestroyed() {
     if (instance.Get() == this) instance = {};
+    StopProfile();
     SettingScreen::Unfollow(SoundSettingAction(engine::Ref<HomeScene>(this), &HomeScene::OnSoundSettingChange));
 }
 
-void HomeScene::OnStart() { StartRoutine(StartHome()); }
+void HomeScene::OnStart() {
+    StartProfile();
+    StartRoutine(StartHome());
+}
 
 engine::Routine HomeScene::StartHome() {
     base::Log::Info(kLog, "HomeScene started");
@@ -210,6 +216,7 @@ void HomeScene::UpdateUI() {
                             GameManager::UserSocialId());
     }
     if (PartyUI::instance) PartyUI::instance->UpdateUI();
+    UpdateProfilePopup();
 }
 
 void HomeScene::OpenPopupWainMain(const engine::Ref<AnimPopup>& popup) { StartRoutine(OpenPopupWainMainAnim(popup)); }
@@ -249,6 +256,10 @@ void HomeScene::CloseAllScreenAndPopup() {
     // The store is a hub screen too, though it came after the list was written.
     if (StoreManager::intance) SnapClosed(StoreManager::intance->packagePopup);
     SnapClosed(JoinUsPopup);
+    SnapClosed(playerProfilePopup);
+    SnapClosed(connectWithEmailPopup);
+    SnapClosed(changePasswordPopup);
+    if (musicManager) SnapClosed(musicManager->listingPopup);
     if (const auto online = MultiplayerModePopup::intance) {
         SnapClosed(online->mapChangePopup);
         SnapClosed(online->modeSelectionPopup);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <game/core/AnimPopup/AnimPopup.h>
+#include <game/core/ChangebleValue.h>
 #include <game/server/UI/ProfileImagePanel.h>
 #include <engine/core/SceneObject.h>
 #include <engine/ui/Controls.h>
@@ -10,6 +11,7 @@
 #include <game/economy/RewardsModule/DailyRewardsPopup.h>
 #include <game/economy/RewardsModule/LevelUpPopupManager.h>
 #include <game/home/Tutorial/HomeSceneTutorialManager.h>
+#include <game/home/HomeScene/MusicManager.h>
 
 #include <engine/core/Component.h>
 #include <engine/core/Routine.h>
@@ -100,6 +102,65 @@ public:
     /// The hub's log-out button: the session logs out and the login scene follows.
     void Logout();
 
+    // ---- Profile popup and account ----------------------------------------------------------
+    /// The hub's music chooser.
+    engine::Ref<MusicManager> musicManager;
+    engine::Ref<AnimPopup> playerProfilePopup;
+    engine::Ref<ProfileImagePanel> S_MyDpFullView;
+    engine::Ref<ui::Label> S_playerNameTxt;
+    engine::Ref<ui::Label> S_xpNameTxt;
+    engine::Ref<ui::Label> S_xpValueTxt;
+    engine::Ref<ui::Label> S_playerSpaceCoinTxt;
+    engine::Ref<ui::Label> S_playerGoldCoinTxt;
+    engine::Ref<ui::Label> S_playerMineralTxt;
+    engine::Ref<ui::Slider> S_xpSlider;
+    engine::Ref<ui::Label> S_MissionModeGamePlayed;
+    engine::Ref<ui::Label> S_MissionModeGameWon;
+    engine::Ref<ui::Label> S_MissionModeEnemyKills;
+    engine::Ref<ui::Label> S_MissionModeDeathCount;
+    engine::Ref<ui::Label> S_MissionModeCreatureKills;
+    engine::Ref<ui::Label> S_MissionModeMineralCollected;
+    engine::Ref<ui::Label> S_DeathModeGamePlayed;
+    engine::Ref<ui::Label> S_DeathModeGameWon;
+    engine::Ref<ui::Label> S_DeathModeEnemyKills;
+    engine::Ref<ui::Label> S_DeathModeDeathCount;
+    engine::Ref<ui::Label> S_SurvivalGamePlayed;
+    engine::Ref<ui::Label> S_SurvivalGameWon;
+    engine::Ref<ui::Label> S_SurvivalEnemyKills;
+    engine::Ref<ui::Label> S_SurvivalDeathCount;
+    engine::Ref<ui::Label> S_MineralModeGamePlayed;
+    engine::Ref<ui::Label> S_MineralModeGameWon;
+    engine::Ref<ui::Label> S_MineralModeEnemyKills;
+    engine::Ref<ui::Label> S_MineralModeDeathCount;
+    engine::Ref<AnimPopup> connectWithEmailPopup;
+    engine::Ref<ui::TextField> CWEP_Email;
+    engine::Ref<ui::TextField> CWEP_Password;
+    engine::Ref<ui::TextField> CWEP_CPassword;
+    engine::Ref<AnimPopup> changePasswordPopup;
+    engine::Ref<ui::TextField> CPP_CurrentPassword;
+    engine::Ref<ui::TextField> CPP_NewPassword;
+    engine::Ref<ui::TextField> CPP_CNewPassword;
+
+    void OpenProfiePopup();
+    void CloseProfiePopup();
+    /// Name, avatar, XP, both balances and the per-mode statistics (these only once a profile
+    /// has brought them).
+    void UpdateProfilePopup();
+    /// The profile editor: the avatar picker, then "users/update/profile".
+    void OnEditProfile();
+    void OnAvatarSuccess(std::string name, ProfileImageType type, std::string imageId, std::string frameId);
+    /// A guest account becomes an e-mail account ("auth/convert/account").
+    void OpenConnectWithEmailPopup();
+    void OnContinueConnectWithEmail();
+    /// An e-mail account's password changes ("auth/password/change").
+    void OpenChangePasswordPopup();
+    void OnContinueChangePassword();
+    void OnGoldCoinChange(std::int64_t balance);
+    void OnSpaceCoinChange(std::int64_t balance);
+    /// The hub's settings and feedback buttons.
+    void ShowSetitngPopup();
+    void ShowFeedbackPopup();
+
     /// The sound setting: the hub music is muted exactly while music is off.
     void OnSoundSettingChange();
 
@@ -130,6 +191,16 @@ public:
 protected:
 
 private:
+    void SerializeProfile(engine::Archive& archive);
+    /// The balance labels follow the coin values while the hub runs.
+    void StartProfile();
+    void StopProfile();
+    engine::Routine UpdateProfileWebService(std::string name, ProfileImageType type, std::string imageId,
+                                            std::string frameId);
+    engine::Routine EmitConnectWithEmailWebservice(std::string email, std::string password);
+    engine::Routine EmitChangePassword(std::string currentPassword, std::string newPassword);
+    ChangeHandler<std::int64_t> goldWatch_;
+    ChangeHandler<std::int64_t> spaceWatch_;
     engine::Routine StartHome();
     // Close-all's share of the tours, leaderboards, news and reward popups.
     void CloseTutorialAndLeaderboards();

@@ -46,7 +46,7 @@ struct Plan {
 std::optional<Plan> PlanOf(const std::string& road) {
     // road1: one guest, signed in again on the second start.
     // account: a guest and an e-mail account; the second start signs the e-mail account in
-    //        again, logs out and registers one more.
+    //        again, logs out from the settings screen and registers one more.
     // road2-story: one guest plays the first mission after the tutorial from the helicopter
     //        drop to its pick-up and the story result screen.
     // road3: six guests: a party of five formed through friend requests and invitations, matched
@@ -56,6 +56,8 @@ std::optional<Plan> PlanOf(const std::string& road) {
     //        connection mid-match and rejoins.
     // road6: three guests; the first creates a custom room, the other two join it by its code.
     // lobby: two guests meet on the example lobby screen, the same two on the second play.
+    // settings: one guest changes every setting; the second start finds them kept, puts them
+    //        back and changes them again.
     // store: one guest (2600 gold with the roads' start balance) buys the starter kit (900), the
     //        recruit gear (150) whose vest it owns (refund 250), the agent Viper (1500) and a
     //        pistol skin (150), then claims the day's reward: the server holds 150 gold beside that
@@ -69,6 +71,7 @@ std::optional<Plan> PlanOf(const std::string& road) {
         {"road5", {"2", "", "", 2, true}},
         {"road6", {"3", "", "", 3, true}},
         {"lobby", {"2", "2", "10", 2}},
+        {"settings", {"1", "1", "10"}},
         {"store",
          {"1", "", "10", 1, false, true,
           // What the purchases left, beside what the day's reward paid.
