@@ -162,15 +162,16 @@ std::optional<glm::vec3> PointArg(const base::Json& args) {
 }
 
 /// "walkTo": {"point": [x, y, z]} or {"tag": "..."}, optional "within" (metres, 1.5): walks the
-/// local player along the navigation mesh's path with the movement axes; ends when it dies.
+/// local player along the navigation mesh's path with the movement axes; ends when it dies or
+/// the match is over (a target-kill end can come while the squad is still on its way).
 class WalkToStep final : public autoplay::StepRunner {
 public:
     bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
         const auto me = LocalPlayer();
         context.waitingFor = "the local player to reach its goal";
         if (!me) return false;
-        if (me->isPlayerDeath()) {
-            Move(0, 0);  // a player shot on the way has nowhere to walk
+        if (me->isPlayerDeath() || GameManager::isGameOver) {
+            Move(0, 0);  // a player shot on the way, or a match already decided, has nowhere to walk
             return true;
         }
         std::optional<glm::vec3> goal = PointArg(step.args);
@@ -265,7 +266,7 @@ private:
 };
 
 /// "switchWeapon": {"slot": 0 | 1 | 2}: presses that quick slot's button and waits until its
-/// weapon is in hand.
+/// weapon is in hand (at once when the match is over).
 class SwitchWeaponStep final : public autoplay::StepRunner {
 public:
     ~SwitchWeaponStep() override { Button(false); }
@@ -276,6 +277,10 @@ public:
             return false;
         }
         context.waitingFor = "the weapon of quick slot " + std::to_string(slot) + " in hand";
+        if (GameManager::isGameOver) {
+            Button(false);
+            return true;
+        }
         if (button_.empty()) button_ = "QuickSlot" + std::to_string(slot);
         const auto me = LocalPlayer();
         const auto inventory = me ? me->Get<MP_Inventory>() : engine::Ref<MP_Inventory>();
@@ -304,7 +309,8 @@ private:
 
 /// "throwGrenade": aims at the nearest living opponent, holds the throw aim, presses and
 /// releases the throw button as the touch controls do, and ends once the local player's throw
-/// has left its hand. Fails when the player holds nothing to throw.
+/// has left its hand (or at once once it is dead or the match is over). Fails when the player
+/// holds nothing to throw.
 class ThrowStep final : public autoplay::StepRunner {
 public:
     ~ThrowStep() override { Release(); }
@@ -312,8 +318,8 @@ public:
         const auto me = LocalPlayer();
         const auto thrower = me ? me->Owner()->FindInChildren<MP_vThrowManager>(true) : engine::Ref<MP_vThrowManager>();
         context.waitingFor = "the local player's throw to leave its hand";
-        if (me && me->isPlayerDeath()) {
-            Release();  // killed before it could throw
+        if ((me && me->isPlayerDeath()) || GameManager::isGameOver) {
+            Release();  // killed before it could throw, or nobody left to throw at
             return true;
         }
         if (!thrower) return false;
@@ -370,23 +376,30 @@ private:
     engine::ListenerId listener_{};
 };
 
-/// "waitKills": {"atLeast": n}: waits until the teams' kills add up to at least n.
+/// "waitKills": {"atLeast": n, "oneTeam": bool}: waits until the teams' kills add up to at least
+/// n; with "oneTeam", until one team alone has n (a match decided by its target kills).
 class KillsStep final : public autoplay::StepRunner {
 public:
     bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
         const std::int64_t wanted = base::json::GetInt64(step.args, "atLeast", 1);
+        if (base::json::GetBool(step.args, "oneTeam")) {
+            context.waitingFor = "one team's kills to reach " + std::to_string(wanted);
+            const auto level = LevelManager::instanceDeathMatch();
+            return level && std::max(level->team0Score, level->team1Score) >= wanted;
+        }
         context.waitingFor = "the teams' kills to reach " + std::to_string(wanted);
         return TeamKills() >= wanted;
     }
 };
 
 /// "waitRespawn": waits until a player has been killed and every player of the match is back
-/// alive, none of them still respawning.
+/// alive, none of them still respawning; a match that is over has no respawns to wait for.
 class RespawnStep final : public autoplay::StepRunner {
 public:
     bool Update(const autoplay::Step&, autoplay::StepContext& context) override {
         const auto level = LevelManager::instanceDeathMatch();
         context.waitingFor = "a killed player to respawn";
+        if (GameManager::isGameOver) return true;
         if (!level || level->team0Score + level->team1Score < 1) return false;
         return std::none_of(level->playerControllers.begin(), level->playerControllers.end(),
                             [](const auto& p) { return p && (p->isPlayerDeath() || p->isRespawning); });

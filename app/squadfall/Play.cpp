@@ -78,7 +78,8 @@ struct ClientResult {
 ClientResult RunClient(const PlayOptions& options, const autoplay::Script& script, int index, std::ofstream* report) {
     ClientResult result;
     engine::AppOptions app;
-    app.dataFolder = options.clients > 1 ? options.dataFolder / ("client-" + std::to_string(index)) : options.dataFolder;
+    app.dataFolder = options.clients > 1 || options.firstClient ? options.dataFolder / ("client-" + std::to_string(index))
+                                                                : options.dataFolder;
     app.contentFolder = options.contentFolder;
     app.version = options.version;
     if (const auto started = engine::App::Start(app); !started) {
@@ -174,7 +175,10 @@ int RunPlay(const PlayOptions& options) {
     std::vector<ClientResult> results(static_cast<std::size_t>(options.clients));
     std::vector<std::thread> threads;
     for (int i = 0; i < options.clients; ++i) {
-        threads.emplace_back([&, i] { results[static_cast<std::size_t>(i)] = RunClient(options, script, i, report.is_open() ? &report : nullptr); });
+        const int index = options.firstClient.value_or(0) + i;
+        threads.emplace_back([&, i, index] {
+            results[static_cast<std::size_t>(i)] = RunClient(options, script, index, report.is_open() ? &report : nullptr);
+        });
     }
     for (std::thread& t : threads) t.join();
     int passed = 0;
@@ -187,7 +191,7 @@ int RunPlay(const PlayOptions& options) {
         steps += r.steps;
         game = std::max(game, r.gameTime);
         real = std::max(real, r.realTime);
-        if (!r.passed) std::fprintf(stderr, "[%zu] %s\n", i, r.failure.c_str());
+        if (!r.passed) std::fprintf(stderr, "[%zu] %s\n", static_cast<std::size_t>(options.firstClient.value_or(0)) + i, r.failure.c_str());
     }
     std::printf("play %s: %d of %d clients passed, %zu steps, %.1f s of game time in %.1f s of real time (%.0fx)\n",
                 script.name.c_str(), passed, options.clients, steps, game, real, real > 0 ? game / real : 0.0);

@@ -58,7 +58,7 @@ void PrintUsage(std::FILE* out) {
                  "       squadfall check-content [--content DIR]\n"
                  "       squadfall bake-nav SCENE [--content DIR]\n"
                  "       squadfall make-level [NAME...] [--content DIR] [--out DIR]\n"
-                 "       squadfall --play SCRIPT [--server URL] [--clients N] [--data-dir DIR] [--report FILE] [--fast]\n"
+                 "       squadfall --play SCRIPT [--server URL] [--clients N] [--client I] [--data-dir DIR] [--report FILE] [--fast]\n"
                  "  --frames N     run N frames on a manual clock at %g frames per second, then exit\n"
                  "                 (without it the client runs in real time until SIGINT or SIGTERM)\n"
                  "  --data-dir DIR the data folder (default: $SQUADFALL_DATA_DIR, else $XDG_DATA_HOME/squadfall)\n"
@@ -66,7 +66,10 @@ void PrintUsage(std::FILE* out) {
                  "  --version      print the version and exit\n"
                  "  --play SCRIPT  run a scripted player (content/autoplay/*.json) and exit; with\n"
                  "                 --server URL the game talks to that server, --clients N runs N\n"
-                 "                 clients at once (data folders DIR/client-I), --report FILE writes\n"
+                 "                 clients at once (data folders DIR/client-I), --client I numbers\n"
+                 "                 this process's clients from I (a road played by one process per\n"
+                 "                 client: steps given to clients pick them by that number; data\n"
+                 "                 folders DIR/client-I), --report FILE writes\n"
                  "                 one JSON line per step, --fast runs the clock as fast as frames go\n"
                  "                 (at real time while a network reply is awaited)\n"
                  "  check-content  check every scene, template, data asset and bundle source of the\n"
@@ -125,6 +128,15 @@ bool Parse(int argc, char** argv, Options& options) {
                 return false;
             }
             options.play.clients = clients;
+        } else if (arg == "--client" && i + 1 < args.size()) {
+            const std::string_view value = args[++i];
+            int client = -1;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), client);
+            if (error != std::errc() || end != value.data() + value.size() || client < 0 || client > 255) {
+                std::fprintf(stderr, "squadfall: --client needs a number from 0 to 255\n");
+                return false;
+            }
+            options.play.firstClient = client;
         } else if (arg == "--fast") {
             options.play.fast = true;
         } else if (arg == "--frames") {

@@ -77,28 +77,32 @@ def profile_screen():
         button("profileEdit", "EditButton", 0, -330, 300, 70, "Edit Profile", hub("OnEditProfile")),
         button("profileClose", "CloseButton", 860, 460, 90, 80, "X", hub("CloseProfiePopup")),
     ] + stats)
-    connect = popup("connectPopup", "ConnectEmailPopup", 72, [
-        text_node("connectTitle", "Title", 0, 230, 700, 60, "Connect with Email"),
-        text_field("connectEmail", "Email", 120, "E-mail", "EmailAddress"),
-        text_field("connectPassword", "Password", 40, "Password", "Password"),
-        text_field("connectConfirm", "ConfirmPassword", -40, "Confirm password", "Password"),
-        button("connectContinue", "ContinueButton", 0, -180, 300, 70, "Continue", hub("OnContinueConnectWithEmail")),
-        button("connectClose", "CloseButton", 340, 240, 70, 70, "X",
-               [{"target": "#connectPopup", "type": "AnimCanvasGroupPopup", "method": "Close"}]),
-    ], full=False)
-    change = popup("changePopup", "ChangePasswordPopup", 72, [
-        text_node("changeTitle", "Title", 0, 230, 700, 60, "Change Password"),
-        text_field("changeCurrent", "CurrentPassword", 120, "Current password", "Password"),
-        text_field("changeNew", "NewPassword", 40, "New password", "Password"),
-        text_field("changeConfirm", "ConfirmPassword", -40, "Confirm new password", "Password"),
-        button("changeContinue", "ContinueButton", 0, -180, 300, 70, "Continue", hub("OnContinueChangePassword")),
-        button("changeClose", "CloseButton", 340, 240, 70, 70, "X",
-               [{"target": "#changePopup", "type": "AnimCanvasGroupPopup", "method": "Close"}]),
-    ], full=False)
+    connect = password_popup("connect", "ConnectEmailPopup", "Connect with Email",
+                             [("Email", "E-mail", "EmailAddress"), ("Password", "Password", "Password"),
+                              ("ConfirmPassword", "Confirm password", "Password")], "OnContinueConnectWithEmail")
+    change = password_popup("change", "ChangePasswordPopup", "Change Password",
+                            [("CurrentPassword", "Current password", "Password"), ("NewPassword", "New password", "Password"),
+                             ("ConfirmPassword", "Confirm new password", "Password")], "OnContinueChangePassword")
     return {"id": "profileScreen", "name": "ProfileCanvas",
             "components": [stretch(), {"type": "Canvas", "fields": {"overrideSorting": True, "sortingOrder": 70}},
                            {"type": "HitTester"}],
             "children": [profile, connect, change]}
+
+
+def password_popup(prefix, name, title, fields, action):
+    """A small popup of three text fields (name, placeholder, content type) under a title, with
+    Continue calling the hub's `action` and a close button."""
+    id_of = {"Email": "Email", "Password": "Password", "ConfirmPassword": "Confirm",
+             "CurrentPassword": "Current", "NewPassword": "New"}
+    rows = [text_field(prefix + id_of[field], field, y, placeholder, kind)
+            for (field, placeholder, kind), y in zip(fields, (120, 40, -40))]
+    return popup(prefix + "Popup", name, 72, [
+        text_node(prefix + "Title", "Title", 0, 230, 700, 60, title),
+        *rows,
+        button(prefix + "Continue", "ContinueButton", 0, -180, 300, 70, "Continue", hub(action)),
+        button(prefix + "Close", "CloseButton", 340, 240, 70, 70, "X",
+               [{"target": "#" + prefix + "Popup", "type": "AnimCanvasGroupPopup", "method": "Close"}]),
+    ], full=False)
 
 
 def hub_fields():

@@ -10,11 +10,15 @@
 #include <game/economy/RewardsModule/RewardItem.h>
 #include <game/economy/RewardsModule/WelcomePopup.h>
 #include <game/home/HomeScene/Leaderboard/LeaderboardItem.h>
+#include <game/home/HomeScene/Leaderboard/LeaderboardItemTournament.h>
 #include <game/home/HomeScene/Leaderboard/LeaderboardPopup.h>
 #include <game/home/HomeScene/Leaderboard/LeaderboardPopupTournament.h>
+#include <game/home/HomeScene/Leaderboard/LeaderboardWinnerItem.h>
+#include <game/home/HomeScene/Leaderboard/LeaderboardWinnerPopupItem.h>
 #include <game/home/HomeScene/News/NewsItem.h>
 #include <game/home/HomeScene/News/NewsManager.h>
-#include <game/home/HomeScene/News/NewsPopup.h>
+#include <game/home/HomeScene/News/NewsPopupFullScreen.h>
+#include <game/home/HomeScene/News/NewsPopupNormal.h>
 #include <game/home/HomeScene/News/NewsPopupReward.h>
 #include <game/home/Tutorial/HighlighRect.h>
 #include <game/home/Tutorial/HighlightCircle.h>

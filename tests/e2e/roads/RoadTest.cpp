@@ -145,6 +145,34 @@ TEST_P(RoadTest, TenClientsAtOnceAreTenPlayers) {
     EXPECT_EQ(server_.Scalar("SELECT COUNT(DISTINCT user_id) FROM accounts"), plan->afterTen);
 }
 
+// A road of several players also passes with a process per player, as real devices play it (the
+// one-process form shares a process's threads and memory between its clients). The sanitizer tree
+// plays it in one process only: a process per client there costs more than the machine has.
+TEST_P(RoadTest, PlaysWithAProcessPerClient) {
+    const std::optional<Plan> plan = PlanOf(GetParam());
+    ASSERT_TRUE(plan) << "say how " << GetParam() << " is played in PlanOf";
+    if (plan->clients < 2) GTEST_SKIP() << GetParam() << " has one client: its process is the one-process form";
+#ifdef SF_SANITIZED
+    GTEST_SKIP() << "played by one process per client in the plain build only";
+#else
+    const std::string script = std::string(SF_SOURCE_DIR) + "/content/autoplay/" + GetParam() + ".json";
+    std::vector<e2e::ChildProcess> clients(static_cast<std::size_t>(plan->clients));
+    for (int i = 0; i < plan->clients; ++i) {
+        std::vector<std::string> args{SF_CLIENT_BIN, "--play", script, "--server", server_.Url(), "--data-dir", data_,
+                                      "--content", std::string(SF_SOURCE_DIR) + "/content", "--client", std::to_string(i)};
+        if (!plan->match) args.emplace_back("--fast");
+        ASSERT_TRUE(clients[static_cast<std::size_t>(i)].Start(args));
+    }
+    for (int i = 0; i < plan->clients; ++i) {
+        e2e::ChildProcess& client = clients[static_cast<std::size_t>(i)];
+        const std::optional<int> status = client.WaitExit(600s);
+        EXPECT_EQ(status.value_or(-1), 0) << "client " << i << ":\n" << client.Output();
+        EXPECT_NE(client.Output().find("1 of 1 clients passed"), std::string::npos) << client.Output();
+    }
+    EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), plan->afterOne);
+#endif
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, RoadTest, ::testing::ValuesIn(Roads()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              // A test's name takes letters, digits and "_" only.

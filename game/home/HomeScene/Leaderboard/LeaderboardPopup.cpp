@@ -1,6 +1,7 @@
 #include <game/home/HomeScene/Leaderboard/LeaderboardPopup.h>
 
 #include <game/core/GameManager.h>
+#include <game/home/HomeScene/Leaderboard/LeaderboardItem.h>
 #include <game/home/HomeScene/HomeScene.h>
 #include <game/server/GeneralFunction.h>
 #include <game/server/ServerManager/WebRequest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <game/core/AnimPopup/AnimPopup.h>
-#include <game/home/HomeScene/Leaderboard/LeaderboardItem.h>
+#include <game/home/HomeScene/Leaderboard/LeaderboardRow.h>
 
 #include <base/Json.h>
 #include <engine/core/Component.h>

@@ -24,10 +24,6 @@ void Waiting(bool on) {
     if (GeneralFunction::intance) GeneralFunction::intance->SetSmallLoadingView(on, on ? "Please wait..." : "");
 }
 
-void SetText(const engine::Ref<ui::Label>& label, const std::string& text) {
-    if (label) label->SetText(text);
-}
-
 /// Seconds from now to the server's "EndTime"; an unreadable time is long past.
 std::int64_t SecondsLeft(const base::Json& child) {
     const auto end = base::ParseInstant(base::json::GetText(child, "EndTime"));
@@ -151,12 +147,12 @@ void LeaderboardPopupTournament::ShowPoints(const base::Json& points) {
                               missionModeLossLbl, deathMatchEnemyKillLbl, deathMatchDeathLbl, deathMatchWinLbl, deathMatchLossLbl,
                               mineralModeEnemyKillLbl, mineralModeDeathLbl, mineralModeMineralCollectLbl, mineralModeWinLbl,
                               mineralModeLossLbl}) {
-        SetText(label, "00");
+        ShowBoardText(label, "00");
     }
     const auto fill = [&points](std::string_view mode, std::initializer_list<std::pair<const char*, engine::Ref<ui::Label>>> rows) {
         if (!base::json::Has(points, mode)) return;
         const base::Json& values = base::json::GetObject(points, mode);
-        for (const auto& [key, label] : rows) SetText(label, base::json::GetValueText(values, key));
+        for (const auto& [key, label] : rows) ShowBoardText(label, base::json::GetValueText(values, key));
     };
     fill("StoryMode", {{"EnemyKill", missionModeEnemyKillLbl}, {"Death", missionModeDeathLbl},
                        {"CreatureKill", missionModeCreatureKillLbl}, {"GameWin", missionModeWinLbl}, {"GameLose", missionModeLossLbl}});
@@ -197,12 +193,12 @@ bool LeaderboardPopupTournament::ShowTournament(const base::Json& leaderboards) 
     if (scroller) scroller->ReloadData();
     ShowRewardPictures(*child);
     const std::string rules = base::json::GetText(*child, "Rules");
-    SetText(infoText, rules.find("<b>Point Calculation</b>") != std::string::npos ? std::string() : rules);
+    ShowBoardText(infoText, rules.find("<b>Point Calculation</b>") != std::string::npos ? std::string() : rules);
     ShowPoints(base::json::GetObject(*child, "Points"));
-    SetText(CurrentLeaderboardTitle, base::json::GetText(*child, "Name"));
-    SetText(LastWeeksTitle, base::json::GetText(*child, "LeaderboardName") + " Winners");
+    ShowBoardText(CurrentLeaderboardTitle, base::json::GetText(*child, "Name"));
+    ShowBoardText(LastWeeksTitle, base::json::GetText(*child, "LeaderboardName") + " Winners");
     const std::int64_t left = SecondsLeft(*child);
-    SetText(RemainingTime, left <= 0 ? std::string("Ended") : ExtentionMethods::TimeString(left, false));
+    ShowBoardText(RemainingTime, left <= 0 ? std::string("Ended") : ExtentionMethods::TimeString(left, false));
 
     base::Json own;
     for (const auto& row : currentPlayerList) {
@@ -230,10 +226,10 @@ bool LeaderboardPopupTournament::ShowTournament(const base::Json& leaderboards) 
         }
     };
     if (const base::Json* previous = base::json::Find(leaderboards, "PreviousLeaderboardWinner"); previous && previous->is_object()) {
-        SetText(LastMonthTitle, base::json::GetText(*previous, "PreviousLeaderboardName"));
+        ShowBoardText(LastMonthTitle, base::json::GetText(*previous, "PreviousLeaderboardName"));
         tile(MonthWinnerItemPrefab, LastMonthWinnerContent, *previous);
     } else if (!currentPlayerList.empty()) {
-        SetText(LastMonthTitle, "Toper");
+        ShowBoardText(LastMonthTitle, "Toper");
         tile(MonthWinnerItemPrefab, LastMonthWinnerContent, currentPlayerList.front());
     }
     for (const auto& row : base::json::GetArray(point, "PreviousChildrenWinners")) tile(WeekWinnrtItemPrefab, LastWeeksWinnerContent, row);

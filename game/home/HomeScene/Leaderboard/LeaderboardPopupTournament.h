@@ -1,7 +1,10 @@
 #pragma once
 
 #include <game/core/AnimPopup/AnimPopup.h>
-#include <game/home/HomeScene/Leaderboard/LeaderboardItem.h>
+#include <game/home/HomeScene/Leaderboard/LeaderboardItemTournament.h>
+#include <game/home/HomeScene/Leaderboard/LeaderboardRow.h>
+#include <game/home/HomeScene/Leaderboard/LeaderboardWinnerItem.h>
+#include <game/home/HomeScene/Leaderboard/LeaderboardWinnerPopupItem.h>
 
 #include <base/Json.h>
 #include <engine/core/Component.h>

@@ -6,8 +6,6 @@
 #include <game/home/HomeScene/Leaderboard/LeaderboardPopupTournament.h>
 #include <game/home/HomeScene/MultiplayerModePopup.h>
 #include <game/home/HomeScene/News/NewsManager.h>
-#include <game/server/GeneralFunction.h>
-#include <game/server/ServerManager/WebSeviceData.h>
 
 #include <base/Log.h>
 #include <engine/content/Archive.h>
@@ -120,54 +118,6 @@ void NewsPopup::OnButtonClick() {
         break;
     }
     ClosePopup();
-}
-
-void NewsPopupNormal::Serialize(engine::Archive& a) {
-    NewsPopup::Serialize(a);
-    a.Field("titleLbl", titleLbl);
-    a.Field("bodyLbl", bodyLbl);
-    a.Field("closeBtn", closeBtn);
-}
-
-void NewsPopupNormal::SetupPopup(const base::Json& item, std::function<void()> closeAction, const std::string& prefix) {
-    NewsPopup::SetupPopup(item, std::move(closeAction), prefix);
-    if (titleLbl) titleLbl->SetText(base::json::GetText(item, "Title"));
-    if (bodyLbl) bodyLbl->SetText(base::json::GetText(item, "Body"));
-    ShowCloseButton(closeBtn);
-}
-
-void NewsPopupFullScreen::Serialize(engine::Archive& a) {
-    NewsPopup::Serialize(a);
-    a.Field("image", image);
-    a.Field("closeBtn", closeBtn);
-}
-
-void NewsPopupFullScreen::SetupPopup(const base::Json& item, std::function<void()> closeAction, const std::string& prefix) {
-    NewsPopup::SetupPopup(item, std::move(closeAction), prefix);
-    ShowCloseButton(closeBtn);
-    const std::string url = base::json::GetText(base::json::GetObject(item, "Extra"), "ImageUrl");
-    if (url.empty()) return;
-    const auto session = GeneralFunction::intance;
-    if (session) session->SetSmallLoadingView(true, "Please wait...");
-    if (image) image->SetEnabled(false);
-    const auto pictures = WebSeviceData::intance;
-    if (!pictures || !image) {
-        if (session) session->SetSmallLoadingView(false, "");
-        return;
-    }
-    const engine::Ref<NewsPopupFullScreen> self(this);
-    pictures->downloadPic(
-        image, url,
-        [self] {
-            if (GeneralFunction::intance) GeneralFunction::intance->SetSmallLoadingView(false, "");
-            if (self && self->image) self->image->SetEnabled(true);
-        },
-        [self] {
-            if (GeneralFunction::intance) GeneralFunction::intance->SetSmallLoadingView(false, "");
-            if (!self) return;
-            GameManager::ReportEvent(self->eventPrefix + "_FullScreen_FailedToLoad", "");
-            self->ClosePopup();
-        });
 }
 
 }  // namespace game

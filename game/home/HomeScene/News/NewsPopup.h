@@ -64,23 +64,4 @@ protected:
     void ShowCloseButton(const engine::Ref<engine::SceneObject>& closeBtn) const;
 };
 
-class NewsPopupNormal final : public NewsPopup {
-public:
-    engine::Ref<ui::Label> titleLbl;
-    engine::Ref<ui::Label> bodyLbl;
-    engine::Ref<engine::SceneObject> closeBtn;
-
-    void SetupPopup(const base::Json& item, std::function<void()> closeAction, const std::string& prefix) override;
-    void Serialize(engine::Archive& archive);
-};
-
-class NewsPopupFullScreen final : public NewsPopup {
-public:
-    engine::Ref<ui::Image> image;
-    engine::Ref<engine::SceneObject> closeBtn;
-
-    void SetupPopup(const base::Json& item, std::function<void()> closeAction, const std::string& prefix) override;
-    void Serialize(engine::Archive& archive);
-};
-
 }  // namespace game
