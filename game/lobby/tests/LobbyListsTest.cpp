@@ -193,8 +193,11 @@ TEST(PlayerEntries, RebuildOnJoinsAndLeavesAndTheMasterReservesVoiceViews) {
     // A ready flag shows on the entries; a leave rebuilds them with the leave sound.
     lw.world.On(2, [] { LobbyWorld::Logic().SendReadyState(true); });
     lw.world.On(2, [] { LobbyWorld::Core().LeaveRoom(); });
-    ASSERT_TRUE(lw.world.Until([&] { return cards(1).size() == 2u; }));
-    EXPECT_EQ(lw.world.On(1, [] { return engine::FindObject("Players")->Get<engine::SoundSource>()->Clip()->name; }), "Leave");
+    // The rebuild and its sound can land on different frames: wait for both.
+    const auto clip = [&](std::size_t i) {
+        return lw.world.On(i, [] { return engine::FindObject("Players")->Get<engine::SoundSource>()->Clip()->name; });
+    };
+    ASSERT_TRUE(lw.world.Until([&] { return cards(1).size() == 2u && clip(1) == "Leave"; }));
 }
 
 TEST(PlayerEntries, ShowLocationAndReadyAsTheySay) {

@@ -160,6 +160,12 @@ void SyncPlayer::PlayerDropItem(std::string path, std::string position, std::str
             base::Log::Error(kContext, refused + "item " + std::to_string(item.id) + " is not on the item list");
             return;
         }
+        // A copy holds no inventory to check against; what no character can carry is refused here.
+        if (item.amount < 1) {
+            base::Log::Error(kContext, refused + "item " + std::to_string(item.id) + " has the amount " +
+                                           std::to_string(item.amount));
+            return;
+        }
     }
     // The ground object is the dropped item's own, never one the caller names.
     const std::string& template_ = list->Find(items->items.front().id)->dropObjectPath;
