@@ -376,17 +376,11 @@ private:
     engine::ListenerId listener_{};
 };
 
-/// "waitKills": {"atLeast": n, "oneTeam": bool}: waits until the teams' kills add up to at least
-/// n; with "oneTeam", until one team alone has n (a match decided by its target kills).
+/// "waitKills": {"atLeast": n}: waits until the teams' kills add up to at least n.
 class KillsStep final : public autoplay::StepRunner {
 public:
     bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
         const std::int64_t wanted = base::json::GetInt64(step.args, "atLeast", 1);
-        if (base::json::GetBool(step.args, "oneTeam")) {
-            context.waitingFor = "one team's kills to reach " + std::to_string(wanted);
-            const auto level = LevelManager::instanceDeathMatch();
-            return level && std::max(level->team0Score, level->team1Score) >= wanted;
-        }
         context.waitingFor = "the teams' kills to reach " + std::to_string(wanted);
         return TeamKills() >= wanted;
     }

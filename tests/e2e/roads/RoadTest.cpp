@@ -41,6 +41,9 @@ struct Plan {
     bool match = false;
     bool once = false;
     std::vector<std::pair<std::string, std::string>> holds{};
+    /// Held in the plain build only: the sanitizer build's clients run at a third of real time
+    /// or less, so there a match may end on its clock before a team reaches its target kills.
+    std::vector<std::pair<std::string, std::string>> plainBuildHolds{};
 };
 
 std::optional<Plan> PlanOf(const std::string& road) {
@@ -50,7 +53,7 @@ std::optional<Plan> PlanOf(const std::string& road) {
     // road2-story: one guest plays the first mission after the tutorial from the helicopter
     //        drop to its pick-up and the story result screen.
     // road3: six guests: a party of five formed through friend requests and invitations, matched
-    //        against the sixth, a party of one.
+    //        against the sixth, a party of one; they fight until one team has the target kills.
     // road4-bots: one guest alone in the mineral hunt queue, matched against the server's bots.
     // road5: two guests in a match; the one that is not the room's master loses its server
     //        connection mid-match and rejoins.
@@ -66,7 +69,11 @@ std::optional<Plan> PlanOf(const std::string& road) {
         {"road1", {"1", "1", "10"}},
         {"account", {"2", "3", "20"}},
         {"road2-story", {"1", "", "", 1, true}},
-        {"road3", {"6", "", "", 6, true}},
+        {"road3",
+         {"6", "", "", 6, true, false, {},
+          // The match ended at its target kills, not on its clock.
+          {{"SELECT MAX(json_extract(result, '$.TeamScores.\"0\"'), json_extract(result, '$.TeamScores.\"1\"')) FROM match_history",
+            "3"}}}},
         {"road4-bots", {"1", "", "", 1, true}},
         {"road5", {"2", "", "", 2, true}},
         {"road6", {"3", "", "", 3, true}},
@@ -128,6 +135,9 @@ TEST_P(RoadTest, PlaysToTheEndTwiceOnOneDataFolder) {
     EXPECT_NE(firstOutput.find(all + " of " + all + " clients passed"), std::string::npos) << firstOutput;
     EXPECT_EQ(server_.Scalar("SELECT COUNT(*) FROM accounts"), plan->afterOne);
     for (const auto& [query, answer] : plan->holds) EXPECT_EQ(server_.Scalar(query), answer) << query;
+#ifndef SF_SANITIZED
+    for (const auto& [query, answer] : plan->plainBuildHolds) EXPECT_EQ(server_.Scalar(query), answer) << query;
+#endif
     if (plan->match || plan->once) return;
     const auto [second, secondOutput] = Play(data_, plan->clients);
     ASSERT_EQ(second, 0) << secondOutput;
