@@ -52,7 +52,7 @@
 #include <game/social/FriendsAndParty/Party/PartyUI.h>
 #include <game/social/GameRequestPopup.h>
 #include <game/hud/typewriterUI.h>
-#include <game/match/TutorialStandIn.h>
+#include <game/match/Tutorial/LevelTutorialManager.h>
 #include <game/multiplayer/Core/ChatBox.h>
 #include <game/multiplayer/UI/Chatbox/ChatMessage.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
@@ -559,7 +559,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<MiniMapManager>("MiniMapManager");
         ComponentRegistry::Register<KillMsgUi>("KillMsgUi");
         ComponentRegistry::Register<KillShotUI>("KillShotUI");
-        ComponentRegistry::Register<TutorialStandIn>("TutorialStandIn");
+        ComponentRegistry::Register<LevelTutorialManager>("LevelTutorialManager");
         ComponentRegistry::Register<GeneralFunction>("GeneralFunction");
         ComponentRegistry::Register<QXSocketIOComponent>("QXSocketIOComponent");
         ComponentRegistry::Register<EmptySceneManager>("EmptySceneManager");

@@ -8,6 +8,7 @@
 #include <game/match/PlanePath.h>
 #include <game/match/Other/Helicopter/ChoperManager.h>
 #include <game/match/Indicator/ReachPointManager.h>
+#include <game/match/Tutorial/LevelTutorialManager.h>
 #include <game/social/GameRequestPopup.h>
 #include <game/core/AnimPopup/AnimCanvasGroupPopup.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
@@ -235,6 +236,7 @@ engine::Routine LevelManager::SetupingLevel() {
     const bool story = GameManager::currentGameMode() == GameMode::StoryMode;
     if (helicopter && story && GameManager::isTutorialOn) {
         // The helicopter's tutorial skip sets the missions up and raises the start.
+        if (const engine::Ref<LevelTutorialManager> tutorial = LevelTutorialManager::intance) tutorial->SetupTutorial();
         helicopter->OnSkipChoperStartAnimation();
     } else if (helicopter && story) {
         // The drop (or its skip) sets the missions up and raises the start.
