@@ -12,6 +12,7 @@
 #include <game/player/HealthController.h>
 #include <game/player/Shooter/MP_vShooterMeleeInput.h>
 #include <game/server/GeneralFunction.h>
+#include <game/server/ServerManager/WebRequest.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <base/Log.h>
@@ -391,6 +392,32 @@ void LevelTutorialManager::SkipTutorial() {
     if (GeneralFunction::intance) GeneralFunction::intance->SetLoadingView(true, "Loading...", "");
     if (audioSource) audioSource->Stop();
     GameManager::ReportEvent("Level_Tutorial_Completed", "");
+    // A second end (the last step and the back button) leaves once.
+    if (isLeaving_) return;
+    isLeaving_ = true;
+    StartRoutine(ReportPlayedAndLeave());
+}
+
+engine::Routine LevelTutorialManager::ReportPlayedAndLeave() {
+    // The tutorial is played offline: the server hears of its end, which unlocks the first
+    // mission, before the hub signs in again and reads the unlocked level.
+    if (!GameManager::UserId().empty()) {
+        const engine::Ref<WebRequest> request = WebRequest::Create(
+            APIName::TutorialPlayedURL, base::Json{{"UserId", GameManager::UserId()}, {"DeviceId", GameManager::DeviceId()}});
+        co_await request->Send();
+        if (request->isNetworkError() || request->isHttpError()) {
+            base::Log::Error(kLog, "the tutorial's end did not reach the server: " + request->error());
+        } else {
+            const ServiceResponse reply = request->responseJson();
+            ServiceResponse::NoteIfRefused(APIName::TutorialPlayedURL, reply);
+            if (reply.StatusCode() == 200) {
+                base::Log::Info(kLog, "tutorial recorded: story level " +
+                                          base::json::GetValueText(reply.Content(), "StorymodeUnlockedHumanLevel") + " unlocked");
+            } else {
+                base::Log::Error(kLog, "the server refused the tutorial's end: " + reply.Message());
+            }
+        }
+    }
     if (GeneralFunction::intance) GeneralFunction::intance->LoadHomeScene("LevelTutorialManager");
 }
 

@@ -127,6 +127,8 @@ private:
     engine::Routine StepRoutine();
     engine::Routine ShowMessage(std::string message);
     engine::Routine Poll(double every, std::function<bool()> passed, std::function<void()> then);
+    /// Tells the server the tutorial was played, then loads the hub.
+    engine::Routine ReportPlayedAndLeave();
     void StartSteps();
     /// The steps begin: the fade closes and the controls show.
     void BeginSteps();
@@ -137,6 +139,7 @@ private:
     void ReleaseListeners();
 
     std::optional<engine::ListenerId> itemListener_;
+    bool isLeaving_ = false;
     std::optional<engine::ListenerId> damageListener_;
     std::optional<engine::ListenerId> reloadListener_;
     std::optional<engine::ListenerId> throwListener_;
