@@ -393,6 +393,18 @@ void LevelManager::GameOver() {
 
 engine::Routine LevelManager::ShowingGameOver(base::Json data) {
     GameManager::isLevelCompleted = base::json::GetBool(data, "IsLevelCompleted");
+    const engine::Ref<Level> level = GameData::intance().currentStoryLevel();
+    const std::string levelName = level ? level->levelName : std::string();
+    if (const engine::Ref<LevelUI> hud = LevelUI::instance) {
+        if (GameManager::isLevelCompleted) {
+            auto shown = hud->MissionComplete(true);
+            co_await std::move(shown);
+        } else {
+            auto shown = hud->MissionFailed(true);
+            co_await std::move(shown);
+        }
+    }
+    GameManager::ReportEvent(GameManager::isLevelCompleted ? "Misson_Completed" : "Misson_Failed", levelName);
     co_await engine::Seconds(2);
     MyRealtimeManager::DisconnectFromRoomService("ShowingGameOver");
     if (GeneralFunction::intance) {
