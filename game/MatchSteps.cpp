@@ -187,7 +187,9 @@ std::optional<glm::vec3> PointArg(const base::Json& args) {
 }
 
 /// "walkTo": {"point": [x, y, z]} or {"tag": "..."}, optional "within" (metres, 1.5): walks the
-/// local player along the navigation mesh's path with the movement axes; ends when it dies.
+/// local player along the navigation mesh's path with the movement axes; ends when it dies, or
+/// with "untilLog" once the game logs a line holding that text (a goal that stops the walk at its
+/// edge, such as a trigger that takes the controls away).
 class WalkToStep final : public autoplay::StepRunner {
 public:
     bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
@@ -197,6 +199,14 @@ public:
         if (me->isPlayerDeath()) {
             Move(0, 0);  // a player shot on the way has nowhere to walk
             return true;
+        }
+        if (const std::string until = base::json::GetText(step.args, "untilLog"); !until.empty()) {
+            for (std::size_t i = 0; i < context.lines.size(); ++i) {
+                if (context.lines[i].find(until) == std::string::npos) continue;
+                context.linesTaken = i + 1;
+                Move(0, 0);
+                return true;
+            }
         }
         std::optional<glm::vec3> goal = PointArg(step.args);
         if (!goal) {
