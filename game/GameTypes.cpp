@@ -73,7 +73,7 @@
 #include <game/economy/Loadout/WeaponSelectionPopup.h>
 #include <game/economy/Loadout/WeaponSelectionUI.h>
 #include <game/economy/Loadout/WeaponSettingPanel.h>
-#include <game/match/TutorialStandIn.h>
+#include <game/match/Tutorial/LevelTutorialManager.h>
 #include <game/multiplayer/Core/ChatBox.h>
 #include <game/multiplayer/UI/Chatbox/ChatMessage.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
@@ -609,7 +609,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<MiniMapManager>("MiniMapManager");
         ComponentRegistry::Register<KillMsgUi>("KillMsgUi");
         ComponentRegistry::Register<KillShotUI>("KillShotUI");
-        ComponentRegistry::Register<TutorialStandIn>("TutorialStandIn");
+        ComponentRegistry::Register<LevelTutorialManager>("LevelTutorialManager");
         ComponentRegistry::Register<GeneralFunction>("GeneralFunction");
         ComponentRegistry::Register<QXSocketIOComponent>("QXSocketIOComponent");
         ComponentRegistry::Register<EmptySceneManager>("EmptySceneManager");

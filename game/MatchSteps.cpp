@@ -7,6 +7,9 @@
 
 #include <game/core/EnumNames.h>
 #include <game/core/GameManager.h>
+#include <game/match/GameScene/AI/Creature/CreatureManager.h>
+#include <game/match/GameScene/AI/Creature/CreaturePlayer.h>
+#include <game/match/GameScene/AI/Enemy/EnemyManager.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/match/Puzzle/BlockController.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
@@ -20,6 +23,7 @@
 
 #include <autoplay/Player.h>
 #include <character/CharacterController.h>
+#include <character/HealthController.h>
 #include <character/ParachuteController.h>
 #include <character/ShooterManager.h>
 #include <character/ThirdPersonInput.h>
@@ -53,24 +57,45 @@ engine::Ref<PlayerControllerParent> LocalPlayer() {
 
 glm::vec3 PositionOf(const engine::Ref<PlayerControllerParent>& p) { return p->Owner()->GetTransform().Position(); }
 
-/// The nearest living player of another team than the local player's.
-engine::Ref<PlayerControllerParent> NearestOpponent(const engine::Ref<PlayerControllerParent>& me) {
-    engine::Ref<PlayerControllerParent> best;
+/// Whether a story opponent (enemy or creature) can still be shot: in the scene and not dead.
+bool Alive(const engine::Ref<engine::SceneObject>& target) {
+    if (!target || !target->IsActiveInHierarchy()) return false;
+    const auto health = target->Get<kit::HealthController>();
+    return !health || !health->IsDead();
+}
+
+/// The nearest living opponent of the local player: a player of another team, or one of the
+/// story level's live enemies and creatures (not yet captured).
+engine::Ref<engine::SceneObject> NearestOpponent(const engine::Ref<PlayerControllerParent>& me) {
+    engine::Ref<engine::SceneObject> best;
     float bestDistance = std::numeric_limits<float>::max();
-    for (const auto& p : LevelManager::instance->GetAlivePlayers()) {
-        if (p == me || p->playerTeamId == me->playerTeamId) continue;
-        const float d = glm::distance(PositionOf(p), PositionOf(me));
+    const glm::vec3 at = PositionOf(me);
+    auto consider = [&](const engine::Ref<engine::SceneObject>& target) {
+        const float d = glm::distance(target->GetTransform().Position(), at);
         if (d < bestDistance) {
             bestDistance = d;
-            best = p;
+            best = target;
+        }
+    };
+    for (const auto& p : LevelManager::instance->GetAlivePlayers()) {
+        if (p != me && p->playerTeamId != me->playerTeamId) consider(p->Owner());
+    }
+    if (const engine::Ref<EnemyManager> enemies = EnemyManager::intance) {
+        for (const auto& enemy : enemies->AliveEnemyList) {
+            if (Alive(enemy)) consider(enemy);
+        }
+    }
+    if (const engine::Ref<CreatureManager> creatures = CreatureManager::intance) {
+        for (const auto& creature : creatures->creaturePlayerList) {
+            if (creature && !creature->isCaptured && Alive(creature->Owner())) consider(creature->Owner());
         }
     }
     return best;
 }
 
 /// The camera angles (yaw, pitch in degrees) at which the player's aim ray meets the target's chest.
-std::optional<glm::vec2> AnglesTo(const engine::Ref<PlayerControllerParent>& me, const engine::Ref<PlayerControllerParent>& target) {
-    const glm::vec3 to = PositionOf(target) + glm::vec3(0, 1.2f, 0) - (PositionOf(me) + glm::vec3(0, 1.5f, 0));
+std::optional<glm::vec2> AnglesTo(const engine::Ref<PlayerControllerParent>& me, const engine::Ref<engine::SceneObject>& target) {
+    const glm::vec3 to = target->GetTransform().Position() + glm::vec3(0, 1.2f, 0) - (PositionOf(me) + glm::vec3(0, 1.5f, 0));
     const float length = glm::length(to);
     if (!(length > 1e-3f)) return std::nullopt;
     return glm::vec2(glm::degrees(std::atan2(to.x, to.z)), glm::degrees(-std::asin(to.y / length)));
@@ -128,7 +153,7 @@ private:
 /// One frame of turning the player's view to the nearest living opponent; true once it is on it.
 bool SteerAtOpponent(CameraSteer& steer, float within) {
     const auto me = LocalPlayer();
-    const auto target = me ? NearestOpponent(me) : engine::Ref<PlayerControllerParent>();
+    const auto target = me ? NearestOpponent(me) : engine::Ref<engine::SceneObject>();
     const auto input = me ? me->Owner()->FindInChildren<kit::ThirdPersonInput>() : engine::Ref<kit::ThirdPersonInput>();
     const std::optional<glm::vec2> goal = target ? AnglesTo(me, target) : std::nullopt;
     if (!input || !goal) {
@@ -167,7 +192,9 @@ std::optional<glm::vec3> PointArg(const base::Json& args) {
 
 /// "walkTo": {"point": [x, y, z]} or {"tag": "..."}, optional "within" (metres, 1.5): walks the
 /// local player along the navigation mesh's path with the movement axes; ends when it dies or
-/// the match is over (a target-kill end can come while the squad is still on its way).
+/// the match is over (a target-kill end can come while the squad is still on its way), or with
+/// "untilLog" once the game logs a line holding that text (a goal that stops the walk at its
+/// edge, such as a trigger that takes the controls away).
 class WalkToStep final : public autoplay::StepRunner {
 public:
     bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
@@ -177,6 +204,14 @@ public:
         if (me->isPlayerDeath() || GameManager::isGameOver) {
             Move(0, 0);  // a player shot on the way, or a match already decided, has nowhere to walk
             return true;
+        }
+        if (const std::string until = base::json::GetText(step.args, "untilLog"); !until.empty()) {
+            for (std::size_t i = 0; i < context.lines.size(); ++i) {
+                if (context.lines[i].find(until) == std::string::npos) continue;
+                context.linesTaken = i + 1;
+                Move(0, 0);
+                return true;
+            }
         }
         std::optional<glm::vec3> goal = PointArg(step.args);
         if (!goal) {
@@ -213,8 +248,8 @@ public:
     }
 };
 
-/// "aimAtOpponent": {"within": degrees (2)}: turns to the nearest living opponent with the camera
-/// axes (waits for one).
+/// "aimAtOpponent": {"within": degrees (2)}: turns to the nearest living opponent (another team's
+/// player, or a story level's enemy or creature) with the camera axes (waits for one).
 class AimStep final : public autoplay::StepRunner {
 public:
     ~AimStep() override { CameraSteer::Release(); }
@@ -231,15 +266,19 @@ private:
     CameraSteer steer_;
 };
 
-/// The kills of both teams of the team match, 0 outside one.
+/// The kills of both teams of the team match, or in a story level the enemies and creatures
+/// this client counted killed.
 std::int64_t TeamKills() {
-    const auto level = LevelManager::instanceDeathMatch();
-    return level ? level->team0Score + level->team1Score : 0;
+    if (const auto level = LevelManager::instanceDeathMatch()) return level->team0Score + level->team1Score;
+    std::int64_t kills = 0;
+    if (EnemyManager::intance) kills += EnemyManager::intance->enemyKilled;
+    if (CreatureManager::intance) kills += CreatureManager::intance->creatureKilled;
+    return kills;
 }
 
 /// "fire": {"seconds": n, "untilKills": k, "untilGameOver": bool}: holds the trigger for that long,
 /// the view kept on the nearest opponent; with "untilKills" it lets go as soon as the teams' kills
-/// reach k, with "untilGameOver" once the match is over or the local player is dead.
+/// (a story level's kills) reach k, with "untilGameOver" once the match is over or the local player is dead.
 class FireStep final : public autoplay::StepRunner {
 public:
     ~FireStep() override { Release(); }
@@ -380,7 +419,7 @@ private:
     engine::ListenerId listener_{};
 };
 
-/// "waitKills": {"atLeast": n}: waits until the teams' kills add up to at least n.
+/// "waitKills": {"atLeast": n}: waits until the teams' kills (a story level's kills) add up to at least n.
 class KillsStep final : public autoplay::StepRunner {
 public:
     bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {

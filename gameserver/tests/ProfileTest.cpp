@@ -131,6 +131,46 @@ TEST_F(Profile, WebProfileEditorChecksOwnership) {
     EXPECT_EQ(Web("users/update/profile", edit).statusCode, 400);
 }
 
+// The tutorial is played offline; its end unlocks the first mission once, for its own account only.
+TEST_F(Profile, TheTutorialsEndIsRecordedOnceAndUnlocksTheFirstMission) {
+    const std::string userId = RegisterGuest("dev_T");
+    const std::string other = RegisterGuest("dev_O");
+    auto unlocked = [&](const std::string& id) {
+        return Scalar(dir_.Path(), "SELECT unlocked_story_level FROM selection WHERE user_id = '" + id + "'");
+    };
+    const Json report{{"UserId", userId}, {"DeviceId", "dev_T"}};
+    // Refused: no token, a wrong one, another device's, and a token of another account.
+    Json refused = report;
+    refused["LoginToken"] = "";
+    EXPECT_EQ(Web("users/tutorial/played", refused).statusCode, 401);
+    refused["LoginToken"] = "123456";
+    EXPECT_EQ(Web("users/tutorial/played", refused).statusCode, 401);
+    EXPECT_EQ(Web("users/tutorial/played", Json{{"UserId", userId}, {"DeviceId", "dev_O"}}).statusCode, 401);
+    EXPECT_EQ(Web("users/tutorial/played", Json{{"UserId", other}, {"DeviceId", "dev_T"}}).statusCode, 401);
+    EXPECT_EQ(unlocked(userId), "0");
+    const Reply first = Web("users/tutorial/played", report);
+    ASSERT_EQ(first.statusCode, 200) << first.message;
+    EXPECT_EQ(first.content.value("StorymodeUnlockedHumanLevel", -1), 1);
+    EXPECT_EQ(unlocked(userId), "1");
+    EXPECT_EQ(unlocked(other), "0");
+    EXPECT_NE(Scalar(dir_.Path(), "SELECT tutorial_played_at FROM selection WHERE user_id = '" + userId + "'"), "");
+    // A player further on keeps its level, and a second report changes nothing.
+    Write(dir_.Path(), "UPDATE selection SET unlocked_story_level = 2 WHERE user_id = '" + userId + "'");
+    const Reply second = Web("users/tutorial/played", report);
+    EXPECT_EQ(second.statusCode, 200);
+    EXPECT_EQ(second.content.value("StorymodeUnlockedHumanLevel", -1), 2);
+    Write(dir_.Path(), "UPDATE selection SET unlocked_story_level = 0 WHERE user_id = '" + userId + "'");
+    EXPECT_EQ(Web("users/tutorial/played", report).statusCode, 200);
+    EXPECT_EQ(unlocked(userId), "0");
+    // The next sign-in shows the unlocked mission.
+    const Reply login = Login(ConnectionId{1}, other, "dev_O");
+    ASSERT_EQ(login.statusCode, 200);
+    EXPECT_EQ(login.content.value("StorymodeUnlockedHumanLevel", -1), 0);
+    EXPECT_EQ(Web("users/tutorial/played", Json{{"UserId", other}, {"DeviceId", "dev_O"}}).statusCode, 200);
+    EXPECT_EQ(Socket(ConnectionId{1}, "GET_PROFILE", Json::object(), other, "dev_O").content.value("StorymodeUnlockedHumanLevel", -1),
+              1);
+}
+
 TEST_F(Profile, NewDayAppendsADailyRewardTile) {
     const std::string userId = RegisterGuest("dev_D");
     EXPECT_EQ(Login(ConnectionId{1}, userId, "dev_D").content["DailyRewards"].size(), 1u);

@@ -60,11 +60,11 @@ void ExpectLedgerMatchesBalance(const std::string& dir, const std::string& userI
 class Storage : public ServerFixture {};
 
 TEST_F(Storage, MigratesOnceInWalModeAndKeepsDataAcrossRestarts) {
-    EXPECT_EQ(Scalar(dir_.Path(), "SELECT group_concat(version) FROM schema_version"), "1,2,3,4");
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT group_concat(version) FROM schema_version"), "1,2,3,4,5");
     EXPECT_EQ(Scalar(dir_.Path(), "PRAGMA journal_mode"), "wal");
     const std::string userId = RegisterGuest("dev_S");
     Restart();
-    EXPECT_EQ(Scalar(dir_.Path(), "SELECT COUNT(*) FROM schema_version"), "4");
+    EXPECT_EQ(Scalar(dir_.Path(), "SELECT COUNT(*) FROM schema_version"), "5");
     EXPECT_EQ(Web("auth/login", TokenLogin("dev_S")).content.value("UserId", ""), userId);
 }
 

@@ -10,6 +10,7 @@
 #include <game/match/PlanePath.h>
 #include <game/match/Other/Helicopter/ChoperManager.h>
 #include <game/match/Indicator/ReachPointManager.h>
+#include <game/match/Tutorial/LevelTutorialManager.h>
 #include <game/social/GameRequestPopup.h>
 #include <game/core/AnimPopup/AnimCanvasGroupPopup.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
@@ -242,6 +243,7 @@ engine::Routine LevelManager::SetupingLevel() {
     const bool story = GameManager::currentGameMode() == GameMode::StoryMode;
     if (helicopter && story && GameManager::isTutorialOn) {
         // The helicopter's tutorial skip sets the missions up and raises the start.
+        if (const engine::Ref<LevelTutorialManager> tutorial = LevelTutorialManager::intance) tutorial->SetupTutorial();
         helicopter->OnSkipChoperStartAnimation();
     } else if (helicopter && story) {
         // The drop (or its skip) sets the missions up and raises the start.
@@ -391,6 +393,18 @@ void LevelManager::GameOver() {
 
 engine::Routine LevelManager::ShowingGameOver(base::Json data) {
     GameManager::isLevelCompleted = base::json::GetBool(data, "IsLevelCompleted");
+    const engine::Ref<Level> level = GameData::intance().currentStoryLevel();
+    const std::string levelName = level ? level->levelName : std::string();
+    if (const engine::Ref<LevelUI> hud = LevelUI::instance) {
+        if (GameManager::isLevelCompleted) {
+            auto shown = hud->MissionComplete(true);
+            co_await std::move(shown);
+        } else {
+            auto shown = hud->MissionFailed(true);
+            co_await std::move(shown);
+        }
+    }
+    GameManager::ReportEvent(GameManager::isLevelCompleted ? "Misson_Completed" : "Misson_Failed", levelName);
     co_await engine::Seconds(2);
     MyRealtimeManager::DisconnectFromRoomService("ShowingGameOver");
     if (GeneralFunction::intance) {

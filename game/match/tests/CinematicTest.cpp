@@ -3,6 +3,7 @@
 // plane fly-in reaches its end in its time, sets the missions up, starts the level 1.5 s later,
 // flies out and removes the plane, and plays the opening shot only when the level has one.
 #include "../../tests/TestClient.h"
+#include "WatchedLevel.h"
 
 #include <game/core/GameManager.h>
 #include <game/hud/LevelUI.h>
@@ -69,20 +70,6 @@ TEST(Cinematics, AShotTravelsItsTrackAtItsSpeedThenHoldsHalfASecond) {
         EXPECT_FALSE(cinematics->cinematicCamera->Owner()->IsActiveSelf());
     });
 }
-
-/// Records when the fly-in sets the missions up and raises the start; the level's own set-up
-/// and its room are not under test.
-class WatchedLevel final : public LevelManager {
-public:
-    engine::Routine SetupingLevel() override { co_return; }
-    engine::Routine SetupMissionData() override {
-        ++setUps;
-        co_return;
-    }
-    void EmitStartGameRoomEvent() override { startedAt.push_back(engine::Clock::Current().Time()); }
-    int setUps = 0;
-    std::vector<double> startedAt;
-};
 
 TEST(PlaneFlyIn, TheLevelStartsOneAndAHalfSecondsAfterThePlaneArrivesAndTheOpeningShotOnlyWhenThereIsOne) {
     for (const bool opening : {false, true}) {

@@ -3,6 +3,7 @@
 // after its take-up, a level without a drop starts 2 s after its set-up, routes fly their legs
 // in order (leg 0 only, a held leg, a route bound to no sequence) and turbulence adds up.
 #include "../../tests/TestClient.h"
+#include "WatchedLevel.h"
 
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/GameData.h>
@@ -35,19 +36,6 @@ namespace {
 
 using engine::Ref;
 using engine::SceneObject;
-
-/// Records the mission set-ups and the starts the sequences ask for; its own set-up stays off.
-class WatchedLevel final : public LevelManager {
-public:
-    engine::Routine SetupingLevel() override { co_return; }
-    engine::Routine SetupMissionData() override {
-        ++setUps;
-        co_return;
-    }
-    void EmitStartGameRoomEvent() override { startedAt.push_back(engine::Clock::Current().Time()); }
-    int setUps = 0;
-    std::vector<double> startedAt;
-};
 
 Ref<SceneObject> Spot(const char* name, glm::vec3 at) {
     const Ref<SceneObject> o = SceneObject::Create(name);

@@ -43,15 +43,6 @@ namespace {
 using engine::Ref;
 using engine::SceneObject;
 
-Ref<SceneObject> Area(const std::string& name, glm::vec3 at) {
-    const Ref<SceneObject> area = SceneObject::Create(name);
-    area->GetTransform().SetPosition(at);
-    const Ref<engine::BoxCollider> box = area->AddComponent<engine::BoxCollider>();
-    box->SetSize(glm::vec3(4.0f, 1.0f, 4.0f));
-    box->SetTrigger(true);
-    return area;
-}
-
 EnemyGeneratorInfo Generator(const std::string& id, int maxAlive, int maxGenerate, bool preStart, std::vector<std::string> chain) {
     EnemyGeneratorInfo g;
     g.id = id;
@@ -96,7 +87,7 @@ TEST(StoryOpponents, ChainedGeneratorsRefillToTheirLimitsAndStartTheNextOnce) {
             point.id = "EnemyGenerator_" + std::to_string(i);
             point.MinbufferTime = 0.1f;
             point.MaxbufferTime = 0.3f;
-            point.spawnPointList = {Area("Spawn_" + std::to_string(i), glm::vec3(-6.0f + 12.0f * i, 0.0f, 4.0f))};
+            point.spawnPointList = {SpawnArea("Spawn_" + std::to_string(i), glm::vec3(-6.0f + 12.0f * i, 0.0f, 4.0f))};
             manager->generatorPoints.push_back(std::move(point));
             // Code listeners stay with the event they were added to: add them in the list.
             manager->generatorPoints.back().OnGeneratorStart.AddListener([watch, i] { ++(*watch)[i].started; });

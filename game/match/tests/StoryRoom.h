@@ -12,6 +12,7 @@
 #include <engine/core/Random.h>
 #include <engine/navigation/NavMesh.h>
 #include <engine/navigation/NavSceneBake.h>
+#include <engine/physics/Collider.h>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,16 @@ inline void WriteStoryContent(const std::filesystem::path& root) {
         std::filesystem::copy(source / "Resources" / part, root / "Resources" / part, copy);
     }
     std::filesystem::copy(source / "placeholder-types.json", root / "placeholder-types.json", copy);
+}
+
+/// A generator's spawn area at `at`: a 4 m square trigger box an enemy spawns inside.
+inline engine::Ref<engine::SceneObject> SpawnArea(const std::string& name, glm::vec3 at) {
+    const engine::Ref<engine::SceneObject> area = engine::SceneObject::Create(name);
+    area->GetTransform().SetPosition(at);
+    const engine::Ref<engine::BoxCollider> box = area->AddComponent<engine::BoxCollider>();
+    box->SetSize(glm::vec3(4.0f, 1.0f, 4.0f));
+    box->SetTrigger(true);
+    return area;
 }
 
 /// Clients in one room on a floor with its navigation mesh.

@@ -3,7 +3,9 @@
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/GameData.h>
 #include <game/hud/CompassBar.h>
+#include <game/match/GameScene/AI/Creature/CreatureManager.h>
 #include <game/match/GameScene/LevelManager.h>
+#include <game/match/GameScene/Mineral/MineralManager.h>
 #include <game/match/Other/Helicopter/ChoperManager.h>
 #include <game/multiplayer/Core/ItemWrapper.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
@@ -101,6 +103,26 @@ void MyPlayerController::RegisterRemoteMethods() {
 }
 
 bool MyPlayerController::OwnedHere() const { return OwnedHereOf(*this); }
+
+base::Json MyPlayerController::GetPlayerStateJSON() {
+    base::Json state = PlayerControllerParent::GetPlayerStateJSON();
+    // Each client counts its own player's story results; another player's copy has none here.
+    if (GameManager::currentGameMode() != GameMode::StoryMode || !OwnedHere()) return state;
+    state["GoldCoins"] = GameManager::isLevelCompleted ? collectedGoldCoins : 0;
+    if (const engine::Ref<CreatureManager> creatures = CreatureManager::intance;
+        creatures && creatures->currentCreaturesData.is_array() && !creatures->currentCreaturesData.empty()) {
+        state["Creatures"] = creatures->currentCreaturesData;
+    }
+    if (const engine::Ref<MineralManager> minerals = MineralManager::intance; minerals && !minerals->currentCollectedMinerals.empty()) {
+        base::Json collected = base::Json::object();
+        for (const MineralData& mineral : minerals->currentCollectedMinerals) {
+            const std::string type = std::to_string(static_cast<int>(mineral.mineralType));
+            collected[type] = base::json::GetInt64(collected, type, 0) + mineral.amount;
+        }
+        state["Minerals"] = std::move(collected);
+    }
+    return state;
+}
 
 void MyPlayerController::OnCreate() {
     PlayerControllerParent::OnCreate();

@@ -75,6 +75,9 @@ public:
     /// Per mode: a story death offers the paid revive, a team death respawns, a survival death
     /// leaves a drop box; every copy runs it.
     void OnPlayerDeath(engine::Ref<engine::SceneObject> dead) override;
+    /// The base state; in a story mission the local player's also carries its gold (when the
+    /// level was completed), its creature report and its collected minerals.
+    [[nodiscard]] base::Json GetPlayerStateJSON() override;
 
     // ---- the survival plane and the team modes' spawn-house check ---------------------------
     /// Survival: rides the plane from its start and drops with the parachute.

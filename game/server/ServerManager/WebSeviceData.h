@@ -31,6 +31,7 @@ struct APIName final {
     static constexpr std::string_view SignUpURL = "auth/register";
     static constexpr std::string_view CovertAccountToEmailPasswordURL = "auth/convert/account";
     static constexpr std::string_view UpdateProfileURL = "users/update/profile";
+    static constexpr std::string_view TutorialPlayedURL = "users/tutorial/played";
     static constexpr std::string_view GetUserData = "users/profile";
     static constexpr std::string_view SendFeedbackURL = "sendFeedback";
     static constexpr std::string_view LogoutURL = "auth/logout";

@@ -2,6 +2,7 @@
 // installed-content report and the web profile editor.
 #include "Core.h"
 
+#include <base/Log.h>
 #include <base/Text.h>
 #include "Wire.h"
 #include "accounts/AccountStore.h"
@@ -13,10 +14,14 @@
 #include "profile/Look.h"
 #include "profile/Snapshot.h"
 
+#include <algorithm>
+
 namespace gameserver {
 namespace {
 
 using storage::Database;
+
+constexpr const char* Context = "gameserver.profile";
 
 Outcome Unauthorised() { return Outcome::Fail(status::Unauthorised, SessionExpired); }
 
@@ -178,6 +183,37 @@ Outcome UpdateProfile(Database& db, const Env&, const Identity& identity, const 
     return Authenticated(Reply::Success("Profile updated."), account->userId);
 }
 
+/// The tutorial runs offline, so its end is the client's word: the first report records it and
+/// unlocks the first mission (capped at the last level); a later one changes nothing.
+Outcome TutorialPlayed(Database& db, const Env& env, const Identity& identity) {
+    storage::Transaction transaction(db);
+    auto account = accounts::Authenticate(db, identity);
+    if (!account) return Unauthorised();
+    const std::int64_t last = std::max(0, env.catalogue->StoryLevelCount() - 1);  // the tutorial is level 0
+    storage::Statement record(db,
+                              "UPDATE selection SET tutorial_played_at = ?2, "
+                              "unlocked_story_level = MAX(unlocked_story_level, MIN(1, ?3)) "
+                              "WHERE user_id = ?1 AND tutorial_played_at IS NULL");
+    record.Bind(1, account->userId).Bind(2, env.Now()).Bind(3, last).Run();
+    const bool first = db.Changes() > 0;
+    std::int64_t unlocked = 0;
+    {
+        storage::Statement q(db, "SELECT unlocked_story_level FROM selection WHERE user_id = ?1");
+        q.Bind(1, account->userId);
+        if (q.Step()) unlocked = q.Int(0);
+    }
+    transaction.Commit();
+    if (first) base::Log::Info(Context, "user " + account->userId + " played the tutorial");
+    return Authenticated(Reply::Success(first ? "Tutorial recorded." : "Tutorial already recorded.",
+                                        Json{{"StorymodeUnlockedHumanLevel", unlocked}}),
+                         account->userId);
+}
+
+void OnTutorialPlayed(GameServer::Core& s, Request r, Done done) {
+    s.RunStorage([identity = r.identity](Database& db, const Env& env) { return TutorialPlayed(db, env, identity); },
+                 std::move(done));
+}
+
 void OnLogin(GameServer::Core& s, Request r, Done done) { HandleProfile(s, std::move(r), std::move(done), true); }
 
 void OnGetProfile(GameServer::Core& s, Request r, Done done) { HandleProfile(s, std::move(r), std::move(done), false); }
@@ -256,6 +292,7 @@ void RegisterProfile(GameServer::Core& state) {
     state.socket["UPDATE_DOWNLOAD_LEVELS"] = OnUpdateDownloadLevels;
     state.socket["UPDATE_STATE"] = OnUpdateState;
     state.web["users/update/profile"] = OnUpdateProfile;
+    state.web["users/tutorial/played"] = OnTutorialPlayed;
 }
 
 }  // namespace gameserver

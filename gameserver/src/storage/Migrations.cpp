@@ -259,6 +259,11 @@ CREATE INDEX friendships_by_user_b ON friendships (user_b);
 CREATE INDEX accounts_by_login_token ON accounts (login_token_hash);
 CREATE INDEX coin_ledger_by_reason ON coin_ledger (reason, reference);
 )sql"},
+        // The tutorial is played offline: its end is recorded once, and it unlocks the first
+        // mission as a completed story level unlocks the next.
+        {5, R"sql(
+ALTER TABLE selection ADD COLUMN tutorial_played_at INTEGER;
+)sql"},
     };
     return migrations;
 }

@@ -271,7 +271,7 @@ TEST_F(HubProcess, AStoryMissionChosenOnTheMapIsTheOneThatStarts) {
         ASSERT_NO_FATAL_FAILURE(Press("MainPanel/MissionsButton"));
         ASSERT_TRUE(d.Pump([&] { return map->popup->isOpen && !HomeScene::instance->mainPopup->isOpen; }));
         EXPECT_TRUE(ann.Logged("DashBoard_MissonButton_Clicked"));
-        // The first story level after the tutorial, unlocked by the server's profile.
+        // The highest level the server's profile unlocked (for a new account, the tutorial).
         const int unlocked = GameManager::StoryModeHumanUnlockLevelIndex;
         const auto item = map->levelItems[static_cast<std::size_t>(unlocked)];
         ASSERT_TRUE(item->button->Interactable());

@@ -50,7 +50,7 @@ std::optional<Plan> PlanOf(const std::string& road) {
     // road1: one guest, signed in again on the second start.
     // account: a guest and an e-mail account; the second start signs the e-mail account in
     //        again, logs out from the settings screen and registers one more.
-    // road2-story: one guest plays the first mission after the tutorial from the helicopter
+    // road2-story: one guest plays the tutorial, then wins the first mission from the helicopter
     //        drop to its pick-up and the story result screen.
     // road3: six guests: a party of five formed through friend requests and invitations, matched
     //        against the sixth, a party of one; they fight until one team has the target kills.
@@ -68,7 +68,16 @@ std::optional<Plan> PlanOf(const std::string& road) {
     static const std::map<std::string, Plan> known = {
         {"road1", {"1", "1", "10"}},
         {"account", {"2", "3", "20"}},
-        {"road2-story", {"1", "", "", 1, true}},
+        {"road2-story",
+         {"1", "", "", 1, true, false,
+          // The tutorial unlocked the first mission, and winning it the second; its five kills
+          // and the gold it carried home were paid once.
+          {{"SELECT unlocked_story_level FROM selection", "2"},
+           {"SELECT tutorial_played_at IS NOT NULL FROM selection", "1"},
+           {"SELECT SUM(games_won) || ' ' || SUM(enemy_kill) FROM statistics", "1 5"},
+           {"SELECT (SELECT gold FROM last_story_reward) = (SELECT COALESCE(SUM(delta_gold), 0) FROM coin_ledger "
+            "WHERE reason = 'StoryModeGameOver')",
+            "1"}}}},
         {"road3",
          {"6", "", "", 6, true, false, {},
           // The match ended at its target kills, not on its clock.

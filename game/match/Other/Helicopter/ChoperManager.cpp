@@ -7,6 +7,7 @@
 #include <game/match/GameScene/LevelManager.h>
 #include <game/match/GameScene/LevelSceneDetails.h>
 #include <game/match/Indicator/ReachPointManager.h>
+#include <game/match/Tutorial/LevelTutorialManager.h>
 #include <game/server/GeneralFunction.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
@@ -165,7 +166,7 @@ engine::Routine ChoperManager::LandingRoutine() {
     co_await engine::Seconds(kFadeSeconds);
     StartLevel();
     if (GameManager::isTutorialOn) {
-        base::Log::Info(kLog, "the tutorial starts after the landing");
+        if (const engine::Ref<LevelTutorialManager> tutorial = LevelTutorialManager::intance) tutorial->StartTutorial();
     } else {
         MissionTextPopup(true);
         ActivateFirstReachPoint();
@@ -201,6 +202,7 @@ engine::Routine ChoperManager::TutorialSkip() {
     co_await engine::Seconds(kTutorialSkipSeconds);
     StartLevel();
     // The tutorial shows the controls itself when its steps begin.
+    if (const engine::Ref<LevelTutorialManager> tutorial = LevelTutorialManager::intance) tutorial->StartTutorial();
     EndDrop(false);
 }
 
@@ -217,7 +219,7 @@ void ChoperManager::OnChoperAwayLevelComplete() {
     IsPlayerAway = true;
     if (CurrentChoperPath) CurrentChoperPath->StartChoper();
     if (GameManager::isTutorialOn) {
-        base::Log::Info(kLog, "the pick-up ends the tutorial");
+        if (const engine::Ref<LevelTutorialManager> tutorial = LevelTutorialManager::intance) tutorial->SkipTutorial();
         return;
     }
     if (LevelSceneData* entry = CurrentEntry()) entry->isHelicopterPickupPointAvaialble = false;
