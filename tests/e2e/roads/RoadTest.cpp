@@ -49,6 +49,7 @@ std::optional<Plan> PlanOf(const std::string& road) {
     //        again, logs out and registers one more.
     // road3: two guests, matched against each other.
     // road4-bots: one guest alone in the mineral hunt queue, matched against the server's bots.
+    // road4-survival: three guests, each alone in the survival queue, matched as three teams.
     // road5: two guests in a match; the one that is not the room's master loses its server
     //        connection mid-match and rejoins.
     // lobby: two guests meet on the example lobby screen, the same two on the second play.
@@ -60,6 +61,7 @@ std::optional<Plan> PlanOf(const std::string& road) {
         {"road2", {"2", "3", "20"}},
         {"road3", {"2", "", "", 2, true}},
         {"road4-bots", {"1", "", "", 1, true}},
+        {"road4-survival", {"3", "", "", 3, true}},
         {"road5", {"2", "", "", 2, true}},
         {"lobby", {"2", "2", "10", 2}},
         {"store",
