@@ -162,6 +162,9 @@
 #include <game/match/MineralHunt/Mineral/MineralPointObject.h>
 #include <game/match/CinematicManager.h>
 #include <game/match/PlanePath.h>
+#include <game/match/Other/Helicopter/Choper.h>
+#include <game/match/Other/Helicopter/ChoperManager.h>
+#include <game/match/Other/Helicopter/ChoperPath.h>
 #include <game/match/DeathMatchManager.h>
 #include <game/match/GameScene/AudioManager.h>
 #include <game/match/GameScene/BgMusic.h>
@@ -201,12 +204,17 @@
 #include <game/economy/ClothSelection/HeadBodyPart.h>
 #include <game/economy/ClothSelection/PreviewPlayerController.h>
 #include <game/economy/ClothSelection/WaponSkinManagerForBucky.h>
+#include <game/economy/ClothSelection/PlayerSelectionItem.h>
+#include <game/economy/ClothSelection/ScreenshotManager.h>
 #include <game/economy/ClothSelection/Weapon3dPreview.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
 #include <game/player/Inventory/MP_Inventory.h>
 #include <game/player/Inventory/MP_WeaponHolder.h>
 #include <game/player/Inventory/MP_vEquipArea.h>
 #include <game/player/Inventory/MP_vEquipmentDisplay.h>
+#include <game/player/Inventory/vEquipSlotwithDrop.h>
+#include <game/player/Inventory/vEquipmentDisplayWithAmmo.h>
+#include <game/player/Inventory/vItemAmountWindowSlider.h>
 #include <game/player/PlayerTargetAutoShoot/PlayerTarget.h>
 #include <game/player/PlayerTargetAutoShoot/PlayerTargetChild.h>
 #include <game/player/PlayerTargetAutoShoot/Recoil.h>
@@ -231,7 +239,10 @@
 #include <game/match/GameScene/Collectable/CollectabelSpawnPoint.h>
 #include <game/match/GameScene/Collectable/GoldCoinCollectableSpawnPoint.h>
 #include <game/match/GameScene/Collectable/LootBox.h>
+#include <game/match/Indicator/AmmoTargetIndicator.h>
+#include <game/match/Indicator/EnemyTargetIndicator.h>
 #include <game/match/Indicator/ReachPoint.h>
+#include <game/match/Indicator/ReachPointIndicator.h>
 #include <game/match/Indicator/ReachPointManager.h>
 #include <game/match/GameScene/AI/MP_vAIShooterManager.h>
 #include <game/match/GameScene/AI/MP_vControlAIShooter.h>
@@ -360,6 +371,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<MP_Inventory>("MP_Inventory");
         ComponentRegistry::Register<MP_vEquipArea>("MP_vEquipArea");
         ComponentRegistry::Register<MP_vEquipmentDisplay>("MP_vEquipmentDisplay");
+        ComponentRegistry::Register<vEquipmentDisplayWithAmmo>("vEquipmentDisplayWithAmmo");
+        ComponentRegistry::Register<vEquipSlotwithDrop>("vEquipSlotwithDrop");
+        ComponentRegistry::Register<vItemAmountWindowSlider>("vItemAmountWindowSlider");
         ComponentRegistry::Register<MP_WeaponHolder>("MP_WeaponHolder");
         ComponentRegistry::Register<LevelManager>("LevelManager");
         ComponentRegistry::Register<LevelManagerDeathMatch>("LevelManagerDeathMatch");
@@ -383,6 +397,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<DeathMatchManager>("DeathMatchManager");
         ComponentRegistry::Register<CinematicManager>("CinematicManager");
         ComponentRegistry::Register<PlanePath>("PlanePath");
+        ComponentRegistry::Register<ChoperManager>("ChoperManager");
+        ComponentRegistry::Register<Choper>("Choper");
+        ComponentRegistry::Register<ChoperPath>("ChoperPath");
         ComponentRegistry::Register<PlayerKillPrefab>("PlayerKillPrefab");
         ComponentRegistry::Register<MinneralUi>("MinneralUi");
         ComponentRegistry::Register<MyPlayerVoiceComs>("MyPlayerVoiceComs");
@@ -454,6 +471,9 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<CollectabelSpawnPoint>("CollectabelSpawnPoint");
         ComponentRegistry::Register<ReachPoint>("ReachPoint");
         ComponentRegistry::Register<ReachPointManager>("ReachPointManager");
+        ComponentRegistry::Register<ReachPointIndicator>("ReachPointIndicator");
+        ComponentRegistry::Register<EnemyTargetIndicator>("EnemyTargetIndicator");
+        ComponentRegistry::Register<AmmoTargetIndicator>("AmmoTargetIndicator");
         ComponentRegistry::Register<MP_ShooterWeapon>("MP_ShooterWeapon");
         ComponentRegistry::Register<MP_Projectile>("MP_Projectile");
         ComponentRegistry::Register<ArrowView>("ArrowView");
@@ -479,6 +499,8 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<LoadoutPopup>("LoadoutPopup");
         ComponentRegistry::Register<CharecterClothSelection>("CharecterClothSelection");
         ComponentRegistry::Register<ClothSelectionPlayerItem>("ClothSelectionPlayerItem");
+        ComponentRegistry::Register<PlayerSelectionItem>("PlayerSelectionItem");
+        ComponentRegistry::Register<ScreenshotManager>("ScreenshotManager");
         ComponentRegistry::Register<ClothSelectionItem>("ClothSelectionItem");
         ComponentRegistry::Register<LoadoutWeaponItem>("LoadoutWeaponItem");
         ComponentRegistry::Register<ProfileImagePanel>("ProfileImagePanel");

@@ -2,7 +2,7 @@
 # Sets up, builds and runs the game's main job: the real game server on a temporary data folder,
 # and a scripted player taking a fresh client through road 1 against it (first start, the intro
 # story, guest sign-up, the tutorial's stand-in, the hub), then once more on the same device,
-# then road 2 on it (log out, the login scene, an e-mail account through the avatar picker), then
+# then the account road on it (log out, the login scene, an e-mail account through the avatar picker), then
 # the bot team match: one scripted player against the server's bots, ending with its score board.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,7 +40,7 @@ fi
 echo "run: squadfall-server listening on 127.0.0.1:$port"
 
 status=0
-for play in road1:first road1:second road2:first; do
+for play in road1:first road1:second account:first; do
   road=${play%%:*} start=${play#*:}
   echo "run: $road, $start start"
   if ! "$bin/squadfall" --play "$root/content/autoplay/$road.json" --server "http://127.0.0.1:$port" \

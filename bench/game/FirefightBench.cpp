@@ -1,8 +1,9 @@
 // Ten players of the game's player template in a team death match firefight, five a side, in
 // one process over the loopback relay hub on the manual clock: every client's player walks
 // towards the nearest opponent, turns its view onto it through the camera axes and holds the
-// trigger of its automatic rifle (reloading from its five clips), so every device replays nine
-// copies' shots, trigger calls and aim streams.
+// trigger of its automatic rifle (reloading from its five clips), and throws the grenade of its
+// loadout once a life, so every device replays nine copies' shots, trigger calls, aim streams and
+// throws.
 // With no game server here no hit is applied by itself: every few seconds one player is killed
 // as the server's answer would kill it on every device, and respawns at its team's spawn with a
 // fresh loadout. The match lasts its whole time. Figures: the client threads' CPU per client frame, beside the
@@ -17,6 +18,7 @@
 #include <game/core/LevelScript/GameData.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
+#include <game/player/MP_vThrowManager.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <character/CharacterTypes.h>
@@ -56,6 +58,8 @@ constexpr double kKillEvery = 4.0;
 std::atomic<std::uint64_t> roundsFired{0};
 /// Respawns seen by the owners.
 std::atomic<std::uint64_t> respawns{0};
+/// Grenades launched, owners' and copies' alike.
+std::atomic<std::uint64_t> grenadesThrown{0};
 
 /// The local player's fighter: closes to 12 m of the nearest opponent, keeps its view on it with
 /// the camera axes and holds the trigger, with its spare rounds topped up. On every player it counts the rounds its guns fire.
@@ -64,6 +68,9 @@ protected:
     void OnStart() override {
         for (const auto& gun : Owner()->FindAllInChildren<kit::ShooterWeapon>(true)) {
             gun->shotFired.AddListener([](glm::vec3) { roundsFired.fetch_add(1, std::memory_order_relaxed); });
+        }
+        if (const auto thrower = Owner()->FindInChildren<game::MP_vThrowManager>(true)) {
+            thrower->objectThrown.AddListener([](Ref<SceneObject>) { grenadesThrown.fetch_add(1, std::memory_order_relaxed); });
         }
     }
     void OnFrame() override {
@@ -92,6 +99,8 @@ protected:
         if (wasDown_) {
             wasDown_ = false;
             respawns.fetch_add(1);
+            phase_ = Phase::Idle;
+            nextThrow_ = engine::Clock::Current().Time() + 3.0;  // a fresh grenade with the loadout
         }
         const auto input = Owner()->Get<kit::ThirdPersonInput>();
         if (best == std::numeric_limits<float>::max() || !input) {
@@ -111,11 +120,62 @@ protected:
         }
         const bool walk = best > 12.0f;
         in.SetVirtualAxis("Vertical", walk ? 1.0f : 0.0f);
-        in.SetVirtualButton("Shot", true);
+        const bool throwing = Throw(in, best);
+        in.SetVirtualButton("Shot", !throwing);
     }
 
 private:
+    /// Every life throws its grenade once it has been fighting a few seconds (the fighters stand
+    /// 12 m off, in reach of a throw): the trigger is let go, the throw aim held, the throw
+    /// button pressed and let go, as the touch controls do. The aim is pressed only once the
+    /// grenade is in the inventory: the throw starts on the press itself, so a button already
+    /// held when the loadout arrives never aims. True while a throw is under way.
+    bool Throw(engine::InputState& in, float distance) {
+        const auto thrower = Owner()->FindInChildren<game::MP_vThrowManager>(true);
+        if (!thrower) return false;
+        const double now = engine::Clock::Current().Time();
+        if (phase_ == Phase::Idle) {
+            if (nextThrow_ < 0) nextThrow_ = now + 3.0 + 0.3 * static_cast<double>(Owner()->GetTransform().Position().x + 8.0f);
+            if (now < nextThrow_ || distance > 14.0f || thrower->totalExplosive() == 0) return false;
+            in.RegisterVirtualButton(thrower->aimInput.touchName);
+            in.RegisterVirtualButton(thrower->throwInput.touchName);
+            phase_ = Phase::Aim;
+            phaseStart_ = now;
+        }
+        switch (phase_) {
+            case Phase::Idle: return false;
+            case Phase::Aim:
+                // The trigger is let go one frame before the aim is pressed.
+                in.SetVirtualButton(thrower->aimInput.touchName, now > phaseStart_);
+                if (thrower->isAiming) {
+                    phase_ = Phase::Ready;
+                } else if (now - phaseStart_ > 2.0) {
+                    return Done(in, *thrower, now + 5.0);  // let go and press again later
+                }
+                return true;
+            case Phase::Ready:
+                in.SetVirtualButton(thrower->throwInput.touchName, true);
+                if (thrower->readyToThrow) phase_ = Phase::Release;
+                return true;
+            case Phase::Release:
+                in.SetVirtualButton(thrower->throwInput.touchName, false);
+                if (!thrower->isAiming) return Done(in, *thrower, std::numeric_limits<double>::max());
+                return true;
+        }
+        return false;
+    }
+    bool Done(engine::InputState& in, game::MP_vThrowManager& thrower, double next) {
+        in.SetVirtualButton(thrower.aimInput.touchName, false);
+        in.SetVirtualButton(thrower.throwInput.touchName, false);
+        phase_ = Phase::Idle;
+        nextThrow_ = next;
+        return false;
+    }
+    enum class Phase { Idle, Aim, Ready, Release };
     bool wasDown_ = false;
+    Phase phase_ = Phase::Idle;
+    double phaseStart_ = 0;
+    double nextThrow_ = -1;
 };
 
 /// The server's answer to a deadly hit on player `victim`, applied on every client.
@@ -207,6 +267,7 @@ void TenPlayerFirefight(benchmark::State& state) {
         world.clients.RunOnEach([&](engine::Client&, std::size_t i) { cpuStart[i] = CpuSeconds(CLOCK_THREAD_CPUTIME_ID); });
         const std::uint64_t roundsStart = roundsFired.load();
         const std::uint64_t respawnsStart = respawns.load();
+        const std::uint64_t grenadesStart = grenadesThrown.load();
         std::size_t kills = 0;
         double nextKill = gameStart + kKillEvery;
         const bool over = world.Until(
@@ -220,6 +281,8 @@ void TenPlayerFirefight(benchmark::State& state) {
             static_cast<int>((kMatchSeconds + 10) / RoomWorld::kFrame));
         state.counters["kills"] = static_cast<double>(kills);
         state.counters["respawns"] = static_cast<double>(respawns.load() - respawnsStart);
+        // Each throw is launched by its owner and replayed by the nine copies.
+        state.counters["grenades"] = static_cast<double>(grenadesThrown.load() - grenadesStart) / static_cast<double>(kClients);
         world.clients.RunOnEach([&](engine::Client&, std::size_t i) { cpuEnd[i] = CpuSeconds(CLOCK_THREAD_CPUTIME_ID); });
         world.hub.WithRelay([&](relay::Relay& r) { relayFrames = r.Stats().framesIn - relayStart; });
         rounds = roundsFired.load() - roundsStart;

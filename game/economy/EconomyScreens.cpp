@@ -1,6 +1,7 @@
 #include <game/economy/EconomyScreens.h>
 
 #include <game/core/GameManager.h>
+#include <game/home/HomeScene/HomeScene.h>
 #include <game/server/Ads/AdManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/GeneralFunction.h>
@@ -42,6 +43,22 @@ std::int32_t AdsWaitingTime() {
     return GeneralFunction::intance && GeneralFunction::intance->adsManager
                ? GeneralFunction::intance->adsManager->rewardAdsWaitingTime.Value()
                : 0;
+}
+
+void OpenOverHub(const engine::Ref<AnimPopup>& screen) {
+    if (HomeScene::instance) {
+        HomeScene::instance->OpenPopupWainMain(screen);
+    } else if (screen) {
+        screen->Open();
+    }
+}
+
+void CloseOverHub(const engine::Ref<AnimPopup>& screen) {
+    if (HomeScene::instance) {
+        HomeScene::instance->ClosePopupWithMain(screen);
+    } else if (screen) {
+        screen->Close();
+    }
 }
 
 }  // namespace game::economy

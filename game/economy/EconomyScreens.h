@@ -1,5 +1,6 @@
 #pragma once
 
+#include <game/core/AnimPopup/AnimPopup.h>
 #include <game/core/LevelScript/AssetItemInfo.h>
 
 #include <engine/core/Component.h>
@@ -24,5 +25,9 @@ void SetShown(const engine::Ref<engine::Component>& control, bool shown);
 [[nodiscard]] bool CanAfford(const AssetItemInfo& item);
 /// The shared rewarded-ad cool-down in seconds (0 without an ads manager).
 [[nodiscard]] std::int32_t AdsWaitingTime();
+/// A full-screen hub screen takes the hub's main panel's place (the hub swaps them); outside
+/// the hub it opens or closes by itself.
+void OpenOverHub(const engine::Ref<AnimPopup>& screen);
+void CloseOverHub(const engine::Ref<AnimPopup>& screen);
 
 }  // namespace game::economy

@@ -128,6 +128,7 @@ void LevelUI::Serialize(engine::Archive& archive) {
     archive.Field("killShotPrefab", killShotPrefab);
     archive.Field("KillShotContent", KillShotContent);
     archive.Field("killPhrases", killPhrases);
+    archive.Field("TargetIndicatorPrefab", TargetIndicatorPrefab);
     archive.Method("ExitGame", &LevelUI::ExitGame);
     archive.Method("OnSpectorMode", &LevelUI::OnSpectorMode);
     archive.Method("OnDeathCameraTargetChange", &LevelUI::OnDeathCameraTargetChange);
@@ -152,6 +153,31 @@ void LevelUI::OnDestroyed() {
     taskTimerComplateAction = nullptr;
     missionUiList.clear();
     missionDisplayList.clear();
+    targetIndicators.clear();
+}
+
+void LevelUI::OnFrame() {
+    for (const engine::Ref<EnemyTargetIndicator>& marker : targetIndicators) {
+        if (marker) marker->UpdateTargetIndicator();
+    }
+}
+
+void LevelUI::AddTargetIndicator(const engine::Ref<engine::SceneObject>& target) {
+    if (!TargetIndicatorPrefab || !canvas || !target) return;
+    const engine::Ref<EnemyTargetIndicator> marker = engine::Clone(TargetIndicatorPrefab, canvas->Owner());
+    if (!marker) return;
+    marker->Owner()->SetActive(true);
+    marker->InitialiseTargetIndicator(target, engine::Camera::Main(), canvas);
+    targetIndicators.push_back(marker);
+}
+
+void LevelUI::RemoveTargetIndicator(const engine::Ref<engine::SceneObject>& target) {
+    const auto found = std::find_if(targetIndicators.begin(), targetIndicators.end(),
+                                    [&](const engine::Ref<EnemyTargetIndicator>& m) { return m && m->target == target; });
+    if (found == targetIndicators.end()) return;
+    const engine::Ref<EnemyTargetIndicator> marker = *found;
+    targetIndicators.erase(found);
+    engine::Destroy(marker->Owner());
 }
 
 void LevelUI::FollowMatchClock() {

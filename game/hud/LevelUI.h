@@ -8,6 +8,7 @@
 #include <game/hud/OnScreenControlManager.h>
 #include <game/match/LevelScript/MissionDisplayItem.h>
 #include <game/match/LevelScript/MissionUiItem.h>
+#include <game/match/Indicator/EnemyTargetIndicator.h>
 
 #include <engine/content/Asset.h>
 #include <engine/core/Routine.h>
@@ -127,6 +128,10 @@ public:
     engine::Ref<engine::SceneObject> KillShotContent;
     /// At least one phrase; kills within 10 s of the last phrase step through them.
     std::vector<std::string> killPhrases{"Kill!"};
+    /// One marker per living enemy and creature, made from `TargetIndicatorPrefab` under the
+    /// canvas and placed every frame.
+    std::vector<engine::Ref<EnemyTargetIndicator>> targetIndicators;
+    engine::Ref<EnemyTargetIndicator> TargetIndicatorPrefab;
 
     /// Run on the HUD's first frame: the back, settings and mission buttons, the mission popup.
     virtual void SetupUI();
@@ -151,6 +156,9 @@ public:
     void ShowItemCollected(long long value, const std::string& msg);
     /// Queues a banner message; queued messages show one after the other, 3.1 s each.
     void ShowSmallMessage(const std::string& message);
+    void AddTargetIndicator(const engine::Ref<engine::SceneObject>& target);
+    /// The target's marker goes; a target without one changes nothing.
+    void RemoveTargetIndicator(const engine::Ref<engine::SceneObject>& target);
     /// The pulsing reach-point text, and its end.
     void ShowReachMessage(const std::string& message);
     void DisableReachMessage();
@@ -204,6 +212,7 @@ protected:
     void OnCreate() override;
     void OnStart() override;
     void OnDestroyed() override;
+    void OnFrame() override;
     /// Binds `backBtn` to the exit dialog, dropping its other listeners.
     void BindBackButton();
     /// Binds `settingBtn` to the settings popup, dropping its other listeners.

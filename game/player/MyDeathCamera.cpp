@@ -115,7 +115,7 @@ bool MyDeathCamera::SwitchCameraTarget(const engine::Ref<PlayerControllerParent>
     if (!target || target->isPlayerDeath()) return false;
     StopListening();
     currentTarget = target;
-    OnTargetChange.Raise(target);
+    OnTargetChange.Raise(target->Owner());
     if (target->healthController) {
         listened_ = target->healthController;
         deathListener_ = listened_->died.AddListener(engine::Ref<MyDeathCamera>(this), &MyDeathCamera::OnPlayerDeath);

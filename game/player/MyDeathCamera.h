@@ -33,7 +33,8 @@ public:
     engine::ContentEvent<> OnDisableSwitching;
     engine::ContentEvent<> OnExit;
     std::string cameraState = "DeathCamera";
-    engine::ContentEvent<engine::Ref<PlayerControllerParent>> OnTargetChange;
+    /// Raised with the watched player's object (the HUD's maps follow it).
+    engine::ContentEvent<engine::Ref<engine::SceneObject>> OnTargetChange;
     engine::Ref<PlayerControllerParent> currentTarget;
 
     [[nodiscard]] bool isEnable() const noexcept { return isEnable_; }

@@ -57,6 +57,8 @@ const std::vector<Field>& Fields() {
         {"bot_names", &ServerSettings::botNames, "bot display names (comma-separated, or a JSON array in the file)"},
         {"start_gold", &ServerSettings::startGold, "gold of a new account before the welcome reward"},
         {"start_space", &ServerSettings::startSpace, "space coins of a new account"},
+        {"start_unlocked_story_level", &ServerSettings::startUnlockedStoryLevel,
+         "highest story level index a new account may play (capped at the last level)"},
         {"password_iterations", &ServerSettings::passwordIterations, "PBKDF2-SHA-256 rounds of new password hashes"},
         {"maintenance_message", &ServerSettings::maintenanceMessage, "text shown while maintenance is on (\\n = line break)"},
         {"socket_requests_per_second", &ServerSettings::socketRequestsPerSecond, "requests per second one connection may send"},
@@ -274,6 +276,7 @@ std::vector<std::string> ValidateSettings(const ServerSettings& s) {
     need(!s.botNames.empty(), "bot_names", "must list at least one name");
     need(s.startGold >= 0 && s.startSpace >= 0, s.startGold < 0 ? "start_gold" : "start_space",
          "must not be negative");
+    need(s.startUnlockedStoryLevel >= 0, "start_unlocked_story_level", "must not be negative");
     need(s.passwordIterations >= 1000, "password_iterations", "must be at least 1000");
     need(s.socketRequestsPerSecond >= 1, "socket_requests_per_second", "must be at least 1");
     need(s.signInRequestsPerMinute >= 1, "sign_in_requests_per_minute", "must be at least 1");

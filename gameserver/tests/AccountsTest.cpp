@@ -293,5 +293,25 @@ TEST_F(Accounts, SignInPathsAreRateLimitedPerAddress) {
     EXPECT_EQ(Web("auth/login", GuestLogin("dev_R"), "10.0.0.1").statusCode, 201);
 }
 
+// An operator may let new accounts start past the first levels (the roads start at the first
+// mission after the tutorial); the value is capped at the last level, and the default is 0.
+TEST_F(Accounts, ANewAccountStartsWithTheConfiguredStoryLevelUnlocked) {
+    struct Case {
+        std::int64_t setting;
+        const char* device;
+        const char* unlocked;
+    };
+    for (const Case c : {Case{0, "dev_U0", "0"}, Case{1, "dev_U1", "1"}, Case{1000, "dev_U2", "9"}}) {
+        SCOPED_TRACE(c.setting);
+        settings_.startUnlockedStoryLevel = c.setting;
+        Restart();
+        const std::string userId = RegisterGuest(c.device);
+        EXPECT_EQ(Scalar(dir_.Path(), "SELECT unlocked_story_level FROM selection WHERE user_id = '" + userId + "'"), c.unlocked);
+    }
+    ServerSettings refused = TestSettings(dir_.Path());
+    refused.startUnlockedStoryLevel = -1;
+    EXPECT_FALSE(ValidateSettings(refused).empty());
+}
+
 }  // namespace
 }  // namespace gameserver::test

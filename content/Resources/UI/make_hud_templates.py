@@ -73,7 +73,139 @@ def shared_pieces():
     return [player_list, player_row, setting]
 
 
-SHARED_FIELDS = {"settingBtn": "#settingBtn/Button", "playerListContent": "#playerList", "playerListItem": "#playerRow",
+def image(color=None, **more):
+    fields = {"color": color} if color else {}
+    fields.update(more)
+    return {"type": "Image", "fields": fields}
+
+
+def bind(target, component, method, argument=None):
+    binding = {"target": target, "type": component, "method": method}
+    if argument is not None:
+        binding["argument"] = argument
+    return binding
+
+
+def look_area():
+    """The free screen turns the camera; it lies under every other widget."""
+    return {"id": "lookArea", "name": "LookArea",
+            "components": [rect(0, 0, 0, 0, anchorMin=[0, 0], anchorMax=[1, 1]), image([1, 1, 1, 0]),
+                           {"type": "QXMoveCamera", "fields": {}}]}
+
+
+def joystick_pieces():
+    """The move joystick's knob and sprint button, and the larger area that drives it."""
+    knob = {"id": "analogKnob", "name": "Knob", "components": [rect(0, 0, 100, 100), image([1, 1, 1, 0.8], hitTarget=False)]}
+    sprint = {"id": "analogSprint", "name": "Sprint", "active": False,
+              "components": [rect(0, 190, 90, 90), image([1, 0.8, 0.2, 0.8], hitTarget=False)],
+              "children": [text_node("analogSprintText", "Text", 0, 0, 90, 90, "Sprint")]}
+    joystick = {"type": "JoystickWithSprintLock",
+                "fields": {"analogUI": "#analogKnob/Rect", "useSprintInput": True, "sprintButtonUI": "#analogSprint"}}
+    extender = {"id": "analogArea", "name": "JoystickArea",
+                "components": [rect(-420, -200, 520, 380), image([1, 1, 1, 0]),
+                               {"type": "JoysticAreaExtender", "fields": {"joystick": "#analog/JoystickWithSprintLock"}}]}
+    return [knob, sprint], joystick, extender
+
+
+def nearby_list():
+    """The piles within reach, one tappable row each; closed while there are none."""
+    row = {"id": "nearbyRow", "name": "Row", "active": False,
+           "components": [rect(0, 0, 300, 56), image([0, 0, 0, 0.55]),
+                          {"type": "Button", "fields": {"onClick": [bind("#nearbyRow", "NearByItem", "OnClick")]}},
+                          {"type": "NearByItem", "fields": {"itemImage": "#nearbyRowIcon/Image", "itemName": "#nearbyRowName/Label",
+                                                            "itemCount": "#nearbyRowCount/Label"}}],
+           "children": [{"id": "nearbyRowIcon", "name": "Icon", "components": [rect(-115, 0, 48, 48), image(hitTarget=False)]},
+                        {"id": "nearbyRowName", "name": "Name",
+                         "components": [rect(0, 0, 170, 50), label("", alignment="MiddleLeft")]},
+                        {"id": "nearbyRowCount", "name": "Count", "components": [rect(115, 0, 60, 50), label("")]}]}
+    rows = {"id": "nearbyRows", "name": "Rows",
+            "components": [rect(0, 0, 300, 300),
+                           {"type": "LinearLayoutGroup", "fields": {"vertical": True, "spacing": 4, "childAlignment": "UpperCenter"}}]}
+    return {"id": "nearbyList", "name": "NearByItemPopup",
+            "components": [rect(320, 80, 300, 300), {"type": "Group", "fields": {"alpha": 0}},
+                           {"type": "AnimCanvasGroupPopup", "fields": {"animTime": 0.2}},
+                           {"type": "NearByItemList", "fields": {"nearByItemPrefab": "#nearbyRow/NearByItem",
+                                                                 "content": "#nearbyRows/Rect",
+                                                                 "popup": "#nearbyList/AnimCanvasGroupPopup"}}],
+            "children": [rows, row]}
+
+
+def death_camera():
+    """The spectator view: the watched player's name, next, previous and leave; the maps follow
+    the watched player."""
+    overlay = {"id": "spectatorOverlay", "name": "SpectatorOverlay", "active": False,
+               "components": [rect(0, 0, 0, 0, anchorMin=[0, 0], anchorMax=[1, 1])],
+               "children": [text_node("spectatorName", "Watching", 0, 250, 600, 60, ""),
+                            button("spectatorPrevious", "PreviousButton", -300, -250, 160, 70, "<"),
+                            button("spectatorNext", "NextButton", 300, -250, 160, 70, ">"),
+                            button("spectatorExit", "ExitButton", 0, -250, 200, 70, "Leave")]}
+    for node_id, method in (("spectatorPrevious", "SelectPreviousTarget"), ("spectatorNext", "SelectNextTarget"),
+                            ("spectatorExit", "Exit")):
+        node = next(c for c in overlay["children"] if c["id"] == node_id)
+        node["components"][2]["fields"]["onClick"] = [bind("#deathCamera", "MyDeathCamera", method)]
+    return {"id": "deathCamera", "name": "DeathCamera",
+            "components": [{"type": "MyDeathCamera",
+                            "fields": {"deathVisualCanvas": "#spectatorOverlay", "messageLbl": "#spectatorName/Label",
+                                       "OnTargetChange": [bind("#deathMatchHud", "LevelUI", "OnDeathCameraTargetChange",
+                                                               "passed")]}}],
+            "children": [overlay]}
+
+
+def loadout_popup():
+    """The in-match loadout: its button (shown for a while after a respawn) and the popup with
+    the primary and secondary weapons."""
+    weapon_row = {"id": "inGameWeaponRow", "name": "WeaponRow", "active": False,
+                  "components": [rect(0, 0, 220, 90), image([0.15, 0.2, 0.3, 0.9]), {"type": "Toggle"},
+                                 {"type": "LoadoutWeaponItem",
+                                  "fields": {"toggle": "#inGameWeaponRow/Toggle", "nameLbl": "#inGameWeaponRowName/Label",
+                                             "weaponImage": "#inGameWeaponRowPicture/Image", "lockObject": "#inGameWeaponRowLock",
+                                             "patentImage": "#inGameWeaponRow/Image"}}],
+                  "children": [{"id": "inGameWeaponRowPicture", "name": "Picture",
+                                "components": [rect(0, 10, 160, 60), image(hitTarget=False)]},
+                               text_node("inGameWeaponRowName", "Name", 0, -32, 200, 26, ""),
+                               {"id": "inGameWeaponRowLock", "name": "Lock", "active": False,
+                                "components": [rect(80, 30, 30, 30), image(hitTarget=False)]}]}
+
+    def weapon_list(node_id, name, y):
+        return {"id": node_id, "name": name,
+                "components": [rect(0, y, 720, 100), {"type": "ToggleGroup"},
+                               {"type": "LinearLayoutGroup", "fields": {"vertical": False, "spacing": 10,
+                                                                        "childAlignment": "MiddleCenter"}}]}
+    popup_node = popup("inGameLoadoutPopup", "LoadoutPopup", 50, [
+        {"id": "inGameLoadoutBg", "name": "Background", "components": [rect(0, 0, 800, 420), image([0, 0, 0, 0.75])]},
+        text_node("inGameLoadoutTitle", "Title", 0, 170, 400, 50, "Loadout"),
+        text_node("inGamePrimaryTitle", "PrimaryTitle", -300, 120, 200, 30, "Primary"),
+        weapon_list("inGamePrimary", "PrimaryWeapons", 60),
+        text_node("inGameSecondaryTitle", "SecondaryTitle", -300, -10, 200, 30, "Secondary"),
+        weapon_list("inGameSecondary", "SecondaryWeapons", -70),
+        button("inGameLoadoutSave", "SaveButton", 120, -170, 200, 60, "Save"),
+        button("inGameLoadoutClose", "CloseButton", -120, -170, 200, 60, "Close")])
+    for node_id, save in (("inGameLoadoutSave", True), ("inGameLoadoutClose", False)):
+        node = next(c for c in popup_node["children"] if c["id"] == node_id)
+        node["components"][2]["fields"]["onClick"] = [bind("#inGameLoadout", "InGameLoadoutPopup", "ClosePopup",
+                                                           {"constant": save})]
+    open_btn = button("inGameLoadoutBtn", "LoadoutButton", 480, 200, 220, 60, "Loadout")
+    open_btn["active"] = False
+    open_btn["components"][2]["fields"]["onClick"] = [bind("#inGameLoadout", "InGameLoadoutPopup", "OpenPopup")]
+    open_btn["children"].append({"id": "inGameLoadoutFinger", "name": "TapFinger", "active": False,
+                                 "components": [rect(60, -40, 50, 50), image([1, 1, 1, 0.9], hitTarget=False)]})
+    return {"id": "inGameLoadout", "name": "InGameLoadout",
+            "components": [{"type": "InGameLoadoutPopup",
+                            "fields": {"mainPopup": "#inGameLoadoutPopup/AnimCanvasGroupPopup",
+                                       "primaryWeaponContentGroup": "#inGamePrimary/ToggleGroup",
+                                       "secondaryWeaponContentGroup": "#inGameSecondary/ToggleGroup",
+                                       "weaponPrefab": "#inGameWeaponRow/LoadoutWeaponItem",
+                                       "loadoutBtn": "#inGameLoadoutBtn", "loadoutText": "#inGameLoadoutBtnText/Label",
+                                       "tapFingerAnimationObject": "#inGameLoadoutFinger"}}],
+            "children": [open_btn, popup_node, weapon_row]}
+
+
+def play_pieces():
+    """The look area, nearby list, spectator view and in-match loadout every level HUD carries."""
+    return [nearby_list(), death_camera(), loadout_popup()]
+
+
+SHARED_FIELDS = {"settingBtn": "#settingBtn/Button", "inGameLoadoutPopup": "#inGameLoadout/InGameLoadoutPopup", "playerListContent": "#playerList", "playerListItem": "#playerRow",
                  "playerIconColors": TEAM_COLOURS,
                  # By special action: capture a creature, collect a mineral, take an item.
                  "specialActionIcons": ["res:Sprites/Items/Darts", "res:Sprites/Minerals/Uranium", "res:Sprites/Items/HealthKit"]}
@@ -90,7 +222,7 @@ def ensure_shared(team):
     """Adds the shared pieces to the team HUD when it lacks them; true when it changed."""
     nodes = index(team["root"], {})
     changed = False
-    for piece in shared_pieces():
+    for piece in shared_pieces() + play_pieces():
         if piece["id"] not in nodes:
             # Before the touch controls, so they stay on top.
             children = team["root"]["children"]
@@ -103,6 +235,21 @@ def ensure_shared(team):
             if key not in fields:
                 fields[key] = value
                 changed = True
+    if "lookArea" not in nodes:
+        # Under everything else: only presses no widget takes turn the camera.
+        children = team["root"]["children"]
+        at = next(i for i, c in enumerate(children) if any(k["type"] == "Rect" for k in c.get("components", [])))
+        children.insert(at, look_area())
+        changed = True
+    analog = nodes["analog"]
+    if not any(c["type"] == "JoystickWithSprintLock" for c in analog["components"]):
+        parts, joystick, extender = joystick_pieces()
+        analog["components"].append(joystick)
+        analog.setdefault("children", []).extend(parts)
+        controls_node = nodes["controls"]
+        # Before the joystick, so a press on the joystick itself stays the joystick's.
+        controls_node["children"].insert(controls_node["children"].index(analog), extender)
+        changed = True
     special = nodes["specialAction"]
     if not any(c.get("id") == "specialActionIcon" for c in special.get("children", [])):
         special.setdefault("children", []).append({"id": "specialActionIcon", "name": "Icon",
@@ -214,8 +361,17 @@ SURVIVAL_FIELDS = {"circleDamageImage": "#circleDamage/Image", "aliveCountLbl": 
                    "gameoverRankLbl": "#gameoverRank/Label"}
 
 
+def retarget(node, old, new):
+    if isinstance(node, dict):
+        return {k: retarget(v, old, new) for k, v in node.items()}
+    if isinstance(node, list):
+        return [retarget(v, old, new) for v in node]
+    return new if node == old else node
+
+
 def derive(team, name, component, extra_pieces, extra_fields):
-    doc = copy.deepcopy(team)
+    # Bindings to the team HUD's view go to this HUD's view.
+    doc = retarget(copy.deepcopy(team), "#deathMatchHud", "#hudView")
     root = strip(doc["root"])
     root["name"] = name
     nodes = index(team["root"], {})

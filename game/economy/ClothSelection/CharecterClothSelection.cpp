@@ -515,9 +515,7 @@ void CharecterClothSelection::OpenPopup() {
     if (headTab) headTab->SetIsOn(true);
     RerunActiveTab();
     UpdateUIAndModel();
-    // The hub swaps its main panel for this screen once it offers the swap; until then the
-    // screen opens over it.
-    if (popup) popup->Open();
+    economy::OpenOverHub(popup);
     if (cameraObject) cameraObject->SetActive(true);
     GameManager::ReportEvent("Dashboard_Agents_ButtonClicked", "");
 }
@@ -544,7 +542,7 @@ void CharecterClothSelection::ClosePopup() {
                                                                                       : std::string();
     }
     if (cameraObject) cameraObject->SetActive(false);
-    if (popup) popup->Close();
+    economy::CloseOverHub(popup);
     GeneralFunction::UpdatePlayerData();
 }
 

@@ -136,9 +136,7 @@ void LoadoutPopup::OnRewardAdsWaitingTimeChange(std::int32_t /*seconds*/) {
 }
 
 void LoadoutPopup::OpenPopup() {
-    // The hub swaps its main panel for this screen once it offers the swap; until then the
-    // screen opens over it.
-    if (mainPopup) mainPopup->Open();
+    economy::OpenOverHub(mainPopup);
     currentWeaponSkinData = GameData::intance().GetWeaponSkinData();
     GameManager::ReportEvent("Dashboard_LoadOut_ButtonClicked", "");
     if (loadoutCameraObject) loadoutCameraObject->SetActive(true);
@@ -329,7 +327,7 @@ void LoadoutPopup::CloseSelectionPopup() {
 }
 
 void LoadoutPopup::ClosePopup() {
-    if (mainPopup) mainPopup->Close();
+    economy::CloseOverHub(mainPopup);
     GameData::intance().SetWeaponSkinData(currentWeaponSkinData);
     // The party data carries the mode; its reply uploads the look with both loadouts.
     if (PartyManager::instance) {

@@ -113,15 +113,13 @@ void StoreManager::OpenPackPopup() {
         if (self) self->UpdatePackTimer();
     });
     if (const auto show = SlideShow()) show->SetAutoPlay(true);
-    // The hub swaps its main panel for the store once it offers the swap; until then the
-    // popup opens over it.
-    if (packagePopup) packagePopup->Open();
+    economy::OpenOverHub(packagePopup);
     base::Log::Info("game.store", "store opened with " + std::to_string(longPackObjects.size()) + " long and " +
                                       std::to_string(shortPackObjects.size()) + " short packs");
 }
 
 void StoreManager::ClosePackPopup() {
-    if (packagePopup) packagePopup->Close();
+    economy::CloseOverHub(packagePopup);
     CancelScheduled(kPackTimer);
     if (const auto show = SlideShow()) show->SetAutoPlay(false);
 }

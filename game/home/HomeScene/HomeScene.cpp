@@ -3,6 +3,9 @@
 #include <game/core/AnimPopup/AnimPopup.h>
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/GameData.h>
+#include <game/economy/ClothSelection/CharecterClothSelection.h>
+#include <game/economy/Loadout/LoadoutPopup.h>
+#include <game/economy/Store/StoreManager.h>
 #include <game/home/HomeScene/LevelMenu/LevelSelectionPopup.h>
 #include <game/home/HomeScene/MultiplayerModePopup.h>
 #include <game/home/SettingScreen.h>
@@ -233,6 +236,13 @@ void HomeScene::CloseAllScreenAndPopup() {
     }
     if (PartyUI::instance) PartyUI::instance->CloseEmoteMenu();
     if (ChooseAvatar::intance) SnapClosed(ChooseAvatar::intance->popup);
+    if (const auto loadout = LoadoutPopup::intance) {
+        SnapClosed(loadout->selectionPopup);
+        SnapClosed(loadout->mainPopup);
+    }
+    if (CharecterClothSelection::intance) SnapClosed(CharecterClothSelection::intance->popup);
+    // The store is a hub screen too, though it came after the list was written.
+    if (StoreManager::intance) SnapClosed(StoreManager::intance->packagePopup);
     SnapClosed(JoinUsPopup);
     if (const auto online = MultiplayerModePopup::intance) {
         SnapClosed(online->mapChangePopup);

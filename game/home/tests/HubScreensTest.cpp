@@ -6,6 +6,9 @@
 #include <game/core/AnimPopup/AnimPopup.h>
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/GameData.h>
+#include <game/economy/ClothSelection/CharecterClothSelection.h>
+#include <game/economy/Loadout/LoadoutPopup.h>
+#include <game/economy/Store/StoreManager.h>
 #include <game/home/HomeScene/HomeScene.h>
 #include <game/home/HomeScene/LevelMenu/LevelMapItem.h>
 #include <game/home/HomeScene/LevelMenu/LevelSelectionPopup.h>
@@ -59,6 +62,51 @@ std::string Menu(const Ref<PartyPlayerUI>& slot) {
         if (Shown(button)) out.push_back(letter);
     }
     return out;
+}
+
+TEST(HubScene, TheLoadoutAndAgentsScreensSwapWithTheMainPanelAndCloseAllSnapsEveryStoreScreenShut) {
+    RunGameClient([](engine::Client& client) {
+        OpenHub(client);
+        const Ref<AnimPopup> main = HomeScene::instance->mainPopup;
+        const Ref<LoadoutPopup> loadout = LoadoutPopup::intance;
+        const Ref<CharecterClothSelection> agents = CharecterClothSelection::intance;
+        const Ref<StoreManager> store = StoreManager::intance;
+        ASSERT_TRUE(main && loadout && loadout->mainPopup && loadout->selectionPopup && agents && agents->popup && store &&
+                    store->packagePopup);
+        for (const Ref<AnimPopup>& screen : {loadout->mainPopup, agents->popup}) {
+            SCOPED_TRACE(screen->Owner()->Name());
+            main->SetToOpenPos();
+            main->isOpen = true;
+            if (screen == loadout->mainPopup) {
+                loadout->OpenPopup();
+            } else {
+                agents->OpenPopup();
+            }
+            // The main panel goes first; the screen follows half its animation later.
+            Play(client, main->animTime * 0.25);
+            EXPECT_FALSE(screen->isOpen || screen->isPlaying());
+            Play(client, main->animTime + screen->animTime + 0.2);
+            EXPECT_TRUE(screen->isOpen);
+            EXPECT_FALSE(main->isOpen);
+            if (screen == loadout->mainPopup) {
+                loadout->ClosePopup();
+            } else {
+                agents->ClosePopup();
+            }
+            Play(client, main->animTime + screen->animTime + 0.2);
+            EXPECT_FALSE(screen->isOpen);
+            EXPECT_TRUE(main->isOpen);
+        }
+        // Every store screen left open is shut at once by the hub's close-all.
+        for (const Ref<AnimPopup>& screen : {loadout->mainPopup, loadout->selectionPopup, agents->popup, store->packagePopup}) {
+            screen->SetToOpenPos();
+            screen->isOpen = true;
+        }
+        HomeScene::instance->CloseAllScreenAndPopup();
+        for (const Ref<AnimPopup>& screen : {loadout->mainPopup, loadout->selectionPopup, agents->popup, store->packagePopup}) {
+            EXPECT_FALSE(screen->isOpen) << screen->Owner()->Name();
+        }
+    });
 }
 
 TEST(PartyPanel, TheLocalPlayerStandsFirstOthersInServerOrderAndTheMenusFollowTheHost) {

@@ -6,6 +6,10 @@
 #include <game/home/SettingScreen.h>
 #include <game/hud/LevelUI.h>
 #include <game/match/PlanePath.h>
+#include <game/match/Other/Helicopter/ChoperManager.h>
+#include <game/match/Indicator/ReachPointManager.h>
+#include <game/social/GameRequestPopup.h>
+#include <game/core/AnimPopup/AnimCanvasGroupPopup.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/match/GameScene/LevelSceneDetails.h>
 #include <game/match/MineralHunt/LevelManagerMineralHunt.h>
@@ -216,15 +220,50 @@ engine::Routine LevelManager::SetupingLevel() {
     while (!InRoom()) co_await engine::Seconds(0.5);
     SpawnLocalPlayer();
     if (const engine::Ref<LevelSceneDetails> details = LevelSceneDetails::instance) co_await details->setupSceneDetails();
-    StartGameBgMusic();
-    if (PlanePath::instance) {
+    const engine::Ref<LevelUI> hud = LevelUI::instance;
+    if (hud && hud->onScreenControlManager) hud->onScreenControlManager->UpdateControlls();
+    const engine::Ref<GeneralFunction> session = GeneralFunction::intance;
+    if (session && session->FadePopup) session->FadePopup->Open();
+    co_await engine::Seconds(0.5);
+    if (session) {
+        session->SetLoadingView(false, "Loading...", "");
+        session->SetSmallLoadingView(false, "Please wait...");
+    }
+    co_await engine::Seconds(0.5);
+    if (GameRequestPopup::instance) GameRequestPopup::instance->SetRequestGamePopup(false, "Please Wait...");
+    const engine::Ref<ChoperManager> helicopter = ChoperManager::instance;
+    const bool story = GameManager::currentGameMode() == GameMode::StoryMode;
+    if (helicopter && story && GameManager::isTutorialOn) {
+        // The helicopter's tutorial skip sets the missions up and raises the start.
+        helicopter->OnSkipChoperStartAnimation();
+    } else if (helicopter && story) {
+        // The drop (or its skip) sets the missions up and raises the start.
+        if (hud) hud->StartRoutine(hud->setupMissionInfoStarting(true));
+        const LevelSceneData* entry = LevelSceneDetails::instance ? LevelSceneDetails::instance->currentLevel() : nullptr;
+        if (entry != nullptr && entry->isHelicopterDropAvaialble && entry->helicopterDropPath) {
+            helicopter->StartChoperPath(entry->helicopterDropPath, true);
+            co_await engine::Seconds(0.5);
+            if (session && session->FadePopup) session->FadePopup->Close();
+        } else {
+            helicopter->OnSkipChoperStartAnimation();
+        }
+    } else if (PlanePath::instance) {
         // The plane fly-in sets the missions up and raises the start once the plane has
         // arrived; doing either here too would set every mission up twice.
-        if (LevelUI::instance) LevelUI::instance->StartRoutine(LevelUI::instance->setupMissionInfoStarting(true));
+        if (hud) hud->StartRoutine(hud->setupMissionInfoStarting(true));
     } else {
+        if (hud) {
+            hud->StartRoutine(hud->setupMissionInfoStarting(false));
+            hud->openMissionInfoStarting();
+        }
+        StartGameBgMusic();
         StartRoutine(SetupMissionData());
         if (IsMasterClient()) {
             co_await engine::Seconds(10);
+            if (const engine::Ref<LevelUI> ui = LevelUI::instance) {
+                ui->UpdateMissionDisplay();
+                if (ui->missionInfoTextPopup) ui->missionInfoTextPopup->Open();
+            }
             EmitStartGameRoomEvent();
         }
     }
@@ -236,6 +275,8 @@ engine::Routine LevelManager::SetupingLevel() {
 engine::Routine LevelManager::SetupMissionData() {
     const engine::Ref<Level> level = GameData::intance().currentStoryLevel();
     if (!level) co_return;
+    const engine::Ref<LevelUI> hud = LevelUI::instance;
+    if (hud && hud->backBtn) hud->backBtn->SetInteractable(false);
     for (const engine::Ref<Mission>& mission : level->backgroundMissions) {
         if (mission) co_await mission->SetupMissionData();
     }
@@ -252,6 +293,9 @@ engine::Routine LevelManager::SetupMissionData() {
             if (self && !GameManager::isTutorialOn && LevelUI::instance) LevelUI::instance->ShowSmallMessage(failed);
         }));
     }
+    if (const engine::Ref<ReachPointManager> chain = ReachPointManager::instance) chain->setupReachPoint();
+    co_await engine::Seconds(3);
+    if (const engine::Ref<LevelUI> ui = LevelUI::instance; ui && ui->backBtn) ui->backBtn->SetInteractable(true);
 }
 
 void LevelManager::EmitStartGameRoomEvent() {
@@ -279,7 +323,9 @@ void LevelManager::OnEvent(const net::room::EventData& event) {
 }
 
 void LevelManager::OnStartGameRoomEvent(const net::room::ObjectArray& /*payload*/) {
+    if (LevelUI::instance && LevelUI::instance->missionInfoPopup) LevelUI::instance->missionInfoPopup->Close();
     OnGameStartEvent.Raise();
+    StartGameBgMusic();
 }
 
 void LevelManager::StartCircle(const net::room::ObjectArray& /*payload*/) {}
@@ -325,10 +371,14 @@ void LevelManager::GameOver() {
     GameManager::isGameOver = true;
     const engine::Ref<Level> level = GameData::intance().currentStoryLevel();
     GameManager::isLevelCompleted = level && level->isLevelCompleted();
-    // A completed level with a pick-up is reported once the helicopter has carried the squad away.
+    // A completed level with a pick-up is reported once the helicopter has carried the squad
+    // away; only a scene that has the helicopter and its pick-up route can do that.
     const engine::Ref<LevelSceneDetails> details = LevelSceneDetails::instance;
     const LevelSceneData* entry = details ? details->currentLevel() : nullptr;
-    if (GameManager::isLevelCompleted && entry != nullptr && entry->isHelicopterPickupPointAvaialble) return;
+    if (GameManager::isLevelCompleted && entry != nullptr && entry->isHelicopterPickupPointAvaialble && ChoperManager::instance &&
+        entry->helicopterPickupPath) {
+        return;
+    }
     if (PartyManager::instance) PartyManager::instance->EmitReportGameOver(false);
 }
 

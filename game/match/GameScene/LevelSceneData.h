@@ -1,6 +1,7 @@
 #pragma once
 
 #include <game/match/GameScene/LevelFlagData.h>
+#include <game/match/Other/Helicopter/ChoperPath.h>
 
 #include <engine/content/Archive.h>
 #include <engine/core/Ref.h>
@@ -26,6 +27,8 @@ struct LevelSceneData {
     /// A completed level is reported after the pick-up; the story death and the pick-up itself
     /// clear it at run time.
     bool isHelicopterPickupPointAvaialble = true;
+    engine::Ref<ChoperPath> helicopterDropPath;
+    engine::Ref<ChoperPath> helicopterPickupPath;
 
     /// The level record, loaded by path at every access (the catalogue's shared instance).
     [[nodiscard]] engine::Ref<Level> levelObject() const;
@@ -37,6 +40,8 @@ struct LevelSceneData {
         a.Field("FirstReachPointIndex", FirstReachPointIndex);
         a.Field("isHelicopterDropAvaialble", isHelicopterDropAvaialble);
         a.Field("isHelicopterPickupPointAvaialble", isHelicopterPickupPointAvaialble);
+        a.Field("helicopterDropPath", helicopterDropPath);
+        a.Field("helicopterPickupPath", helicopterPickupPath);
     }
 };
 

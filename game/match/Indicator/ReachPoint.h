@@ -6,10 +6,13 @@
 #include <engine/core/Ref.h>
 #include <engine/core/SceneObject.h>
 #include <engine/physics/Collider.h>
+#include <engine/ui/Canvas.h>
 
 #include <string>
 
 namespace game {
+
+class ReachPointIndicator;
 
 /// One waypoint of a story level's chain: while active its world marker shows and its trigger
 /// waits for the local player; reaching it raises `onReach` once. The last point of the chain
@@ -26,6 +29,8 @@ public:
     bool isReached = false;
     engine::ContentEvent<> onActivate;
     engine::ContentEvent<> onReach;
+    /// The point's HUD marker, made by the chain's set-up.
+    engine::Ref<ReachPointIndicator> reachPointIndicator;
     std::string titleText = "Reach";
     bool isStartMusic = true;
     bool isRechClipEnable = false;
@@ -36,11 +41,15 @@ public:
     double activateTime = 0.0;
     double reachTime = 0.0;
 
+    /// Makes the HUD marker from `prefab` under `canvas` and switches the point off.
+    void SetupReachPointIndicator(const engine::Ref<ReachPointIndicator>& prefab, const engine::Ref<ui::Canvas>& canvas, bool isLast);
     void Activate();
     void Deactivate();
     void OnPlayerReached();
 
 protected:
+    void OnCreate() override;
+    void OnLateFrame() override;
     void OnTriggerEnter(engine::Collider& other) override;
 };
 

@@ -14,7 +14,9 @@ constexpr const char* kLog = "match.reach";
 }
 
 void ReachPointManager::Serialize(engine::Archive& a) {
+    a.Field("canvas", canvas);
     a.Field("reachPoints", reachPoints);
+    a.Field("uiReachPrefab", uiReachPrefab);
     a.Field("ActivateClip", ActivateClip);
     a.Field("ReachClip", ReachClip);
     a.Field("LastMsgString", LastMsgString);
@@ -39,7 +41,7 @@ engine::Ref<ReachPoint> ReachPointManager::At(int index) const {
 
 void ReachPointManager::setupReachPoint() {
     for (const engine::Ref<ReachPoint>& point : reachPoints) {
-        if (point) point->Deactivate();
+        if (point) point->SetupReachPointIndicator(uiReachPrefab, canvas, point->isLastReachPoint);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <game/match/Indicator/ReachPoint.h>
+#include <game/match/Indicator/ReachPointIndicator.h>
 
 #include <engine/content/Archive.h>
 #include <engine/content/Asset.h>
@@ -20,13 +21,16 @@ public:
     void Serialize(engine::Archive& a);
     static inline thread_local engine::Ref<ReachPointManager> instance;
 
+    /// The HUD canvas the point markers are made in, and their template.
+    engine::Ref<ui::Canvas> canvas;
     std::vector<engine::Ref<ReachPoint>> reachPoints;
+    engine::Ref<ReachPointIndicator> uiReachPrefab;
     int currentReachPointIndex = 0;
     engine::Ref<engine::AudioClipAsset> ActivateClip;
     engine::Ref<engine::AudioClipAsset> ReachClip;
     std::string LastMsgString;
 
-    /// Switches every point off (called after the missions are set up).
+    /// Makes every point's HUD marker and switches every point off (after the missions' set-up).
     void setupReachPoint();
     /// Activates the scene data's first point and marks the list's last one.
     void ActivateFirstReachPoint();

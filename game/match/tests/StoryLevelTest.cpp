@@ -2,7 +2,10 @@
 
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/GameData.h>
+#include <game/match/GameScene/LevelManager.h>
 #include <game/match/GameScene/LevelSceneDetails.h>
+#include <game/match/Indicator/ReachPointManager.h>
+#include <game/match/Other/Helicopter/ChoperManager.h>
 #include <game/match/GameScene/MapSceneDetails.h>
 #include <game/match/LevelScript/Level.h>
 #include <game/match/LevelScript/Mission.h>
@@ -133,7 +136,14 @@ TEST(StoryLevel, EveryCatalogueLevelIsFoundByItsSceneAndSpawnsThePlayer) {
             EXPECT_EQ(entry->levelObject().Get(), level.Get());
             ASSERT_FALSE(entry->spawnPoints.empty());
             for (const auto& point : entry->spawnPoints) EXPECT_TRUE(point);
-            EXPECT_FALSE(entry->isHelicopterPickupPointAvaialble) << "no helicopter in these scenes yet";
+            if (i == 0) continue;
+            // Each story level has its level manager, its reach chain and the helicopter with
+            // both routes.
+            EXPECT_TRUE(LevelManager::instance);
+            EXPECT_TRUE(ReachPointManager::instance);
+            EXPECT_TRUE(ChoperManager::instance && ChoperManager::instance->Helicopter());
+            EXPECT_TRUE(entry->isHelicopterDropAvaialble && entry->helicopterDropPath);
+            EXPECT_TRUE(entry->isHelicopterPickupPointAvaialble && entry->helicopterPickupPath);
         }
         GameManager::StoryModeHumanLevelIndex = 0;
     });

@@ -4,6 +4,7 @@
 #include <game/core/LevelScript/GameData.h>
 #include <game/hud/CompassBar.h>
 #include <game/match/GameScene/LevelManager.h>
+#include <game/match/Other/Helicopter/ChoperManager.h>
 #include <game/multiplayer/Core/ItemWrapper.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 #include <game/player/Basic/MP_ManualGenericAction.h>
@@ -160,6 +161,9 @@ void MyPlayerController::OnStart() {
         if (playerTarget) playerTarget->SetEnabled(playerTeamId != GameManager::MyTeamId);
     } else if (mode == GameMode::SurvivalMode) {
         if (playerDamageManager) playerDamageManager->enableHealthSyncOverNetwrok = true;
+    } else if (mode == GameMode::StoryMode && ChoperManager::instance) {
+        // Out of sight until the helicopter sequence brings the squad down.
+        DissolvePlayer(true, ChoperManager::kDissolveSeconds);
     }
     StartRoutine(LoadoutRoutine());
     const engine::Ref<MyPlayerController> self(this);

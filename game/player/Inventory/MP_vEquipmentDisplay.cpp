@@ -1,27 +1,14 @@
 #include <game/player/Inventory/MP_vEquipmentDisplay.h>
 
 #include <game/player/DeathMatch/MyPlayerController.h>
+#include <game/player/Inventory/AmmoCounterText.h>
 #include <game/player/Inventory/MP_Inventory.h>
 
 #include <engine/core/Clock.h>
 #include <engine/core/SceneObject.h>
 #include <netplay/Network.h>
 
-#include <cstdio>
-
 namespace game {
-
-namespace {
-
-constexpr const char* kInfinity = "\xE2\x88\x9E";
-
-std::string TwoDigits(int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d", value);
-    return text;
-}
-
-}  // namespace
 
 void MP_vEquipmentDisplay::Serialize(engine::Archive& a) { a.Field("color", color); }
 
@@ -60,9 +47,9 @@ void MP_vEquipmentDisplay::ChangeDisplayAmmo(const engine::Ref<kit::Item>& shown
     const int loaded = shown->GetAttribute("AmmoCount").value_or(0);
     const int spare = record.count;
     if (gun->usesReload) {
-        UpdateDisplayAmmo(TwoDigits(loaded), gun->infiniteAmmo ? kInfinity : TwoDigits(loaded + spare));
+        UpdateDisplayAmmo(TwoDigitCount(loaded), gun->infiniteAmmo ? kInfiniteAmmoText : TwoDigitCount(loaded + spare));
     } else {
-        UpdateDisplayAmmo(gun->infiniteAmmo ? kInfinity : TwoDigits(loaded + spare), "");
+        UpdateDisplayAmmo(gun->infiniteAmmo ? kInfiniteAmmoText : TwoDigitCount(loaded + spare), "");
     }
 }
 

@@ -49,7 +49,10 @@ struct SpectatorScene {
         view = viewObject->AddComponent<MyDeathCamera>();
         view->deathVisualCanvas = overlay;
         view->messageLbl = label;
-        view->OnTargetChange.AddListener([this](Ref<PlayerControllerParent> p) { watched.push_back(p->playerName); });
+        view->OnTargetChange.AddListener([this](Ref<SceneObject> o) {
+            const auto p = o ? o->Get<PlayerControllerParent>() : Ref<PlayerControllerParent>();
+            watched.push_back(p ? p->playerName : "?");
+        });
         client.Advance(0.02);
     }
     ~SpectatorScene() { GameManager::useSpectatorMode = false; }

@@ -53,6 +53,8 @@ struct ServerSettings {
                                          "Shadow", "Hunter", "Cobra", "Titan"};
     std::int64_t startGold = 0;
     std::int64_t startSpace = 0;
+    /// The highest story level a new account may play (0: the first level, the tutorial).
+    std::int64_t startUnlockedStoryLevel = 0;
     int passwordIterations = 120000;         ///< PBKDF2-SHA-256 rounds for new hashes
     std::string maintenanceMessage = "Server under maintenance.\\nPlease come back soon.";
     // Robustness.

@@ -298,6 +298,11 @@ SignInResult Register(Database& db, const Env& env, const Json& p, const std::st
     }
     economy::ChangeCoins(db, userId, catalogue.WelcomeGold(), 0, "WelcomeReward", "", now);
     profile::CreateProfileRows(db, userId, look);
+    if (env.settings.startUnlockedStoryLevel > 0) {
+        const std::int64_t last = std::max<std::int64_t>(0, catalogue.StoryLevelCount() - 1);
+        storage::Statement unlock(db, "UPDATE selection SET unlocked_story_level = ?2 WHERE user_id = ?1");
+        unlock.Bind(1, userId).Bind(2, std::min(env.settings.startUnlockedStoryLevel, last)).Run();
+    }
     const std::string token = SetActiveDevice(db, env, userId, p);
     transaction.Commit();
     base::Log::Info(Context, "registered user " + userId);

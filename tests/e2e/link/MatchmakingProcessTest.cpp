@@ -4,7 +4,11 @@
 #include "LinkPlayer.h"
 
 #include <game/core/AnimPopup/AnimPopup.h>
+#include <game/core/LevelScript/ClothInfo.h>
+#include <game/core/LevelScript/DBPlayerInfo.h>
 #include <game/core/LevelScript/GameData.h>
+#include <game/economy/ClothSelection/ClothManager.h>
+#include <game/player/DeathMatch/PlayerControllerParent.h>
 #include <game/hud/LevelUI.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
@@ -12,6 +16,7 @@
 #include <game/social/GameRequestPopup.h>
 
 #include <base/Log.h>
+#include <engine/content/Builtin.h>
 #include <engine/content/Scenes.h>
 #include <engine/ui/Controls.h>
 #include <net/room/RoomClient.h>
@@ -331,3 +336,94 @@ TEST_F(MatchmakingProcess, AMatchRoomThatCannotBeJoinedLeadsBackToTheHubWithWhat
 }
 
 }  // namespace
+
+namespace {
+
+/// Both players queue for a team match and wait until they are in its room with the map loaded.
+bool EnterTeamMatch(Device& d) {
+    if (!RequestTeamMatch(d)) return false;
+    return d.Pump([] { return netplay::Network::Room() && netplay::Network::Room()->InRoom(); }, 60s) &&
+           d.Pump([] { return engine::Scenes::Active() && engine::Scenes::Active()->Name() == "DM_Warehouse"; }, 60s);
+}
+
+}  // namespace
+
+TEST_F(MatchmakingProcess, AnAgentBoughtAndWornIsWhatTheOtherPlayerSeesInTheMatch) {
+    ASSERT_NO_FATAL_FAILURE(StartServer("1"));
+    Player ann("Ann", server_, io_, MatchContent());
+    Player ben("Ben", server_, io_, MatchContent());
+    std::atomic<bool> annSaved{false};
+    std::atomic<bool> benReady{false};
+    constexpr const char* kAgent = "Male_1";
+
+    ann.Run([&](Device& d) {
+        const auto agent = game::GameData::intance().GetPlayerInfoById(kAgent);
+        ASSERT_TRUE(agent && agent->AssetId == kAgent);
+        // The agents screen's purchase: the agent for coins, then its default clothes.
+        bool bought = false;
+        game::GeneralFunction::intance->BuyAsset(kAgent, game::AssetPriceOption::GoldCoins, [&bought] { bought = true; });
+        ASSERT_TRUE(d.Pump([&] { return bought; }));
+        std::vector<std::string> clothes;
+        for (const auto& cloth : agent->GetDefaultClothList()) clothes.push_back(cloth->AssetId);
+        bool granted = false;
+        game::GeneralFunction::intance->GiveRewards("UnlockDefaultCloaths", [&granted](const base::Json&) { granted = true; },
+                                                    clothes, 0, 0);
+        ASSERT_TRUE(d.Pump([&] { return granted; }));
+        // Worn and saved as the screen's close does.
+        GameManager::currentPlayerId = kAgent;
+        GameManager::currentHeadGearId = agent->defaultHeadGear;
+        GameManager::currentSuitId = agent->defaultSuit;
+        GameManager::currentShirtId = agent->defaultShirt;
+        GameManager::currentPantId = agent->defaultPant;
+        GameManager::currentGloveId = agent->defaultGlove;
+        int status = 0;
+        game::GeneralFunction::intance->EmitSocketEvent("UPDATE_USER_DATA",
+                                                        base::Json{{"PlayerData", game::GameData::intance().GetMyPlayerData()}},
+                                                        [&status](const game::ServiceResponse& reply) { status = reply.StatusCode(); });
+        ASSERT_TRUE(d.Pump([&] { return status != 0; }));
+        ASSERT_EQ(status, 200);
+        annSaved = true;
+        ASSERT_TRUE(Await([&] { return benReady.load(); }));  // both queue together
+        EXPECT_TRUE(EnterTeamMatch(d));
+    });
+    ben.Run([&](Device& d) {
+        ASSERT_TRUE(Await([&] { return annSaved.load(); }));
+        benReady = true;
+        ASSERT_TRUE(EnterTeamMatch(d));
+        // Ann's record in Ben's match carries the look the server stored for her.
+        base::Json record;
+        for (const base::Json& r : PartyManager::instance->currentPlayerData) {
+            if (base::json::GetText(r, "UserId") == ann.userId) record = r;
+        }
+        ASSERT_TRUE(record.is_object()) << PartyManager::instance->currentPlayerData.dump();
+        const base::Json& look = base::json::GetObject(record, "PlayerData");
+        const auto agent = game::GameData::intance().GetPlayerInfoById(kAgent);
+        ASSERT_TRUE(agent);
+        EXPECT_EQ(base::json::GetText(look, "currentPlayerId"), kAgent);
+        EXPECT_EQ(base::json::GetText(look, "currentHeadGearId"), agent->defaultHeadGear);
+        EXPECT_EQ(base::json::GetText(look, "currentShirtId"), agent->defaultShirt);
+        // Ben's copy of Ann, made from her agent's template and her record as a copy binds it,
+        // wears her head gear.
+        const auto prototype = engine::Builtin::Load<SceneObject>(agent->playerPrefabPath);
+        ASSERT_TRUE(prototype) << agent->playerPrefabPath;
+        const Ref<SceneObject> copy = engine::Clone(prototype);
+        engine::KeepAcrossScenes(copy);  // the room's level sync may load the map once more
+        const auto player = copy->Get<game::PlayerControllerParent>();
+        ASSERT_TRUE(player && player->clothManager);
+        player->SetupPlayerData(record);
+        d.Frames(0.2);
+        ASSERT_TRUE(player && player->clothManager);
+        const auto headGear = game::GameData::intance().GetAssetItemInfo(agent->defaultHeadGear);
+        const auto cloth = std::dynamic_pointer_cast<game::ClothInfo>(headGear);
+        ASSERT_TRUE(cloth);
+        const auto model = game::ClothManager::cloth3DModel(*cloth);
+        ASSERT_TRUE(model);
+        ASSERT_TRUE(player->clothManager->headGear.currentBodyPart);
+        EXPECT_EQ(player->clothManager->headGear.currentBodyPart->Owner()->Name().rfind(model->Owner()->Name(), 0), 0u)
+            << player->clothManager->headGear.currentBodyPart->Owner()->Name() << " is not " << model->Owner()->Name();
+        EXPECT_EQ(player->userId, ann.userId);
+    });
+    ann.Join();
+    ben.Join();
+    EXPECT_TRUE(ann.signedIn && ben.signedIn);
+}

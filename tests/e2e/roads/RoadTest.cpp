@@ -45,8 +45,10 @@ struct Plan {
 
 std::optional<Plan> PlanOf(const std::string& road) {
     // road1: one guest, signed in again on the second start.
-    // road2: a guest and an e-mail account; the second start signs the e-mail account in
+    // account: a guest and an e-mail account; the second start signs the e-mail account in
     //        again, logs out and registers one more.
+    // road2-story: one guest plays the first mission after the tutorial from the helicopter
+    //        drop to its pick-up and the story result screen.
     // road3: two guests, matched against each other.
     // road4-bots: one guest alone in the mineral hunt queue, matched against the server's bots.
     // road4-survival: three guests, each alone in the survival queue, matched as three teams.
@@ -58,7 +60,8 @@ std::optional<Plan> PlanOf(const std::string& road) {
     //        pistol skin (150): the server holds 150 gold and the look with both.
     static const std::map<std::string, Plan> known = {
         {"road1", {"1", "1", "10"}},
-        {"road2", {"2", "3", "20"}},
+        {"account", {"2", "3", "20"}},
+        {"road2-story", {"1", "", "", 1, true}},
         {"road3", {"2", "", "", 2, true}},
         {"road4-bots", {"1", "", "", 1, true}},
         {"road4-survival", {"3", "", "", 3, true}},

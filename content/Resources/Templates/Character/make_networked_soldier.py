@@ -7,6 +7,8 @@ and the head look. Run it again after changing either of them."""
 import json
 import os
 
+from make_player_character import add_head_shot
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SWAPS = {"CharacterController": "HealthController", "AIShooterController": "MP_vControlAIShooter",
          "AIShooterManager": "MP_vAIShooterManager"}
@@ -61,6 +63,7 @@ def main():
                 node[key] = change[key]
         if "components" in change:
             node["components"] = merge_components(node.get("components", []), change["components"])
+        add_head_shot(node)
         for child in node.get("children", []):
             visit(child)
 

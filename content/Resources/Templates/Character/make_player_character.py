@@ -3,8 +3,8 @@
 HumanoidCharacter.template.json beside it: the game's health component with the body, the networked
 shooter input and gun manager, the ragdoll that hits do not throw, the head look that copies
 turn to the streamed aim, the player's inventory with its weapons area and three quick-slot
-displays, the four holsters in the holder manager, and the guns of the item list under "HandWeapons"
-(inactive until drawn). Run it again after changing the humanoid character."""
+displays, the four holsters in the holder manager, the guns of the item list under "HandWeapons"
+(inactive until drawn), the head-shot trigger on the head's hit zone and the aim overlay. Run it again after changing the humanoid character."""
 import json
 import os
 
@@ -24,6 +24,12 @@ def rename_refs(node, old, new):
     if isinstance(node, str) and node == old:
         return new
     return node
+
+
+def add_head_shot(node):
+    """The head's hit zone shows the HUD's head-shot banner for the hit that kills."""
+    if node.get("id") == "head" and not any(c["type"] == "HeadshotEffect" for c in node["components"]):
+        node["components"].append({"type": "HeadshotEffect"})
 
 
 def main():
@@ -76,10 +82,29 @@ def main():
                                  "children": [{"id": h + "Holster", "name": "HolderObject"},
                                               {"id": h + "Weapon", "name": "WeaponObject"}]}
                                 for h, name, at in HOLSTERS]
+        add_head_shot(node)
         for child in node.get("children", []):
             visit(child)
 
     visit(root)
+    # The aim overlay of the local player: reticle and scope picture. Copies remove it, so it
+    # sits in a holder of its own: the character's other children keep their positions, which
+    # calls between devices name.
+    root["children"].append({"id": "aimHolder", "name": "AimHolder", "children": [{"id": "aimCanvas", "name": "AimCanvas",
+                             "components": [{"type": "AimCanvas", "fields": {"aimReticle": "#aimReticle",
+                                                                             "scopeUI": "#aimScope"}}],
+                             "children": [{"id": "aimOverlay", "name": "Overlay",
+                                           "components": [{"type": "Rect", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1]}},
+                                                          {"type": "Canvas", "fields": {"overrideSorting": True,
+                                                                                        "sortingOrder": 5}}],
+                                           "children": [{"id": "aimReticle", "name": "Reticle", "active": False,
+                                                         "components": [{"type": "Rect", "fields": {"sizeDelta": [48, 48]}},
+                                                                        {"type": "Image", "fields": {"hitTarget": False}}]},
+                                                        {"id": "aimScope", "name": "Scope", "active": False,
+                                                         "components": [{"type": "Rect", "fields": {"anchorMin": [0, 0],
+                                                                                                    "anchorMax": [1, 1]}},
+                                                                        {"type": "Image", "fields": {"color": [0, 0, 0, 0.85],
+                                                                                                     "hitTarget": False}}]}]}]}]})
     root["children"].append({"id": "handWeapons", "name": "HandWeapons", "position": [0.2, 1.35, 0.35],
                              "children": [{"id": "gun%s" % g, "template": "Weapons/Items/" + g, "active": False}
                                           for g in GUNS]})

@@ -11,9 +11,11 @@ namespace game {
 
 engine::Ref<MyPlayerController> LocalPickupTaker(engine::Collider& other) {
     const engine::Ref<engine::SceneObject> object = other.Owner();
-    if (!object || object->Tag() != "Player") return {};
-    // The character's capsule is a part of the player's object.
-    return object->FindInParents<MyPlayerController>(true);
+    if (!object) return {};
+    // The character's capsule is an untagged part of the player's object, which carries the tag.
+    const engine::Ref<MyPlayerController> player = object->FindInParents<MyPlayerController>(true);
+    if (object->Tag() == "Player") return player;
+    return player && player->Owner()->Tag() == "Player" ? player : engine::Ref<MyPlayerController>();
 }
 
 void FinishPickup(const engine::Ref<engine::SceneObject>& pickup, const engine::Ref<engine::SceneObject>& visual,

@@ -7,8 +7,8 @@
 
 namespace game {
 
-/// The local player whose character `other` belongs to (a collider tagged "Player" on the
-/// player's object or on one of its parts), or none.
+/// The local player whose character `other` belongs to (a collider tagged "Player", or a part
+/// of a character whose object is tagged "Player"), or none.
 [[nodiscard]] engine::Ref<MyPlayerController> LocalPickupTaker(engine::Collider& other);
 
 /// After a story pickup was taken: hides its visual, switches its trigger off and removes the

@@ -79,6 +79,7 @@ void CreaturePlayer::OnStart() {
     ListenToHealth();
     if (captureCreatureTrigger) captureCreatureTrigger->Owner()->SetActive(false);
     SetupIdleAudio();
+    if (const engine::Ref<LevelUI> ui = LevelUI::instance) ui->AddTargetIndicator(Owner());
 }
 
 void CreaturePlayer::OnDestroyed() {
@@ -124,6 +125,7 @@ void CreaturePlayer::TriggerRoarAnimation() {
 void CreaturePlayer::OnDead(engine::Ref<engine::SceneObject> /*dead*/) {
     if (myAudioSource) myAudioSource->Stop();
     StartRoutine(ReportingDeath());
+    if (const engine::Ref<LevelUI> ui = LevelUI::instance) ui->RemoveTargetIndicator(Owner());
 }
 
 engine::Routine CreaturePlayer::ReportingDeath() {

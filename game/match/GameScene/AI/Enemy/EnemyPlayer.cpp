@@ -59,6 +59,7 @@ void EnemyPlayer::OnStart() {
         for (const engine::Ref<engine::SceneObject>& child : weaponHandler->GetTransform().Children()) engine::Destroy(child);
     }
     shooterManager = Get<MP_vAIShooterManager>();
+    if (const engine::Ref<LevelUI> ui = LevelUI::instance) ui->AddTargetIndicator(Owner());
 }
 
 void EnemyPlayer::OnDestroyed() {
@@ -109,6 +110,7 @@ void EnemyPlayer::UnEquipCurrentWeapon() {
 }
 
 void EnemyPlayer::OnDead(engine::Ref<engine::SceneObject> /*dead*/) {
+    if (const engine::Ref<LevelUI> ui = LevelUI::instance) ui->RemoveTargetIndicator(Owner());
     if (const engine::Ref<EnemyManager> manager = EnemyManager::intance) std::erase(manager->AliveEnemyList, Owner());
     for (const engine::Ref<engine::SceneObject>& child : Owner()->GetTransform().Children()) {
         for (const engine::Ref<engine::Component>& c : child->Components()) {
