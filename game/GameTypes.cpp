@@ -48,10 +48,31 @@
 #include <game/hud/UIMap/MapFlag.h>
 #include <game/hud/UIMap/MiniMapManager.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
+#include <game/social/SocialRegistry.h>
 #include <game/social/FriendsAndParty/Party/PartyPlayerUI.h>
 #include <game/social/FriendsAndParty/Party/PartyUI.h>
 #include <game/social/GameRequestPopup.h>
 #include <game/hud/typewriterUI.h>
+#include <game/hud/AutoRotate.h>
+#include <game/hud/ButtonSound.h>
+#include <game/hud/CoustomUiAnimation.h>
+#include <game/hud/LoadingScreen.h>
+#include <game/hud/MoveUiObject.h>
+#include <game/hud/MovieUiImage.h>
+#include <game/hud/NumberAnimation.h>
+#include <game/hud/PointerClickSound.h>
+#include <game/hud/ReportAnalyticEventButton.h>
+#include <game/hud/ScaleAnimation.h>
+#include <game/hud/ScaleObject.h>
+#include <game/hud/SetupGameControls.h>
+#include <game/hud/ToggleColorChange.h>
+#include <game/hud/UICoustmize.h>
+#include <game/hud/UIDrag.h>
+#include <game/home/HomeScene/MusicItem.h>
+#include <game/home/HomeScene/MusicManager.h>
+#include <game/economy/Loadout/WeaponSelectionPopup.h>
+#include <game/economy/Loadout/WeaponSelectionUI.h>
+#include <game/economy/Loadout/WeaponSettingPanel.h>
 #include <game/match/TutorialStandIn.h>
 #include <game/multiplayer/Core/ChatBox.h>
 #include <game/multiplayer/UI/Chatbox/ChatMessage.h>
@@ -99,6 +120,7 @@
 #include <game/economy/Loadout/LoadoutPopup.h>
 #include <game/economy/Loadout/LoadoutWeaponItem.h>
 #include <game/economy/RewardsModule/CurrencyBalanceUI.h>
+#include <game/economy/RewardsModule/RewardsTypes.h>
 #include <game/economy/Store/BannerSideShow.h>
 #include <game/economy/Store/BuyAssetItem.h>
 #include <game/economy/Store/BuyAssetManager.h>
@@ -496,6 +518,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<LongPackUI>("LongPackUI");
         ComponentRegistry::Register<BannerSideShow>("BannerSideShow");
         ComponentRegistry::Register<CurrencyBalanceUI>("CurrencyBalanceUI");
+        RegisterRewardsTypes();
         ComponentRegistry::Register<LoadoutPopup>("LoadoutPopup");
         ComponentRegistry::Register<CharecterClothSelection>("CharecterClothSelection");
         ComponentRegistry::Register<ClothSelectionPlayerItem>("ClothSelectionPlayerItem");
@@ -521,6 +544,26 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<ArrowMaterialAnimation>("ArrowMaterialAnimation");
         ComponentRegistry::Register<WebSeviceData>("WebSeviceData");
         ComponentRegistry::Register<typewriterUI>("typewriterUI");
+        ComponentRegistry::Register<AutoRotate>("AutoRotate");
+        ComponentRegistry::Register<ButtonSound>("ButtonSound");
+        ComponentRegistry::Register<CoustomUiAnimation>("CoustomUiAnimation");
+        ComponentRegistry::Register<LoadingScreen>("LoadingScreen");
+        ComponentRegistry::Register<MoveUiObject>("MoveUiObject");
+        ComponentRegistry::Register<MovieUiImage>("MovieUiImage");
+        ComponentRegistry::Register<NumberAnimation>("NumberAnimation");
+        ComponentRegistry::Register<PointerClickSound>("PointerClickSound");
+        ComponentRegistry::Register<ReportAnalyticEventButton>("ReportAnalyticEventButton");
+        ComponentRegistry::Register<ScaleAnimation>("ScaleAnimation");
+        ComponentRegistry::Register<ScaleObject>("ScaleObject");
+        ComponentRegistry::Register<SetupGameControls>("SetupGameControls");
+        ComponentRegistry::Register<ToggleColorChange>("ToggleColorChange");
+        ComponentRegistry::Register<UICoustmize>("UICoustmize");
+        ComponentRegistry::Register<UIDrag>("UIDrag");
+        ComponentRegistry::Register<MusicItem>("MusicItem");
+        ComponentRegistry::Register<MusicManager>("MusicManager");
+        ComponentRegistry::Register<WeaponSelectionPopup>("WeaponSelectionPopup");
+        ComponentRegistry::Register<WeaponSelectionUI>("WeaponSelectionUI");
+        ComponentRegistry::Register<WeaponSettingPanel>("WeaponSettingPanel");
         ComponentRegistry::Register<HomeScene>("HomeScene");
         ComponentRegistry::Register<HomeSceneChaosParticle>("HomeSceneChaosParticle");
         ComponentRegistry::Register<MultiplayerModePopup>("MultiplayerModePopup");
@@ -534,6 +577,7 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<RateUsPopup>("RateUsPopup");
         ComponentRegistry::Register<PartyManager>("PartyManager");
         ComponentRegistry::Register<GameRequestPopup>("GameRequestPopup");
+        RegisterSocialTypes();
         ComponentRegistry::Register<LevelUI>("LevelUI");
         ComponentRegistry::Register<LevelUIDeathMatch>("LevelUIDeathMatch");
         ComponentRegistry::Register<LevelUIMineralHunt>("LevelUIMineralHunt");

@@ -97,7 +97,7 @@ ClientResult RunClient(const PlayOptions& options, const autoplay::Script& scrip
         if (engine::Scenes::BuildList().empty() || !engine::Scenes::Load(0)) {
             result.failure = "no first scene to start from";
         } else {
-            autoplay::Player player(script);
+            autoplay::Player player(script, index);
             player.onStep = [&](const autoplay::StepRecord& step) {
                 std::lock_guard lock(outputMutex);
                 std::printf("[%d] %-13s %-30s %-7s game %8.2f s  real %7.2f s  %s\n", index, step.kind.c_str(),

@@ -2,6 +2,7 @@
 
 #include <base/Log.h>
 #include <engine/core/Clock.h>
+#include <engine/platform/Clipboard.h>
 #include <engine/ui/Pointer.h>
 
 #include <chrono>
@@ -46,13 +47,19 @@ std::string RunToken() {
     return token;
 }
 
-/// Replaces "{unique}" in every text of the step's arguments.
+void ReplaceAll(std::string& text, std::string_view name, const std::string& with) {
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + with.size())) {
+        text.replace(at, name.size(), with);
+    }
+}
+
+/// Replaces "{unique}" and "{clipboard}" (what a person would paste) in every text of the
+/// step's arguments.
 void Substitute(base::Json& value, const std::string& unique) {
     if (value.is_string()) {
         std::string text = value.get<std::string>();
-        for (std::size_t at = text.find("{unique}"); at != std::string::npos; at = text.find("{unique}", at + unique.size())) {
-            text.replace(at, 8, unique);
-        }
+        ReplaceAll(text, "{unique}", unique);
+        ReplaceAll(text, "{clipboard}", engine::Clipboard::Text());
         value = text;
     } else if (value.is_structured()) {
         for (auto& item : value) Substitute(item, unique);
@@ -74,7 +81,18 @@ struct Player::Impl {
     std::unique_ptr<base::ScopedLogTap> tap;
     /// What "{unique}" stands for in this run: each client and each run gets its own.
     std::string unique = RunToken();
+    int client = 0;
 };
+
+std::function<std::string()>& FailureNote() {
+    static std::function<std::string()> note;
+    return note;
+}
+
+void Player::SetFailureNote(std::function<std::string()> note) {
+    std::lock_guard lock(registryMutex);
+    FailureNote() = std::move(note);
+}
 
 void Player::RegisterStep(std::string kind, StepFactory factory) {
     std::lock_guard lock(registryMutex);
@@ -86,8 +104,9 @@ bool Player::IsKnown(std::string_view kind) {
     return Registry().contains(kind);
 }
 
-Player::Player(Script script) : impl_(std::make_unique<Impl>()) {
+Player::Player(Script script, int client) : impl_(std::make_unique<Impl>()) {
     RegisterEngineSteps();
+    impl_->client = client;
     impl_->script = std::move(script);
     impl_->queue.assign(impl_->script.steps.begin(), impl_->script.steps.end());
     // A tap, not a sink: every line still goes where the client sends it; the steps see a copy.
@@ -109,7 +128,13 @@ bool Player::Update() {
         if (onStep) onStep(records_.back());
     };
     auto fail = [&](const std::string& why) {
-        failure_ = s.step.kind + " (" + s.step.where + ") failed: " + why + "\n--- screen ---\n" + ui::DumpUI();
+        std::string note;
+        {
+            std::lock_guard lock(registryMutex);
+            if (FailureNote()) note = FailureNote()();
+        }
+        failure_ = s.step.kind + " (" + s.step.where + ") failed: " + why + (note.empty() ? "" : "; " + note) + "\n--- screen ---\n" +
+                   ui::DumpUI();
         record(false, false, why);
         finished_ = true;
         s.runner.reset();
@@ -123,6 +148,19 @@ bool Player::Update() {
         s.runner.reset();
         return true;
     };
+    auto anotherClients = [&] {
+        const base::Json* clients = base::json::Find(s.step.args, "clients");
+        if (clients == nullptr) return false;
+        bool mine = false;
+        if (clients->is_array()) {
+            for (const base::Json& index : *clients) mine = mine || base::json::AsInt64(index) == s.client;
+        } else {
+            mine = (*clients == "first") == (s.client == 0);
+        }
+        if (mine) return false;
+        record(false, true, "a step of client(s) " + base::json::Dump(*clients));
+        return true;
+    };
     if (!s.runner) {
         if (s.queue.empty()) {
             finished_ = true;
@@ -130,7 +168,7 @@ bool Player::Update() {
         }
         s.step = std::move(s.queue.front());
         s.queue.pop_front();
-        if (otherBranchTaken()) return true;
+        if (anotherClients() || otherBranchTaken()) return true;
         if (s.step.kind == "run") {
             // Sub-scripts are spliced in where they are called.
             const std::string name = base::json::GetText(s.step.args, "script");
@@ -171,6 +209,8 @@ bool Player::Update() {
     }
     if (done) {
         record(true, false, s.context.waitingFor);
+        // Steps it asks for (a "run" of a sub-script, say) come next, before the rest.
+        s.queue.insert(s.queue.begin(), s.context.pushed.begin(), s.context.pushed.end());
         s.runner.reset();
         return true;
     }

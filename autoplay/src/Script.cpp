@@ -1,8 +1,21 @@
 #include <autoplay/Script.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
 namespace autoplay {
 
 namespace {
+
+bool ClientsAreValid(const base::Json& clients) {
+    if (clients.is_string()) return clients == "first" || clients == "others";
+    if (!clients.is_array() || clients.empty()) return false;
+    return std::all_of(clients.begin(), clients.end(), [](const base::Json& index) {
+        const std::optional<std::int64_t> number = base::json::AsInt64(index);
+        return index.is_number_integer() && number && *number >= 0;
+    });
+}
 
 /// A wait for a span of time that its own time-out would always cut short: a "waitReal" bound in
 /// game seconds (which a fast clock spends in a moment), or a wait no shorter than its bound.
@@ -53,6 +66,10 @@ bool ParseSteps(const base::Json& list, const std::string& where, std::vector<St
         }
         if (const base::Json* unless = base::json::Find(entry, "unless"); unless && (!unless->is_string() || unless->get<std::string>().empty())) {
             errors.push_back(at + ": \"unless\" names a widget path");
+            continue;
+        }
+        if (const base::Json* clients = base::json::Find(entry, "clients"); clients && !ClientsAreValid(*clients)) {
+            errors.push_back(at + ": \"clients\" is \"first\", \"others\" or a list of client numbers");
             continue;
         }
         step.optional = base::json::GetBool(entry, "optional", false);

@@ -56,14 +56,19 @@ engine::Ref<engine::SceneObject> Widget(const Step& step, StepContext& context) 
     }
     const std::string text = Text(step, "text");
     context.waitingFor = "a widget showing \"" + text + "\"";
+    // A person reads past a control they cannot use (a closed popup's, a disabled one) to the
+    // next one showing the same text; only when none can be used is the first one the answer.
+    engine::Ref<engine::SceneObject> first;
     for (const auto& label : engine::FindObjectsOfType<ui::Label>()) {
         if (!label || !label->Owner()->IsActiveInHierarchy()) continue;
         if (label->ReadableText() != text && label->Text() != text) continue;
         // The control the text belongs to, when there is one.
-        if (const auto control = label->Owner()->FindInParents<ui::Selectable>()) return engine::Ref<engine::SceneObject>(control->Owner());
-        return engine::Ref<engine::SceneObject>(label->Owner());
+        const auto control = label->Owner()->FindInParents<ui::Selectable>();
+        if (!control) return engine::Ref<engine::SceneObject>(label->Owner());
+        if (control->IsInteractable()) return engine::Ref<engine::SceneObject>(control->Owner());
+        if (!first) first = engine::Ref<engine::SceneObject>(control->Owner());
     }
-    return {};
+    return first;
 }
 
 class Press final : public StepRunner {

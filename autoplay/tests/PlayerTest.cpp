@@ -5,12 +5,15 @@
 #include <engine/core/Client.h>
 #include <engine/core/SceneObject.h>
 #include <engine/core/Transform.h>
+#include <engine/platform/Clipboard.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>
+#include <engine/ui/Pointer.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -210,4 +213,69 @@ TEST(Autoplay, UniqueStandsForOneTokenPerRunInEveryStepAndSubScript) {
         typed.push_back(value);
     }
     EXPECT_NE(typed[0], typed[1]);  // a second run is a new player
+}
+
+TEST(Autoplay, StepsForTheFirstOrTheOtherClientsRunOnlyThereAndClipboardIsWhatWasCopied) {
+    engine::Client client;
+    Screen screen;
+    const std::string text = R"({"format": "autoplay/1", "name": "t", "steps": [
+        {"do": "log", "text": "host step", "clients": "first"},
+        {"do": "run", "script": "join", "clients": "others"},
+        {"do": "log", "text": "everyone"},
+        {"do": "log", "text": "the last two", "clients": [1, 2]}],
+      "scripts": {"join": [{"do": "type", "path": "Menu/Name", "value": "code {clipboard}"}]}})";
+    engine::Clipboard::SetText("Q12345");
+    for (int index : {0, 1, 2}) {
+        screen.field->SetText("");
+        autoplay::Player player(Parse(text), index);
+        base::LogCapture capture;
+        RunToEnd(client, player);
+        ASSERT_TRUE(player.Passed()) << player.Failure();
+        EXPECT_EQ(capture.Contains("host step"), index == 0) << index;
+        EXPECT_EQ(screen.field->Text(), index == 0 ? "" : "code Q12345") << index;
+        EXPECT_TRUE(capture.Contains("everyone"));
+        EXPECT_EQ(capture.Contains("the last two"), index != 0) << index;
+        const auto skipped = std::count_if(player.Records().begin(), player.Records().end(), [](const auto& r) { return r.skipped; });
+        EXPECT_EQ(skipped, index == 0 ? 2 : 1) << index;
+    }
+    autoplay::Script script;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(autoplay::ParseScript(base::json::Parse(R"({"format": "autoplay/1", "steps": [{"do": "log", "clients": "second"},
+        {"do": "log", "clients": []}, {"do": "log", "clients": [1, -1]}, {"do": "log", "clients": [0.5]}]})"),
+                                       "bad.json", script, errors));
+    ASSERT_EQ(errors.size(), 4u);
+    EXPECT_NE(errors[0].find("\"clients\""), std::string::npos);
+}
+
+TEST(Autoplay, AFailureCarriesTheNoteTheGameGives) {
+    engine::Client client;
+    Screen screen;
+    autoplay::Player::SetFailureNote([] { return std::string("the server last refused LOGIN: 429 Too many requests"); });
+    autoplay::Player player(Parse(R"({"format": "autoplay/1", "steps": [{"do": "waitWidget", "path": "Menu/Nothing", "timeout": 1}]})"));
+    RunToEnd(client, player);
+    autoplay::Player::SetFailureNote({});
+    ASSERT_TRUE(player.Finished());
+    EXPECT_FALSE(player.Passed());
+    EXPECT_NE(player.Failure().find("Menu/Nothing\"; the server last refused LOGIN: 429 Too many requests"), std::string::npos)
+        << player.Failure();
+}
+
+TEST(Autoplay, APressByTextTakesTheFirstControlThatCanBeUsed) {
+    engine::Client client;
+    Screen screen;
+    // A disabled copy of the button stands first in the canvas with the same text.
+    const auto menu = ui::Pointer::FindByPath("Menu");
+    ASSERT_TRUE(menu);
+    const auto copy = engine::Clone(screen.button->Owner(), menu);
+    copy->GetTransform().SetSiblingIndex(0);
+    int copyClicks = 0;
+    const auto copyButton = copy->Get<ui::Button>();
+    copyButton->onClick.AddListener([&copyClicks] { ++copyClicks; });
+    copyButton->SetInteractable(false);
+    copy->Get<ui::Rect>()->SetAnchoredPosition({0, -200});
+    autoplay::Player player(Parse(R"({"format": "autoplay/1", "steps": [{"do": "press", "text": "Play now"}]})"));
+    RunToEnd(client, player);
+    ASSERT_TRUE(player.Passed()) << player.Failure();
+    EXPECT_EQ(screen.clicks, 1);
+    EXPECT_EQ(copyClicks, 0);
 }

@@ -299,7 +299,7 @@ def pickups():
         "id": "pathLine", "name": "PathLine",
         "components": [{"type": "LineRenderer", "fields": {"useWorldSpace": True, "startWidth": 0.2, "endWidth": 0.2}},
                        {"type": "NavmeshPathDraw"}]})
-    # The hub's chests, in chest type order: each plays "Chest", whose events call back the chest.
+    # The hub's chests, in chest type order: each drops and opens, its events calling back the chest.
     for chest in CATALOGUE["chestRewards"]:
         template("Chests/" + chest["chest"], {
             "id": "chest", "name": chest["chest"] + "Chest",
@@ -330,11 +330,13 @@ def controllers():
     asset("Animators/PlayerCharacter", "AnimatorController", player)
     asset("Animators/Chest", "AnimatorController", {
         "name": "Chest", "parameters": [],
-        "layers": [{"name": "Base", "weight": 1, "defaultState": "Idle", "states": [
-            {"name": "Idle", "length": 1.0, "loop": True},
-            {"name": "Chest", "length": 2.0, "events": [{"time": 0.3, "method": "ChestLanded"},
-                                                         {"time": 0.6, "method": "chestOpenVfx"},
-                                                         {"time": 0.8, "method": "playChestAnim"}]}]}]})
+        # A chest drops when it is made, lands, then opens ("Chest") and stays open.
+        "layers": [{"name": "Base", "weight": 1, "defaultState": "Drop", "states": [
+            {"name": "Drop", "length": 1.1, "events": [{"time": 0.3, "method": "ChestLanded"},
+                                                       {"time": 0.8, "method": "playChestAnim"}]},
+            {"name": "Chest", "length": 0.6, "events": [{"time": 0.2, "method": "chestOpenVfx"}],
+             "transitions": [{"to": "Open", "hasExitTime": True, "exitTime": 1.0, "duration": 0.1}]},
+            {"name": "Open", "length": 1.0, "loop": True}]}]})
     asset("Animators/Creature", "AnimatorController", {
         "name": "Creature",
         "parameters": [{"name": "Roar", "type": "Trigger"}, {"name": "isUnconscious", "type": "Bool"},

@@ -2,6 +2,8 @@
 
 #include <game/core/GameManager.h>
 #include <game/home/HomeScene/HomeScene.h>
+#include <game/social/FriendsAndParty/Party/PartyPlayerUI.h>
+#include <game/social/FriendsAndParty/Party/PartyUI.h>
 #include <game/server/Ads/AdManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/GeneralFunction.h>
@@ -51,6 +53,11 @@ void OpenOverHub(const engine::Ref<AnimPopup>& screen) {
     } else if (screen) {
         screen->Open();
     }
+}
+
+engine::Ref<PreviewPlayerController> OwnPartyCharacter() {
+    const engine::Ref<PartyUI> panel = PartyUI::instance;
+    return panel && panel->myPlayerObject ? panel->myPlayerObject->currentPlayerObject : engine::Ref<PreviewPlayerController>();
 }
 
 void CloseOverHub(const engine::Ref<AnimPopup>& screen) {

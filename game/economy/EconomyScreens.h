@@ -2,6 +2,7 @@
 
 #include <game/core/AnimPopup/AnimPopup.h>
 #include <game/core/LevelScript/AssetItemInfo.h>
+#include <game/economy/ClothSelection/PreviewPlayerController.h>
 
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
@@ -28,6 +29,8 @@ void SetShown(const engine::Ref<engine::Component>& control, bool shown);
 /// A full-screen hub screen takes the hub's main panel's place (the hub swaps them); outside
 /// the hub it opens or closes by itself.
 void OpenOverHub(const engine::Ref<AnimPopup>& screen);
+/// The local player's character on the hub's party panel; empty outside the hub.
+[[nodiscard]] engine::Ref<PreviewPlayerController> OwnPartyCharacter();
 void CloseOverHub(const engine::Ref<AnimPopup>& screen);
 
 }  // namespace game::economy

@@ -42,38 +42,13 @@ void GameoverSurvivalPlayerUI::setup(const base::Json& record) {
 }
 
 void GameoverSurvivalPlayerUI::UpdatePreviewPlayer(const base::Json& look) {
-    if (!look.is_object()) {
-        if (currentPlayerObject) currentPlayerObject->Owner()->SetActive(false);
-        return;
-    }
-    SetupPreviewPlayer(base::json::GetValueText(look, "currentPlayerId"));
-    if (!currentPlayerObject) return;
-    currentPlayerObject->ShowLook(look, GameManager::currentGameMode() == GameMode::StoryMode ? "storyModeWeapon" : "deathMatchWeapon");
+    PreviewPlayerController::ShowLookIn(currentPlayerObject, look, previewPlayerContent ? previewPlayerContent : Owner());
 }
 
 void GameoverSurvivalPlayerUI::SetupPreviewPlayer(const std::string& agentId) {
-    const std::shared_ptr<DBPlayerInfo> agent = GameData::intance().GetPlayerInfoById(agentId);
-    if (!currentPlayerObject || !agent || currentPlayerObject->playerId != agent->AssetId) {
-        if (currentPlayerObject) engine::DestroyNow(currentPlayerObject->Owner());
-        currentPlayerObject = PreviewPlayerController::Create(agentId, previewPlayerContent ? previewPlayerContent : Owner());
-        if (!currentPlayerObject) return;
-        if (previewPlayerContent) {
-            if (const auto viewer = previewPlayerContent->Get<Weapon3dPreview>()) viewer->UpdateModel(currentPlayerObject->Owner());
-        }
-    }
-    currentPlayerObject->Owner()->SetActive(true);
+    PreviewPlayerController::ShowAgentIn(currentPlayerObject, agentId, previewPlayerContent ? previewPlayerContent : Owner());
 }
 
-void GameoverSurvivalPlayerUI::UpdateUIPos() {
-    if (!uiPinPoint) return;
-    const engine::Ref<engine::Camera> camera = engine::Camera::Main();
-    const engine::Ref<ui::Rect> rect = Get<ui::Rect>();
-    const engine::Ref<ui::Canvas> canvas = FindInParents<ui::Canvas>(true);
-    if (!camera || !rect || !canvas) return;
-    const glm::vec3 viewport = camera->Placed().WorldToViewportPoint(uiPinPoint->GetTransform().Position());
-    const engine::Ref<ui::Rect> canvasRect = canvas->Get<ui::Rect>();
-    const glm::vec2 size = canvasRect ? canvasRect->Size() : glm::vec2(0.0f);
-    rect->SetAnchoredPosition({viewport.x * size.x - size.x / 2, viewport.y * size.y - size.y / 2});
-}
+void GameoverSurvivalPlayerUI::UpdateUIPos() { PreviewPlayerController::PinOver(Get<ui::Rect>(), uiPinPoint); }
 
 }  // namespace game

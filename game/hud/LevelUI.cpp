@@ -14,6 +14,7 @@
 #include <game/hud/OnScreenControlManager.h>
 #include <game/match/GameScene/LevelManager.h>
 #include <game/home/SettingScreen.h>
+#include <game/hud/SetupGameControls.h>
 #include <game/match/LevelScript/Level.h>
 #include <game/match/LevelScript/MissionDisplayItem.h>
 #include <game/match/LevelScript/MissionUiItem.h>
@@ -81,6 +82,7 @@ void LevelUI::Serialize(engine::Archive& archive) {
     archive.Field("btnSpector", btnSpector);
     archive.Field("backBtn", backBtn);
     archive.Field("settingBtn", settingBtn);
+    archive.Field("gameControls", gameControls);
     archive.Field("missionInfoBtn", missionInfoBtn);
     archive.Field("playerListContent", playerListContent);
     archive.Field("playerListItem", playerListItem);
@@ -412,6 +414,8 @@ void LevelUI::ShowMyKillMsg(const std::string& msg, const std::string& totalKill
 }
 
 void LevelUI::ShowCommonKillMsg(const std::string& msg) {
+    // The feed in the log too: a headless match is watched through it.
+    base::Log::Info("hud", "Kill feed: " + msg);
     if (const auto entry = CreateEntry<KillMsgUi>(CommonKillMsgPrefab, CommonKillmsgContent)) entry->ShowMsg(msg, "");
 }
 

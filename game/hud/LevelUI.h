@@ -1,5 +1,7 @@
 #pragma once
 
+#include <game/hud/SetupGameControls.h>
+
 #include <game/core/AnimPopup/AnimCanvasGroupPopup.h>
 #include <game/core/AnimPopup/AnimPopup.h>
 #include <game/core/ChangebleValue.h>
@@ -71,6 +73,8 @@ public:
     engine::Ref<engine::SceneObject> btnSpector;
     engine::Ref<ui::Button> backBtn;
     engine::Ref<ui::Button> settingBtn;
+    /// Puts the saved touch-control layout on the controls (at start and when the settings close).
+    engine::Ref<SetupGameControls> gameControls;
     engine::Ref<ui::Button> missionInfoBtn;
     /// The team list: rows made from `playerListItem` under `playerListContent`, one colour of
     /// `playerIconColors` per team slot, slot 0 first.

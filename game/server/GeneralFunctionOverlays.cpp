@@ -1,6 +1,8 @@
 // The shared overlays: toast, loading views, confirmation, no-network and the click sound.
 #include <game/server/GeneralFunction.h>
 
+#include <game/home/SettingScreen.h>
+
 #include <game/core/AnimPopup/AnimCanvasGroupPopup.h>
 #include <game/core/AnimPopup/AnimPopup.h>
 #include <game/core/ExtentionMethods.h>
@@ -151,6 +153,11 @@ void GeneralFunction::CloseAllPopup() {
     auto snap = [](const engine::Ref<AnimPopup>& popup) {
         if (popup) popup->SetToClosePos();
     };
+    if (const engine::Ref<SettingScreen> settings = SettingScreen::instance) {
+        snap(settings->sendFeedbackPopup);
+        snap(settings->reportBugPopup);
+        snap(settings->popup);
+    }
     snap(rateUsPopup);
     if (ChatPopup::intance) snap(ChatPopup::intance->popup);
     if (StoreManager::intance) snap(StoreManager::intance->packagePopup);

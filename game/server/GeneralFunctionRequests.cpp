@@ -134,6 +134,8 @@ engine::Routine GeneralFunction::DeleteAccountAndForget() {
                                         ? std::string("The account could not be deleted. Please try again.")
                                         : reply.Message();
         base::Log::Error(kLog, "the account was not deleted: " + message);
+        // The settings screen opened the loading view for the deletion: the player stays here.
+        SetLoadingView(false, "Loading...", "");
         ShowToast(message, 2.5f, true);
         co_return;
     }

@@ -92,6 +92,7 @@ void GeneralFunction::EmitSocketEvent(std::string_view eventName, const base::Js
                        }
                        const ServiceResponse reply(DecodeEnvelope(items[0]));
                        base::Log::Info(kLog, "[Socket] Client Emit Responce " + name + " : " + base::json::Dump(reply.Json()));
+                       ServiceResponse::NoteIfRefused(name, reply);
                        if (reply.StatusCode() == 401) {
                            if (self) {
                                self->ShowToast(reply.Message(), 2.5f, true);
@@ -302,7 +303,7 @@ void GeneralFunction::RedirectToHomeScene() {
         base::Log::Info(kLog, "RedirectToHomeScene update data in Home scene");
         HomeScene::instance->UpdateUI();
         if (base::json::Has(lastLoginData, "DailyRewards") && HomeScene::instance->dailyRewardsPopup) {
-            HomeScene::instance->dailyRewardsPopup->setupRewardsPopup(base::json::GetObject(lastLoginData, "DailyRewards"));
+            HomeScene::instance->dailyRewardsPopup->setupRewardsPopup(base::json::GetArray(lastLoginData, "DailyRewards"));
         }
         if (GameRequestPopup::instance) GameRequestPopup::instance->SetRequestGamePopup(false);
         if (FriendsListUIManager::instance) {
@@ -398,13 +399,13 @@ void GeneralFunction::OnReceiveMessage(SocketEvent& event) {
             if (PartyUI::instance) PartyUI::instance->OnPlayEmote(sender, data);
             return;
         case SendMessageType::TextMessageInParty:
-            if (ChatPopup::intance) ChatPopup::intance->OnReceivePartyMessage(data);
+            if (ChatPopup::intance) ChatPopup::intance->OnReceivePartyMessage(data, sender);
             return;
         case SendMessageType::TextMessageInGlobal:
-            if (ChatPopup::intance) ChatPopup::intance->OnReceiveGlobalMessage(data);
+            if (ChatPopup::intance) ChatPopup::intance->OnReceiveGlobalMessage(data, sender);
             return;
         case SendMessageType::CustomRoomCodeShare:
-            if (ChatPopup::intance) ChatPopup::intance->OnReceiveCustomRoomGlobalMessage(data);
+            if (ChatPopup::intance) ChatPopup::intance->OnReceiveCustomRoomGlobalMessage(data, sender);
             return;
     }
     base::Log::Info(kLog, "Invalid Message Type");

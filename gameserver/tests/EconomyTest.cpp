@@ -1,6 +1,11 @@
 #include "ServerFixture.h"
 
+#include "economy/Grants.h"
+
+#include <catalogue/Catalogue.h>
 #include <gameserver/Admin.h>
+
+#include <map>
 
 namespace gameserver::test {
 namespace {
@@ -194,6 +199,59 @@ TEST_F(Economy, DailyRewardIsClaimedOnce) {
     EXPECT_EQ(Ask("CLAIM_DAILY_REWARDS", Json{{"Day", 9}}).statusCode, 400);
     const Json days = Ask("GET_PROFILE", Json::object()).content["DailyRewards"];
     EXPECT_EQ(days, Json::parse(R"([{"Day":1,"Claimed":true}])"));
+    ExpectLedgerMatchesBalance();
+}
+
+TEST_F(Economy, TheDailyRewardRollFollowsEachChestsOdds) {
+    auto loaded = catalogue::LoadCatalogue(settings_.contentDir);
+    ASSERT_TRUE(loaded) << loaded.Error();
+    Env env;
+    env.catalogue = std::shared_ptr<const catalogue::Catalogue>(std::move(*loaded));
+    constexpr int Rolls = 10'000;
+    for (int type = 0; type < static_cast<int>(env.catalogue->Chests().size()); ++type) {
+        SCOPED_TRACE(type);
+        const catalogue::ChestRow& row = env.catalogue->Chests()[static_cast<std::size_t>(type)];
+        std::map<std::string, int> outcomes;  // "" counts the gold rolls
+        for (int i = 0; i < Rolls; ++i) {
+            const economy::ChestRoll roll = economy::RollChest(env, type);
+            if (roll.items.empty()) {
+                ASSERT_GE(roll.gold, row.goldCoinMin);
+                ASSERT_LT(roll.gold, row.goldCoinMax);
+                ++outcomes[""];
+            } else {
+                ASSERT_EQ(roll.items.size(), 1U);
+                ASSERT_EQ(roll.gold, 0);
+                ++outcomes[roll.items.front()];
+            }
+        }
+        const double total = row.goldCoinPriority + row.assetItemsPriority;
+        std::map<std::string, double> odds{{"", row.goldCoinPriority / total}};
+        for (const auto& id : row.assetItems) odds[id] += row.assetItemsPriority / total / static_cast<double>(row.assetItems.size());
+        for (const auto& [outcome, expected] : odds) {
+            const double share = outcomes[outcome] / static_cast<double>(Rolls);
+            EXPECT_NEAR(share, expected, 0.015) << (outcome.empty() ? "gold" : outcome);
+        }
+        EXPECT_EQ(outcomes.size(), odds.size()) << "an outcome outside the chest's list";
+    }
+}
+
+TEST_F(Economy, LevelUpRewardsArePaidOnceForTheLevelsTheUploadedXpReached) {
+    // The look the client uploads holds the level; the rewards of levels 1 and 2 may be asked once.
+    settings_.xpValidation = "off";  // the upload stands as sent, as after a played match
+    Restart();
+    ASSERT_EQ(Login(connection_, userId_, "dev_$").statusCode, 200);
+    Json look = Json::object();
+    look["currentXPLevelNo"] = 3;
+    ASSERT_EQ(Ask("UPDATE_USER_DATA", Json{{"PlayerData", look}}).statusCode, 200);
+    const Json ask{{"AssetIds", Json::array()}, {"SpaceCoins", 0}, {"GoldCoins", 0}, {"Reason", "PlayerXpLevelUp"}};
+    Json tooMuch = ask;
+    tooMuch["GoldCoins"] = 1'000'000;
+    EXPECT_EQ(Ask("GIVE_REWARDS", tooMuch).statusCode, 403);
+    Json fair = ask;
+    fair["GoldCoins"] = 1;
+    EXPECT_EQ(Ask("GIVE_REWARDS", fair).statusCode, 200);
+    EXPECT_EQ(Ask("GIVE_REWARDS", fair).statusCode, 409);  // the same levels again
+    EXPECT_EQ(GoldOf(userId_), 101);
     ExpectLedgerMatchesBalance();
 }
 

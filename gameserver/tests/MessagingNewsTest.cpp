@@ -142,5 +142,41 @@ TEST_F(MessagingAndNews, NewsListsActiveItemsAndPaysUserRewardsOnce) {
     EXPECT_EQ(Socket(aliceConnection_, "GET_NEWS", Json::object(), alice_, "dev_alice").content["UserNews"][0]["IsSeen"], 1);
 }
 
+TEST_F(MessagingAndNews, AUserNewsRewardPaysOnlyItsKnownAssetsAndNonNegativeAmounts) {
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(TestStart().time_since_epoch()).count();
+    struct Case {
+        const char* name;
+        const char* rewards;
+        std::int64_t gold;
+        std::int64_t space;
+        std::int64_t granted;
+    };
+    // Alice starts with 100 gold and nothing owned; each case is a fresh item.
+    const Case cases[] = {
+        {"unknown asset dropped, the rest paid", R"({"Assets":["NoSuchThing","Glove_0",7],"GoldCoins":10})", 110, 0, 1},
+        {"negative gold dropped", R"({"GoldCoins":-500,"SpaceCoins":"3"})", 110, 3, 1},
+        {"unreadable amounts dropped", R"({"GoldCoins":"lots","SpaceCoins":1.5})", 110, 3, 1},
+        {"an amount past any reward dropped", R"({"GoldCoins":1000000000000000})", 110, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin::NewsItem gift;
+        gift.userId = alice_;
+        gift.type = 1;
+        gift.title = "Gift";
+        gift.body = c.name;
+        gift.extra = Json::parse(std::string(R"({"Rewards":)") + c.rewards + "}");
+        ASSERT_TRUE(admin::AddNews(dir_.Path(), gift, now).ok);
+        const Reply news = Socket(aliceConnection_, "GET_NEWS", Json{{"UserNewsPage", 1}, {"UserNewsLimit", 10}}, alice_, "dev_alice");
+        ASSERT_EQ(news.statusCode, 200);
+        const std::int64_t id = news.content["UserNews"][0]["UserNewsId"];
+        EXPECT_EQ(Socket(aliceConnection_, "SEEN_USER_NEWS", Json{{"UserNewsId", id}}, alice_, "dev_alice").statusCode, 200);
+        EXPECT_EQ(GoldOf(alice_), c.gold);
+        EXPECT_EQ(Scalar(dir_.Path(), "SELECT space FROM accounts WHERE user_id = '" + alice_ + "'"), std::to_string(c.space));
+        EXPECT_EQ(Scalar(dir_.Path(), "SELECT COUNT(*) FROM owned_assets WHERE user_id = '" + alice_ + "' AND asset_id = 'Glove_0'"),
+                  std::to_string(c.granted));
+    }
+}
+
 }  // namespace
 }  // namespace gameserver::test

@@ -58,7 +58,10 @@ struct StepRecord {
 /// frame. Step kinds are registered by name (the engine's here; the game adds its own).
 class Player final {
 public:
-    explicit Player(Script script);
+    /// `client`: which of the run's clients this is (from 0); a step marked "clients" runs only on
+    /// client 0 ("first"), on the rest ("others") or on the clients listed ([1, 2]): a road where
+    /// players take different parts.
+    explicit Player(Script script, int client = 0);
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -66,6 +69,9 @@ public:
     /// Registers a step kind for every player of the process. Thread-safe.
     static void RegisterStep(std::string kind, StepFactory factory);
     [[nodiscard]] static bool IsKnown(std::string_view kind);
+    /// A line added to every failure of this process's players (empty: nothing), asked on the
+    /// failing client's thread: the game says there what its server refused last.
+    static void SetFailureNote(std::function<std::string()> note);
 
     /// Runs the current step once; false once the script has ended (passed or failed).
     bool Update();

@@ -205,7 +205,11 @@ def play_pieces():
     return [nearby_list(), death_camera(), loadout_popup()]
 
 
-SHARED_FIELDS = {"settingBtn": "#settingBtn/Button", "inGameLoadoutPopup": "#inGameLoadout/InGameLoadoutPopup", "playerListContent": "#playerList", "playerListItem": "#playerRow",
+# The touch controls the player may rearrange in the settings screen's layout editor, whose copies
+# carry the same names (make_settings_screen.py reads their places from here).
+ADJUSTABLE_CONTROLS = ["analog", "jump", "crouch", "shoot", "shoot2", "reload", "scope", "specialAction"]
+
+SHARED_FIELDS = {"settingBtn": "#settingBtn/Button", "gameControls": "#controls/SetupGameControls", "inGameLoadoutPopup": "#inGameLoadout/InGameLoadoutPopup", "playerListContent": "#playerList", "playerListItem": "#playerRow",
                  "playerIconColors": TEAM_COLOURS,
                  # By special action: capture a creature, collect a mineral, take an item.
                  "specialActionIcons": ["res:Sprites/Items/Darts", "res:Sprites/Minerals/Uranium", "res:Sprites/Items/HealthKit"]}
@@ -254,6 +258,11 @@ def ensure_shared(team):
     if not any(c.get("id") == "specialActionIcon" for c in special.get("children", [])):
         special.setdefault("children", []).append({"id": "specialActionIcon", "name": "Icon",
                                                    "components": [rect(0, 0, 80, 80), {"type": "Image", "fields": {}}]})
+        changed = True
+    control_components = nodes["controls"]["components"]
+    if not any(c["type"] == "SetupGameControls" for c in control_components):
+        control_components.append({"type": "SetupGameControls",
+                                   "fields": {"Buttons": ["#" + c + "/Rect" for c in ADJUSTABLE_CONTROLS]}})
         changed = True
     controls = nodes["controls"]["components"][1]["fields"]["otherUIControll"]
     for widget in ("#settingBtn", "#playerList"):

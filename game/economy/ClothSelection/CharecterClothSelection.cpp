@@ -7,6 +7,8 @@
 #include <game/server/Ads/AdManager.h>
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 #include <game/server/GeneralFunction.h>
+#include <game/social/FriendsAndParty/Party/PartyPlayerUI.h>
+#include <game/social/FriendsAndParty/Party/PartyUI.h>
 
 #include <base/Log.h>
 #include <engine/content/Archive.h>
@@ -189,6 +191,7 @@ void CharecterClothSelection::BuildPlayerTiles() {
                 const auto chosen = GameData::intance().GetPlayerInfoById(id);
                 if (!chosen) return;
                 self->PlayPlayerTagLine(chosen->taglineAudioClipPath);
+                if (const auto model = economy::OwnPartyCharacter()) model->PlayEmoteAnimation(chosen->defaultEmote, 0.2f);
                 GameManager::ReportEvent("Agent_Clicked", chosen->AssetName);
             });
         }
@@ -333,7 +336,19 @@ void CharecterClothSelection::OnClothOptionSelect(AssetType slot, const std::str
     UpdateUIAndModel();
 }
 
-void CharecterClothSelection::UpdateUIAndModel() { UpdateUI(); }
+void CharecterClothSelection::UpdateUIAndModel() {
+    if (currentPlayer && PartyUI::instance && PartyUI::instance->myPlayerObject) {
+        const engine::Ref<PartyPlayerUI> own = PartyUI::instance->myPlayerObject;
+        own->SetupPreviewPlayer(currentPlayer->AssetId);
+        if (const auto model = own->currentPlayerObject) {
+            if (model->clothManager) {
+                model->clothManager->UpdateClothData(currentHeadGearId, currentSuitId, currentShirtId, currentPantId, currentGloveId);
+            }
+            model->UpdatePlayerDissolve();
+        }
+    }
+    UpdateUI();
+}
 
 void CharecterClothSelection::UpdateUIAndModelDelay() {
     if (popup && popup->isOpen) UpdateUIAndModel();
@@ -499,6 +514,7 @@ void CharecterClothSelection::OnClothBuyByAds() {
 }
 
 void CharecterClothSelection::OpenPopup() {
+    if (const auto model = economy::OwnPartyCharacter()) model->UnEquipWeapon();
     if (const auto agent = GameData::intance().GetPlayerInfoById(GameManager::currentPlayerId)) {
         currentPlayer = agent;
         for (const auto& tile : playerOptions) {

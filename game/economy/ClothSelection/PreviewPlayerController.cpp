@@ -1,8 +1,10 @@
 #include <game/economy/ClothSelection/PreviewPlayerController.h>
 
+#include <game/core/GameManager.h>
 #include <game/core/LevelScript/DBPlayerInfo.h>
 #include <game/core/LevelScript/GameData.h>
 #include <game/core/LevelScript/WeaponInfo.h>
+#include <game/economy/ClothSelection/Weapon3dPreview.h>
 #include <game/economy/ClothSelection/WeaponSkinManager.h>
 #include <game/multiplayer/Objects/Shooter/MP_ShooterWeapon.h>
 #include <game/player/PlayerEmoteManager.h>
@@ -10,6 +12,8 @@
 #include <game/server/AssetBundleManager/AssetBundleManager.h>
 
 #include <base/Log.h>
+#include <engine/render/RenderComponents.h>
+#include <engine/ui/Canvas.h>
 #include <character/ShooterMeleeInput.h>
 
 namespace game {
@@ -224,6 +228,41 @@ void PreviewPlayerController::ShowLook(const base::Json& look, std::string_view 
     const base::Json* loadout = base::json::Find(look, loadoutKey);
     UpdateWeaponSelection(loadout ? LoadoutOf(*loadout) : WeaponSelectionInfo{},
                           base::json::GetObject(look, "WeaponSkinData"));
+}
+
+void PreviewPlayerController::ShowAgentIn(engine::Ref<PreviewPlayerController>& model, const std::string& agentId,
+                                          const engine::Ref<engine::SceneObject>& content) {
+    if (!model || model->playerId != agentId) {
+        if (model) engine::DestroyNow(model->Owner());
+        model = Create(agentId, content);
+        if (!model) return;
+        if (const auto viewer = content ? content->Get<Weapon3dPreview>() : engine::Ref<Weapon3dPreview>()) {
+            viewer->UpdateModel(model->Owner());
+        }
+    }
+    model->Owner()->SetActive(true);
+}
+
+void PreviewPlayerController::ShowLookIn(engine::Ref<PreviewPlayerController>& model, const base::Json& look,
+                                         const engine::Ref<engine::SceneObject>& content) {
+    if (!look.is_object()) {
+        if (model) model->Owner()->SetActive(false);
+        return;
+    }
+    ShowAgentIn(model, base::json::GetValueText(look, "currentPlayerId"), content);
+    if (!model) return;
+    model->ShowLook(look, GameManager::currentGameMode() == GameMode::StoryMode ? "storyModeWeapon" : "deathMatchWeapon");
+}
+
+void PreviewPlayerController::PinOver(const engine::Ref<ui::Rect>& panel, const engine::Ref<engine::SceneObject>& pinPoint) {
+    if (!pinPoint || !panel) return;
+    const engine::Ref<engine::Camera> camera = engine::Camera::Main();
+    const engine::Ref<ui::Canvas> canvas = panel->FindInParents<ui::Canvas>(true);
+    if (!camera || !canvas) return;
+    const glm::vec3 viewport = camera->Placed().WorldToViewportPoint(pinPoint->GetTransform().Position());
+    const engine::Ref<ui::Rect> canvasRect = canvas->Get<ui::Rect>();
+    const glm::vec2 size = canvasRect ? canvasRect->Size() : glm::vec2(0.0f);
+    panel->SetAnchoredPosition({viewport.x * size.x - size.x / 2, viewport.y * size.y - size.y / 2});
 }
 
 void PreviewPlayerController::EquipNextWeapon() {

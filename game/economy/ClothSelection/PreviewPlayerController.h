@@ -11,6 +11,7 @@
 #include <engine/core/Ref.h>
 #include <engine/core/Routine.h>
 #include <engine/core/SceneObject.h>
+#include <engine/ui/Canvas.h>
 
 #include <string>
 
@@ -63,6 +64,17 @@ public:
     /// Dresses the model from a player look and arms it with the look's loadout under
     /// `loadoutKey` ("deathMatchWeapon" or "storyModeWeapon") and its weapon skins.
     void ShowLook(const base::Json& look, std::string_view loadoutKey);
+    /// A row's or slot's character: `model` becomes the agent's under `content` (handed to the
+    /// content's drag viewer) unless it already is, then is shown; stays empty when the agent's
+    /// model cannot be made.
+    static void ShowAgentIn(engine::Ref<PreviewPlayerController>& model, const std::string& agentId,
+                            const engine::Ref<engine::SceneObject>& content);
+    /// Dresses and arms `model` from a look after `ShowAgentIn` with the look's agent, with the
+    /// loadout of the current game mode; a look that is no object hides the model.
+    static void ShowLookIn(engine::Ref<PreviewPlayerController>& model, const base::Json& look,
+                           const engine::Ref<engine::SceneObject>& content);
+    /// Places a panel of the enclosing canvas over `pinPoint` as the main camera sees it.
+    static void PinOver(const engine::Ref<ui::Rect>& panel, const engine::Ref<engine::SceneObject>& pinPoint);
 
 protected:
     void OnStart() override;

@@ -153,6 +153,10 @@ void LoadoutPopup::UpdateUI() {
     show(missionModeSecondaryWeaponImage, data.storyModeWeapon.secondaryWeaponId);
     show(multiplayerModePrimaryWeaponImage, data.deathMatchWeapon.primaryWeaponId);
     show(multiplayerModeSecondaryWeaponImage, data.deathMatchWeapon.secondaryWeaponId);
+    if (const auto own = economy::OwnPartyCharacter()) {
+        own->UpdateWeaponSelection(GameManager::currentGameMode() == GameMode::StoryMode ? data.storyModeWeapon : data.deathMatchWeapon,
+                                   currentWeaponSkinData);
+    }
 }
 
 void LoadoutPopup::OpenSlot(bool story, WeaponType type) {
@@ -239,6 +243,10 @@ void LoadoutPopup::ShowSelectionPopup(WeaponType weaponType, WeaponIdName select
 void LoadoutPopup::UpdateSelectionPopupAndPlayerModel() {
     const auto weapon = SelectedWeapon();
     if (!weapon) return;
+    if (const auto own = economy::OwnPartyCharacter()) {
+        own->SetEquipWeapon(static_cast<int>(weapon->weaponId), currentWeaponSkinData);
+        own->SetHoldingWeapon(static_cast<int>(otherWeaponId), currentWeaponSkinData);
+    }
     if (weaponName) weaponName->SetText(weapon->AssetName);
     const std::pair<const engine::Ref<ui::Slider>*, float> stats[] = {
         {&damageSlider, weapon->damageValue},     {&rangeSlider, weapon->rangeValue},

@@ -7,6 +7,7 @@
 #include <game/economy/Loadout/LoadoutPopup.h>
 #include <game/economy/Store/StoreManager.h>
 #include <game/home/HomeScene/LevelMenu/LevelSelectionPopup.h>
+#include <game/home/HomeScene/MusicManager.h>
 #include <game/home/HomeScene/MultiplayerModePopup.h>
 #include <game/home/SettingScreen.h>
 #include <game/match/GameScene/CameraShake.h>
@@ -80,6 +81,13 @@ void HomeScene::Serialize(engine::Archive& archive) {
     archive.Field("playerMineralTxt", playerMineralTxt);
     archive.Field("JoinUsPopup", JoinUsPopup);
     archive.Field("dailyRewardsPopup", dailyRewardsPopup);
+    archive.Field("dailyDealsPopup", dailyDealsPopup);
+    archive.Field("levelUpPopupManager", levelUpPopupManager);
+    archive.Field("homeSceneTutorialManager", homeSceneTutorialManager);
+    archive.Field("updateProfileSuggestionPopup", updateProfileSuggestionPopup);
+    archive.Field("UPSP_profilePanel", UPSP_profilePanel);
+    archive.Field("UPSP_playerName", UPSP_playerName);
+    archive.Field("connectEmailSuggestionPopup", connectEmailSuggestionPopup);
     archive.Field("BGMusicSource", BGMusicSource);
     archive.Field("duration", duration);
     archive.Field("magnitude", magnitude);
@@ -88,6 +96,7 @@ void HomeScene::Serialize(engine::Archive& archive) {
     archive.Method("shakeCamera", &HomeScene::shakeCamera);
     archive.Method("LevelUp", &HomeScene::LevelUp);
     archive.Method("Logout", &HomeScene::Logout);
+    SerializeProfile(archive);
 }
 
 void HomeScene::OnCreate() {
@@ -97,10 +106,14 @@ void HomeScene::OnCreate() {
 
 void HomeScene::OnDestroyed() {
     if (instance.Get() == this) instance = {};
+    StopProfile();
     SettingScreen::Unfollow(SoundSettingAction(engine::Ref<HomeScene>(this), &HomeScene::OnSoundSettingChange));
 }
 
-void HomeScene::OnStart() { StartRoutine(StartHome()); }
+void HomeScene::OnStart() {
+    StartProfile();
+    StartRoutine(StartHome());
+}
 
 engine::Routine HomeScene::StartHome() {
     base::Log::Info(kLog, "HomeScene started");
@@ -186,9 +199,6 @@ engine::Routine HomeScene::ContinueToHomeSceneCo() {
     base::Log::Info(kLog, "ContinueToHomeScene: " + arrival);
 }
 
-// The chain's popups (welcome and level-up rewards, daily rewards, news, visit steps) hang here.
-void HomeScene::ShowHomeSceneStartUpPopup() { base::Log::Info(kLog, "ShowHomeSceneStartUpPopup"); }
-
 void HomeScene::UpdateUI() {
     const PlayerLevelXPInfo row = GameManager::currentXPLevelInfo();
     SetText(playerNameTxt, GameManager::PlayerName());
@@ -206,6 +216,7 @@ void HomeScene::UpdateUI() {
                             GameManager::UserSocialId());
     }
     if (PartyUI::instance) PartyUI::instance->UpdateUI();
+    UpdateProfilePopup();
 }
 
 void HomeScene::OpenPopupWainMain(const engine::Ref<AnimPopup>& popup) { StartRoutine(OpenPopupWainMainAnim(popup)); }
@@ -230,6 +241,7 @@ void HomeScene::CloseAllScreenAndPopup() {
     for (const auto& camera : otherVirtualCameras) {
         if (camera) camera->SetActive(false);
     }
+    CloseTutorialAndLeaderboards();
     if (const auto levels = LevelSelectionPopup::instance) {
         levels->ClosePopup();
         levels->CloseStoryPopup();
@@ -244,11 +256,16 @@ void HomeScene::CloseAllScreenAndPopup() {
     // The store is a hub screen too, though it came after the list was written.
     if (StoreManager::intance) SnapClosed(StoreManager::intance->packagePopup);
     SnapClosed(JoinUsPopup);
+    SnapClosed(playerProfilePopup);
+    SnapClosed(connectWithEmailPopup);
+    SnapClosed(changePasswordPopup);
+    if (musicManager) SnapClosed(musicManager->listingPopup);
     if (const auto online = MultiplayerModePopup::intance) {
         SnapClosed(online->mapChangePopup);
         SnapClosed(online->modeSelectionPopup);
         SnapClosed(online->mapSelectionPopup);
     }
+    CloseRewardScreens();
     if (const auto session = Session()) session->CloseAllPopup();
 }
 
@@ -262,7 +279,10 @@ void HomeScene::OnClickSocialButton(std::string link) { engine::App::OpenUrl(lin
 // The shake of the hub's own transform is the level's camera shake.
 void HomeScene::shakeCamera() { StartRoutine(Owner()->GetOrAdd<CameraShake>()->Shake(duration, magnitude)); }
 
-void HomeScene::LevelUp() { (void)GameData::intance().GainPlayerLevelXP(30000, true); }
+void HomeScene::LevelUp() {
+    (void)GameData::intance().GainPlayerLevelXP(30000, true);
+    (void)CheckAndShowLevelUp();
+}
 
 void HomeScene::Logout() {
     if (const auto session = Session()) session->Logout();
@@ -272,7 +292,12 @@ void HomeScene::OnSoundSettingChange() {
     if (BGMusicSource) BGMusicSource->SetMuted(!GameManager::isBGMusic());
 }
 
-bool HomeScene::GiveDailyDealAdsRewards(std::string_view /*id*/) { return false; }
+bool HomeScene::GiveDailyDealAdsRewards(std::string_view id) {
+    const engine::Ref<DailyDealsItem> card = dailyDealsPopup ? dailyDealsPopup->Find(id) : engine::Ref<DailyDealsItem>();
+    if (!card) return false;
+    card->GiveAdsRewards();
+    return true;
+}
 
 void HomeScene::InvokeHomeSceneStartUpAction() {
     if (!homeSceneStartUpAction) return;

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <game/core/AnimPopup/AnimPopup.h>
+#include <game/core/ChangebleValue.h>
 #include <game/server/UI/ProfileImagePanel.h>
 #include <engine/core/SceneObject.h>
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>
 
+#include <game/economy/RewardsModule/DailyDealsPopup.h>
 #include <game/economy/RewardsModule/DailyRewardsPopup.h>
+#include <game/economy/RewardsModule/LevelUpPopupManager.h>
+#include <game/home/Tutorial/HomeSceneTutorialManager.h>
+#include <game/home/HomeScene/MusicManager.h>
 
 #include <engine/core/Component.h>
 #include <engine/core/Routine.h>
@@ -56,7 +61,15 @@ public:
     engine::Ref<ui::Label> playerMineralTxt;
     engine::Ref<AnimPopup> JoinUsPopup;
 
+    // The popup chain's popups.
     engine::Ref<DailyRewardsPopup> dailyRewardsPopup;
+    engine::Ref<DailyDealsPopup> dailyDealsPopup;
+    engine::Ref<LevelUpPopupManager> levelUpPopupManager;
+    engine::Ref<HomeSceneTutorialManager> homeSceneTutorialManager;
+    engine::Ref<AnimPopup> updateProfileSuggestionPopup;
+    engine::Ref<ProfileImagePanel> UPSP_profilePanel;
+    engine::Ref<ui::Label> UPSP_playerName;
+    engine::Ref<AnimPopup> connectEmailSuggestionPopup;
     /// The hub music; muted while the sound setting is off and while a found match shows.
     engine::Ref<engine::SoundSource> BGMusicSource;
     /// The shake of the hub's own transform.
@@ -89,8 +102,80 @@ public:
     /// The hub's log-out button: the session logs out and the login scene follows.
     void Logout();
 
+    // ---- Profile popup and account ----------------------------------------------------------
+    /// The hub's music chooser.
+    engine::Ref<MusicManager> musicManager;
+    engine::Ref<AnimPopup> playerProfilePopup;
+    engine::Ref<ProfileImagePanel> S_MyDpFullView;
+    engine::Ref<ui::Label> S_playerNameTxt;
+    engine::Ref<ui::Label> S_xpNameTxt;
+    engine::Ref<ui::Label> S_xpValueTxt;
+    engine::Ref<ui::Label> S_playerSpaceCoinTxt;
+    engine::Ref<ui::Label> S_playerGoldCoinTxt;
+    engine::Ref<ui::Label> S_playerMineralTxt;
+    engine::Ref<ui::Slider> S_xpSlider;
+    engine::Ref<ui::Label> S_MissionModeGamePlayed;
+    engine::Ref<ui::Label> S_MissionModeGameWon;
+    engine::Ref<ui::Label> S_MissionModeEnemyKills;
+    engine::Ref<ui::Label> S_MissionModeDeathCount;
+    engine::Ref<ui::Label> S_MissionModeCreatureKills;
+    engine::Ref<ui::Label> S_MissionModeMineralCollected;
+    engine::Ref<ui::Label> S_DeathModeGamePlayed;
+    engine::Ref<ui::Label> S_DeathModeGameWon;
+    engine::Ref<ui::Label> S_DeathModeEnemyKills;
+    engine::Ref<ui::Label> S_DeathModeDeathCount;
+    engine::Ref<ui::Label> S_SurvivalGamePlayed;
+    engine::Ref<ui::Label> S_SurvivalGameWon;
+    engine::Ref<ui::Label> S_SurvivalEnemyKills;
+    engine::Ref<ui::Label> S_SurvivalDeathCount;
+    engine::Ref<ui::Label> S_MineralModeGamePlayed;
+    engine::Ref<ui::Label> S_MineralModeGameWon;
+    engine::Ref<ui::Label> S_MineralModeEnemyKills;
+    engine::Ref<ui::Label> S_MineralModeDeathCount;
+    engine::Ref<AnimPopup> connectWithEmailPopup;
+    engine::Ref<ui::TextField> CWEP_Email;
+    engine::Ref<ui::TextField> CWEP_Password;
+    engine::Ref<ui::TextField> CWEP_CPassword;
+    engine::Ref<AnimPopup> changePasswordPopup;
+    engine::Ref<ui::TextField> CPP_CurrentPassword;
+    engine::Ref<ui::TextField> CPP_NewPassword;
+    engine::Ref<ui::TextField> CPP_CNewPassword;
+
+    void OpenProfiePopup();
+    void CloseProfiePopup();
+    /// Name, avatar, XP, both balances and the per-mode statistics (these only once a profile
+    /// has brought them).
+    void UpdateProfilePopup();
+    /// The profile editor: the avatar picker, then "users/update/profile".
+    void OnEditProfile();
+    void OnAvatarSuccess(std::string name, ProfileImageType type, std::string imageId, std::string frameId);
+    /// A guest account becomes an e-mail account ("auth/convert/account").
+    void OpenConnectWithEmailPopup();
+    void OnContinueConnectWithEmail();
+    /// An e-mail account's password changes ("auth/password/change").
+    void OpenChangePasswordPopup();
+    void OnContinueChangePassword();
+    void OnGoldCoinChange(std::int64_t balance);
+    void OnSpaceCoinChange(std::int64_t balance);
+    /// The hub's settings and feedback buttons.
+    void ShowSetitngPopup();
+    void ShowFeedbackPopup();
+
     /// The sound setting: the hub music is muted exactly while music is off.
     void OnSoundSettingChange();
+
+    // The popup chain: at most one automatic popup at a time, each close re-entering it.
+    /// The visit steps: one news item, then at most one step of this visit.
+    void ExecuteVisitHomeSceneSteps(bool isFromLevelUp);
+    bool CheckAndShowLevelUp();
+    bool CheckAndOpenDailyRewards();
+    bool CheckAndShowMissionModeTutorial();
+    bool CheckMulitplayerUnlocked();
+    bool CheckAnyGunSkinsUnlocked();
+    bool CheckAnyClothSkinsUnlocked();
+    bool CheckAnyCharecterUnlocked();
+    bool ShowProfileUpdateSuggesion();
+    bool ShowConnectEmailSuggesion();
 
     void Serialize(engine::Archive& archive);
 
@@ -98,11 +183,28 @@ protected:
     void OnCreate() override;
     void OnStart() override;
     void OnDestroyed() override;
-    /// The head of the hub's popup chain, run when an arrival shows the hub itself.
+public:
+    /// The head of the hub's popup chain, run when an arrival shows the hub itself and when an
+    /// automatic news popup closes.
     virtual void ShowHomeSceneStartUpPopup();
 
+protected:
+
 private:
+    void SerializeProfile(engine::Archive& archive);
+    /// The balance labels follow the coin values while the hub runs.
+    void StartProfile();
+    void StopProfile();
+    engine::Routine UpdateProfileWebService(std::string name, ProfileImageType type, std::string imageId,
+                                            std::string frameId);
+    engine::Routine EmitConnectWithEmailWebservice(std::string email, std::string password);
+    engine::Routine EmitChangePassword(std::string currentPassword, std::string newPassword);
+    ChangeHandler<std::int64_t> goldWatch_;
+    ChangeHandler<std::int64_t> spaceWatch_;
     engine::Routine StartHome();
+    // Close-all's share of the tours, leaderboards, news and reward popups.
+    void CloseTutorialAndLeaderboards();
+    void CloseRewardScreens();
     engine::Routine ContinueToHomeSceneCo();
 };
 

@@ -7,6 +7,8 @@
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/GameData.h>
 #include <game/economy/ClothSelection/CharecterClothSelection.h>
+#include <game/economy/ClothSelection/PreviewPlayerController.h>
+#include <game/economy/ClothSelection/Weapon3dPreview.h>
 #include <game/economy/Loadout/LoadoutPopup.h>
 #include <game/economy/Store/StoreManager.h>
 #include <game/home/HomeScene/HomeScene.h>
@@ -21,6 +23,7 @@
 #include <game/social/FriendsAndParty/Party/PartyPlayerUI.h>
 #include <game/social/FriendsAndParty/Party/PartyUI.h>
 
+#include <engine/anim/AnimatorComponent.h>
 #include <engine/content/Scenes.h>
 #include <engine/render/CameraShake.h>
 #include <engine/render/ParticleSystem.h>
@@ -166,6 +169,74 @@ TEST(PartyPanel, TheLocalPlayerStandsFirstOthersInServerOrderAndTheMenusFollowTh
         panel->UpdateUI();
         EXPECT_TRUE(panel->btnMultiplayerMode->Interactable());
         EXPECT_FALSE(panel->multiplayerModeLock->IsActiveSelf());
+    });
+}
+
+TEST(PartyPanel, EachSlotShowsItsMembersAgentDressedAndArmedAndEmotesPlayOnTheSendersCharacter) {
+    RunGameClient([](engine::Client& client) {
+        ASSERT_NO_FATAL_FAILURE(OpenHub(client));
+        const Ref<PartyUI> panel = PartyUI::instance;
+        const auto& slots = panel->playerObjectList;
+        GameManager::currentGameMode(GameMode::DeathMatch);
+        const auto look = [](const std::string& agent, int primary) {
+            return base::Json{{"currentPlayerId", agent},
+                              {"deathMatchWeapon", {{"primaryWeaponId", primary}, {"secondaryWeaponId", 0}}},
+                              {"storyModeWeapon", {{"primaryWeaponId", 2}, {"secondaryWeaponId", 0}}}};
+        };
+        const auto member = [&look](const std::string& id, const std::string& agent, int primary) {
+            base::Json m = Member(id);
+            m["PlayerData"] = look(agent, primary);
+            return m;
+        };
+        GameManager::UserId("A");
+        GameManager::PartyHostUserId("A");
+        GameManager::PartyPlayersJson(base::Json::array({member("A", "Male_0", 1), member("B", "Male_1", 2)}));
+        panel->UpdateUI();
+        Play(client, 0.3);
+        ASSERT_TRUE(slots[0]->currentPlayerObject && slots[1]->currentPlayerObject);
+        EXPECT_EQ(slots[0]->currentPlayerObject->playerId, "Male_0");
+        EXPECT_EQ(slots[1]->currentPlayerObject->playerId, "Male_1");
+        EXPECT_EQ(slots[1]->currentPlayerObject->Owner()->GetTransform().Parent(), slots[1]->previewPlayerContent);
+        EXPECT_EQ(slots[1]->previewPlayerContent->Get<Weapon3dPreview>()->model3d, slots[1]->currentPlayerObject->Owner());
+        EXPECT_FALSE(slots[2]->currentPlayerObject) << "an empty slot has no character";
+
+        // The same agent keeps its character; another agent replaces it; a leaver's is hidden.
+        const Ref<PreviewPlayerController> kept = slots[1]->currentPlayerObject;
+        GameManager::PartyPlayersJson(base::Json::array({member("A", "Male_0", 1), member("B", "Male_1", 1)}));
+        panel->UpdateUI();
+        Play(client, 0.3);
+        EXPECT_EQ(slots[1]->currentPlayerObject, kept);
+        GameManager::PartyPlayersJson(base::Json::array({member("A", "Male_0", 1), member("B", "Male_0", 1)}));
+        panel->UpdateUI();
+        Play(client, 0.1);
+        ASSERT_TRUE(slots[1]->currentPlayerObject);
+        EXPECT_NE(slots[1]->currentPlayerObject, kept);
+        EXPECT_EQ(slots[1]->currentPlayerObject->playerId, "Male_0");
+        // An agent the catalogue lacks shows the first agent.
+        GameManager::PartyPlayersJson(base::Json::array({member("A", "Nobody", 1), member("B", "Male_0", 1)}));
+        panel->UpdateUI();
+        Play(client, 0.1);
+        ASSERT_TRUE(slots[0]->currentPlayerObject);
+        EXPECT_EQ(slots[0]->currentPlayerObject->playerId, GameData::intance().players.front()->AssetId);
+        const Ref<PreviewPlayerController> leaver = slots[1]->currentPlayerObject;
+        GameManager::PartyPlayersJson(base::Json::array({member("A", "Male_0", 1)}));
+        panel->UpdateUI();
+        EXPECT_FALSE(leaver->Owner()->IsActiveSelf());
+
+        // A member's emote plays on that member's character only.
+        GameManager::PartyPlayersJson(base::Json::array({member("A", "Male_0", 1), member("B", "Male_1", 1)}));
+        panel->UpdateUI();
+        Play(client, 0.3);
+        ASSERT_FALSE(GameData::intance().emoteList.empty());
+        const std::string emote = GameData::intance().emoteList.front().emoteAnimName;
+        const auto stateOf = [](const Ref<PreviewPlayerController>& model) {
+            const auto animator = model->Get<engine::Animator>();
+            return animator ? animator->CurrentState(0).name : std::string("(no animator)");
+        };
+        panel->OnPlayEmote("B", base::Json{{"emoteAnimName", emote}});
+        Play(client, 0.1);
+        EXPECT_EQ(stateOf(slots[1]->currentPlayerObject), emote);
+        EXPECT_NE(stateOf(slots[0]->currentPlayerObject), emote);
     });
 }
 

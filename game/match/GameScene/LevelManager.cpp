@@ -1,5 +1,7 @@
 #include <game/match/GameScene/LevelManager.h>
 
+#include <engine/render/Light.h>
+
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/GameData.h>
 #include <game/core/ExtentionMethods.h>
@@ -115,6 +117,11 @@ void LevelManager::OnDestroyed() {
     if (subscribed_) netplay::Network::RemoveCallbackTarget(engine::Ref<engine::Component>(this));
     subscribed_ = false;
     if (instance.Get() == this) instance = {};
+}
+
+void LevelManager::UpdateShadowsSetting() {
+    const engine::LightShadows mode = GameManager::isShadows() ? engine::LightShadows::Soft : engine::LightShadows::None;
+    for (const engine::Ref<engine::Light>& light : engine::FindObjectsOfType<engine::Light>(true)) light->SetShadows(mode);
 }
 
 engine::Ref<engine::SoundSource> LevelManager::MainCameraSource() {

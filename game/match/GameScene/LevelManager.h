@@ -84,6 +84,8 @@ public:
     virtual void StartGameBgMusic();
     /// Mutes the level music exactly while the music setting is off.
     virtual void OnSoundSettingChange();
+    /// Every light of the level casts soft shadows while the shadow setting is on, none while off.
+    void UpdateShadowsSetting();
 
     [[nodiscard]] virtual engine::Ref<PlayerControllerParent> GetPlayerControllerByUserId(std::string_view userId);
     /// Who killed `dead`: the registered player whose health id sent its last damage (a human

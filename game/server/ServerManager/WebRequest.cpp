@@ -136,6 +136,12 @@ engine::Routine WebRequest::Send() {
     isDone_ = true;
 
     const std::string elapsed = base::json::NumberText(engine::Clock::Current().RealTime() - start);
+    if (isHttpError_) {
+        const ServiceResponse reply = responseJson();
+        ServiceResponse::NoteRefusal(apiName, responseCode_, reply.StatusCode() != 0 ? reply.Message() : error_);
+    } else if (!isNetworkError_) {
+        ServiceResponse::NoteIfRefused(apiName, responseJson());
+    }
     if (isNetworkError_ || isHttpError_) {
         if (settings.logStateData && isLog) base::Log::Info(kLog, "API : " + apiName + "\nTime : " + elapsed);
         if (settings.logResponceData && isLog) {

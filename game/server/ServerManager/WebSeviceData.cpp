@@ -27,6 +27,20 @@ const base::Json& ServiceResponse::Content() const {
     return content == nullptr ? none : *content;
 }
 
+namespace {
+thread_local std::string lastRefusal;
+}  // namespace
+
+void ServiceResponse::NoteIfRefused(std::string_view where, const ServiceResponse& reply) {
+    if (reply.StatusCode() >= 400) NoteRefusal(where, reply.StatusCode(), reply.Message());
+}
+
+void ServiceResponse::NoteRefusal(std::string_view where, std::int64_t status, std::string_view message) {
+    lastRefusal = std::string(where) + ": " + std::to_string(status) + (message.empty() ? "" : " " + std::string(message));
+}
+
+const std::string& ServiceResponse::LastRefusal() { return lastRefusal; }
+
 const std::array<std::string_view, 58>& EventName::All() {
     static constexpr std::array<std::string_view, 58> names{
         LOGIN, GET_PROFILE, ON_UNAUTHORISED_LOGIN, GET_FRIEND_LIST, INVITE_FRIEND_TO_PARTY,

@@ -62,6 +62,13 @@ public:
     [[nodiscard]] const base::Json& Content() const;
     [[nodiscard]] const base::Json& Json() const noexcept { return json_; }
 
+    /// Keeps `reply` as this client's last refusal when its status is 400 or more (`where`: the
+    /// request or event); a scripted run that fails says what the server refused last.
+    static void NoteIfRefused(std::string_view where, const ServiceResponse& reply);
+    static void NoteRefusal(std::string_view where, std::int64_t status, std::string_view message);
+    /// "where: status message" of the last refusal, or empty.
+    [[nodiscard]] static const std::string& LastRefusal();
+
 private:
     base::Json json_;
 };

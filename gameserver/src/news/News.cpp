@@ -2,8 +2,11 @@
 #include "news/News.h"
 
 #include "Wire.h"
+#include "documents/Documents.h"
 #include "economy/Grants.h"
 #include "economy/Ledger.h"
+
+#include <base/Log.h>
 
 #include <algorithm>
 
@@ -12,6 +15,21 @@ namespace gameserver::news {
 using storage::Database;
 
 namespace {
+
+constexpr const char* kLog = "gameserver.news";
+
+/// A reward amount, read as the client reads it (a number or its text); a missing amount is 0,
+/// and one that is not a whole non-negative number is dropped (0) with a log line.
+std::int64_t Amount(const Json& rewards, const char* key, const std::string& reference) {
+    if (!rewards.contains(key)) return 0;
+    const auto amount = wire::Integer(rewards, key);
+    constexpr std::int64_t MaxAmount = 1'000'000'000'000;  // as a reward request's bound
+    if (!amount || *amount < 0 || *amount > MaxAmount) {
+        base::Log::Warning(kLog, reference + ": reward " + key + " " + rewards[key].dump() + " is not a non-negative amount, dropped");
+        return 0;
+    }
+    return *amount;
+}
 
 Json ParseObject(const std::string& text) {
     Json value = Json::parse(text, nullptr, false);
@@ -75,16 +93,23 @@ Reply MarkUserNewsSeen(Database& db, const Env& env, const std::string& userId, 
     seen.Bind(1, newsId).Run();
     if (!granted && extra.contains("Rewards") && extra["Rewards"].is_object()) {
         const Json& rewards = extra["Rewards"];
+        const std::string reference = "UserNews" + std::to_string(newsId);
         std::vector<std::string> items;
         if (rewards.contains("Assets") && rewards["Assets"].is_array()) {
-            for (const auto& id : rewards["Assets"]) items.push_back(wire::TextOf(id));
+            for (const auto& id : rewards["Assets"]) {
+                const std::string slug = wire::TextOf(id);
+                // The operator's item may name what the catalogue no longer holds: that part is dropped.
+                if (!id.is_string() || !documents::FindAsset(db, slug)) {
+                    base::Log::Warning(kLog, reference + ": reward " + slug + " is not a known asset id, dropped");
+                    continue;
+                }
+                items.push_back(slug);
+            }
         }
         const std::int64_t now = env.Now();
-        const std::string reference = "UserNews" + std::to_string(newsId);
         economy::GrantItems(db, userId, items, false, "NewsReward", reference, now);
-        economy::ChangeCoins(db, userId, std::max<std::int64_t>(0, wire::Integer(rewards, "GoldCoins").value_or(0)),
-                             std::max<std::int64_t>(0, wire::Integer(rewards, "SpaceCoins").value_or(0)), "NewsReward",
-                             reference, now);
+        economy::ChangeCoins(db, userId, Amount(rewards, "GoldCoins", reference), Amount(rewards, "SpaceCoins", reference),
+                             "NewsReward", reference, now);
     }
     return Reply::Success("Success");
 }

@@ -48,16 +48,6 @@ using link_test::Device;
 using HubPlayer = link_test::Player;
 using namespace std::chrono_literals;
 
-/// The shipped scenes with their navigation and the shipped scene list.
-std::vector<std::pair<std::string, std::string>> HubContent() {
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(SF_SOURCE_DIR) / "content/scenes")) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        files.emplace_back("scenes/" + entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
-    }
-    return files;
-}
-
 /// Sends a socket request through the session and waits for its answer.
 game::ServiceResponse Ask(Device& d, std::string_view event, const base::Json& payload) {
     std::optional<game::ServiceResponse> reply;
@@ -85,11 +75,7 @@ void Press(const std::string& name) {
     button->Press();
 }
 
-std::string Toast() {
-    const auto toast = GeneralFunction::intance->toastView;
-    const auto label = toast ? toast->FindInChildren<ui::Label>(true) : Ref<ui::Label>();
-    return label ? std::string(base::Trim(label->ReadableText())) : std::string();
-}
+std::string Toast() { return link_test::ToastText(); }
 
 class HubProcess : public ::testing::Test {
 protected:
@@ -108,7 +94,7 @@ protected:
 };
 
 TEST_F(HubProcess, AnArrivalRefreshesTheHeaderAndEndsInTheHubAQueuedActionOrTheNextMatch) {
-    HubPlayer ann("Ann", server_, io_, HubContent());
+    HubPlayer ann("Ann", server_, io_, link_test::ShippedScenes());
     ann.Run([&](Device& d) {
         const Ref<HomeScene> hub = HomeScene::instance;
         const auto session = GeneralFunction::intance;
@@ -165,9 +151,9 @@ TEST_F(HubProcess, AnArrivalRefreshesTheHeaderAndEndsInTheHubAQueuedActionOrTheN
 }
 
 TEST_F(HubProcess, APartyOfThreeStandsOnEveryPanelAndOnlyTheHostStartsItsMatch) {
-    HubPlayer ann("Ann", server_, io_, HubContent());
-    HubPlayer ben("Ben", server_, io_, HubContent());
-    HubPlayer cat("Cat", server_, io_, HubContent());
+    HubPlayer ann("Ann", server_, io_, link_test::ShippedScenes());
+    HubPlayer ben("Ben", server_, io_, link_test::ShippedScenes());
+    HubPlayer cat("Cat", server_, io_, link_test::ShippedScenes());
     std::atomic<int> invited{0};
     std::atomic<int> joined{0};
     std::atomic<int> checked{0};
@@ -277,7 +263,7 @@ TEST_F(HubProcess, APartyOfThreeStandsOnEveryPanelAndOnlyTheHostStartsItsMatch) 
 }
 
 TEST_F(HubProcess, AStoryMissionChosenOnTheMapIsTheOneThatStarts) {
-    HubPlayer ann("Ann", server_, io_, HubContent());
+    HubPlayer ann("Ann", server_, io_, link_test::ShippedScenes());
     ann.Run([&](Device& d) {
         const auto map = game::LevelSelectionPopup::instance;
         ASSERT_TRUE(map);
@@ -307,7 +293,7 @@ TEST_F(HubProcess, AStoryMissionChosenOnTheMapIsTheOneThatStarts) {
 }
 
 TEST_F(HubProcess, StartsThePartyRulesRefuseSendNothingAndSayWhy) {
-    HubPlayer ann("Ann", server_, io_, HubContent());
+    HubPlayer ann("Ann", server_, io_, link_test::ShippedScenes());
     ann.Run([&](Device& d) {
         const Ref<PartyUI> panel = PartyUI::instance;
         const auto refused = [&](const std::string& toast) {

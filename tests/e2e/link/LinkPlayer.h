@@ -7,8 +7,11 @@
 
 #include <game/home/HomeScene/HomeScene.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
+#include <game/server/GeneralFunction.h>
 
 #include <base/Log.h>
+#include <base/Text.h>
+#include <engine/ui/Graphic.h>
 #include <net/room/RoomClient.h>
 #include <net/room/WebSocketTransport.h>
 #include <netplay/Network.h>
@@ -18,10 +21,22 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
 namespace link_test {
+
+/// The shipped scenes with their scene list, as a device's content folder holds them.
+inline std::vector<std::pair<std::string, std::string>> ShippedScenes() {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(SF_SOURCE_DIR) / "content/scenes")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files.emplace_back("scenes/" + entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    return files;
+}
 
 class Player {
 public:
@@ -95,6 +110,13 @@ private:
     std::mutex mutex_;
     std::vector<std::string> log_;
 };
+
+/// The text of the session's toast (the last one shown).
+inline std::string ToastText() {
+    const auto toast = game::GeneralFunction::intance ? game::GeneralFunction::intance->toastView : engine::Ref<ui::Group>();
+    const auto label = toast ? toast->FindInChildren<ui::Label>(true) : engine::Ref<ui::Label>();
+    return label ? std::string(base::Trim(label->ReadableText())) : std::string();
+}
 
 /// Waits (real time) for another thread's step.
 inline bool Await(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {

@@ -46,30 +46,39 @@ struct Plan {
 std::optional<Plan> PlanOf(const std::string& road) {
     // road1: one guest, signed in again on the second start.
     // account: a guest and an e-mail account; the second start signs the e-mail account in
-    //        again, logs out and registers one more.
+    //        again, logs out from the settings screen and registers one more.
     // road2-story: one guest plays the first mission after the tutorial from the helicopter
     //        drop to its pick-up and the story result screen.
-    // road3: two guests, matched against each other.
+    // road3: six guests: a party of five formed through friend requests and invitations, matched
+    //        against the sixth, a party of one.
     // road4-bots: one guest alone in the mineral hunt queue, matched against the server's bots.
     // road4-survival: three guests, each alone in the survival queue, matched as three teams.
     // road5: two guests in a match; the one that is not the room's master loses its server
     //        connection mid-match and rejoins.
+    // road6: three guests; the first creates a custom room, the other two join it by its code.
     // lobby: two guests meet on the example lobby screen, the same two on the second play.
+    // settings: one guest changes every setting; the second start finds them kept, puts them
+    //        back and changes them again.
     // store: one guest (2600 gold with the roads' start balance) buys the starter kit (900), the
     //        recruit gear (150) whose vest it owns (refund 250), the agent Viper (1500) and a
-    //        pistol skin (150): the server holds 150 gold and the look with both.
+    //        pistol skin (150), then claims the day's reward: the server holds 150 gold beside that
+    //        reward, the day claimed and the look with both.
     static const std::map<std::string, Plan> known = {
         {"road1", {"1", "1", "10"}},
         {"account", {"2", "3", "20"}},
         {"road2-story", {"1", "", "", 1, true}},
-        {"road3", {"2", "", "", 2, true}},
+        {"road3", {"6", "", "", 6, true}},
         {"road4-bots", {"1", "", "", 1, true}},
         {"road4-survival", {"3", "", "", 3, true}},
         {"road5", {"2", "", "", 2, true}},
+        {"road6", {"3", "", "", 3, true}},
         {"lobby", {"2", "2", "10", 2}},
+        {"settings", {"1", "1", "10"}},
         {"store",
          {"1", "", "10", 1, false, true,
-          {{"SELECT gold FROM accounts", "150"},
+          // What the purchases left, beside what the day's reward paid.
+          {{"SELECT gold - (SELECT COALESCE(SUM(delta_gold), 0) FROM coin_ledger WHERE reference = 'Day1') FROM accounts", "150"},
+           {"SELECT json_extract(days, '$[0].Claimed') FROM daily_rewards", "1"},
            {"SELECT json_extract(look, '$.currentPlayerId') FROM player_data", "Male_1"},
            {"SELECT json_extract(look, '$.WeaponSkinData.\"0\"') FROM player_data", "Pistol_Skin_0"}}}},
     };
@@ -145,3 +154,20 @@ INSTANTIATE_TEST_SUITE_P(Roads, RoadTest, ::testing::ValuesIn(Roads()),
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// Clients beyond the server's sign-in limit fail, and say that the limit refused them.
+TEST(RoadClients, BeyondTheSignInLimitTheFailureNamesTheServersRefusal) {
+    e2e::ServerProcess server;
+    ASSERT_TRUE(server.StartWithDefaults("", {"--sign-in-requests-per-minute", "2"})) << server.Process().Output();
+    sf_test::TempFolder folder{"sf-road-limit"};
+    e2e::ChildProcess client;
+    ASSERT_TRUE(client.Start({SF_CLIENT_BIN, "--play", std::string(SF_SOURCE_DIR) + "/content/autoplay/road1.json", "--server",
+                              server.Url(), "--data-dir", folder.Path().string(), "--content",
+                              std::string(SF_SOURCE_DIR) + "/content", "--clients", "4", "--fast"}));
+    const std::optional<int> status = client.WaitExit(300s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(*status, 0);
+    const std::string output = client.Output();
+    EXPECT_NE(output.find("the server last refused"), std::string::npos) << output;
+    EXPECT_NE(output.find(": 429"), std::string::npos) << output;
+}

@@ -3,6 +3,7 @@
 #include <game/core/AnimPopup/AnimMenu.h>
 #include <game/core/ExtentionMethods.h>
 #include <game/core/GameManager.h>
+#include <game/core/LevelScript/GameData.h>
 #include <game/server/GeneralFunction.h>
 #include <game/server/ServerManager/WebSeviceData.h>
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
@@ -10,6 +11,7 @@
 #include <base/Log.h>
 #include <engine/content/Archive.h>
 #include <engine/core/SceneObject.h>
+
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>
 
@@ -36,6 +38,13 @@ void Click() {
     if (GeneralFunction::intance) GeneralFunction::intance->playBtnClick();
 }
 
+/// The agent of that id, else the catalogue's first (a look may name an agent no longer sold).
+std::string AgentOrFirst(const std::string& id) {
+    const GameData& data = GameData::intance();
+    if (data.GetPlayerInfoById(id) || data.players.empty() || !data.players.front()) return id;
+    return data.players.front()->AssetId;
+}
+
 }  // namespace
 
 void PartyPlayerUI::Serialize(engine::Archive& archive) {
@@ -47,6 +56,9 @@ void PartyPlayerUI::Serialize(engine::Archive& archive) {
     archive.Field("kickBtn", kickBtn);
     archive.Field("hostBtn", hostBtn);
     archive.Field("friendBtn", friendBtn);
+    archive.Field("uiPinPoint", uiPinPoint);
+    archive.Field("previewPlayerContent", previewPlayerContent);
+    archive.Method("UpdateUIPos", &PartyPlayerUI::UpdateUIPos);
 }
 
 void PartyPlayerUI::OnStart() {
@@ -72,12 +84,14 @@ void PartyPlayerUI::OnDestroyed() {
     for (const auto& button : {kickBtn, leaveBtn, hostBtn, friendBtn}) {
         if (button) button->onClick.RemoveAllListeners();
     }
+    currentPlayerObject = {};
 }
 
 void PartyPlayerUI::setup(const base::Json& memberRecord) {
     if (!memberRecord.is_object()) {
         if (fillObject) fillObject->SetActive(false);
         userId = "-1";
+        UpdatePreviewPlayer(base::Json());
         return;
     }
     if (fillObject) fillObject->SetActive(true);
@@ -88,7 +102,26 @@ void PartyPlayerUI::setup(const base::Json& memberRecord) {
         nameLbl->SetColor(userId == GameManager::UserId() ? kOwnName : engine::Color::White());
     }
     UpdateMenu();
+    // The server's look of another member is checked like any outside data.
+    UpdatePreviewPlayer(GameData::intance().ValidatePlayerData(base::json::GetObject(memberRecord, "PlayerData"),
+                                                               userId == GameManager::UserId()));
 }
+
+void PartyPlayerUI::UpdatePreviewPlayer(const base::Json& look) {
+    if (!look.is_object() || !previewPlayerContent) {
+        if (currentPlayerObject) currentPlayerObject->Owner()->SetActive(false);
+        return;
+    }
+    base::Json shown = look;
+    shown["currentPlayerId"] = AgentOrFirst(base::json::GetValueText(look, "currentPlayerId"));
+    PreviewPlayerController::ShowLookIn(currentPlayerObject, shown, previewPlayerContent);
+}
+
+void PartyPlayerUI::SetupPreviewPlayer(const std::string& characterId) {
+    if (previewPlayerContent) PreviewPlayerController::ShowAgentIn(currentPlayerObject, AgentOrFirst(characterId), previewPlayerContent);
+}
+
+void PartyPlayerUI::UpdateUIPos() { PreviewPlayerController::PinOver(Get<ui::Rect>(), uiPinPoint); }
 
 void PartyPlayerUI::UpdateMenu() {
     const bool local = userId == GameManager::UserId();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <game/core/AnimPopup/AnimMenu.h>
+#include <game/economy/ClothSelection/PreviewPlayerController.h>
 #include <engine/core/SceneObject.h>
 #include <engine/ui/Controls.h>
 #include <engine/ui/Graphic.h>
@@ -18,8 +19,9 @@ class Archive;
 
 namespace game {
 
-/// One slot of the party panel: a member's name and its member menu (kick, leave, promote to
-/// host, add friend), or nothing when the slot is empty.
+/// One slot of the party panel: a member's name, its 3D character dressed and armed from the
+/// member's look, and its member menu (kick, leave, promote to host, add friend), or nothing
+/// when the slot is empty.
 class PartyPlayerUI : public engine::Component {
 public:
     PartyPlayerUI();
@@ -33,6 +35,11 @@ public:
     engine::Ref<ui::Button> kickBtn;
     engine::Ref<ui::Button> hostBtn;
     engine::Ref<ui::Button> friendBtn;
+    /// A point of the 3D scene the slot's panel follows (`UpdateUIPos`).
+    engine::Ref<engine::SceneObject> uiPinPoint;
+    /// The parent of the character, carrying the drag viewer that turns it.
+    engine::Ref<engine::SceneObject> previewPlayerContent;
+    engine::Ref<PreviewPlayerController> currentPlayerObject;
     /// The member shown here; "" before the first refresh, "-1" while the slot is empty.
     std::string userId;
 
@@ -40,6 +47,13 @@ public:
     void setup(const base::Json& memberRecord);
     /// Shows the menu buttons the local player may use on this slot.
     void UpdateMenu();
+    /// Dresses and arms the slot's character from a look; hides it for a null one.
+    void UpdatePreviewPlayer(const base::Json& look);
+    /// Makes the slot's character the agent's (the first agent for an unknown id), keeping an
+    /// unchanged one, and shows it.
+    void SetupPreviewPlayer(const std::string& characterId);
+    /// The slot's panel over its pin point as the main camera sees it.
+    void UpdateUIPos();
 
     void OnKickPlayer();
     void OnLeave();

@@ -4,6 +4,7 @@
 #include <game/core/ExtentionMethods.h>
 #include <game/core/GameManager.h>
 #include <game/core/LevelScript/GameData.h>
+#include <game/economy/Store/StoreManager.h>
 #include <game/home/HomeScene/BundleWatch.h>
 #include <game/home/HomeScene/HomeScene.h>
 #include <game/home/HomeScene/LevelMenu/LevelSelectionPopup.h>
@@ -99,6 +100,7 @@ void PartyUI::Serialize(engine::Archive& archive) {
     archive.Method("OpenEmoteMenu", &PartyUI::OpenEmoteMenu);
     archive.Method("CloseEmoteMenu", &PartyUI::CloseEmoteMenu);
     archive.Method("ToggleAvatarMode", &PartyUI::ToggleAvatarMode);
+    archive.Method("OnStoreClick", &PartyUI::OnStoreClick);
     archive.Method("OpenLobbyPopup", &PartyUI::OpenLobbyPopup);
     archive.Method("CloseLobbyPopup", &PartyUI::CloseLobbyPopup);
 }
@@ -298,7 +300,7 @@ void PartyUI::OnPlayEmote(std::string_view senderUserId, const base::Json& data)
     }
     for (const auto& slot : playerObjectList) {
         if (slot && slot->userId == senderUserId) {
-            base::Log::Info(kLog, "emote " + name + " from " + std::string(senderUserId));
+            if (slot->currentPlayerObject) slot->currentPlayerObject->PlayEmoteAnimation(name, 0.0f);
             return;
         }
     }
@@ -307,6 +309,10 @@ void PartyUI::OnPlayEmote(std::string_view senderUserId, const base::Json& data)
 void PartyUI::OpenEmoteMenu() {
     if (emotePopup) emotePopup->Open();
     GameManager::ReportEvent("Dashboard_Emote_ButtonClicked", "");
+}
+
+void PartyUI::OnStoreClick() {
+    if (StoreManager::intance) StoreManager::intance->OpenPackPopup();
 }
 
 void PartyUI::CloseEmoteMenu() {

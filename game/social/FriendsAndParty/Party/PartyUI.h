@@ -60,6 +60,8 @@ public:
     void OpenEmoteMenu();
     void CloseEmoteMenu();
     void ToggleAvatarMode();
+    /// Opens the store's packs.
+    void OnStoreClick();
     void SetupLobby();
     void OpenLobbyPopup();
     void CloseLobbyPopup();

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace game {
+
+/// Registers the component types of the hub's rewards, news, leaderboards and tours.
+void RegisterRewardsTypes();
+
+}  // namespace game
