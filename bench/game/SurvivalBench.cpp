@@ -2,9 +2,11 @@
 // with three: thirty game clients over the loopback relay hub on the manual clock, on the
 // shipped canyon map with the shipped player characters. The master raises the start with the
 // zone's stages, every client counts down, boards the plane, is dropped at the end of the jump
-// window, parachutes down and lives through five minutes of zone stages. Figures: the CPU time
-// of one client's frame (median and 90th percentile over every frame of every client), and
-// game time over wall time.
+// window, parachutes down and lives through the zone's first stage (the argument: game seconds
+// from the start; the whole five-minute match costs thirty clients' frames for six thousand
+// steps, too long a run on a shared machine, and its frames are of the same kind). Figures: the
+// CPU time of one client's frame (median and 90th percentile over every frame of every client),
+// and game time over wall time.
 #include <game/multiplayer/tests/RoomWorld.h>
 
 #include <game/GameTypes.h>
@@ -32,7 +34,6 @@ using engine::SceneObject;
 using game::test::RoomWorld;
 
 constexpr std::size_t kClients = 30;
-constexpr double kMatchSeconds = 300;
 
 void CopyCanyon(const std::filesystem::path& root) { game::test::CopyShippedLevel(root, "Survival_Canyon"); }
 
@@ -105,11 +106,12 @@ void ThirtyPlayerSurvival(benchmark::State& state) {
         return;
     }
     world.clients.RunOnEach([&](engine::Client&, std::size_t i) { frames[i].seconds.clear(); });
+    const double matchSeconds = static_cast<double>(state.range(0));
     double wall = 0, gameSeconds = 0;
     for (auto _ : state) {
         const double gameStart = world.On(0, [] { return engine::Clock::Current().Time(); });
         const auto wallStart = std::chrono::steady_clock::now();
-        world.Step(static_cast<int>(kMatchSeconds / RoomWorld::kFrame));
+        world.Step(static_cast<int>(matchSeconds / RoomWorld::kFrame));
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         gameSeconds = world.On(0, [] { return engine::Clock::Current().Time(); }) - gameStart;
     }
@@ -130,6 +132,6 @@ void ThirtyPlayerSurvival(benchmark::State& state) {
     state.counters["gameTimeOverWallTime"] = gameSeconds / wall;
     state.counters["zoneStageReached"] = stage;
 }
-BENCHMARK(ThirtyPlayerSurvival)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(ThirtyPlayerSurvival)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
