@@ -194,7 +194,9 @@ std::optional<glm::vec3> PointArg(const base::Json& args) {
 /// local player along the navigation mesh's path with the movement axes; ends when it dies or
 /// the match is over (a target-kill end can come while the squad is still on its way), or with
 /// "untilLog" once the game logs a line holding that text (a goal that stops the walk at its
-/// edge, such as a trigger that takes the controls away).
+/// edge, such as a trigger that takes the controls away). With "spread" (metres) each team takes
+/// its own place on a ring of that radius around the goal (players who landed on one spot part to
+/// face each other).
 class WalkToStep final : public autoplay::StepRunner {
 public:
     bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
@@ -222,6 +224,13 @@ public:
                 return false;
             }
             goal = tagged->GetTransform().Position();
+        }
+        if (const double spread = base::json::GetDouble(step.args, "spread", 0.0); spread > 0.0 && std::isfinite(spread)) {
+            const std::int64_t teams = std::max<std::int64_t>(2, GameManager::SurvivalModeNumberOfTeamInMatch);
+            const double turn = 2.0 * 3.14159265358979 * static_cast<double>(((me->playerTeamId % teams) + teams) % teams) /
+                                static_cast<double>(teams);
+            goal->x += static_cast<float>(spread * std::cos(turn));
+            goal->z += static_cast<float>(spread * std::sin(turn));
         }
         const float within = static_cast<float>(base::json::GetDouble(step.args, "within", 1.5));
         const glm::vec3 at = PositionOf(me);
@@ -450,10 +459,16 @@ public:
     bool Update(const autoplay::Step&, autoplay::StepContext& context) override {
         context.waitingFor = "the local player to land from the plane";
         const auto me = RefCast<MyPlayerController>(LocalPlayer());
-        if (!me) return false;
+        if (!me) {
+            context.waitingFor += LocalPlayer() ? " (not a human player)" : " (no local player yet)";
+            return false;
+        }
         if (me->isPlayerDeath()) return true;
         const auto chute = me->Owner()->FindInChildren<kit::ParachuteController>(true);
         const bool up = me->isTravelInPlane || (chute && chute->usingParachute);
+        const glm::vec3 at = PositionOf(me);
+        context.waitingFor = "the local player to land from the plane" + std::string(me->isTravelInPlane ? " (aboard" : chute && chute->usingParachute ? " (under its parachute" : " (on foot") +
+                              " at " + std::to_string(at.x) + ", " + std::to_string(at.y) + ", " + std::to_string(at.z) + ")";
         airborne_ = airborne_ || up;
         return airborne_ && !up;
     }

@@ -74,6 +74,7 @@ void AICombatController::OnDestroyed() {
     waypointArea = {};
     targetMineralPoint = {};
     overlapBuffer_.value.clear();
+    weighed_.value.clear();
     died.RemoveAllListeners();
 }
 
@@ -231,14 +232,22 @@ void AICombatController::FindSpecificTarget(const std::vector<std::string>& tags
     float best = candidate && current.inLineOfSight
                      ? glm::distance(GetTransform().Position(), candidate->GetTransform().Position())
                      : std::numeric_limits<float>::infinity();
+    // A character shows several colliders in the sphere; the checks below depend only on the
+    // character, so each is weighed once (its sight check is a ray cast).
+    std::vector<engine::Ref<engine::SceneObject>>& weighed = weighed_.value;
+    weighed.clear();
     for (std::size_t i = 0; i < count; ++i) {
         const engine::Ref<engine::Collider>& collider = buffer[i];
         if (!collider) continue;
         const engine::Ref<engine::SceneObject> object = collider->Owner();
         if (!object) continue;
+        // The tag first: most colliders are untagged body parts, and finding their character
+        // walks up the hierarchy.
+        if (std::find(tags.begin(), tags.end(), object->Tag()) == tags.end()) continue;
         const engine::Ref<engine::SceneObject> character = CharacterOf(object);
         if (!character || character == owner) continue;
-        if (std::find(tags.begin(), tags.end(), object->Tag()) == tags.end()) continue;
+        if (std::find(weighed.begin(), weighed.end(), character) != weighed.end()) continue;
+        weighed.push_back(character);
         if (const auto health = character->Get<HealthController>(); health && health->IsDead()) continue;
         if (!isValidTeamPlayerTarget(character)) continue;
         if (checkObstacles && !CanSeeTarget(character)) continue;
@@ -254,6 +263,7 @@ void AICombatController::FindSpecificTarget(const std::vector<std::string>& tags
         }
     }
     for (auto& c : buffer) c = {};  // hold nothing between searches
+    weighed.clear();
     if (!candidate) return;
     if (candidate != current.object) {
         SetCurrentTarget(candidate);

@@ -192,6 +192,7 @@ private:
     detail::FreshOnCopy<int> waypointIndex_;
     detail::FreshOnCopy<double> waypointLeaveTime_;
     detail::FreshOnCopy<std::vector<engine::Ref<engine::Collider>>> overlapBuffer_;
+    detail::FreshOnCopy<std::vector<engine::Ref<engine::SceneObject>>> weighed_;  // characters of one search
 };
 
 }  // namespace kit

@@ -72,6 +72,28 @@ engine::Routine LevelManagerSurvival::SetupingLevel() {
     isGameLevelSetupCompleted = true;
 }
 
+void LevelManagerSurvival::SpawnLocalPlayer() {
+    const engine::Ref<SurvivalMapSceneDetails> map = SurvivalMapSceneDetails::instance;
+    const base::Json* record = LocalRecord();
+    if (!map || map->spawnPoints.empty() || record == nullptr || !PartyManager::instance) {
+        LevelManager::SpawnLocalPlayer();
+        return;
+    }
+    // Every player of a survival match is alone at its team's first place: the record's place
+    // in the match keeps them apart until they board.
+    std::size_t place = 0;
+    for (const base::Json& other : PartyManager::instance->currentPlayerData) {
+        if (&other == record) break;
+        ++place;
+    }
+    const engine::Ref<engine::SceneObject> point = map->spawnPoints[place % map->spawnPoints.size()];
+    if (!point) {
+        base::Log::Error(kLog, "the local player's spawn point is missing");
+        return;
+    }
+    SpawnAt(*record, point->GetTransform().Position(), point->GetTransform().Rotation());
+}
+
 void LevelManagerSurvival::SetShooterLock(bool locked) {
     if (!localPlayerController) return;
     if (const auto input = localPlayerController->Get<kit::ShooterMeleeInput>()) input->LockShooterInput(locked);
@@ -215,6 +237,9 @@ int LevelManagerSurvival::TotalAliveTeam() const {
 void LevelManagerSurvival::CheckGameOver() {
     if (LevelUI::instance) LevelUI::instance->UpdateUI();
     base::Log::Info(kLog, "Checking Game Over");
+    // Before the start the players are still coming in: the first server push finds the
+    // master alone and would end the match for good before anybody played.
+    if (!isGameStarted) return;
     if (TotalAliveTeam() < 2) GameOver();
 }
 

@@ -34,6 +34,9 @@ public:
     /// The countdown before the plane and the delay clock, in seconds.
     static constexpr std::int64_t kStartCountdown = 10;
 
+    /// At the map's own spawn list (a survival map carries no story level's list), each player
+    /// at its place in the match's records; the story list only on a map without one.
+    void SpawnLocalPlayer() override;
     engine::Routine SetupingLevel() override;
     void EmitStartGameRoomEvent() override;
     void OnStartGameRoomEvent(const net::room::ObjectArray& payload) override;

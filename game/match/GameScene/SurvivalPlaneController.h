@@ -1,5 +1,6 @@
 #pragma once
 
+#include <game/hud/UIMap/MapFlag.h>
 #include <game/match/GameScene/SurvivalPlanePath.h>
 
 #include <engine/content/Archive.h>
@@ -10,6 +11,7 @@
 #include <engine/core/Routine.h>
 #include <engine/render/RenderComponents.h>
 #include <engine/sound/SoundComponents.h>
+#include <engine/ui/Canvas.h>
 
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -43,6 +45,10 @@ public:
     glm::vec3 travelDirection{0.0f};
     bool isMoving = false;
     bool canOnPlaneStart = false, canOnPlaneJumpEnable = false, canOnPlaneJumpDisable = false, canOnPlaneStop = false;
+    /// Flag pairs on the maps, mini map first: where the jump window opens, where it closes, the plane.
+    std::vector<engine::Ref<MapFlag>> jumpEnableFlags, jumpDisableFlags, planeFlags;
+    /// The flight line on the mini map and on the full map.
+    engine::Ref<ui::Rect> localPlaneLine, globalPlaneLine;
     engine::Ref<engine::SoundSource> audioSource;
     engine::Ref<engine::SceneObject> Model3d;
 
@@ -68,6 +74,13 @@ private:
     engine::Routine SetupPlane();
     void PlaceAt(float distance);
     void DestroyPlane();
+    /// The window's two flags, the plane's flag and the flight line on both maps.
+    void CreateMapFlags(const engine::Ref<engine::SceneObject>& enable, const engine::Ref<engine::SceneObject>& disable);
+    /// A copy of the map's line `prototype` from the `from` flag toward the `to` flag, kept on
+    /// them as the map moves its flags.
+    [[nodiscard]] engine::Ref<ui::Rect> DrawFlightLine(const engine::Ref<ui::Rect>& prototype, const engine::Ref<MapFlag>& from,
+                                                       const engine::Ref<MapFlag>& to) const;
+    void RemoveMapFlags();
 };
 
 }  // namespace game

@@ -57,14 +57,7 @@ private:
 };
 
 /// The shipped resources and the warehouse map (scene and navigation) as the world's "Arena".
-void CopyWarehouse(const std::filesystem::path& root) {
-    const std::filesystem::path source = std::filesystem::path(SF_SOURCE_DIR) / "content";
-    const auto copy = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-    std::filesystem::copy(source / "Resources", root / "Resources", copy);
-    std::filesystem::copy(source / "tags-and-layers.json", root / "tags-and-layers.json", copy);
-    std::filesystem::copy_file(source / "scenes/DM_Warehouse.scene.json", root / "scenes/Arena.scene.json", copy);
-    std::filesystem::copy_file(source / "scenes/DM_Warehouse.nav", root / "scenes/Arena.nav", copy);
-}
+void CopyWarehouse(const std::filesystem::path& root) { CopyShippedLevel(root, "DM_Warehouse"); }
 
 base::Json NullTable(int count) {
     base::Json table = base::Json::object();

@@ -9,6 +9,8 @@
 #include <game/core/LevelScript/GameData.h>
 #include <game/match/GameScene/CircleObject.h>
 #include <game/match/GameScene/LevelManagerSurvival.h>
+#include <game/hud/UIMap/MiniMapManager.h>
+#include <game/match/GameScene/SurvivalMapSceneDetails.h>
 #include <game/match/GameScene/SurvivalPlaneController.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
 #include <game/player/HealthController.h>
@@ -25,7 +27,10 @@
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -68,9 +73,9 @@ private:
 };
 
 /// Three stages that shrink (70, 40, 15), a short delay before the first and a zone whose
-/// damage per second does not divide evenly by its two checks a second.
-void WriteSurvivalMap(const std::filesystem::path& root) {
-    std::ofstream(root / "scenes/Arena.scene.json") << R"({"format": "scene/1", "objects": [
+/// damage per second does not divide evenly by its two checks a second; `extra` objects after.
+void WriteSurvivalMap(const std::filesystem::path& root, const std::string& extra = "") {
+    std::ofstream(root / "scenes/Arena.scene.json") << R"({"format": "scene/1", "objects": [)" << extra << R"(
         {"id": "zoneRoot", "name": "Zone", "children": [
             {"id": "zone", "name": "CircleObject", "scale": [400, 500, 400], "components": [{"type": "CircleObject"}]},
             {"id": "marker", "name": "CircleTarget"}]},
@@ -93,23 +98,26 @@ base::Json Records() {
     return records;
 }
 
+/// Client i of a survival match of two on "Arena": "user<i>" of team i, with the match's records.
+void PrepareSurvivalClient(std::size_t i) {
+    netplay::Network::SetTemplatePool(std::make_shared<PlayerPool>());
+    GameManager::UserId("user" + std::to_string(i));
+    GameManager::currentGameMode(GameMode::SurvivalMode);
+    DeathMatchMap map;
+    map.mapScene = "Arena";
+    GameData::intance().survivalModeMaps = {map};
+    GameManager::SurvivalModeNumberOfTeamInMatch = 2;
+    GameManager::MyTeamId = static_cast<std::int64_t>(i);
+    const Ref<SceneObject> session = SceneObject::Create("Session");
+    engine::KeepAcrossScenes(session);
+    session->AddComponent<PartyManager>()->currentPlayerData = Records();
+}
+
 class Survival : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterGameTypes();
-        world.clients.RunOnEach([](engine::Client&, std::size_t i) {
-            netplay::Network::SetTemplatePool(std::make_shared<PlayerPool>());
-            GameManager::UserId("user" + std::to_string(i));
-            GameManager::currentGameMode(GameMode::SurvivalMode);
-            DeathMatchMap map;
-            map.mapScene = "Arena";
-            GameData::intance().survivalModeMaps = {map};
-            GameManager::SurvivalModeNumberOfTeamInMatch = 2;
-            GameManager::MyTeamId = static_cast<std::int64_t>(i);
-            const Ref<SceneObject> session = SceneObject::Create("Session");
-            engine::KeepAcrossScenes(session);
-            session->AddComponent<PartyManager>()->currentPlayerData = Records();
-        });
+        world.clients.RunOnEach([](engine::Client&, std::size_t i) { PrepareSurvivalClient(i); });
         world.SettleRegionSearch();
     }
 
@@ -192,6 +200,49 @@ TEST_F(Survival, TheMastersStagesReachEveryClientAndTheZoneHurtsOnlyTheLocalPlay
     EXPECT_TRUE(world.Logged(1, "Total Alive Team --------- 1"));
 }
 
+// A survival map's own spawn list: the survival manager spawns each client's player at its
+// place in the match's records (no story level's list is needed on the map).
+TEST(SurvivalSpawn, EachPlayerStartsAtItsPlaceOfTheMapsOwnSpawnList) {
+    RegisterGameTypes();
+    const auto Level = [] { return RefCast<LevelManagerSurvival>(LevelManager::instance); };
+    RoomWorld spawning{kClients, {}, [](const std::filesystem::path& root) {
+        WriteSurvivalMap(root, R"({"id": "p0", "name": "Drop0", "position": [30, 0, 4]},
+            {"id": "p1", "name": "Drop1", "position": [-30, 0, -4]},
+            {"id": "map", "name": "SurvivalMapSceneDetails", "components": [{"type": "SurvivalMapSceneDetails",
+                "fields": {"spawnPoints": ["#p0", "#p1"]}}]},)");
+    }};
+    spawning.clients.RunOnEach([](engine::Client&, std::size_t i) {
+        PrepareSurvivalClient(i);
+        // The agent whose template the survival manager spawns.
+        auto agent = std::make_shared<DBPlayerInfo>();
+        agent->AssetId = "agent";
+        agent->playerPrefabPath = kPath;
+        GameData::intance().players = {agent};
+    });
+    spawning.SettleRegionSearch();
+    ASSERT_TRUE(spawning.EnterOneGameRoom(1, "survival-spawn"));
+    // The master alone before the start, as at the first push of the players' records: no end.
+    ASSERT_TRUE(spawning.Until([&] { return spawning.On(0, [&] { return Level() && Level()->localPlayerController; }); }, 400));
+    spawning.On(0, [&] { Level()->CheckGameOver(); });
+    EXPECT_FALSE(spawning.Logged(0, "Game over raised"));
+    EXPECT_FALSE(spawning.On(0, [] { return GameManager::isGameOver; }));
+    spawning.On(1, [] {
+        GameManager::RoomId("survival-spawn");
+        GameManager::RoomPwd = "pw";
+        RoomWorld::Manager().JoinGameRoom();
+    });
+    ASSERT_TRUE(spawning.Until([&] { return spawning.ActiveScene(1) == "Arena"; }));
+    for (std::size_t c = 0; c < kClients; ++c) {
+        ASSERT_TRUE(spawning.Until([&] { return spawning.On(c, [&] { return Level() && Level()->localPlayerController; }); }, 400))
+            << "client " << c << " spawned no player";
+        spawning.On(c, [&] {
+            const glm::vec3 at = Level()->localPlayerController->Owner()->GetTransform().Position();
+            EXPECT_NEAR(at.x, c == 0 ? 30.0f : -30.0f, 0.5f);
+            EXPECT_NEAR(at.z, c == 0 ? 4.0f : -4.0f, 0.5f);
+        });
+    }
+}
+
 TEST(SurvivalPlane, TheRoomNamePicksTheLineAndALongPauseFiresEachEventOnItsOwnStep) {
     EXPECT_EQ(SurvivalPlaneController::PathIndexFor("AB", 5), SurvivalPlaneController::PathIndexFor("BA", 5))
         << "the seed is the sum of the name's units (131 for both)";
@@ -233,6 +284,62 @@ TEST(SurvivalPlane, TheRoomNamePicksTheLineAndALongPauseFiresEachEventOnItsOwnSt
         EXPECT_EQ(order[1].substr(0, 6), "enable");
         EXPECT_FALSE(plane->isMoving);
         EXPECT_NEAR(plane->Owner()->GetTransform().Position().x, 1000.0f, 1e-3f);
+    });
+}
+
+// The plane's flight on the maps of a shipped survival map: the window's two ends as flags in
+// their icons and colours, the plane as its heading (shown only while it flies), the flight
+// line from the opening flag to the closing one on both maps; all gone once the plane has
+// landed at the line's end and shrunk away.
+TEST(SurvivalPlane, TheFlightShowsOnBothMapsUntilThePlaneIsGone) {
+    RunGameClient([](engine::Client& client) {
+        GameManager::currentGameMode(GameMode::SurvivalMode);
+        ASSERT_TRUE(engine::Scenes::Load("Survival_Canyon").Ok());
+        for (int i = 0; i < 40; ++i) client.Advance(0.02);  // the plane's set-up waits half a second
+        const Ref<SurvivalPlaneController> plane = SurvivalPlaneController::intance;
+        ASSERT_TRUE(plane && MiniMapManager::intance);
+        // The map set-up comes after the player's spawn, later than the plane's: the line follows.
+        ASSERT_TRUE(SurvivalMapSceneDetails::instance);
+        SurvivalMapSceneDetails::instance->setupSceneDetails();
+        MiniMapManager::intance->UpdateMapUI();
+        ASSERT_EQ(plane->jumpEnableFlags.size(), 2u);
+        ASSERT_EQ(plane->jumpDisableFlags.size(), 2u);
+        ASSERT_EQ(plane->planeFlags.size(), 2u);
+        for (std::size_t map = 0; map < 2; ++map) {
+            SCOPED_TRACE(map);
+            const Ref<MapFlag> from = plane->jumpEnableFlags[map];
+            const Ref<MapFlag> to = plane->jumpDisableFlags[map];
+            ASSERT_TRUE(from && to);
+            EXPECT_TRUE(from->activeWithGameobject && to->activeWithGameobject);
+            const Ref<ui::Image> icon = from->Owner()->FindInChildren<ui::Image>(true);
+            ASSERT_TRUE(icon);
+            EXPECT_NEAR(icon->GetColor().g, plane->jumpEnableColor.g, 1e-4f) << "the window's opening in its colour";
+            const Ref<ui::Rect> line = map == 0 ? plane->localPlaneLine : plane->globalPlaneLine;
+            ASSERT_TRUE(line);
+            const glm::vec2 a = from->rectTransform()->AnchoredPosition();
+            const glm::vec2 b = to->rectTransform()->AnchoredPosition();
+            EXPECT_GT(glm::distance(a, b), 1.0f);
+            EXPECT_NEAR(glm::distance(line->AnchoredPosition(), a), 0.0f, 1e-3f) << "the line starts at the opening flag";
+            EXPECT_NEAR(line->SizeDelta().x, glm::distance(a, b), 1e-3f) << "and reaches the closing one";
+            EXPECT_FLOAT_EQ(line->SizeDelta().y, 5.0f);
+            const float angle = glm::degrees(std::atan2(b.y - a.y, b.x - a.x));
+            const float turned = std::remainder(to->Owner()->GetTransform().LocalEulerAngles().z - (angle - 90.0f), 360.0f);
+            EXPECT_NEAR(turned, 0.0f, 0.01f) << "the closing flag points along the flight";
+            EXPECT_FALSE(plane->planeFlags[map]->target->IsActiveInHierarchy()) << "the plane shows only while it flies";
+        }
+        plane->StartPlane();
+        client.Advance(0.02);
+        EXPECT_TRUE(plane->planeFlags[0]->target->IsActiveInHierarchy());
+        // The whole flight, then the ten seconds the plane takes to shrink away.
+        for (int i = 0; i < 400 && plane->isMoving; ++i) client.Advance(0.1);
+        ASSERT_FALSE(plane->isMoving);
+        for (int i = 0; i < 120; ++i) client.Advance(0.1);
+        EXPECT_TRUE(plane->jumpEnableFlags.empty() && plane->jumpDisableFlags.empty() && plane->planeFlags.empty());
+        EXPECT_FALSE(plane->localPlaneLine || plane->globalPlaneLine);
+        const auto& left = MiniMapManager::intance->localMap->staticFlags;
+        EXPECT_TRUE(std::none_of(left.begin(), left.end(),
+                                 [](const Ref<MapFlag>& f) { return f && f->target && f->target->Name() == "JumpEnabelPoint"; }))
+            << "the window's flags left the mini map";
     });
 }
 

@@ -198,4 +198,16 @@ inline void AddCharacterContent(const std::filesystem::path& root) {
     std::filesystem::copy(source / "tags-and-layers.json", root / "tags-and-layers.json", copy);
 }
 
+/// The shipped resources, tags and layers and placeholder types, with the shipped level `scene`
+/// and its navigation mesh as the world's "Arena" (a `RoomWorld`'s `addContent`).
+inline void CopyShippedLevel(const std::filesystem::path& root, const std::string& scene) {
+    const std::filesystem::path source = std::filesystem::path(SF_SOURCE_DIR) / "content";
+    const auto copy = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
+    std::filesystem::copy(source / "Resources", root / "Resources", copy);
+    std::filesystem::copy(source / "tags-and-layers.json", root / "tags-and-layers.json", copy);
+    std::filesystem::copy(source / "placeholder-types.json", root / "placeholder-types.json", copy);
+    std::filesystem::copy_file(source / "scenes" / (scene + ".scene.json"), root / "scenes/Arena.scene.json", copy);
+    std::filesystem::copy_file(source / "scenes" / (scene + ".nav"), root / "scenes/Arena.nav", copy);
+}
+
 }  // namespace game::test

@@ -212,6 +212,13 @@ private:
     void ReleasePlane();
     engine::Ref<SurvivalPlaneController> plane_;
     engine::ListenerId planeStart_{}, planeJumpEnable_{}, planeJumpDisable_{};
+    /// The body as it was before boarding, given back when the player leaves the plane.
+    struct BodyBeforePlane {
+        bool kinematic = false, gravity = true, trigger = false, freeRotate = false, strafeRotate = false;
+    };
+    BodyBeforePlane beforePlane_;
+    bool leftPlane_ = false;
+    void OnLandedFromPlane();
     engine::ListenerId parachuteOpen_{}, parachuteClosed_{}, gameStart_{};
     ChangeHandler<bool> gyroHandler_;
     ChangeHandler<float> gyroSensitivityHandler_;

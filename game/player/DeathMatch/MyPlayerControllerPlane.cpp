@@ -63,8 +63,9 @@ void MyPlayerController::SetupForSurvivalPlane() {
         });
         // A landed player cannot open it again.
         const engine::Ref<kit::ParachuteController> held = chute;
-        parachuteClosed_ = chute->closed.AddListener([held] {
+        parachuteClosed_ = chute->closed.AddListener([held, self] {
             if (held) held->SetCanUseParachute(false);
+            if (self) self->OnLandedFromPlane();
         });
     }
 }
@@ -87,6 +88,10 @@ void MyPlayerController::OnPlaneStart() {
     if (!plane_ || !plane_->playerContainer || !healthController) return;
     const engine::Ref<HealthController> body = healthController;
     const bool owner = OwnedHere();
+    if (!isTravelInPlane) {
+        beforePlane_ = {body->rigidbody.isKinematic, body->useGravity, body->capsule.isTrigger, body->freeMove.rotateWithCamera,
+                        body->strafeMove.rotateWithCamera};
+    }
     if (owner) {
         // Frozen in the air: no jump, no fall, nothing streamed while aboard.
         body->jumping = false;
@@ -153,6 +158,19 @@ void MyPlayerController::OnPlaneJumpDisable() {
     RefreshControls();
 }
 
+void MyPlayerController::OnLandedFromPlane() {
+    // The canopy gives back the body it took, which was the one frozen in the plane: on the
+    // ground it is the body from before boarding again.
+    const engine::Ref<HealthController> body = healthController;
+    if (!leftPlane_ || !body) return;
+    leftPlane_ = false;
+    body->rigidbody.isKinematic = beforePlane_.kinematic;
+    body->useGravity = beforePlane_.gravity;
+    body->capsule.isTrigger = beforePlane_.trigger;
+    body->freeMove.rotateWithCamera = beforePlane_.freeRotate;
+    body->strafeMove.rotateWithCamera = beforePlane_.strafeRotate;
+}
+
 void MyPlayerController::OnParachuteOpen() {
     if (const engine::Ref<PlayerShaderEffect> effect = Get<PlayerShaderEffect>()) effect->DissolveToNormal(0.0f);
     SetFootstepsReact(*Owner(), true);
@@ -160,7 +178,10 @@ void MyPlayerController::OnParachuteOpen() {
     isTravelInPlane = false;
     canParachuteJump = false;
     // Out of the plane where it is now; the canopy flies it from here.
-    if (wasAboard) Owner()->GetTransform().SetParent({}, true);
+    if (wasAboard) {
+        Owner()->GetTransform().SetParent({}, true);
+        leftPlane_ = true;
+    }
     if (healthController) healthController->movementLocked = false;
     if (!OwnedHere()) return;
     if (healthController) healthController->lockInput = false;

@@ -13,10 +13,13 @@
 #include <game/social/FriendsAndParty/Party/PartyManager.h>
 
 #include <character/CharacterTypes.h>
+#include <engine/platform/InputSystem.h>
 #include <netplay/NetView.h>
 #include <netplay/Network.h>
 
 #include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -166,6 +169,32 @@ TEST_F(PlaneRide, PlayersRideHiddenAreDroppedAtTheWindowsEndAndLandOnEveryClient
     // Each owner lands and tells the others; the copies close their parachutes on its word.
     ASSERT_TRUE(world.Until([&] { return Everywhere(2, [](const auto& p) { return !ChuteOf(p)->usingParachute; }); }, 400));
     EXPECT_TRUE(Everywhere(2, [](const auto& p) { return !ChuteOf(p)->CanUseParachute(); })) << "a landed player cannot open it again";
+
+    // On the ground the owner's body is a walking body again, not the one frozen in the plane.
+    const auto mine = [] {
+        for (const auto& p : Players()) {
+            if (p->userId == GameManager::UserId()) return p;
+        }
+        return Ref<MyPlayerController>();
+    };
+    const glm::vec3 landed = world.On(0, [&] {
+        const auto body = mine()->healthController;
+        EXPECT_FALSE(body->rigidbody.isKinematic);
+        EXPECT_TRUE(body->useGravity);
+        EXPECT_FALSE(body->capsule.isTrigger);
+        EXPECT_FALSE(body->speedLocked || body->movementLocked || body->animationsOff || body->lockInput);
+        return mine()->Owner()->GetTransform().Position();
+    });
+    for (int i = 0; i < 30; ++i) {
+        world.On(0, [] {
+            engine::Input::Current().RegisterVirtualAxis("Vertical");
+            engine::Input::Current().SetVirtualAxis("Vertical", 1.0f);
+        });
+        world.Step(1);
+    }
+    world.On(0, [] { engine::Input::Current().SetVirtualAxis("Vertical", 0.0f); });
+    EXPECT_GT(glm::distance(world.On(0, [&] { return mine()->Owner()->GetTransform().Position(); }), landed), 1.0f)
+        << "the landed player walks";
 
     // A client joining now replays the buffered openings and exits in order.
     world.On(2, [] {
