@@ -88,10 +88,13 @@ void DoorOpenClose::CloseDoor() {
 }
 
 bool DoorOpenClose::Opens(const engine::Collider& other) const {
-    const engine::Ref<engine::SceneObject> object = other.Owner();
-    if (!object) return false;
-    const std::string_view tag = object->Tag();
-    return std::find(tagsToOpen.begin(), tagsToOpen.end(), tag) != tagsToOpen.end();
+    // A character's collider may sit on an untagged part of it (its capsule): the character's
+    // tag counts, as the kit's triggers see it.
+    for (engine::Ref<engine::SceneObject> object = other.Owner(); object; object = object->GetTransform().Parent()) {
+        const std::string_view tag = object->Tag();
+        if (std::find(tagsToOpen.begin(), tagsToOpen.end(), tag) != tagsToOpen.end()) return true;
+    }
+    return false;
 }
 
 void DoorOpenClose::OnTriggerStay(engine::Collider& other) {

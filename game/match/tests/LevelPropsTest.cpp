@@ -141,6 +141,20 @@ TEST(LevelProps, AutomaticDoorStaysOpenWhileAPlayerComesBackAndClosesTwoSecondsA
         EXPECT_FALSE(door->isOpenDoor) << "closed 2 s after the player left";
         EXPECT_EQ(closes, 1);
         EXPECT_EQ(animator->Runtime().CurrentState(0).name, "Close");
+
+        // A character whose collider is an untagged part of it (its capsule) opens it too.
+        stranger->Owner()->GetTransform().SetPosition({0.0f, 0.0f, 30.0f});
+        const Ref<SceneObject> hero = SceneObject::Create("Character");
+        hero->SetTag("Player");
+        hero->GetTransform().SetPosition({0.0f, 0.0f, 10.0f});
+        const Ref<SceneObject> capsule = SceneObject::Create("CharacterCapsule", hero);
+        capsule->AddComponent<engine::SphereCollider>()->SetRadius(0.3f);
+        capsule->AddComponent<engine::RigidBody>()->SetKinematic(true);
+        Play(client, 0.1);
+        hero->GetTransform().SetPosition({0.0f, 0.0f, 1.0f});
+        Play(client, 0.2);
+        EXPECT_TRUE(door->isOpenDoor) << "opened by the character its capsule belongs to";
+        EXPECT_EQ(opens, 2);
     });
 }
 
@@ -355,6 +369,58 @@ TEST(LevelProps, QualityObjectsFollowTheSettingAndCoinsBurstAroundTheirStart) {
             EXPECT_GE(peak[i] - 1.0f, 2.0f - 0.1f);
             EXPECT_LE(peak[i] - 1.0f, 4.0f + 1e-4f);
         }
+    });
+}
+
+}  // namespace
+}  // namespace game::test
+
+namespace game::test {
+namespace {
+
+// The story levels' own props as their scenes place them: level 1's puzzle opens its door,
+// level 2's wall takes only projectiles and explosions, level 3's prison gate opens for a player.
+TEST(LevelProps, TheStoryLevelsPuzzleDoorWallAndGateWorkAsTheirScenesWireThem) {
+    RunGameClient([](engine::Client& client) {
+        GameManager::currentGameMode(GameMode::StoryMode);
+        ASSERT_TRUE(engine::Scenes::Load("Story_Level_1").Ok());
+        Play(client, 0.1);
+        const Ref<SceneObject> door = engine::FindObject("PuzzleDoor");
+        ASSERT_TRUE(door);
+        const auto blocks = engine::FindObjectsOfType<BlockController>();
+        ASSERT_EQ(blocks.size(), 3u);
+        for (int id : {3, 1, 2}) {
+            for (const auto& b : blocks) {
+                if (b->BlockID == id) b->Press();
+            }
+        }
+        Play(client, 1.5);
+        EXPECT_TRUE(door->Get<DoorOpenClose>()->isOpenDoor);
+        EXPECT_GT(door->GetTransform().LocalPosition().y, 3.0f) << "the door slid up out of the way";
+
+        ASSERT_TRUE(engine::Scenes::Load("Story_Level_2").Ok());
+        Play(client, 0.1);
+        const Ref<SceneObject> wallObject = engine::FindObject("ImpactWall");
+        ASSERT_TRUE(wallObject);
+        const Ref<WallHealthController> wall = wallObject->Get<WallHealthController>();
+        for (const char* type : {"melee", "projectile"}) {
+            kit::Damage d;
+            d.damageValue = 30;
+            d.damageType = type;
+            wall->TakeDamage(d);
+        }
+        EXPECT_EQ(wall->currentHealth, 270.0f) << "only the projectile hurt it";
+
+        ASSERT_TRUE(engine::Scenes::Load("Story_Level_3").Ok());
+        Play(client, 0.1);
+        const Ref<SceneObject> left = engine::FindObject("Gate_Left");
+        ASSERT_TRUE(left);
+        EXPECT_FLOAT_EQ(left->GetTransform().LocalPosition().x, -0.5f);
+        const Ref<engine::RigidBody> player = Mover("Hero", "Player", {28.0f, 1.0f, -10.0f});
+        Play(client, 0.1);
+        player->Owner()->GetTransform().SetPosition({28.0f, 1.0f, -19.5f});
+        Play(client, 2.5);
+        EXPECT_NEAR(left->GetTransform().LocalPosition().x, -2.0f, 0.01f) << "the gate opened for the player";
     });
 }
 
