@@ -441,6 +441,12 @@ void RegisterGameTypes() {
         ComponentRegistry::Register<WallImpactDetection>("WallImpactDetection");
         ComponentRegistry::Register<BlockController>("BlockController");
         ComponentRegistry::Register<SequencePuzzle>("SequencePuzzle");
+        // The props a room shares (their master's state, a member's press).
+        DoorOpenClose::RegisterRemoteMethods();
+        MoveDoor::RegisterRemoteMethods();
+        OpenGate::RegisterRemoteMethods();
+        BlockController::RegisterRemoteMethods();
+        SequencePuzzle::RegisterRemoteMethods();
         ComponentRegistry::Register<BoredAnimation>("BoredAnimation");
         ComponentRegistry::Register<CameraOrbit>("CameraOrbit");
         ComponentRegistry::Register<CameraShake>("CameraShake");

@@ -8,6 +8,7 @@
 #include <game/core/EnumNames.h>
 #include <game/core/GameManager.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
+#include <game/match/Puzzle/BlockController.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
 #include <game/player/Inventory/MP_Inventory.h>
 #include <game/player/MP_vThrowManager.h>
@@ -24,7 +25,10 @@
 #include <character/ThirdPersonInput.h>
 #include <engine/core/SceneObject.h>
 #include <engine/navigation/NavMesh.h>
+#include <engine/physics/Collider.h>
+#include <engine/physics/Physics.h>
 #include <engine/platform/InputSystem.h>
+#include <engine/render/RenderComponents.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Pointer.h>
 #include <net/room/RoomClient.h>
@@ -436,6 +440,59 @@ private:
     engine::Ref<NearByItem> row_;
 };
 
+/// "pressBlock": {"id": n}: turns the player's view to the puzzle block with that id, then taps
+/// the block where the main camera shows it (a touch down, up the next frame), as a finger does;
+/// fails when something hides it from the camera. Ends once the tap is over.
+class PressBlockStep final : public autoplay::StepRunner {
+public:
+    ~PressBlockStep() override {
+        CameraSteer::Release();
+        if (down_) engine::Input::Current().TouchUp(kFinger);
+    }
+    bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
+        if (down_) {
+            engine::Input::Current().TouchUp(kFinger);
+            down_ = false;
+            return true;
+        }
+        const std::int64_t id = base::json::GetInt64(step.args, "id", -1);
+        const std::string name = "puzzle block " + std::to_string(id);
+        context.waitingFor = name + " in view";
+        engine::Ref<BlockController> block;
+        for (const auto& b : engine::FindObjectsOfType<BlockController>()) {
+            if (b->BlockID == id) block = b;
+        }
+        const auto me = LocalPlayer();
+        const auto input = me ? me->Owner()->FindInChildren<kit::ThirdPersonInput>() : engine::Ref<kit::ThirdPersonInput>();
+        const engine::Ref<engine::Camera> camera = engine::Camera::Main();
+        const engine::Ref<engine::Collider> collider = block ? block->Get<engine::Collider>() : nullptr;
+        if (!input || !camera || !collider) return false;
+        const glm::vec3 centre = collider->WorldBounds().center;
+        const glm::vec3 to = centre - (PositionOf(me) + glm::vec3(0, 1.5f, 0));
+        const float length = glm::length(to);
+        if (!(length > 1e-3f)) return false;
+        const glm::vec2 goal(glm::degrees(std::atan2(to.x, to.z)), glm::degrees(-std::asin(to.y / length)));
+        if (!steer_.Toward(input, goal, 3.0f)) return false;
+        CameraSteer::Release();
+        const glm::vec3 screen = camera->WorldToScreenPoint(centre);
+        const engine::Ray ray = camera->ScreenPointToRay({screen.x, screen.y});
+        const std::optional<engine::RaycastHit> hit = engine::Physics::Raycast(ray.origin, ray.direction);
+        if (screen.z <= 0.0f || !hit || !hit->collider || hit->collider->Owner() != block->Owner()) {
+            context.failure = name + " is hidden from the camera" +
+                              (hit && hit->collider ? " by " + std::string(hit->collider->Owner()->Name()) : std::string());
+            return false;
+        }
+        engine::Input::Current().TouchDown(kFinger, {screen.x, screen.y});
+        down_ = true;
+        return false;
+    }
+
+private:
+    static constexpr int kFinger = 7;
+    CameraSteer steer_;
+    bool down_ = false;
+};
+
 /// "playEmote": {"emote": "Wave"}: plays the emote on the local player for every client, as the
 /// emote button does, and ends once the local character has entered it.
 class EmoteStep final : public autoplay::StepRunner {
@@ -597,6 +654,7 @@ void RegisterMatchSteps() {
     autoplay::Player::RegisterStep("throwGrenade", [](const autoplay::Step&) { return std::make_unique<ThrowStep>(); });
     autoplay::Player::RegisterStep("waitLanded", [](const autoplay::Step&) { return std::make_unique<LandedStep>(); });
     autoplay::Player::RegisterStep("pickUpNearby", [](const autoplay::Step&) { return std::make_unique<PickUpStep>(); });
+    autoplay::Player::RegisterStep("pressBlock", [](const autoplay::Step&) { return std::make_unique<PressBlockStep>(); });
     autoplay::Player::RegisterStep("playEmote", [](const autoplay::Step&) { return std::make_unique<EmoteStep>(); });
     autoplay::Player::RegisterStep("waitMatchEvent", [](const autoplay::Step&) { return std::make_unique<MatchEventStep>(); });
     autoplay::Player::RegisterStep("expectScore", [](const autoplay::Step&) { return std::make_unique<ScoreStep>(); });

@@ -1,10 +1,13 @@
 #include <game/match/GameScene/AnimMoveObject.h>
 
 #include <game/core/GameManager.h>
+#include <game/match/GameScene/PropNetwork.h>
 
 #include <engine/anim/Tweens.h>
 #include <engine/content/AssetViews.h>
 #include <engine/core/SceneObject.h>
+
+#include <cmath>
 
 namespace game {
 
@@ -39,13 +42,23 @@ void AnimMoveObject::TurnZ() {
     engine::Tweens::Start(engine::Tweens::Rotate(Owner(), {e.x, e.y, RotateToZ}, animTime));
 }
 
+float AnimMoveObject::LoopDelay(bool pingpong) const {
+    const double roomTime = PropNetwork::RoomTime();
+    const double cycle = (pingpong ? 2.0 : 1.0) * animTime;
+    if (roomTime <= 0.0 || cycle <= 0.0) return Delay;
+    // In a room every client (a late joiner too) begins its loop on the same beat of the
+    // room's clock, so the prop stands at the same place on each of them.
+    const double intoCycle = std::fmod(roomTime + Delay, cycle);
+    return Delay + static_cast<float>(intoCycle > 0.0 ? cycle - intoCycle : 0.0);
+}
+
 void AnimMoveObject::Moveobject() {
     if (!is3dObject) {
         if (!rt) return;
         const glm::vec2 at = rt->AnchoredPosition();
         engine::Tweens::Start(engine::Tweens::MoveAnchored(rt, {at.x + ToPos.x, at.y + ToPos.y, 0.0f}, animTime)
                                   .WithEase(animationCurve)
-                                  .Delay(Delay)
+                                  .Delay(LoopDelay(true))
                                   .Loops(engine::TweenLoop::PingPong));
         return;
     }
@@ -53,7 +66,7 @@ void AnimMoveObject::Moveobject() {
     // The depth goes to 0: only x and y are offsets.
     engine::Tweens::Start(engine::Tweens::Move(Owner(), {at.x + ToPos.x, at.y + ToPos.y, 0.0f}, animTime)
                               .WithEase(animationCurve)
-                              .Delay(Delay)
+                              .Delay(LoopDelay(isPingpong))
                               .Loops(isPingpong ? engine::TweenLoop::PingPong : engine::TweenLoop::Restart));
     if (isRotate) TurnZ();
 }

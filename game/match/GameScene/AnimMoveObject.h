@@ -43,6 +43,8 @@ protected:
 
 private:
     void TurnZ();
+    /// `Delay`, lengthened in a room to the next start of a loop on the room's clock.
+    [[nodiscard]] float LoopDelay(bool pingpong) const;
 };
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include <game/match/GameScene/DoorOpenClose.h>
 
 #include <game/core/GameManager.h>
+#include <game/match/GameScene/PropNetwork.h>
 
 #include <engine/anim/Tweens.h>
 #include <engine/content/AssetViews.h>
@@ -31,6 +32,28 @@ void DoorOpenClose::Serialize(engine::Archive& a) {
     a.Method("CloseDoor", &DoorOpenClose::CloseDoor);
 }
 
+void DoorOpenClose::RegisterRemoteMethods() {
+    netplay::RemoteMethods::Register<DoorOpenClose>("RPC_DoorState", &DoorOpenClose::RPC_DoorState);
+}
+
+void DoorOpenClose::ShareState() const {
+    PropNetwork::ShareState(*this, "RPC_DoorState", netplay::Arguments(isOpenDoor));
+}
+
+void DoorOpenClose::OnOwnershipTransferred(netplay::NetView& /*view*/, netplay::ActorNumber /*previousController*/) {
+    ShareState();
+}
+
+void DoorOpenClose::RPC_DoorState(bool open, const netplay::CallInfo& info) {
+    if (!PropNetwork::FromAuthority(*this, info) || open == isOpenDoor) return;
+    StopAllRoutines();
+    if (open) {
+        OpenDoor();
+    } else {
+        CloseDoor();
+    }
+}
+
 void DoorOpenClose::OnStart() {
     closedPosition_ = GetTransform().LocalPosition();
     if (animType == AnimType::Type_Animator || isAutoOpen) DoorAnimator = Get<engine::Animator>();
@@ -49,6 +72,7 @@ void DoorOpenClose::OpenDoor() {
     isOpenDoor = true;
     OnOpenDoor.Raise();
     GameManager::PlaySFXSound(engine::ClipOf(openDoorSfx), 1.0f);
+    ShareState();
 }
 
 void DoorOpenClose::CloseDoor() {
@@ -60,6 +84,7 @@ void DoorOpenClose::CloseDoor() {
     GameManager::PlaySFXSound(engine::ClipOf(CloseDoorSfx), 1.0f);
     OnCloseDoor.Raise();
     isOpenDoor = false;
+    ShareState();
 }
 
 bool DoorOpenClose::Opens(const engine::Collider& other) const {
@@ -83,6 +108,7 @@ void DoorOpenClose::OnTriggerStay(engine::Collider& other) {
         myAudioSource->SetClip(engine::ClipOf(openDoorSfx));
         myAudioSource->Play();
     }
+    ShareState();
 }
 
 void DoorOpenClose::OnTriggerExit(engine::Collider& other) {

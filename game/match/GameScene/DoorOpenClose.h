@@ -8,6 +8,8 @@
 #include <engine/core/Ref.h>
 #include <engine/core/Routine.h>
 #include <engine/sound/SoundComponents.h>
+#include <netplay/NetView.h>
+#include <netplay/RemoteMethods.h>
 
 #include <glm/vec3.hpp>
 
@@ -22,7 +24,9 @@ enum class AnimType { Type_Animator = 0, Type_AnimTween = 1 };
 /// A door opened and closed by scene events, through its animator ("Open", "Close") or a
 /// position tween; an automatic door opens through its animator while a character of
 /// `tagsToOpen` is inside its trigger and closes `delayDoor` seconds after the last one left.
-class DoorOpenClose final : public engine::Component {
+/// In a room the master's door is the room's: it shares whether it stands open, and the others
+/// (late joiners too) follow it.
+class DoorOpenClose final : public engine::Component, public netplay::ViewCallbacks {
 public:
     AnimType animType = AnimType::Type_Animator;
     glm::vec3 ToPos{0.0f};
@@ -43,6 +47,10 @@ public:
     void CloseDoor();
 
     void Serialize(engine::Archive& a);
+    static void RegisterRemoteMethods();
+    /// Receiver: whether the master's door stands open.
+    void RPC_DoorState(bool open, const netplay::CallInfo& info);
+    void OnOwnershipTransferred(netplay::NetView& view, netplay::ActorNumber previousController) override;
 
 protected:
     void OnStart() override;
@@ -52,6 +60,7 @@ protected:
 private:
     [[nodiscard]] bool Opens(const engine::Collider& other) const;
     engine::Routine CloseLater();
+    void ShareState() const;
     // Where a tween door stands closed, so closing it brings it back.
     glm::vec3 closedPosition_{0.0f};
 };

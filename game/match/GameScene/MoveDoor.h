@@ -5,13 +5,16 @@
 #include <engine/content/Asset.h>
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
+#include <netplay/NetView.h>
+#include <netplay/RemoteMethods.h>
 
 #include <glm/vec3.hpp>
 
 namespace game {
 
 /// A door that slides to its open position when a scene event opens it.
-class MoveDoor final : public engine::Component {
+/// In a room the master shares that it opened, so the others (late joiners too) open it once.
+class MoveDoor final : public engine::Component, public netplay::ViewCallbacks {
 public:
     glm::vec3 ToPos{0.0f};
     float animTime = 1;
@@ -24,6 +27,13 @@ public:
     void OpenDoor();
 
     void Serialize(engine::Archive& a);
+    static void RegisterRemoteMethods();
+    /// Receiver: the master's one opened; opens this one unless it is open.
+    void RPC_MoveDoorOpened(const netplay::CallInfo& info);
+    void OnOwnershipTransferred(netplay::NetView& view, netplay::ActorNumber previousController) override;
+
+private:
+    bool opened_ = false;
 };
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include <game/match/GameScene/OpenGate.h>
 
 #include <game/core/GameManager.h>
+#include <game/match/GameScene/PropNetwork.h>
 
 #include <engine/anim/Tweens.h>
 #include <engine/content/AssetViews.h>
@@ -15,7 +16,22 @@ void OpenGate::Serialize(engine::Archive& a) {
     a.Method("Open", &OpenGate::Open);
 }
 
+void OpenGate::RegisterRemoteMethods() {
+    netplay::RemoteMethods::Register<OpenGate>("RPC_GateOpened", &OpenGate::RPC_GateOpened);
+}
+
+void OpenGate::OnOwnershipTransferred(netplay::NetView& /*view*/, netplay::ActorNumber /*previousController*/) {
+    if (opened_) PropNetwork::ShareState(*this, "RPC_GateOpened", {});
+}
+
+void OpenGate::RPC_GateOpened(const netplay::CallInfo& info) {
+    if (!PropNetwork::FromAuthority(*this, info) || opened_) return;
+    Open();
+}
+
 void OpenGate::Open() {
+    opened_ = true;
+    PropNetwork::ShareState(*this, "RPC_GateOpened", {});
     for (const MovingGateData& part : movingObjects) {
         if (!part.objectToMove) continue;
         engine::Tweens::Start(

@@ -5,6 +5,8 @@
 #include <engine/content/Asset.h>
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
+#include <netplay/NetView.h>
+#include <netplay/RemoteMethods.h>
 #include <engine/core/SceneObject.h>
 
 #include <glm/vec3.hpp>
@@ -14,7 +16,8 @@
 namespace game {
 
 /// A gate of several parts that all slide to their open positions together.
-class OpenGate final : public engine::Component {
+/// In a room the master shares that it opened, so the others (late joiners too) open it once.
+class OpenGate final : public engine::Component, public netplay::ViewCallbacks {
 public:
     struct MovingGateData {
         engine::Ref<engine::SceneObject> objectToMove;
@@ -34,6 +37,13 @@ public:
     void Open();
 
     void Serialize(engine::Archive& a);
+    static void RegisterRemoteMethods();
+    /// Receiver: the master's one opened; opens this one unless it is open.
+    void RPC_GateOpened(const netplay::CallInfo& info);
+    void OnOwnershipTransferred(netplay::NetView& view, netplay::ActorNumber previousController) override;
+
+private:
+    bool opened_ = false;
 };
 
 }  // namespace game

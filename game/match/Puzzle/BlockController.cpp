@@ -1,9 +1,16 @@
 #include <game/match/Puzzle/BlockController.h>
 
+#include <game/match/GameScene/PropNetwork.h>
+
+#include <base/Log.h>
+#include <netplay/Network.h>
+
 #include <engine/core/SceneObject.h>
 #include <engine/physics/Collider.h>
 #include <engine/physics/Physics.h>
 #include <engine/platform/InputSystem.h>
+
+#include <glm/geometric.hpp>
 
 #include <vector>
 
@@ -16,6 +23,11 @@ void BlockController::Serialize(engine::Archive& a) {
     a.Field("defaultMaterial", defaultMaterial);
     a.Method("ActivateBlock", &BlockController::ActivateBlock);
     a.Method("ResetBlock", &BlockController::ResetBlock);
+    a.Method("Press", &BlockController::Press);
+}
+
+void BlockController::RegisterRemoteMethods() {
+    netplay::RemoteMethods::Register<BlockController>("RPC_PressBlock", &BlockController::RPC_PressBlock);
 }
 
 void BlockController::OnCreate() {
@@ -62,8 +74,34 @@ bool BlockController::PressedThisFrame() const {
     return false;
 }
 
+void BlockController::Press() {
+    const engine::Ref<netplay::NetView> view = PropNetwork::SharedView(*this);
+    if (!view) {
+        ActivateBlock();
+        return;
+    }
+    if (!view->Rpc("RPC_PressBlock", net::room::Target::MasterClient)) {
+        base::Log::Warning("game.props", "the press on " + std::string(Owner()->Name()) + " could not be sent");
+    }
+}
+
+void BlockController::RPC_PressBlock(const netplay::CallInfo& info) {
+    if (!PropNetwork::IsAuthority(*this)) return;
+    // Only a member standing at the block may press it: the block's collider, else its position.
+    const engine::Ref<engine::SceneObject> character = PropNetwork::CharacterOf(info.sender);
+    const glm::vec3 at = character ? character->GetTransform().Position() : glm::vec3(0.0f);
+    const engine::Ref<engine::Collider> collider = Get<engine::Collider>();
+    const glm::vec3 nearest = collider ? collider->ClosestPoint(at) : GetTransform().Position();
+    if (!character || glm::distance(at, nearest) > kPressReach) {
+        base::Log::Error("game.props", "a press on " + std::string(Owner()->Name()) + " from actor " +
+                                           std::to_string(Number(info.sender)) + ", who is not at it, was refused");
+        return;
+    }
+    ActivateBlock();
+}
+
 void BlockController::OnFrame() {
-    if (PressedThisFrame()) ActivateBlock();
+    if (PressedThisFrame()) Press();
 }
 
 }  // namespace game

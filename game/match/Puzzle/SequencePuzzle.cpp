@@ -1,5 +1,9 @@
 #include <game/match/Puzzle/SequencePuzzle.h>
 
+#include <game/match/GameScene/PropNetwork.h>
+
+#include <algorithm>
+
 #include <engine/core/SceneObject.h>
 
 #include <base/Log.h>
@@ -14,6 +18,10 @@ void SequencePuzzle::Serialize(engine::Archive& a) {
     a.Field("correctSequence", correctSequence);
     a.Field("blocks", blocks);
     a.Method("ValidateSequence", &SequencePuzzle::ValidateSequence);
+}
+
+void SequencePuzzle::RegisterRemoteMethods() {
+    netplay::RemoteMethods::Register<SequencePuzzle>("RPC_PuzzleState", &SequencePuzzle::RPC_PuzzleState);
 }
 
 void SequencePuzzle::OnCreate() {
@@ -39,6 +47,38 @@ void SequencePuzzle::ValidateSequence(std::int32_t blockID) {
         base::Log::Info(kLog, "Sequence Puzzle Solved!");
         OnPuzzleSolved.Raise();
     }
+    ShareState();
+}
+
+void SequencePuzzle::ShareState() const {
+    PropNetwork::ShareState(*this, "RPC_PuzzleState", netplay::Arguments(currentSequence));
+}
+
+void SequencePuzzle::OnOwnershipTransferred(netplay::NetView& /*view*/, netplay::ActorNumber /*previousController*/) {
+    // The old master's state left the room with it: the new one keeps the puzzle's for joiners.
+    ShareState();
+}
+
+void SequencePuzzle::RPC_PuzzleState(std::vector<std::int32_t> pressed, const netplay::CallInfo& info) {
+    if (!PropNetwork::FromAuthority(*this, info)) return;
+    if (pressed.size() > correctSequence.size()) {
+        base::Log::Error(kLog, "a puzzle state longer than its sequence for " + std::string(Name()) + "; ignored");
+        return;
+    }
+    const bool continues = currentSequence.size() <= pressed.size() &&
+                           std::equal(currentSequence.begin(), currentSequence.end(), pressed.begin());
+    if (!continues) ResetPuzzle();
+    // Pressing the same blocks raises what the master's presses raised (a solve opens its door).
+    for (std::size_t i = currentSequence.size(); i < pressed.size(); ++i) {
+        const auto block = std::find_if(blocks.begin(), blocks.end(), [&](const engine::Ref<BlockController>& b) {
+            return b && b->BlockID == pressed[i] && !b->isEnabled;
+        });
+        if (block != blocks.end()) {
+            (*block)->ActivateBlock();
+        } else {
+            ValidateSequence(pressed[i]);
+        }
+    }
 }
 
 void SequencePuzzle::ResetPuzzle() {
@@ -46,6 +86,7 @@ void SequencePuzzle::ResetPuzzle() {
     solved_ = false;
     for (const engine::Ref<BlockController>& block : engine::FindObjectsOfType<BlockController>()) block->ResetBlock();
     base::Log::Info(kLog, "Sequence Puzzle Reset!");
+    ShareState();
 }
 
 }  // namespace game

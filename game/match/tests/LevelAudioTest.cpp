@@ -8,6 +8,8 @@
 #include <game/match/GameScene/AudioManager.h>
 #include <game/match/GameScene/BgMusic.h>
 #include <game/match/GameScene/LevelEnviroment.h>
+#include <game/match/Indicator/ReachPoint.h>
+#include <game/match/Indicator/ReachPointIndicator.h>
 
 #include <engine/content/AssetViews.h>
 #include <engine/core/SceneObject.h>
@@ -66,6 +68,37 @@ TEST(LevelAudio, MusicFadesInToHalfAndOutToAStopAndANewStartCancelsTheFade) {
         audio->StopCreatureMusic();
         audio->PlayCreatureMusic(Clip("Next", 30));
         EXPECT_EQ(source->Clip()->name, "Next");
+    });
+}
+
+TEST(LevelAudio, AReachedWaypointFadesItsMusicInAndTheNextActivationFadesItOut) {
+    RunGameClient([](engine::Client& client) {
+        const Ref<SceneObject> holder = SceneObject::Create("Audio");
+        const Ref<engine::SoundSource> source = holder->AddComponent<engine::SoundSource>();
+        const Ref<AudioManager> audio = holder->AddComponent<AudioManager>();
+        audio->GenralBgMusic = Clip("Default", 60);
+        const auto point = [](const char* name) {
+            const Ref<ReachPoint> p = SceneObject::Create(name)->AddComponent<ReachPoint>();
+            p->ReachBgMusic = Clip(name, 60);
+            return p;
+        };
+        const Ref<ReachPoint> first = point("Waypoint_0");
+        const Ref<ReachPoint> next = point("Waypoint_1");
+        client.Advance(0.02);
+        first->Activate();
+        first->OnPlayerReached();
+        ASSERT_TRUE(source->Clip());
+        EXPECT_EQ(source->Clip()->name, "Waypoint_0");
+        Play(client, 1.0);
+        EXPECT_TRUE(source->IsPlaying());
+        EXPECT_GE(source->Volume(), 0.5f) << "faded in to at least half";
+
+        next->Activate();
+        Play(client, 0.3);
+        EXPECT_TRUE(source->IsPlaying());
+        EXPECT_LT(source->Volume(), 0.5f) << "fading out";
+        Play(client, 1.5);
+        EXPECT_FALSE(source->IsPlaying()) << "the next activation faded the waypoint's music out";
     });
 }
 

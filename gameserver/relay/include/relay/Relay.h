@@ -82,7 +82,8 @@ struct RelaySettings {
         "NetworkDestroySelf", "NetworkCollect", "NetworkPlayerPlayAnimation", "Rpc_CaptureMe",
         "Rpc_StartCollectingMineral", "Rpc_StopCollectingMineral", "Rpc_MineralCollected", "SyncTriggerEnter",
         "SyncTriggerExit", "InvokeNoInputEvent", "GameObjectInvoke", "FloatInvoke", "SendNetworkBreakObject",
-        "SendToScene", "AnimatorActionState", "NetworkOnReceiveDamage", "RPC_ForceUpdateOtherPlayerDatas"};
+        "SendToScene", "AnimatorActionState", "NetworkOnReceiveDamage", "RPC_ForceUpdateOtherPlayerDatas",
+        "RPC_PressBlock"};
     /// State calls: a buffered one from the view's controller replaces that view's buffered
     /// calls of the methods listed (itself included), so a late joiner gets the latest state
     /// instead of every change that led to it.
