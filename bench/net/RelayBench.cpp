@@ -11,11 +11,15 @@
 #include <net/room/WebSocketTransport.h>
 
 #include <base/Executor.h>
+#include <base/Json.h>
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/steady_timer.hpp>
 
+#include <poll.h>
 #include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -24,6 +28,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -722,6 +727,136 @@ void RelayRows(benchmark::internal::Benchmark* b) {
 BENCHMARK(RelayOverWebSocket)
     ->ArgNames({"rooms", "hold_us", "aligned", "threads", "seconds"})
     ->Apply(RelayRows)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+/// A child process whose standard output is read line by line; ended when destroyed.
+class Child {
+public:
+    explicit Child(std::vector<std::string> args) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        out_ = out[0];
+    }
+    ~Child() {
+        if (out_ >= 0) close(out_);
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 300 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    [[nodiscard]] pid_t Pid() const noexcept { return pid_; }
+    /// The next line, running `meanwhile` every 100 ms while it waits; empty once `limit` passed
+    /// or the output ended.
+    std::string Line(std::chrono::seconds limit, const std::function<void()>& meanwhile = {}) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (out_ >= 0 && std::chrono::steady_clock::now() < deadline) {
+            if (const auto nl = text_.find('\n'); nl != std::string::npos) {
+                std::string line = text_.substr(0, nl);
+                text_.erase(0, nl + 1);
+                return line;
+            }
+            pollfd fd{out_, POLLIN, 0};
+            if (poll(&fd, 1, 100) > 0) {
+                char chunk[4096];
+                const auto n = read(out_, chunk, sizeof chunk);
+                if (n <= 0) break;
+                text_.append(chunk, static_cast<std::size_t>(n));
+            }
+            if (meanwhile) meanwhile();
+        }
+        return {};
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string text_;
+};
+
+/// Our relay and the reference room relay (tests/peers/relay-room.js) under one outside load
+/// (tests/peers/relay-load.js: the same rooms of ten at 20 Hz on one schedule, delays taken at the
+/// receivers, each relay's whole-process CPU from /proc), one after the other in one run. Ours
+/// runs in this process with the shipped settings (2 I/O threads, the 0.5 ms hold); this
+/// process does nothing else meanwhile but wait for the load to end.
+void RelayAgainstReference(benchmark::State& state) {
+    const int rooms = static_cast<int>(state.range(0));
+    const std::string seconds = std::to_string(state.range(1));
+    const std::string peers = std::string(SF_SOURCE_DIR) + "/tests/peers/";
+    if (!std::filesystem::exists(peers + "node_modules/@colyseus/core")) {
+        state.SkipWithError("the npm peers are not installed (scripts/setup.sh)");
+        return;
+    }
+    const auto load = [&](const std::string& target, const std::string& url, pid_t pid,
+                          const std::function<void()>& meanwhile) -> std::optional<base::Json> {
+        Child generator({"node", peers + "relay-load.js", "--target", target, "--url", url, "--pid", std::to_string(pid),
+                         "--rooms", std::to_string(rooms), "--seconds", seconds});
+        const std::string line = generator.Line(std::chrono::seconds(state.range(1) + 120), meanwhile);
+        auto figures = base::json::TryParse(line);
+        if (!figures || !figures->is_object() || !figures->contains("p99Ms")) return std::nullopt;
+        return figures;
+    };
+    std::optional<base::Json> ours;
+    std::optional<base::Json> reference;
+    for (auto _ : state) {
+        {
+            RelayUnderTest relay(std::chrono::microseconds(500), 2);
+            if (!relay.Error().empty()) {
+                state.SkipWithError(relay.Error().c_str());
+                return;
+            }
+            ours = load("squadfall", relay.Url(), getpid(), [&relay] { relay.Step(); });
+            relay.Stop();
+        }
+        Child room({"node", peers + "relay-room.js", "0"});
+        const std::string ready = room.Line(std::chrono::seconds(20));
+        if (ready.rfind("PORT ", 0) != 0) {
+            state.SkipWithError("the reference relay did not start");
+            return;
+        }
+        reference = load("colyseus", "ws://127.0.0.1:" + ready.substr(5), room.Pid(), {});
+    }
+    if (!ours || !reference) {
+        state.SkipWithError("a load run gave no figures");
+        return;
+    }
+    const auto figure = [](const base::Json& j, const char* key) { return j.value(key, 0.0); };
+    const auto both = [&](const std::string& name, const char* key) {
+        const double a = figure(*ours, key);
+        const double b = figure(*reference, key);
+        state.counters["ours_" + name] = a;
+        state.counters["ref_" + name] = b;
+        state.counters["ratio_" + name] = b > 0 ? a / b : 0.0;
+    };
+    both("cpu_us_per_msg", "serverCpuUsPerMessage");
+    both("core_pct", "serverCorePercent");
+    both("p50_ms", "p50Ms");
+    both("p99_ms", "p99Ms");
+    both("rss_kib", "serverRssKiB");
+    both("delivered_share", "deliveredShare");
+    state.counters["load_core_pct_ours"] = figure(*ours, "loadCorePercent");
+    state.counters["load_core_pct_ref"] = figure(*reference, "loadCorePercent");
+}
+BENCHMARK(RelayAgainstReference)
+    ->ArgNames({"rooms", "seconds"})
+    ->Args({10, 10})
+    ->Args({100, 5})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

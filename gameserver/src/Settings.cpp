@@ -70,7 +70,7 @@ const std::vector<Field>& Fields() {
         {"socket_handshakes_per_second", &ServerSettings::socketHandshakesPerSecond, "Socket.IO connections one address may open per second"},
         {"socket_handshake_burst", &ServerSettings::socketHandshakeBurst, "Socket.IO connections one address may open at once before the per-second rate applies"},
         {"io_threads", &ServerSettings::ioThreads, "I/O threads of the listener and the Socket.IO connections (1-64)"},
-        {"relay_io_threads", &ServerSettings::relayIoThreads, "I/O threads of the relay's connections (1-64); the rooms run on the first. Each thread beyond the first costs more CPU per message (wake-ups between threads); 2 keeps a 10-player room under 1 % of a core"},
+        {"relay_io_threads", &ServerSettings::relayIoThreads, "I/O threads of the relay's connections and rooms (1-64); each room runs on one of them, its members' connections with it"},
     };
     return fields;
 }

@@ -72,17 +72,64 @@ public:
     /// `ExhaustingBuffers`).
     template <class Buffers, class Handler>
     auto async_read_some(const Buffers& buffers, Handler&& handler) {
-        if constexpr (kExhaustingReads && std::is_base_of_v<asio::socket_base, Next>) {
-            return next_.async_read_some(ExhaustingBuffers<Buffers>{buffers}, std::forward<Handler>(handler));
-        } else {
-            return next_.async_read_some(buffers, std::forward<Handler>(handler));
+        if (!unread_.empty()) {
+            // what the stream before this one read ahead comes first
+            const std::size_t n = asio::buffer_copy(buffers, asio::buffer(unread_));
+            unread_.erase(0, n);
+            if (tracking_) Track(buffers, n);
+            return asio::post(next_.get_executor(), beast::bind_front_handler(std::forward<Handler>(handler),
+                                                                              beast::error_code{}, n));
         }
+        if (tracking_) {
+            return ReadSome(buffers, [this, buffers, h = std::forward<Handler>(handler)](beast::error_code ec,
+                                                                                         std::size_t n) mutable {
+                if (n > 0) Track(buffers, n);
+                h(ec, n);
+            });
+        }
+        return ReadSome(buffers, std::forward<Handler>(handler));
     }
+
+    /// Keeps a copy of the bytes read that are not yet part of a delivered message, so the
+    /// connection can go on over a new stream (on another I/O thread) without losing what
+    /// the stream above read ahead of its last message.
+    void TrackReads() noexcept { tracking_ = true; }
+    /// The stream above delivered a whole message: the bytes up to its end are used.
+    void MessageDelivered() {
+        if (!tracking_) return;
+        if (messageEnds_.empty()) {
+            lost_ = true;  // cannot happen with frames as the scanner reads them
+            return;
+        }
+        const std::uint64_t end = messageEnds_.front();
+        messageEnds_.pop_front();
+        unreadTail_.erase(0, static_cast<std::size_t>(end - tailStart_));
+        tailStart_ = end;
+    }
+    /// The bytes read past the last delivered message, for the stream that takes over; false
+    /// when they are not known.
+    [[nodiscard]] bool TakeReadAhead(std::string& out) {
+        if (!tracking_ || lost_) return false;
+        out = std::move(unreadTail_);
+        unreadTail_.clear();
+        return true;
+    }
+    /// A stream taking over a connection: these bytes are read before the socket's.
+    void SetReadAhead(std::string bytes) { unread_ = std::move(bytes); }
+    /// A stream taking over a connection whose handshake another stream did: the handshake
+    /// it goes through to become open writes nothing.
+    void SkipHandshake() noexcept { skipHandshake_ = true; }
+    [[nodiscard]] bool HasPending() const noexcept { return !pending_.empty(); }
 
     template <class Buffers, class Token>
     auto async_write_some(const Buffers& buffers, Token&& token) {
         return asio::async_initiate<Token, void(beast::error_code, std::size_t)>(
             [this](auto handler, const Buffers& b) {
+                if (skipHandshake_ && !open_) {
+                    asio::post(next_.get_executor(),
+                               beast::bind_front_handler(std::move(handler), beast::error_code{}, asio::buffer_size(b)));
+                    return;
+                }
                 auto copy = std::make_shared<std::string>(asio::buffer_size(b), '\0');
                 asio::buffer_copy(asio::buffer(*copy), b);
                 Segment s;
@@ -169,6 +216,60 @@ public:
     [[nodiscard]] bool Writing() const noexcept { return writing_; }
 
 private:
+    template <class Buffers, class Handler>
+    auto ReadSome(const Buffers& buffers, Handler&& handler) {
+        if constexpr (kExhaustingReads && std::is_base_of_v<asio::socket_base, Next>) {
+            return next_.async_read_some(ExhaustingBuffers<Buffers>{buffers}, std::forward<Handler>(handler));
+        } else {
+            return next_.async_read_some(buffers, std::forward<Handler>(handler));
+        }
+    }
+
+    /// Copies the `n` bytes just read and follows the frames in them (client frames, masked).
+    template <class Buffers>
+    void Track(const Buffers& buffers, std::size_t n) {
+        const std::size_t at = unreadTail_.size();
+        unreadTail_.resize(at + n);
+        asio::buffer_copy(asio::buffer(unreadTail_.data() + at, n), buffers, n);
+        const auto* p = reinterpret_cast<const unsigned char*>(unreadTail_.data() + at);
+        for (std::size_t left = n; left > 0;) {
+            if (payloadLeft_ > 0) {
+                const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(payloadLeft_, left));
+                payloadLeft_ -= take;
+                scanned_ += take;
+                p += take;
+                left -= take;
+                if (payloadLeft_ == 0) FrameEnded();
+                continue;
+            }
+            header_[headerHave_++] = *p++;
+            --left;
+            ++scanned_;
+            if (headerHave_ == 2) {
+                const unsigned len = header_[1] & 0x7f;
+                headerNeed_ = 2 + (len == 126 ? 2 : len == 127 ? 8 : 0) + ((header_[1] & 0x80) != 0 ? 4 : 0);
+            }
+            if (headerHave_ < 2 || headerHave_ < headerNeed_) continue;
+            std::uint64_t length = header_[1] & 0x7f;
+            if (length == 126) {
+                length = (std::uint64_t{header_[2]} << 8) | header_[3];
+            } else if (length == 127) {
+                length = 0;
+                for (int i = 2; i < 10; ++i) length = (length << 8) | header_[i];
+            }
+            frameFinal_ = (header_[0] & 0x80) != 0;
+            frameOpcode_ = header_[0] & 0x0f;
+            headerHave_ = 0;
+            headerNeed_ = 2;
+            payloadLeft_ = length;
+            if (length == 0) FrameEnded();
+        }
+    }
+    void FrameEnded() {
+        // a final data or continuation frame ends a message; control frames end none
+        if (frameFinal_ && frameOpcode_ < 0x8) messageEnds_.push_back(scanned_);
+    }
+
     struct WaiterBase {
         virtual ~WaiterBase() = default;
         virtual void Complete(beast::error_code ec, std::size_t n) = 0;
@@ -254,6 +355,21 @@ private:
     bool open_ = false;
     bool writing_ = false;
     bool closed_ = false;
+    bool skipHandshake_ = false;
+    std::string unread_;  // read ahead by the stream before this one
+    // read tracking: the bytes from `tailStart_` on, and where the messages in them end
+    bool tracking_ = false;
+    bool lost_ = false;
+    std::string unreadTail_;
+    std::uint64_t tailStart_ = 0;
+    std::uint64_t scanned_ = 0;
+    std::deque<std::uint64_t> messageEnds_;
+    std::array<unsigned char, 14> header_{};
+    std::size_t headerHave_ = 0;
+    std::size_t headerNeed_ = 2;
+    std::uint64_t payloadLeft_ = 0;
+    bool frameFinal_ = false;
+    unsigned frameOpcode_ = 0;
 };
 
 template <class Next>

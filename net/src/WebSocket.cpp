@@ -30,6 +30,9 @@
 #include <span>
 #include <thread>
 #include <type_traits>
+#include <utility>
+
+#include <unistd.h>
 
 
 namespace net {
@@ -129,6 +132,9 @@ public:
     virtual void SendMany(std::vector<Payload> messages, bool binary) = 0;
     virtual void Close(std::uint16_t code, std::string reason) = 0;
     virtual void Abort() = 0;
+    virtual void MoveTo(IoThread& io) = 0;
+    /// The connection's state after it moved to another I/O thread; null while it is here.
+    [[nodiscard]] Impl* Successor() const noexcept { return successor_.load(std::memory_order_acquire); }
     [[nodiscard]] std::size_t QueuedBytes() const noexcept {
         return queuedShared_.load(std::memory_order_relaxed) + inboxShared_.load(std::memory_order_relaxed);
     }
@@ -139,6 +145,8 @@ protected:
     std::atomic<std::size_t> queuedShared_{0};  // read from other threads for back-pressure
     std::atomic<std::size_t> inboxShared_{0};   // sent from other threads, not yet on the strand
     std::atomic<bool> ended_{false};
+    std::shared_ptr<Impl> successorKeep_;  // set once, before `successor_`
+    std::atomic<Impl*> successor_{nullptr};
 };
 
 namespace {
@@ -229,9 +237,19 @@ public:
         std::string message = beast::buffers_to_string(buffer_.data());
         buffer_.consume(buffer_.size());
         const bool binary = !ws_.got_text();
+        if constexpr (kGathered) ws_.next_layer().MessageDelivered();
         if (inlineHandlers_) {
             // what the job below would do at once, without building the job
+            inHandler_ = true;
             if (!finished_ && handlers_.onMessage) handlers_.onMessage(std::move(message), binary);
+            inHandler_ = false;
+            if constexpr (kGathered) {
+                if (moveTarget_ != nullptr && !finished_ && !closing_) {
+                    StartMove();
+                    return;
+                }
+                moveTarget_ = nullptr;
+            }
             DoRead();
             return;
         }
@@ -246,17 +264,23 @@ public:
     void Send(Payload message, bool binary) override {
         // The I/O thread runs one handler at a time, the strand's among them: a send from any
         // code there goes straight into the queue, so sends keep the order they were made in.
-        if (io_.IsCurrent()) {
+        if (io_.IsCurrent() && !moving_ && !adopting_) {
             if (options_.sendOrder == SendOrder::Called) TakeInbox();
             Enqueue({std::move(message), binary}, true);
             return;
         }
         // Other threads' sends gather in an inbox that one posted turn empties, so a burst costs
-        // one hand-over to the I/O thread and leaves in one write.
+        // one hand-over to the I/O thread and leaves in one write. While the connection moves
+        // they wait there for its new thread.
         const std::size_t size = message.size;
         bool post = false;
         {
-            std::lock_guard lock(inboxMutex_);
+            std::unique_lock lock(inboxMutex_);
+            if (Impl* next = successor_.load(std::memory_order_relaxed)) {
+                lock.unlock();
+                next->Send(std::move(message), binary);
+                return;
+            }
             inbox_.push_back({std::move(message), binary});
             post = !inboxPosted_;
             inboxPosted_ = true;
@@ -267,7 +291,7 @@ public:
 
     void SendMany(std::vector<Payload> messages, bool binary) override {
         if (messages.empty()) return;
-        if (io_.IsCurrent()) {
+        if (io_.IsCurrent() && !moving_ && !adopting_) {
             if (options_.sendOrder == SendOrder::Called) TakeInbox();
             for (auto& m : messages) Enqueue({std::move(m), binary}, true);
             return;
@@ -275,7 +299,12 @@ public:
         std::size_t size = 0;
         bool post = false;
         {
-            std::lock_guard lock(inboxMutex_);
+            std::unique_lock lock(inboxMutex_);
+            if (Impl* next = successor_.load(std::memory_order_relaxed)) {
+                lock.unlock();
+                next->SendMany(std::move(messages), binary);
+                return;
+            }
             for (auto& m : messages) {
                 size += m.size;
                 inbox_.push_back({std::move(m), binary});
@@ -288,6 +317,7 @@ public:
     }
 
     void DrainInbox() {
+        if (moving_ || adopting_) return;  // the inbox waits for the connection's new thread
         {
             std::lock_guard lock(inboxMutex_);
             std::swap(draining_, inbox_);
@@ -374,6 +404,15 @@ public:
 
     void OnFlushDone(beast::error_code ec, std::size_t dataBytes) override {
         if (options_.writeTimeout.count() > 0) writeTimer_.cancel();
+        if (moving_ && successor_.load(std::memory_order_relaxed) == nullptr) {
+            SetQueued(ec || queuedBytes_ < dataBytes ? 0 : queuedBytes_ - dataBytes);
+            if (ec) {
+                MoveFailed("write failed: " + ec.message());
+            } else {
+                asio::post(strand_, [self = shared_from_this()] { self->ContinueMove(); });
+            }
+            return;
+        }
         if (ec) {
             SetQueued(0);
             // The read side reports the close; make sure it ends.
@@ -448,12 +487,25 @@ public:
     }
 
     void Close(std::uint16_t code, std::string reason) override {
+        if (Impl* next = successor_.load(std::memory_order_acquire)) {
+            next->Close(code, std::move(reason));
+            return;
+        }
         asio::post(strand_, [self = shared_from_this(), code, reason = std::move(reason)] {
             self->StartClose(code, reason);
         });
     }
 
     void StartClose(std::uint16_t code, const std::string& reason) {
+        if (Impl* next = successor_.load(std::memory_order_acquire)) {
+            next->Close(code, reason);
+            return;
+        }
+        if (moving_ || adopting_) {
+            // the connection's new stream closes once it is open
+            if (!deferredClose_) deferredClose_ = std::make_pair(code, reason);
+            return;
+        }
         if (closing_ || finished_) {
             return;
         }
@@ -502,7 +554,19 @@ public:
     }
 
     void Abort() override {
+        if (Impl* next = successor_.load(std::memory_order_acquire)) {
+            next->Abort();
+            return;
+        }
         auto job = [self = shared_from_this()] {
+            if (Impl* next = self->successor_.load(std::memory_order_acquire)) {
+                next->Abort();
+                return;
+            }
+            if (self->moving_ || self->adopting_) {
+                self->deferredAbort_ = true;
+                return;
+            }
             self->CloseSocket();
             if (!self->open_) {
                 self->Finish(WebSocketClosed{close_code::kAbnormal, "aborted", false});
@@ -513,6 +577,126 @@ public:
         } else {
             asio::post(strand_, job);
         }
+    }
+
+    /// Only from the connection's own message handler run inline on its I/O thread (see
+    /// `WebSocket::MoveTo`); anywhere else it changes nothing.
+    void MoveTo(IoThread& io) override {
+        if constexpr (kGathered) {
+            if (!inHandler_ || !io_.IsCurrent() || upgradeRequest_ == nullptr || &io == &io_) return;
+            moveTarget_ = &io;
+        }
+    }
+
+    /// Reads have stopped after a whole message; what was queued before the move leaves from
+    /// here, what is sent from now on waits in the inbox for the new thread.
+    void StartMove() {
+        moving_ = true;
+        {
+            std::lock_guard lock(inboxMutex_);
+            inboxPosted_ = true;  // no hand-over to this thread any more
+        }
+        writeTimer_.cancel();
+        // Beast's idle timer must not ping through a stream that is about to let go of its socket
+        websocket::stream_base::timeout off{};
+        off.handshake_timeout = websocket::stream_base::none();
+        off.idle_timeout = websocket::stream_base::none();
+        off.keep_alive_pings = false;
+        ws_.set_option(off);
+        ContinueMove();
+    }
+
+    void ContinueMove() {
+        if constexpr (kGathered) {
+            if (finished_ || successor_.load(std::memory_order_relaxed) != nullptr) return;
+            auto& gather = ws_.next_layer();
+            if (gather.Writing() || gather.HasPending()) {
+                gather.Flush();  // its end continues the move
+                return;
+            }
+            Handover();
+        }
+    }
+
+    /// The socket and what was read ahead go to a new stream on the target thread, which goes
+    /// through the handshake without writing it, then reads on where this one stopped.
+    void Handover() {
+        if constexpr (kGathered) {
+            IoThread& target = *moveTarget_;
+            std::string readAhead;
+            if (!ws_.next_layer().TakeReadAhead(readAhead)) {
+                MoveFailed("what was read ahead is not known");
+                return;
+            }
+            using Socket = std::remove_reference_t<decltype(ws_.next_layer().next_layer())>;
+            beast::error_code ec;
+            auto& old = ws_.next_layer().next_layer();
+            const auto protocol = old.local_endpoint(ec).protocol();
+            const auto handle = ec ? typename Socket::native_handle_type(-1) : old.release(ec);
+            Socket socket(target.Context().get_executor());
+            if (!ec) socket.assign(protocol, handle, ec);
+            if (ec) {
+                if (handle >= 0 && !socket.is_open()) ::close(handle);
+                MoveFailed("cannot hand the socket over: " + ec.message());
+                return;
+            }
+            auto next = std::make_shared<StreamImpl>(target, target.Context().get_executor(), options_, executor_,
+                                                     std::move(handlers_), nullptr, std::move(socket));
+            next->ws_.next_layer().SetListener(next);
+            next->ws_.next_layer().TrackReads();
+            next->ws_.next_layer().SkipHandshake();
+            next->ws_.next_layer().SetReadAhead(std::move(readAhead));
+            next->SetTimeouts();
+            next->upgradeRequest_ = upgradeRequest_;
+            next->remote_ = remote_;
+            next->adopting_ = true;
+            next->deferredClose_ = std::move(deferredClose_);
+            next->deferredAbort_ = deferredAbort_;
+            {
+                std::lock_guard lock(inboxMutex_);
+                next->inbox_ = std::move(inbox_);
+                inbox_.clear();
+                next->inboxPosted_ = true;  // its open hands the inbox over
+                next->inboxShared_.store(inboxShared_.exchange(0, std::memory_order_relaxed), std::memory_order_relaxed);
+                successorKeep_ = next;
+                successor_.store(next.get(), std::memory_order_release);
+            }
+            SetQueued(0);
+            asio::post(next->strand_, [next] {
+                next->ws_.async_accept(*next->upgradeRequest_, [next](beast::error_code ec) {
+                    if (ec) {
+                        next->adopting_ = false;
+                        next->Finish(WebSocketClosed{close_code::kAbnormal, "cannot take the connection over: " + ec.message(), false});
+                        next->CloseSocket();
+                        return;
+                    }
+                    next->Adopted();
+                });
+            });
+        }
+    }
+
+    void Adopted() {
+        adopting_ = false;
+        open_ = true;
+        if constexpr (kGathered) ws_.next_layer().SetOpen();
+        DrainInbox();
+        DoRead();
+        if (deferredAbort_) {
+            Abort();
+        } else if (deferredClose_) {
+            const auto [code, reason] = *deferredClose_;
+            deferredClose_.reset();
+            StartClose(code, reason);
+        }
+    }
+
+    /// The connection is lost on the way (its socket failed): it ends here.
+    void MoveFailed(const std::string& why) {
+        base::Log::Warning(kLog, "peer " + remote_ + ": the connection could not move to its new thread: " + why);
+        moving_ = false;
+        Finish(WebSocketClosed{close_code::kAbnormal, why, false});
+        CloseSocket();
     }
 
     void Finish(const WebSocketClosed& closed) {
@@ -567,6 +751,14 @@ public:
     bool finished_ = false;
     std::uint16_t closeCode_ = close_code::kNormal;
     std::string closeReason_;
+    // moving to another I/O thread (plain server connections that track their reads)
+    std::shared_ptr<const beast::http::request<beast::http::string_body>> upgradeRequest_;
+    bool inHandler_ = false;
+    IoThread* moveTarget_ = nullptr;
+    bool moving_ = false;    // this stream is handing the connection over
+    bool adopting_ = false;  // this stream takes a connection over and is not open yet
+    std::optional<std::pair<std::uint16_t, std::string>> deferredClose_;
+    bool deferredAbort_ = false;
 };
 
 /// Plain TCP: the gathered-write layer sits on the socket itself, typed with the I/O thread's
@@ -777,6 +969,10 @@ void WebSocket::Accept(IoThread& io, WebSocketUpgrade upgrade, WebSocketOptions 
     auto impl = std::make_shared<PlainImpl>(io, strand, options, executor, std::move(handlers), nullptr,
                                             std::move(socket));
     impl->ws_.next_layer().SetListener(impl);
+    if (options.movable) {
+        impl->ws_.next_layer().TrackReads();
+        impl->upgradeRequest_ = std::make_shared<const beast::http::request<beast::http::string_body>>(shared->beastRequest);
+    }
     impl->SetTimeouts();
     impl->ws_.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& response) { response.set(beast::http::field::server, "squadfall"); }));
@@ -797,7 +993,7 @@ WebSocket::WebSocket(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 WebSocket::~WebSocket() {
     if (impl_) {
-        impl_->Close(close_code::kGoingAway, {});
+        Current().Close(close_code::kGoingAway, {});
     }
 }
 
@@ -809,14 +1005,14 @@ void WebSocket::Send(std::shared_ptr<const std::string> message, bool binary) {
     if (!message) return;
     const char* data = message->data();
     const std::size_t size = message->size();
-    impl_->Send(Payload{std::move(message), data, size}, binary);
+    Current().Send(Payload{std::move(message), data, size}, binary);
 }
 
 void WebSocket::Send(std::shared_ptr<const base::Bytes> message, bool binary) {
     if (!message) return;
     const char* data = reinterpret_cast<const char*>(message->data());
     const std::size_t size = message->size();
-    impl_->Send(Payload{std::move(message), data, size}, binary);
+    Current().Send(Payload{std::move(message), data, size}, binary);
 }
 
 void WebSocket::Send(const std::vector<std::shared_ptr<const base::Bytes>>& messages, bool binary) {
@@ -825,18 +1021,26 @@ void WebSocket::Send(const std::vector<std::shared_ptr<const base::Bytes>>& mess
     for (const auto& m : messages) {
         if (m) payloads.push_back(Payload{m, reinterpret_cast<const char*>(m->data()), m->size()});
     }
-    impl_->SendMany(std::move(payloads), binary);
+    Current().SendMany(std::move(payloads), binary);
 }
 
-void WebSocket::Close(std::uint16_t code, std::string reason) { impl_->Close(code, std::move(reason)); }
+void WebSocket::Close(std::uint16_t code, std::string reason) { Current().Close(code, std::move(reason)); }
 
-void WebSocket::Abort() { impl_->Abort(); }
+void WebSocket::Abort() { Current().Abort(); }
+
+void WebSocket::MoveTo(IoThread& io) { Current().MoveTo(io); }
 
 const std::string& WebSocket::RemoteAddress() const noexcept { return impl_->remote_; }
 
-std::size_t WebSocket::QueuedBytes() const noexcept { return impl_->QueuedBytes(); }
+std::size_t WebSocket::QueuedBytes() const noexcept { return Current().QueuedBytes(); }
 
-bool WebSocket::Ended() const noexcept { return impl_->Ended(); }
+bool WebSocket::Ended() const noexcept { return Current().Ended(); }
+
+WebSocket::Impl& WebSocket::Current() const noexcept {
+    Impl* impl = impl_.get();
+    while (Impl* next = impl->Successor()) impl = next;
+    return *impl;
+}
 
 bool WebSocket::WaitEnded(const std::vector<std::shared_ptr<WebSocket>>& sockets, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;

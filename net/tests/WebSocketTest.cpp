@@ -3,6 +3,7 @@
 #include <net/IoThread.h>
 #include <net/WebSocket.h>
 
+#include <sf_test/ClientFrame.h>
 #include <sf_test/WaitUntil.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include <future>
@@ -485,6 +487,119 @@ TEST_F(WebSocketTest, PeersThatStopReadingAreCutAtOnceAndFloodsCloseCleanly) {
         EXPECT_EQ(recorder.closed->code, 4001);
         EXPECT_EQ(server.Closed()->code, 4001);
     }
+}
+
+/// A connection moved to another I/O thread from its message handler goes on there: what the
+/// peer sent right behind the message that moved it (read ahead in the same write, a ping
+/// among it) is handled on the new thread in order, and the server's sends, made on the old
+/// thread, on the new one and from a third thread during the move, keep their order.
+TEST_F(WebSocketTest, AConnectionMovedToAnotherThreadLosesAndReordersNothing) {
+    namespace beast = boost::beast;
+    using boost::asio::ip::tcp;
+    net::IoThread other;
+    struct Server {
+        std::mutex mutex;
+        std::vector<std::string> handled;  // each message with where it was handled
+        std::shared_ptr<net::WebSocket> socket;
+        std::thread sender;
+        std::optional<net::WebSocketClosed> closed;
+        ~Server() {
+            if (sender.joinable()) sender.join();
+        }
+    };
+    auto server = std::make_shared<Server>();
+    listener_.RouteUpgrade("/move", [&, server](net::WebSocketUpgrade upgrade) {
+        net::WebSocketOptions options;
+        options.movable = true;
+        net::WebSocket::Handlers handlers;
+        handlers.onMessage = [&, server](std::string message, bool) {
+            std::shared_ptr<net::WebSocket> ws;
+            {
+                std::lock_guard lock(server->mutex);
+                server->handled.push_back(message + (other.IsCurrent() ? "@other" : io_.IsCurrent() ? "@first" : "@?"));
+                ws = server->socket;
+            }
+            if (!ws) return;
+            ws->Send("echo " + message);
+            if (message == "move") {
+                ws->MoveTo(other);
+                // a third thread sends while the connection moves
+                server->sender = std::thread([ws] {
+                    for (int i = 0; i < 200; ++i) ws->Send("side " + std::to_string(i));
+                });
+            }
+        };
+        handlers.onClose = [server](const net::WebSocketClosed& closed) {
+            std::lock_guard lock(server->mutex);
+            server->closed = closed;
+        };
+        net::WebSocket::Accept(io_, std::move(upgrade), options, std::make_shared<base::InlineExecutor>(), handlers,
+                               [server](std::shared_ptr<net::WebSocket> ws, const std::string&) {
+                                   std::lock_guard lock(server->mutex);
+                                   server->socket = std::move(ws);
+                               });
+    });
+    const auto frame = [](const std::string& text, unsigned opcode = 0x1) { return sf_test::ClientFrame(text, opcode); };
+    boost::asio::io_context context;
+    beast::websocket::stream<tcp::socket> raw(context);
+    raw.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), listener_.Port()});
+    raw.handshake("127.0.0.1", "/move");
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(server->mutex);
+        return server->socket != nullptr;
+    }));
+    std::vector<std::string> sent;
+    std::string burst;
+    for (int i = 0; i < 20; ++i) sent.push_back("before " + std::to_string(i));
+    sent.push_back("move");
+    // one frame over the length form's edge, so a header is read ahead too
+    for (int i = 0; i < 300; ++i) sent.push_back((i == 7 ? std::string(300, 'l') : "after ") + std::to_string(i));
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        burst += frame(sent[i]);
+        if (sent[i] == "move") burst += frame("ping", 0x9);
+    }
+    boost::asio::write(raw.next_layer(), boost::asio::buffer(burst));
+    std::vector<std::string> echoes;
+    std::vector<std::string> side;
+    beast::error_code ec;
+    while (echoes.size() < sent.size() || side.size() < 200) {
+        beast::flat_buffer buffer;
+        raw.read(buffer, ec);
+        ASSERT_FALSE(ec) << ec.message() << " after " << echoes.size() << " echoes and " << side.size() << " others";
+        const std::string m = boost::beast::buffers_to_string(buffer.data());
+        (m.starts_with("side ") ? side : echoes).push_back(m);
+    }
+    std::vector<std::string> expectedEchoes;
+    std::vector<std::string> expectedHandled;
+    bool moved = false;
+    for (const auto& m : sent) {
+        expectedEchoes.push_back("echo " + m);
+        expectedHandled.push_back(m + (moved ? "@other" : "@first"));
+        moved = moved || m == "move";
+    }
+    EXPECT_EQ(echoes, expectedEchoes);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(side[static_cast<std::size_t>(i)], "side " + std::to_string(i));
+    }
+    {
+        std::lock_guard lock(server->mutex);
+        EXPECT_EQ(server->handled, expectedHandled);
+    }
+    // and the moved connection closes as any other
+    raw.close(beast::websocket::close_reason(static_cast<beast::websocket::close_code>(4003), "bye"), ec);
+    EXPECT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(server->mutex);
+        return server->closed.has_value();
+    }));
+    {
+        std::lock_guard lock(server->mutex);
+        ASSERT_TRUE(server->closed);
+        EXPECT_EQ(server->closed->code, 4003);
+        EXPECT_TRUE(server->socket->Ended());
+    }
+    if (server->sender.joinable()) server->sender.join();
+    std::lock_guard lock(server->mutex);
+    server->socket.reset();
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ struct ServerSettings {
     int socketHandshakeBurst = 100;
     // Threads.
     int ioThreads = 3;       ///< the listener's and the Socket.IO connections'
-    int relayIoThreads = 2;  ///< the relay's connections'; its rooms run on the first
+    int relayIoThreads = 2;  ///< the relay's connections' and rooms'; each room runs on one
 };
 
 /// The outcome of reading the settings at start.

@@ -230,6 +230,7 @@ Relay::Relay(RelaySettings settings, std::shared_ptr<Authenticator> authenticato
              std::shared_ptr<const base::MonotonicClock> clock)
     : state_(std::make_unique<State>()) {
     state_->settings = std::move(settings);
+    state_->roomsPerHome.assign(std::max<std::size_t>(1, state_->settings.homes), 0);
     state_->auth = std::move(authenticator);
     state_->clock = clock ? std::move(clock) : std::make_shared<base::SteadyMonotonicClock>();
 }

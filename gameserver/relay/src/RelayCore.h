@@ -2,7 +2,7 @@
 
 // The relay's state and the operations on it, shared by the files that implement them by
 // responsibility: sending and descriptions (Relay.cpp), rooms (RelayRooms.cpp), the operations a
-// member asks for (RelayOperations.cpp) and chat channels (RelayChat.cpp). One strand owns it.
+// member asks for (RelayOperations.cpp) and chat channels (RelayChat.cpp). One strand or lock owns it.
 #include <relay/Relay.h>
 
 #include "RelayState.h"
@@ -72,6 +72,7 @@ struct Relay::State {
     std::uint64_t nextPeer = 1;
     std::uint64_t nextSession = 1;
     std::uint64_t nextRoomName = 1;
+    std::vector<std::size_t> roomsPerHome;
     RelayStats stats;
 
     // ---- sending ----

@@ -10,6 +10,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -24,30 +25,46 @@ struct RelayEndpoint::Shared : std::enable_shared_from_this<RelayEndpoint::Share
     Shared(std::vector<std::reference_wrapper<net::IoThread>> threads, RelaySettings settings,
            std::shared_ptr<Authenticator> auth, std::shared_ptr<const base::MonotonicClock> clock,
            net::WebSocketOptions socket)
-        : io(threads.front().get()), threads(std::move(threads)),
-          relay(std::move(settings), std::move(auth), std::move(clock)), socket(std::move(socket)),
-          strand(io.MakeExecutor()), holdTimer(io.Context()) {}
-    net::IoThread& io;
+        : threads(std::move(threads)), relay(std::move(settings), std::move(auth), std::move(clock)),
+          socket(std::move(socket)) {
+        for (auto& thread : this->threads) homes.emplace_back(thread.get());
+    }
     std::vector<std::reference_wrapper<net::IoThread>> threads;
     std::atomic<std::size_t> nextThread{0};
     std::mutex mutex;
     Relay relay;
     net::WebSocketOptions socket;
-    std::shared_ptr<base::Executor> strand;
+    /// Handlers run on the connection's own thread, at once.
+    std::shared_ptr<base::Executor> inline_ = std::make_shared<base::InlineExecutor>();
     bool stopped = false;
     /// Open connections, so Stop can close them.
     std::map<Relay::PeerId, std::weak_ptr<net::WebSocket>> sockets;
-    /// Links holding frames until the hold ends (guarded by the mutex); the timer belongs to
-    /// the first I/O thread and is only touched there.
+    /// Per I/O thread, the links that held frames there until the hold ends (guarded by the
+    /// mutex); the timer belongs to that thread and is only touched there.
+    struct Home {
+        explicit Home(net::IoThread& io) : io(io), timer(io.Context()) {}
+        net::IoThread& io;
+        std::vector<std::shared_ptr<SocketLink>> held;
+        bool armed = false;
+        boost::asio::steady_timer timer;
+    };
     std::chrono::microseconds hold{0};
-    std::vector<std::shared_ptr<SocketLink>> held;
-    bool holdArmed = false;
-    boost::asio::steady_timer holdTimer;
+    std::deque<Home> homes;
 
+    /// The relay thread the caller runs on; the first when it runs on none of them.
+    [[nodiscard]] std::size_t Here() const {
+        for (std::size_t i = 0; i < threads.size(); ++i) {
+            if (threads[i].get().IsCurrent()) return i;
+        }
+        return 0;
+    }
     /// Called with the mutex held by a link that just started holding frames.
     void Held(std::shared_ptr<SocketLink> link);
-    /// Sends every held frame; the mutex is held.
-    void ReleaseHeld();
+    /// Sends every held frame of one thread, or of all; the mutex is held.
+    void ReleaseHeld(Home& home);
+    void ReleaseHeld() {
+        for (auto& home : homes) ReleaseHeld(home);
+    }
 };
 
 namespace {
@@ -76,6 +93,11 @@ public:
         socket_->Close(net::close_code::kPolicyViolation, "closed by the relay");
     }
     [[nodiscard]] std::size_t Backlog() const override { return socket_->QueuedBytes() + heldBytes_; }
+    /// The connection moves to the thread of the room it entered, so the room's frames are
+    /// read, handled and written there (it is on its own thread: the relay is handling its frame).
+    void EnterHome(std::size_t home) override {
+        if (auto shared = shared_.lock()) socket_->MoveTo(shared->threads[home % shared->threads.size()].get());
+    }
 
     void Release() {
         if (held_.empty()) return;
@@ -99,27 +121,34 @@ struct Connection {
 }  // namespace
 
 void RelayEndpoint::Shared::Held(std::shared_ptr<SocketLink> link) {
-    held.push_back(std::move(link));
-    if (holdArmed) return;
-    holdArmed = true;
+    // held where it was sent: for a room's members that is the room's thread, their sockets'
+    Home& home = homes[Here()];
+    home.held.push_back(std::move(link));
+    if (home.armed) return;
+    home.armed = true;
     std::weak_ptr<Shared> weak = shared_from_this();
-    boost::asio::post(io.Context(), [weak] {
+    auto arm = [weak, &home] {
         auto s = weak.lock();
         if (!s) return;
-        s->holdTimer.expires_after(s->hold);
-        s->holdTimer.async_wait([weak](const boost::system::error_code&) {
+        home.timer.expires_after(s->hold);
+        home.timer.async_wait([weak, &home](const boost::system::error_code&) {
             auto s = weak.lock();
             if (!s) return;
             std::lock_guard lock(s->mutex);
-            s->ReleaseHeld();
+            s->ReleaseHeld(home);
         });
-    });
+    };
+    if (home.io.IsCurrent()) {
+        arm();
+    } else {
+        boost::asio::post(home.io.Context(), arm);
+    }
 }
 
-void RelayEndpoint::Shared::ReleaseHeld() {
-    holdArmed = false;
-    auto links = std::move(held);
-    held.clear();
+void RelayEndpoint::Shared::ReleaseHeld(Home& home) {
+    home.armed = false;
+    auto links = std::move(home.held);
+    home.held.clear();
     for (const auto& link : links) link->Release();
 }
 
@@ -138,6 +167,9 @@ RelayEndpoint::RelayEndpoint(std::vector<std::reference_wrapper<net::IoThread>> 
     // every send is made under the endpoint's mutex, from whichever thread: that order is the
     // relay's, and a send on a socket's own thread must not overtake an earlier one from another
     socket.sendOrder = net::SendOrder::Called;
+    // each room lives on one of the threads, and its members' connections move there
+    settings.homes = ioThreads.size();
+    socket.movable = ioThreads.size() > 1;
     const auto hold = settings.deliveryHold;
     shared_ = std::make_shared<Shared>(std::move(ioThreads), std::move(settings), std::move(authenticator),
                                        std::move(clock), std::move(socket));
@@ -168,18 +200,24 @@ void RelayEndpoint::Mount(net::HttpListener& listener, std::string path) {
         handlers.onClose = [weak, connection](const net::WebSocketClosed&) {
             auto s = weak.lock();
             if (!s) return;
-            std::lock_guard lock(s->mutex);
-            if (s->stopped) return;
-            if (connection->id != Relay::PeerId{}) {
-                s->relay.Detach(connection->id);
-                s->sockets.erase(connection->id);
-            }
-            connection->id = {};
+            // a send the relay makes can end a connection (its peer reads too slowly): the relay
+            // hears of it after the operation it is in, never inside it
+            boost::asio::post(s->threads[s->Here()].get().Context(), [weak, connection] {
+                auto s = weak.lock();
+                if (!s) return;
+                std::lock_guard lock(s->mutex);
+                if (s->stopped) return;
+                if (connection->id != Relay::PeerId{}) {
+                    s->relay.Detach(connection->id);
+                    s->sockets.erase(connection->id);
+                }
+                connection->id = {};
+            });
         };
-        // the sockets take turns over the threads; the relay's strand stays on the first
+        // the sockets take turns over the threads until they enter a room
         const std::size_t turn = shared->nextThread.fetch_add(1, std::memory_order_relaxed);
         net::IoThread& thread = shared->threads[turn % shared->threads.size()].get();
-        net::WebSocket::Accept(thread, std::move(upgrade), shared->socket, shared->strand, std::move(handlers),
+        net::WebSocket::Accept(thread, std::move(upgrade), shared->socket, shared->inline_, std::move(handlers),
                                [weak, connection](std::shared_ptr<net::WebSocket> socket, std::string error) {
                                    auto s = weak.lock();
                                    if (!s) return;

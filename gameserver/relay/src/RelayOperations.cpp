@@ -83,6 +83,8 @@ void Relay::State::Create(Peer& peer, const CreateArgs& a) {
         }
     }
     room->secret = a.secret;
+    room->home = static_cast<std::size_t>(std::min_element(roomsPerHome.begin(), roomsPerHome.end()) - roomsPerHome.begin());
+    ++roomsPerHome[room->home];
     Room& r = *room;
     rooms.emplace(key, std::move(room));
     base::Log::Info(kLog, "user " + peer.identity.userId + " created room " + name +

@@ -43,6 +43,7 @@ void Relay::State::ApplyPlayerProperties(Peer& peer, Properties& target, const D
 
 void Relay::State::Enter(Peer& peer, Room& room, const Dictionary& playerProps, std::string_view nickname) {
     if (peer.inLobby) peer.inLobby = false;  // joining a room leaves the lobby
+    if (peer.link) peer.link->EnterHome(room.home);
     if (!nickname.empty()) peer.nickname = std::string(nickname);
     Player* seat = nullptr;
     for (auto& [actor, p] : room.players) {
@@ -204,6 +205,7 @@ void Relay::State::CloseRoom(const std::string& key) {
     if (it == rooms.end()) return;
     std::unique_ptr<Room> room = std::move(it->second);
     rooms.erase(it);
+    --roomsPerHome[room->home];
     base::Log::Info(kLog, "room " + room->name + " closed");
     NotifyLobby(*room, true);
     // its data channels end with it, so a later room of that name starts with a clean history

@@ -124,6 +124,7 @@ struct Room {
     std::uint64_t nextSeq = 1;
     std::optional<Time> emptySince;
     std::uint64_t createdOrder = 0;
+    std::size_t home = 0;  // the transport's place for it (`RelaySettings::homes`)
 
     [[nodiscard]] std::size_t ActiveCount() const {
         std::size_t n = 0;

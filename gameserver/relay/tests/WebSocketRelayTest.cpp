@@ -6,10 +6,13 @@
 #include <net/IoThread.h>
 #include <net/room/WebSocketTransport.h>
 
+#include <sf_test/ClientFrame.h>
+
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include <atomic>
@@ -198,6 +201,12 @@ public:
     }
     void Hello(const std::string& user) {
         Send(Op::Hello, {Value("squadfall"), Value("1.0"), Value("eu"), Value("token-" + user), Value(user), Value("")});
+    }
+    /// Several frames in one write, as a client's burst reaches the relay in one read.
+    void SendTogether(const std::vector<base::Bytes>& frames) {
+        std::string out;
+        for (const auto& f : frames) out += sf_test::ClientFrame({reinterpret_cast<const char*>(f.data()), f.size()}, 0x2);
+        boost::asio::write(raw_.next_layer(), boost::asio::buffer(out));
     }
 
 private:
@@ -562,6 +571,87 @@ TEST(WebSocketRelayThreads, WithoutAHoldFramesFromSeveralThreadsArriveInTheOrder
     for (int i = 0; i < kEvents; ++i) expected[i] = i;
     for (std::size_t i = 0; i < members.size(); ++i) {
         EXPECT_EQ(received[i], expected) << "member " << i << " got the relay's frames out of order or not all";
+    }
+    members.clear();
+    relay.Stop();
+}
+
+TEST(WebSocketRelayThreads, MembersMoveToTheirRoomsThreadWithNothingLostOrReordered) {
+    // Rooms are spread over the three threads; every member here starts on a thread that is not
+    // its room's, and sends its join and its first events in one write, so the relay reads
+    // events past the join before the connection moves.
+    ThreeThreadRelay relay;
+    ASSERT_TRUE(relay.listener.Listen("127.0.0.1", 0));
+    constexpr int kEvents = 60;
+    constexpr int kMembers = 6;
+    std::vector<std::unique_ptr<RawMember>> members;
+    for (int i = 0; i < kMembers; ++i) {
+        members.push_back(std::make_unique<RawMember>(relay.listener.Port(), "/relay"));
+        members.back()->Hello("m" + std::to_string(i));
+        ASSERT_TRUE(members.back()->ReadUntil(Op::Welcome));
+    }
+    // a bound on every blocking read below
+    std::atomic<bool> over{false};
+    std::thread watchdog([&] {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!over.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+        if (!over.load()) {
+            for (auto& m : members) m->Cut();
+        }
+    });
+    // member i's events carry code 40 + i; `got[i][j]` is what member i got of member j's
+    std::vector<std::vector<std::vector<int>>> got(kMembers, std::vector<std::vector<int>>(kMembers));
+    const auto burst = [&](int member, Op op, net::room::ObjectArray fields) {
+        std::vector<base::Bytes> frames{net::room::WriteFrame(op, std::move(fields))};
+        for (int n = 0; n < kEvents; ++n) {
+            frames.push_back(net::room::WriteFrame(Op::RaiseEvent, {Value(static_cast<std::uint8_t>(40 + member)), Value(n),
+                                                                    Value(std::uint8_t{0}), Value(std::uint8_t{0}),
+                                                                    Value(true)}));
+        }
+        members[static_cast<std::size_t>(member)]->SendTogether(frames);
+    };
+    // reads member i's frames until it has `count` events from member j
+    const auto readEvents = [&](int i, int j, std::size_t count) {
+        auto& into = got[static_cast<std::size_t>(i)];
+        while (into[static_cast<std::size_t>(j)].size() < count) {
+            auto f = members[static_cast<std::size_t>(i)]->Read();
+            if (!f) return false;
+            if (f->op != static_cast<std::uint16_t>(Op::EventRaised)) continue;
+            const auto* code = f->fields[1].As<std::uint8_t>();
+            const auto* n = f->fields[2].As<std::int32_t>();
+            if (code != nullptr && n != nullptr && *code >= 40 && *code < 40 + kMembers) {
+                into[static_cast<std::size_t>(*code - 40)].push_back(*n);
+            }
+        }
+        return true;
+    };
+    // connections took turns over the threads (member i on thread i % 3); the rooms' homes go
+    // in creation order (room k on thread k), so member 1 creates room 0 and so on
+    const int creatorOf[3] = {1, 2, 0};
+    for (int room = 0; room < 3; ++room) {
+        burst(creatorOf[room], Op::CreateRoom, {Value("moving-" + std::to_string(room)), Value(net::room::Dictionary{}),
+                                                Value(""), Value(net::room::Dictionary{}), Value("m")});
+        EXPECT_TRUE(readEvents(creatorOf[room], creatorOf[room], kEvents)) << "room " << room;
+    }
+    // members 3, 4 and 5 (threads 0, 1, 2) join rooms 1, 2 and 0
+    const int roomOf[kMembers] = {2, 0, 1, 1, 2, 0};
+    for (int member = 3; member < kMembers; ++member) {
+        burst(member, Op::JoinRoom, {Value("moving-" + std::to_string(roomOf[member])), Value(""),
+                                     Value(net::room::Dictionary{}), Value("m")});
+        EXPECT_TRUE(readEvents(member, member, kEvents)) << "member " << member;
+        EXPECT_TRUE(readEvents(creatorOf[roomOf[member]], member, kEvents)) << "member " << member << "'s creator";
+    }
+    over = true;
+    watchdog.join();
+    std::vector<int> all(kEvents);
+    for (int n = 0; n < kEvents; ++n) all[static_cast<std::size_t>(n)] = n;
+    for (int member = 0; member < kMembers; ++member) {
+        SCOPED_TRACE("member " + std::to_string(member));
+        EXPECT_EQ(got[static_cast<std::size_t>(member)][static_cast<std::size_t>(member)], all) << "its own events";
+    }
+    for (int member = 3; member < kMembers; ++member) {
+        EXPECT_EQ(got[static_cast<std::size_t>(creatorOf[roomOf[member]])][static_cast<std::size_t>(member)], all)
+            << "what member " << member << "'s room creator got of it";
     }
     members.clear();
     relay.Stop();

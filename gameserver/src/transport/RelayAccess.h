@@ -15,7 +15,7 @@ namespace gameserver::transport {
 /// The relay's view of the game server's sessions. A client's token is the "RelayTicket" of the
 /// "LOGIN" reply: it names the user whose live socket session holds it; a ticket of a session
 /// that ended (signed out, replaced, disconnected) or was renewed is refused. Called on the
-/// relay's strand; reads only the thread-safe registry the logic strand keeps.
+/// relay's lock (on any of its threads); reads only the thread-safe registry the logic strand keeps.
 class SessionAuthenticator final : public relay::Authenticator {
 public:
     explicit SessionAuthenticator(std::shared_ptr<const ActiveSessions> sessions,

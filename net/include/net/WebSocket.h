@@ -58,6 +58,9 @@ struct WebSocketOptions {
     /// system's trusted roots and the host name; this file (PEM) adds roots, e.g. a private CA.
     std::string caFile;
     SendOrder sendOrder = SendOrder::Posted;
+    /// Server side, plain TCP: the connection may move to another I/O thread (`MoveTo`), so
+    /// its reads keep a copy of what was read ahead of the last message.
+    bool movable = false;
 };
 
 struct WebSocketClosed {
@@ -104,6 +107,12 @@ public:
     void Close(std::uint16_t code = close_code::kNormal, std::string reason = {});
     /// Drops the connection at once, without a close handshake.
     void Abort();
+    /// Called from the connection's own message handler while it runs inline on the
+    /// connection's I/O thread (an `InlineExecutor`), for a `movable` connection: once the
+    /// handler returns, the connection goes on on `io`. The next messages are read and handled
+    /// there, and sends keep their order across the move (those made meanwhile wait for it).
+    /// Anywhere else it changes nothing.
+    void MoveTo(IoThread& io);
     // A peer that lets the send queue overflow, or stops reading for the write time-out, is
     // dropped the same way and the close handler hears of it at once (1008, clean = false).
     [[nodiscard]] const std::string& RemoteAddress() const noexcept;
@@ -122,6 +131,8 @@ public:
     explicit WebSocket(std::shared_ptr<Impl> impl);
 
 private:
+    /// The connection's state where it is now (it may have moved).
+    [[nodiscard]] Impl& Current() const noexcept;
     std::shared_ptr<Impl> impl_;
 };
 

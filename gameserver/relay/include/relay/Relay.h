@@ -28,6 +28,9 @@ public:
     /// Bytes queued and not yet written. Above the stream backlog, state streams wait and are
     /// coalesced (latest per view wins) so a slow receiver cannot stall its room.
     [[nodiscard]] virtual std::size_t Backlog() const { return 0; }
+    /// The peer entered a room whose home is `home` (below `RelaySettings::homes`); called
+    /// while the relay handles that peer's own frame.
+    virtual void EnterHome(std::size_t /*home*/) {}
 };
 
 struct RelaySettings {
@@ -71,6 +74,9 @@ struct RelaySettings {
     /// leave together: a room's tick reaches each member in one write instead of one per
     /// sender. Zero sends every frame at once.
     std::chrono::microseconds deliveryHold{500};
+    /// Places a transport runs rooms on (its I/O threads): each new room gets the one with the
+    /// fewest rooms, and a peer that enters a room hears of its home (`PeerLink::EnterHome`).
+    std::size_t homes = 1;
     /// Remote calls that any member may send on a view it does not control.
     std::set<std::string, std::less<>> callsFromAnyMember{
         "NetworkDestroySelf", "NetworkCollect", "NetworkPlayerPlayAnimation", "Rpc_CaptureMe",

@@ -17,11 +17,13 @@ class IoThread;
 
 namespace relay {
 
-/// The relay served over WebSocket on an `HttpListener`: one binary message per frame. The
-/// relay's state belongs to one strand on the first I/O thread, where every connection's events
-/// run in order; a lock also lets other threads step the relay. The connections' sockets are
-/// spread over all the I/O threads, each socket on one, so each keeps its order. The threads
-/// must outlive the endpoint.
+/// The relay served over WebSocket on an `HttpListener`: one binary message per frame. Each
+/// room has a home among the I/O threads (the one with the fewest rooms when it was made), and
+/// a connection moves to its room's thread when it enters the room, so a room's frames are
+/// read, handled, held and written on one thread without a hand-over. A connection's frames
+/// are handled where its socket is, in order; one lock serialises the relay's state, which
+/// stays one view of every room (the lobby, random joins). New connections take turns over
+/// the threads. The threads must outlive the endpoint.
 class RelayEndpoint final {
 public:
     RelayEndpoint(net::IoThread& io, RelaySettings settings, std::shared_ptr<Authenticator> authenticator,
