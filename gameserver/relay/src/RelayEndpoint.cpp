@@ -40,13 +40,13 @@ struct RelayEndpoint::Shared : std::enable_shared_from_this<RelayEndpoint::Share
     /// Open connections, so Stop can close them.
     std::map<Relay::PeerId, std::weak_ptr<net::WebSocket>> sockets;
     /// Per I/O thread, the links that held frames there until the hold ends (guarded by the
-    /// mutex); the timer belongs to that thread and is only touched there.
+    /// mutex). Each hold's timer lives only while it waits, on that thread: this state may
+    /// outlive the threads (a handler that still held it), and a timer must not.
     struct Home {
-        explicit Home(net::IoThread& io) : io(io), timer(io.Context()) {}
+        explicit Home(net::IoThread& io) : io(io) {}
         net::IoThread& io;
         std::vector<std::shared_ptr<SocketLink>> held;
         bool armed = false;
-        boost::asio::steady_timer timer;
     };
     std::chrono::microseconds hold{0};
     std::deque<Home> homes;
@@ -122,20 +122,20 @@ struct Connection {
 
 void RelayEndpoint::Shared::Held(std::shared_ptr<SocketLink> link) {
     // held where it was sent: for a room's members that is the room's thread, their sockets'
-    Home& home = homes[Here()];
+    const std::size_t here = Here();
+    Home& home = homes[here];
     home.held.push_back(std::move(link));
     if (home.armed) return;
     home.armed = true;
     std::weak_ptr<Shared> weak = shared_from_this();
-    auto arm = [weak, &home] {
-        auto s = weak.lock();
-        if (!s) return;
-        home.timer.expires_after(s->hold);
-        home.timer.async_wait([weak, &home](const boost::system::error_code&) {
+    auto arm = [weak, here, hold = hold, &io = home.io] {
+        auto timer = std::make_shared<boost::asio::steady_timer>(io.Context());
+        timer->expires_after(hold);
+        timer->async_wait([weak, here, timer](const boost::system::error_code&) {
             auto s = weak.lock();
             if (!s) return;
             std::lock_guard lock(s->mutex);
-            s->ReleaseHeld(home);
+            s->ReleaseHeld(s->homes[here]);
         });
     };
     if (home.io.IsCurrent()) {
