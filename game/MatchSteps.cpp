@@ -178,6 +178,10 @@ void Move(float x, float y) {
     in.SetVirtualAxis("Vertical", y);
 }
 
+/// A team match that is over leaves nothing to walk to, throw at or respawn for; a story level
+/// that is over still has its walk to the pick-up.
+bool MatchDecided() { return GameManager::isGameOver && GameManager::currentGameMode() != GameMode::StoryMode; }
+
 std::optional<glm::vec3> PointArg(const base::Json& args) {
     const base::Json* p = base::json::Find(args, "point");
     if (p == nullptr || !p->is_array() || p->size() != 3) return std::nullopt;
@@ -203,7 +207,7 @@ public:
         const auto me = LocalPlayer();
         context.waitingFor = "the local player to reach its goal";
         if (!me) return false;
-        if (me->isPlayerDeath() || GameManager::isGameOver) {
+        if (me->isPlayerDeath() || MatchDecided()) {
             Move(0, 0);  // a player shot on the way, or a match already decided, has nowhere to walk
             return true;
         }
@@ -329,7 +333,7 @@ public:
             return false;
         }
         context.waitingFor = "the weapon of quick slot " + std::to_string(slot) + " in hand";
-        if (GameManager::isGameOver) {
+        if (MatchDecided()) {
             Button(false);
             return true;
         }
@@ -370,7 +374,7 @@ public:
         const auto me = LocalPlayer();
         const auto thrower = me ? me->Owner()->FindInChildren<MP_vThrowManager>(true) : engine::Ref<MP_vThrowManager>();
         context.waitingFor = "the local player's throw to leave its hand";
-        if ((me && me->isPlayerDeath()) || GameManager::isGameOver) {
+        if ((me && me->isPlayerDeath()) || MatchDecided()) {
             Release();  // killed before it could throw, or nobody left to throw at
             return true;
         }
@@ -445,7 +449,7 @@ public:
     bool Update(const autoplay::Step&, autoplay::StepContext& context) override {
         const auto level = LevelManager::instanceDeathMatch();
         context.waitingFor = "a killed player to respawn";
-        if (GameManager::isGameOver) return true;
+        if (MatchDecided()) return true;
         if (!level || level->team0Score + level->team1Score < 1) return false;
         return std::none_of(level->playerControllers.begin(), level->playerControllers.end(),
                             [](const auto& p) { return p && (p->isPlayerDeath() || p->isRespawning); });

@@ -195,6 +195,8 @@ TEST_F(ServerLinkTest, ASecondSocketStartRegistersNothingTwiceAndOneOfTwoOffsLea
         session->socketIo->On("ON_UPDATE_SETTING", mine);
         session->socketIo->On("ON_UPDATE_SETTING", mine);
         session->socketIo->Off("ON_UPDATE_SETTING", mine);
+        // The sign-in's settings reply may still be on its way: the edit starts from what it brings.
+        ASSERT_TRUE(device.Pump([] { return base::json::Find(GameManager::settingJson(), "DeathMatchMaximumMembers") != nullptr; }));
         base::LogCapture capture;
         // The operator edits the settings: the server pushes ON_UPDATE_SETTING once.
         base::Json document = GameManager::settingJson();
