@@ -149,7 +149,6 @@ Client::~Client() {
     s.startQueue.clear();
     s.active.clear();
     s.deadActive = 0;
-    s.hookUsers = {};
     s.systems.clear();
     s.extensionsByInfo.clear();
     s.extensions.clear();
