@@ -11,6 +11,7 @@
 #include <game/match/GameScene/AI/Creature/CreaturePlayer.h>
 #include <game/match/GameScene/AI/Enemy/EnemyManager.h>
 #include <game/match/GameScene/LevelManagerDeathMatch.h>
+#include <game/match/GameScene/LevelManagerSurvival.h>
 #include <game/match/Puzzle/BlockController.h>
 #include <game/player/DeathMatch/MyPlayerController.h>
 #include <game/player/Inventory/MP_Inventory.h>
@@ -194,13 +195,36 @@ std::optional<glm::vec3> PointArg(const base::Json& args) {
     return v;
 }
 
+/// The nearest point of the navigation mesh at least `margin` metres outside a survival map's
+/// first zone stage, which holds every later stage: a player standing there is outside the zone
+/// whatever centres the later stages drew. Nothing outside a zone, or no mesh out there.
+std::optional<glm::vec3> OutsideTheZone(glm::vec3 from, float margin) {
+    const auto survival = engine::RefCast<LevelManagerSurvival>(LevelManager::instance);
+    if (!survival || survival->circleInfos.empty()) return std::nullopt;
+    const CircleInfo& zone = survival->circleInfos.front();
+    std::optional<glm::vec3> best;
+    constexpr int kDirections = 32;
+    for (int i = 0; i < kDirections; ++i) {
+        const float turn = 2.0f * 3.14159265f * static_cast<float>(i) / static_cast<float>(kDirections);
+        const glm::vec3 probe = zone.circleCenter +
+                                glm::vec3(std::cos(turn), 0.0f, std::sin(turn)) * (zone.circleRadius + margin);
+        const auto hit = engine::NavMesh::SamplePosition(probe, margin);
+        if (!hit) continue;
+        const glm::vec2 out(hit->position.x - zone.circleCenter.x, hit->position.z - zone.circleCenter.z);
+        if (glm::length(out) < zone.circleRadius + 0.5f * margin) continue;
+        if (!best || glm::distance(from, hit->position) < glm::distance(from, *best)) best = hit->position;
+    }
+    return best;
+}
+
 /// "walkTo": {"point": [x, y, z]} or {"tag": "..."}, optional "within" (metres, 1.5): walks the
 /// local player along the navigation mesh's path with the movement axes; ends when it dies or
 /// the match is over (a target-kill end can come while the squad is still on its way), or with
 /// "untilLog" once the game logs a line holding that text (a goal that stops the walk at its
 /// edge, such as a trigger that takes the controls away). With "spread" (metres) each team takes
 /// its own place on a ring of that radius around the goal (players who landed on one spot part to
-/// face each other).
+/// face each other). {"outsideZone": margin} walks to the nearest place that far outside a survival
+/// map's zone (the zone decides the match).
 class WalkToStep final : public autoplay::StepRunner {
 public:
     bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
@@ -220,6 +244,14 @@ public:
             }
         }
         std::optional<glm::vec3> goal = PointArg(step.args);
+        if (const double margin = base::json::GetDouble(step.args, "outsideZone", 0.0); margin > 0.0 && std::isfinite(margin)) {
+            if (!outside_) outside_ = OutsideTheZone(PositionOf(me), static_cast<float>(margin));
+            if (!outside_) {
+                context.failure = "walkTo found no place on the navigation mesh outside the survival zone";
+                return false;
+            }
+            goal = outside_;
+        }
         if (!goal) {
             const std::string tag = base::json::GetText(step.args, "tag");
             const auto tagged = tag.empty() ? engine::Ref<engine::SceneObject>() : engine::FindWithTag(tag);
@@ -259,6 +291,9 @@ public:
         Move(glm::dot(to, right), glm::dot(to, forward));
         return false;
     }
+
+private:
+    std::optional<glm::vec3> outside_;  // chosen once, from where the walk began
 };
 
 /// "aimAtOpponent": {"within": degrees (2)}: turns to the nearest living opponent (another team's

@@ -362,8 +362,13 @@ engine::Routine LevelManager::UpdateGameTimer() {
             co_await engine::RealSeconds(0.1);
             continue;
         }
-        if (onTimeOverAction) onTimeOverAction();
-        StopGameTimer();
+        // The clock is over before its action runs: the action may start the next clock
+        // (a survival stage's end asks for the next stage), which must keep running.
+        isGameTimerRunning = false;
+        timerCorotine = {};
+        const std::function<void()> action = std::move(onTimeOverAction);
+        onTimeOverAction = {};
+        if (action) action();
         co_return;
     }
 }

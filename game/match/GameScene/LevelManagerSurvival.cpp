@@ -196,6 +196,9 @@ void LevelManagerSurvival::StartCircle(const net::room::ObjectArray& payload) {
     currentCircleIndex = static_cast<int>(index);
     const CircleInfo stage = circleInfos[static_cast<std::size_t>(currentCircleIndex)];
     const engine::Ref<LevelManagerSurvival> self(this);
+    // The master's first stage can reach this client before its own delay clock runs out; the
+    // stage's clock replaces that one, so the zone checks the delay would have begun begin here.
+    if (circleObject && !circleObject->levelManager) circleObject->StartCircle(self);
     StopGameTimer();
     StartGameTimer(start, stage.circleLifeTime, [self] {
         if (self) self->NextCircle();

@@ -200,6 +200,32 @@ TEST_F(Survival, TheMastersStagesReachEveryClientAndTheZoneHurtsOnlyTheLocalPlay
     EXPECT_TRUE(world.Logged(1, "Total Alive Team --------- 1"));
 }
 
+// The master's first stage can reach a client before that client's own delay clock ends (its
+// estimate of the server's time runs a little behind): the zone still hurts its player outside.
+TEST_F(Survival, AFirstStageThatComesBeforeTheDelayEndsStillStartsTheZone) {
+    ASSERT_TRUE(world.EnterOneGameRoom(kClients, "survival-early"));
+    for (std::size_t c = 0; c < kClients; ++c) {
+        world.On(c, [c] {
+            net::room::ObjectArray data{net::room::Value("user" + std::to_string(c))};
+            (void)RoomWorld::Manager().NetworkInstantiatePrefab(kPath, glm::vec3(10.0f + 100.0f * c, 0, -5), glm::quat(1, 0, 0, 0),
+                                                                0, netplay::Value(std::move(data)));
+        });
+    }
+    ASSERT_TRUE(world.Until([&] { return world.On(1, [] { return Level() && Level()->isGameStarted; }); }, 600));
+    // Client 1's count-down is over and its delay clock runs when the first stage's event comes.
+    ASSERT_TRUE(world.Until([&] { return world.On(1, [] { return Level()->isGameTimerRunning; }); }, 600));
+    ASSERT_EQ(Stage(1), -1);
+    world.On(1, [] {
+        Level()->StartCircle(net::room::ObjectArray{net::room::Value(LevelManager::ServerTime()), net::room::Value(0), net::room::Value()});
+    });
+    ASSERT_TRUE(world.Until([&] { return Stage(0) >= 0; }, 600));
+    world.Step(30);
+    const std::vector<base::Json> hits =
+        world.On(1, [] { return Level()->localPlayerController->Get<RecordingDamageManager>()->reports; });
+    ASSERT_FALSE(hits.empty()) << "the zone checks run on the client whose delay the stage cut short";
+    EXPECT_EQ(hits.back()["SenderId"], "CircleObject");
+}
+
 // A survival map's own spawn list: the survival manager spawns each client's player at its
 // place in the match's records (no story level's list is needed on the map).
 TEST(SurvivalSpawn, EachPlayerStartsAtItsPlaceOfTheMapsOwnSpawnList) {

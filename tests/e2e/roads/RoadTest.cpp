@@ -57,6 +57,8 @@ std::optional<Plan> PlanOf(const std::string& road) {
     // road3: six guests: a party of five formed through friend requests and invitations, matched
     //        against the sixth, a party of one; they fight until one team has the target kills.
     // road4-bots: one guest alone in the mineral hunt queue, matched against the server's bots.
+    // road4-survival: three guests in one survival match, a team each, from the plane to the drop;
+    //        on the ground each walks out of the zone, which leaves one team standing.
     // road5: two guests in a match; the one that is not the room's master loses its server
     //        connection mid-match and rejoins.
     // road6: three guests; the first creates a custom room, the other two join it by its code.
@@ -90,6 +92,7 @@ std::optional<Plan> PlanOf(const std::string& road) {
           {{"SELECT MAX(json_extract(result, '$.TeamScores.\"0\"'), json_extract(result, '$.TeamScores.\"1\"')) FROM match_history",
             "3"}}}},
         {"road4-bots", {"1", "", "", 1, true}},
+        {"road4-survival", {"3", "", "", 3, true}},
         {"road5", {"2", "", "", 2, true}},
         {"road6", {"3", "", "", 3, true}},
         {"lobby", {"2", "2", "10", 2}},
