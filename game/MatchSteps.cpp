@@ -43,6 +43,7 @@
 #include <glm/trigonometric.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -541,8 +542,10 @@ private:
 };
 
 /// "pressBlock": {"id": n}: turns the player's view to the puzzle block with that id, then taps
-/// the block where the main camera shows it (a touch down, up the next frame), as a finger does;
-/// fails when something hides it from the camera. Ends once the tap is over.
+/// the block where the main camera shows it (a touch down, up the next frame), as a finger does.
+/// When something (the player's own body, seen over its shoulder) hides the block, it turns the
+/// view a little to either side, as a player would; it fails when no such view shows the block.
+/// Ends once the tap is over.
 class PressBlockStep final : public autoplay::StepRunner {
 public:
     ~PressBlockStep() override {
@@ -571,13 +574,15 @@ public:
         const glm::vec3 to = centre - (PositionOf(me) + glm::vec3(0, 1.5f, 0));
         const float length = glm::length(to);
         if (!(length > 1e-3f)) return false;
-        const glm::vec2 goal(glm::degrees(std::atan2(to.x, to.z)), glm::degrees(-std::asin(to.y / length)));
+        const glm::vec2 offset = kViews[view_];
+        const glm::vec2 goal(glm::degrees(std::atan2(to.x, to.z)) + offset.x, glm::degrees(-std::asin(to.y / length)) + offset.y);
         if (!steer_.Toward(input, goal, 3.0f)) return false;
         CameraSteer::Release();
         const glm::vec3 screen = camera->WorldToScreenPoint(centre);
         const engine::Ray ray = camera->ScreenPointToRay({screen.x, screen.y});
         const std::optional<engine::RaycastHit> hit = engine::Physics::Raycast(ray.origin, ray.direction);
         if (screen.z <= 0.0f || !hit || !hit->collider || hit->collider->Owner() != block->Owner()) {
+            if (++view_ < kViews.size()) return false;
             context.failure = name + " is hidden from the camera" +
                               (hit && hit->collider ? " by " + std::string(hit->collider->Owner()->Name()) : std::string());
             return false;
@@ -589,7 +594,10 @@ public:
 
 private:
     static constexpr int kFinger = 7;
+    // Straight at the block first, then turned (yaw, pitch in degrees) to either side.
+    static constexpr std::array<glm::vec2, 7> kViews{{{0, 0}, {12, 0}, {-12, 0}, {0, 10}, {24, 0}, {-24, 0}, {12, 10}}};
     CameraSteer steer_;
+    std::size_t view_ = 0;
     bool down_ = false;
 };
 

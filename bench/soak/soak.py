@@ -12,12 +12,15 @@ each play is a new player. At the end it checks what a long run must not lose or
 - the server's CPU per client-minute, and per match-minute (the seconds of the match roads played).
 It exits 1 when a check fails. Roads whose players find each other through a shared list (friends
 by search, custom rooms by the public list, the example lobby) are left out: on one busy server they
-would meet other soak players instead of their own.
+would meet other soak players instead of their own; so is the bot match, whose player must be alone
+in its queue for the server to fill the match with bots. A passed play's data folder is deleted
+(thousands of plays would fill the disk); a failed one's is kept for its logs.
 """
 import argparse
 import json
 import os
 import re
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -28,7 +31,7 @@ import time
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 # road: clients per play, whether it is a match (played at real time; the others run --fast).
 ROADS = [("road1", 1, False), ("account", 1, False), ("settings", 1, False), ("store", 1, False),
-         ("road2-story", 1, True), ("road4-bots", 1, True), ("road5", 2, True)]
+         ("road2-story", 1, True), ("road4-survival", 3, True), ("road5", 2, True)]
 
 
 def longest_bound(road):
@@ -104,6 +107,8 @@ class Soak:
                     last[step["client"]] = step["realTime"]
                     if took > 2 * bound:
                         slow.append((road, step["where"], round(took, 1), bound))
+        if status == 0:
+            shutil.rmtree(data, ignore_errors=True)
         with self.lock:
             self.plays.append((road, clients, status, seconds))
             self.slow_steps += slow
