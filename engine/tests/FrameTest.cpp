@@ -191,4 +191,38 @@ TEST(Frame, AComponentGetsEveryHookItOverridesInEveryFrameThroughDisableAndCloni
     EXPECT_EQ(derived->derived, 7);
 }
 
+TEST(Frame, APassNoComponentNeedsComesBackWithItsFirstUser) {
+    Client client;
+    auto lateObject = engine::SceneObject::Create("late");
+    auto late = lateObject->AddComponent<LateOnly>();
+    client.Advance(0.02);
+    client.Advance(0.02);  // nothing left that uses the frame pass or the fixed step
+
+    auto frameObject = engine::SceneObject::Create("frame");
+    auto frame = frameObject->AddComponent<FrameDerived>();
+    client.Advance(0.02);
+    EXPECT_EQ(frame->derived, 1);
+    EXPECT_EQ(frame->fixed, 1);
+
+    // Leaving and rejoining, by its own switch and by its object's, keeps the passes' users counted.
+    frame->SetEnabled(false);
+    client.Advance(0.02);
+    frame->SetEnabled(true);
+    frameObject->SetActive(false);
+    client.Advance(0.02);
+    frameObject->SetActive(true);
+    client.Advance(0.02);
+    EXPECT_EQ(frame->derived, 2);
+    EXPECT_EQ(frame->fixed, 2);
+
+    // The last user of the late pass goes; a new one brings it back.
+    engine::DestroyNow(lateObject);
+    client.Advance(0.02);
+    auto again = frameObject->AddComponent<LateOnly>();
+    client.Advance(0.02);
+    EXPECT_EQ(late->late, 6);
+    EXPECT_EQ(again->late, 1);
+    EXPECT_EQ(frame->derived, 4);
+}
+
 }  // namespace

@@ -149,6 +149,7 @@ Client::~Client() {
     s.startQueue.clear();
     s.active.clear();
     s.deadActive = 0;
+    s.hookUsers = {};
     s.systems.clear();
     s.extensionsByInfo.clear();
     s.extensions.clear();

@@ -62,6 +62,22 @@ struct ActiveEntry {
     std::uint8_t unusedHooks = 0;  // a copy of the component's, so a pass skips it unread
 };
 
+/// Live active entries that use each per-frame hook (by bit: fixed step, frame, late frame), so
+/// a pass that no component needs reads no entry.
+struct HookUsers {
+    std::size_t count[3]{};
+    static constexpr std::size_t Index(std::uint8_t hook) noexcept {
+        return hook == kFixedStepHook ? 0 : hook == kFrameHook ? 1 : 2;
+    }
+    /// A live entry whose unused hooks are `unused` came (+1) or went (-1).
+    void Add(std::uint8_t unused, int delta) noexcept {
+        for (std::uint8_t hook : {kFixedStepHook, kFrameHook, kLateFrameHook}) {
+            if ((unused & hook) == 0) count[Index(hook)] += static_cast<std::size_t>(delta);
+        }
+    }
+    [[nodiscard]] bool Any(std::uint8_t hook) const noexcept { return count[Index(hook)] > 0; }
+};
+
 /// A routine's wait as its queue holds it. A later wait of the routine (a new `stamp`), its end
 /// or its stop makes the entry stale; stale entries are dropped when met.
 struct WaitEntry {
@@ -106,6 +122,7 @@ struct ClientState {
     std::vector<ActiveEntry> active;  // activated components, in activation order
     std::vector<Ref<Component>> startQueue;
     std::size_t deadActive = 0;  // entries of `active` no longer live, for the compaction
+    HookUsers hookUsers;
     std::vector<Ref<RoutineState>> routines;  // every routine that suspended, until it ends
     std::size_t endedRoutines = 0;            // of those, how many ended since the compaction
     WaitQueues waits;
@@ -208,6 +225,11 @@ public:
     static void RunDeferredDestroys(ClientState& client);
     static void CompactActive(ClientState& client);
     static Clock& ClockOf(ClientState& client) noexcept { return client.clock; }
+
+private:
+    /// Calls `call` for each started, active and enabled component whose `hook` is its own.
+    template <class Call>
+    static void ForEachStarted(ClientState& client, std::uint8_t hook, Call&& call);
 };
 
 }  // namespace engine::detail

@@ -15,19 +15,41 @@ void Observe(ClientState& s, FramePhase phase) {
     if (s.phaseObserver) s.phaseObserver(phase);
 }
 
+}  // namespace
+
 template <class Call>
-void ForEachStarted(ClientState& s, std::uint8_t hook, Call&& call) {
+void FrameRunner::ForEachStarted(ClientState& s, std::uint8_t hook, Call&& call) {
     // Components activated during the pass are not started yet, so the count taken here is enough.
+    // A live entry's component is active and enabled: a hook that changes that retires the entry
+    // before the pass goes on, so the pass reads no owner to know it.
+    //
+    // Scenes of many objects do not fit in the caches, and a pass that waited for each
+    // component's memory in turn would cost more per object the more there are: the components
+    // some places ahead are fetched meanwhile, and the owners' transforms of those nearer.
+    if (!s.hookUsers.Any(hook)) return;
+    constexpr std::size_t kFar = 16;
+    constexpr std::size_t kNear = 8;
     const std::size_t n = s.active.size();
+    const auto wanted = [&s, hook](std::size_t i) -> Component* {
+        const ActiveEntry& e = s.active[i];
+        return e.live && (e.unusedHooks & hook) == 0 ? e.component.Get() : nullptr;
+    };
     for (std::size_t i = 0; i < n; ++i) {
-        const ActiveEntry& entry = s.active[i];
-        if (!entry.live || (entry.unusedHooks & hook) != 0) continue;
-        Component* c = entry.component.Get();
-        if (c->HasStarted() && !c->IsDestroyed()) call(*c);
+        if (i + kFar < n) {
+            if (const Component* far = wanted(i + kFar)) {
+                __builtin_prefetch(far);
+                __builtin_prefetch(reinterpret_cast<const char*>(far) + 64);
+            }
+        }
+        if (i + kNear < n) {
+            if (const Component* near = wanted(i + kNear); near != nullptr && near->owner_ != nullptr) {
+                __builtin_prefetch(&near->owner_->transform_);
+            }
+        }
+        Component* c = wanted(i);
+        if (c != nullptr && c->activated_ && c->started_ && !c->IsDestroyed()) call(*c);
     }
 }
-
-}  // namespace
 
 void FrameRunner::RunSystems(ClientState& s, FramePhase phase) {
     // Systems may add or remove systems; walk by id so the list can change underneath.
@@ -185,9 +207,7 @@ void FrameRunner::Run(ClientState& s) {
             RunStartQueue(s);
             clock.fixedTime_ += clock.fixedStep_;
             clock.inFixedStep_ = true;
-            ForEachStarted(s, kFixedStepHook, [](Component& c) {
-                if (c.IsActiveAndEnabled()) Lifecycle::CallFixedStep(c);
-            });
+            ForEachStarted(s, kFixedStepHook, [](Component& c) { Lifecycle::CallFixedStep(c); });
             RunSystems(s, FramePhase::FixedSteps);
             ResumeDueRoutines(s, true, false);
             clock.inFixedStep_ = false;
@@ -205,9 +225,7 @@ void FrameRunner::Run(ClientState& s) {
 
     // 6. OnFrame, routines, delayed calls.
     Observe(s, FramePhase::Frame);
-    ForEachStarted(s, kFrameHook, [](Component& c) {
-        if (c.IsActiveAndEnabled()) Lifecycle::CallFrame(c);
-    });
+    ForEachStarted(s, kFrameHook, [](Component& c) { Lifecycle::CallFrame(c); });
     ResumeDueRoutines(s, false, false);
     RunScheduledCalls(s);
     RunSystems(s, FramePhase::Frame);
@@ -218,9 +236,7 @@ void FrameRunner::Run(ClientState& s) {
 
     // 8. Late frame.
     Observe(s, FramePhase::LateFrame);
-    ForEachStarted(s, kLateFrameHook, [](Component& c) {
-        if (c.IsActiveAndEnabled()) Lifecycle::CallLateFrame(c);
-    });
+    ForEachStarted(s, kLateFrameHook, [](Component& c) { Lifecycle::CallLateFrame(c); });
     RunSystems(s, FramePhase::LateFrame);
 
     // 9. Network send.

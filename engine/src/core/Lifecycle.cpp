@@ -50,6 +50,7 @@ void Lifecycle::RefreshComponent(Component& c) {
         if (s != nullptr) {
             c.activeSlot_ = s->active.size();
             s->active.push_back({Ref<Component>(&c), true, c.unusedHooks_});
+            s->hookUsers.Add(c.unusedHooks_, +1);
             if (!c.started_ && !c.inStartQueue_) {
                 c.inStartQueue_ = true;
                 s->startQueue.emplace_back(&c);
@@ -67,6 +68,7 @@ void Lifecycle::RetireActiveSlot(Component& c) noexcept {
     ClientState* s = CurrentState();
     if (s != nullptr && c.activeSlot_ < s->active.size() && s->active[c.activeSlot_].live) {
         s->active[c.activeSlot_].live = false;
+        s->hookUsers.Add(s->active[c.activeSlot_].unusedHooks, -1);
         ++s->deadActive;
     }
     c.activeSlot_ = static_cast<std::size_t>(-1);
@@ -76,7 +78,9 @@ void Lifecycle::MarkHookUnused(Component& c, std::uint8_t hook) noexcept {
     c.unusedHooks_ |= hook;
     ClientState* s = CurrentState();
     if (s != nullptr && c.activeSlot_ < s->active.size() && s->active[c.activeSlot_].component.Get() == &c) {
-        s->active[c.activeSlot_].unusedHooks |= hook;
+        ActiveEntry& entry = s->active[c.activeSlot_];
+        if (entry.live && (entry.unusedHooks & hook) == 0) s->hookUsers.Add(static_cast<std::uint8_t>(~hook), -1);
+        entry.unusedHooks |= hook;
     }
 }
 

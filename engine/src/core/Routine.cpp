@@ -233,7 +233,16 @@ void ResumeDueRoutines(ClientState& client, bool fixedStep, bool endOfFrame) {
         PopReached(q.real, realTime, due);
     }
     if (!std::is_sorted(due.begin(), due.end(), EarlierOrder)) std::sort(due.begin(), due.end(), EarlierOrder);
-    for (WaitEntry& entry : due) {
+    // Many routines due at once do not fit in the caches: the states some places ahead, and
+    // the coroutine frames of those nearer, are fetched while this one runs.
+    constexpr std::size_t kFar = 16;
+    constexpr std::size_t kNear = 8;
+    for (std::size_t i = 0; i < due.size(); ++i) {
+        if (i + kFar < due.size()) __builtin_prefetch(due[i + kFar].routine.Get());
+        if (i + kNear < due.size()) {
+            if (const auto h = due[i + kNear].routine->handle) __builtin_prefetch(h.address());
+        }
+        WaitEntry& entry = due[i];
         RoutineState* s = entry.routine.Get();
         // Stale: the routine ended, is running, or waits for something else since.
         if (s->done || s->running || s->sequence != entry.stamp || s->wait == WaitKind::None ||

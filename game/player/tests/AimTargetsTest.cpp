@@ -13,6 +13,8 @@
 
 #include <glm/geometric.hpp>
 
+#include <memory>
+
 namespace game::test {
 namespace {
 
@@ -84,10 +86,12 @@ TEST_F(AimTargets, DeadOrDisabledTargetsAreNeverAcquiredAndDisablingRaisesLostAi
     EXPECT_FALSE(dead.target->isOnAim);
 
     ASSERT_TRUE(mate.chest->SetTargetGetAim());
-    int lost = 0;
-    mate.target->onTargetLostAim.AddListener([&lost] { ++lost; });
+    // The client destroys the characters after this body has returned, and the body parts'
+    // deactivation raises lost aim once more each: the count must outlive the body.
+    const auto lost = std::make_shared<int>(0);
+    mate.target->onTargetLostAim.AddListener([lost] { ++*lost; });
     mate.target->SetEnabled(false);  // a team-mate's target is switched off
-    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(*lost, 1);
     EXPECT_FALSE(mate.target->isOnAim);
     EXPECT_FALSE(mate.arm->SetTargetGetAim());
     // A body part without a character's target answers no to everything.
