@@ -66,17 +66,43 @@ bool Alive(const engine::Ref<engine::SceneObject>& target) {
     return !health || !health->IsDead();
 }
 
-/// The nearest living opponent of the local player: a player of another team, or one of the
-/// story level's live enemies and creatures (not yet captured).
-engine::Ref<engine::SceneObject> NearestOpponent(const engine::Ref<PlayerControllerParent>& me) {
-    engine::Ref<engine::SceneObject> best;
+/// Whether a round from the local player's eyes would reach the target's chest: the first
+/// collider on the way, past the player's own, is the target's (or there is none).
+bool InSight(const engine::Ref<PlayerControllerParent>& me, const engine::Ref<engine::SceneObject>& target) {
+    const glm::vec3 from = PositionOf(me) + glm::vec3(0, 1.5f, 0);
+    const glm::vec3 to = target->GetTransform().Position() + glm::vec3(0, 1.2f, 0) - from;
+    const float length = glm::length(to);
+    if (!(length > 1e-3f)) return true;
+    for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(from, to / length, length, engine::Physics::DefaultRaycastLayers(),
+                                                                     engine::QueryTriggers::Ignore)) {
+        const engine::Ref<engine::SceneObject> object = hit.Object();
+        if (!object || object->GetTransform().IsChildOf(me->Owner())) continue;
+        return object->GetTransform().IsChildOf(target);
+    }
+    return true;
+}
+
+/// The opponent the local player turns to, and whether its shots would reach it.
+struct Opponent {
+    engine::Ref<engine::SceneObject> object;
+    bool inSight = false;
+};
+
+/// The nearest living opponent of the local player in sight, else the nearest hidden one (a
+/// player waits for it to come out): a player of another team, or one of the story level's live
+/// enemies and creatures (not yet captured). A wall between them takes every round, so the
+/// nearest one behind a wall is never chosen over one in the open.
+Opponent NearestOpponent(const engine::Ref<PlayerControllerParent>& me) {
+    Opponent best;
     float bestDistance = std::numeric_limits<float>::max();
     const glm::vec3 at = PositionOf(me);
     auto consider = [&](const engine::Ref<engine::SceneObject>& target) {
         const float d = glm::distance(target->GetTransform().Position(), at);
-        if (d < bestDistance) {
+        if (best.inSight && d >= bestDistance) return;  // only a nearer one in sight does better
+        const bool seen = InSight(me, target);
+        if (!best.object || (seen && !best.inSight) || (seen == best.inSight && d < bestDistance)) {
+            best = {target, seen};
             bestDistance = d;
-            best = target;
         }
     };
     for (const auto& p : LevelManager::instance->GetAlivePlayers()) {
@@ -153,11 +179,13 @@ private:
 };
 
 /// One frame of turning the player's view to the nearest living opponent; true once it is on it.
-bool SteerAtOpponent(CameraSteer& steer, float within) {
+/// `chosen`, when given, is told that opponent and whether the player's rounds would reach it.
+bool SteerAtOpponent(CameraSteer& steer, float within, Opponent* chosen = nullptr) {
     const auto me = LocalPlayer();
-    const auto target = me ? NearestOpponent(me) : engine::Ref<engine::SceneObject>();
+    const Opponent target = me ? NearestOpponent(me) : Opponent{};
+    if (chosen != nullptr) *chosen = target;
     const auto input = me ? me->Owner()->FindInChildren<kit::ThirdPersonInput>() : engine::Ref<kit::ThirdPersonInput>();
-    const std::optional<glm::vec2> goal = target ? AnglesTo(me, target) : std::nullopt;
+    const std::optional<glm::vec2> goal = target.object ? AnglesTo(me, target.object) : std::nullopt;
     if (!input || !goal) {
         CameraSteer::Release();
         return false;
@@ -297,8 +325,9 @@ private:
     std::optional<glm::vec3> outside_;  // chosen once, from where the walk began
 };
 
-/// "aimAtOpponent": {"within": degrees (2)}: turns to the nearest living opponent (another team's
-/// player, or a story level's enemy or creature) with the camera axes (waits for one).
+/// "aimAtOpponent": {"within": degrees (2)}: turns to the nearest living opponent in sight, else
+/// the nearest one (another team's player, or a story level's enemy or creature) with the camera
+/// axes (waits for one).
 class AimStep final : public autoplay::StepRunner {
 public:
     ~AimStep() override { CameraSteer::Release(); }
@@ -325,23 +354,27 @@ std::int64_t TeamKills() {
     return kills;
 }
 
-/// "fire": {"seconds": n, "untilKills": k, "untilGameOver": bool}: holds the trigger for that long,
-/// the view kept on the nearest opponent; with "untilKills" it lets go as soon as the teams' kills
-/// (a story level's kills) reach k, with "untilGameOver" once the match is over or the local player is dead.
+/// "fire": {"seconds": n, "untilKills": k, "untilGameOver": bool}: holds the trigger for that long
+/// while the opponent the view is kept on is in sight; with "untilKills" it lets go as soon as the
+/// teams' kills (a story level's kills) reach k, with "untilGameOver" once the match is over or the
+/// local player is dead.
 class FireStep final : public autoplay::StepRunner {
 public:
     ~FireStep() override { Release(); }
     bool Update(const autoplay::Step& step, autoplay::StepContext& context) override {
         context.waitingFor = "the firing time to pass";
         held_ = true;
-        (void)SteerAtOpponent(steer_, 1.0f);
+        Opponent target;
+        (void)SteerAtOpponent(steer_, 1.0f, &target);
         const std::int64_t untilKills = base::json::GetInt64(step.args, "untilKills", 0);
         const auto me = LocalPlayer();
         const bool over = GameManager::isGameOver || (me && me->isPlayerDeath());
         const bool done = context.gameElapsed >= base::json::GetDouble(step.args, "seconds", 1.0) ||
                           (untilKills > 0 && TeamKills() >= untilKills) ||
                           (base::json::GetBool(step.args, "untilGameOver") && over);
-        HoldButton("Shot", !done);
+        // Rounds fired at an opponent behind a wall are lost to the wall: the trigger waits for it
+        // to come out, and the clip for an opponent who can be hit.
+        HoldButton("Shot", !done && target.object && target.inSight);
         if (done) Release();
         return done;
     }

@@ -44,8 +44,6 @@ struct Plan {
     /// Held in the plain build only: the sanitizer build's clients run at a third of real time
     /// or less, so there a match may end on its clock before a team reaches its target kills.
     std::vector<std::pair<std::string, std::string>> plainBuildHolds{};
-    /// Played in the plain build only.
-    bool plainBuildOnly = false;
 };
 
 std::optional<Plan> PlanOf(const std::string& road) {
@@ -81,11 +79,7 @@ std::optional<Plan> PlanOf(const std::string& road) {
            {"SELECT SUM(games_won) || ' ' || SUM(enemy_kill) FROM statistics", "1 5"},
            {"SELECT (SELECT gold FROM last_story_reward) = (SELECT COALESCE(SUM(delta_gold), 0) FROM coin_ledger "
             "WHERE reason = 'StoryModeGameOver')",
-            "1"}},
-          {},
-          // In the clang build the player's shots do not bring the mission's enemies down (its
-          // fight at the first point ran 400 game seconds without a kill); the plain build plays it.
-          true}},
+            "1"}}}},
         {"road3",
          {"6", "", "", 6, true, false, {},
           // The match ended at its target kills, not on its clock.
@@ -147,9 +141,6 @@ TEST_P(RoadTest, PlaysToTheEndTwiceOnOneDataFolder) {
     const std::optional<Plan> plan = PlanOf(GetParam());
     ASSERT_TRUE(plan) << "say how " << GetParam() << " is played in PlanOf";
     const std::string all = std::to_string(plan->clients);
-#ifdef SF_SANITIZED
-    if (plan->plainBuildOnly) GTEST_SKIP() << GetParam() << " is played in the plain build only";
-#endif
     // A match plays in real time: its clock is the room's, and the room layer's waits are real.
     const auto [first, firstOutput] = Play(data_, plan->clients, !plan->match);
     ASSERT_EQ(first, 0) << firstOutput;
