@@ -243,12 +243,14 @@ void RelayEndpoint::Step() {
 
 void RelayEndpoint::Stop() {
     std::vector<std::shared_ptr<net::WebSocket>> open;
+    std::vector<Relay::PeerId> peers;
     {
         std::lock_guard lock(shared_->mutex);
         if (shared_->stopped) return;
         shared_->ReleaseHeld();
         shared_->stopped = true;
         for (const auto& [peer, weak] : shared_->sockets) {
+            peers.push_back(peer);
             if (auto socket = weak.lock()) open.push_back(std::move(socket));
         }
         shared_->sockets.clear();
@@ -261,6 +263,12 @@ void RelayEndpoint::Stop() {
     if (!onOwnThread && !net::WebSocket::WaitEnded(open, std::chrono::seconds(3))) {
         base::Log::Warning("relay", "some relay connections did not finish closing at stop");
     }
+    // The relay's peers hold their connections, each bound to the thread it moved to: they go
+    // now, while those threads run. A handler that finished later would otherwise end this state,
+    // and the connections with it, after the owner had torn their threads down.
+    std::lock_guard lock(shared_->mutex);
+    for (const Relay::PeerId peer : peers) shared_->relay.Detach(peer);
+    for (auto& home : shared_->homes) home.held.clear();
 }
 
 void RelayEndpoint::EndSession(const std::string& userId) {
