@@ -126,20 +126,25 @@ protected:
         return world.On(c, [] { return Level() ? Level()->currentCircleIndex : -99; });
     }
 
+    /// Every client in one room, each bringing its own player in (client c's 100c metres east of
+    /// the first stage's centre; the map's spawn comes with the level's scene data), until the start.
+    void StartWithPlayers(const std::string& room) {
+        ASSERT_TRUE(world.EnterOneGameRoom(kClients, room));
+        for (std::size_t c = 0; c < kClients; ++c) {
+            world.On(c, [c] {
+                net::room::ObjectArray data{net::room::Value("user" + std::to_string(c))};
+                (void)RoomWorld::Manager().NetworkInstantiatePrefab(kPath, glm::vec3(10.0f + 100.0f * c, 0, -5),
+                                                                    glm::quat(1, 0, 0, 0), 0, netplay::Value(std::move(data)));
+            });
+        }
+        ASSERT_TRUE(world.Until([&] { return world.On(1, [] { return Level() && Level()->isGameStarted; }); }, 600));
+    }
+
     RoomWorld world{kClients, {}, [](const std::filesystem::path& root) { WriteSurvivalMap(root); }};
 };
 
 TEST_F(Survival, TheMastersStagesReachEveryClientAndTheZoneHurtsOnlyTheLocalPlayerOutside) {
-    ASSERT_TRUE(world.EnterOneGameRoom(kClients, "survival-room"));
-    // Each client brings its own player in (the map's spawn comes with the level's scene data).
-    for (std::size_t c = 0; c < kClients; ++c) {
-        world.On(c, [c] {
-            net::room::ObjectArray data{net::room::Value("user" + std::to_string(c))};
-            (void)RoomWorld::Manager().NetworkInstantiatePrefab(kPath, glm::vec3(10.0f + 100.0f * c, 0, -5), glm::quat(1, 0, 0, 0),
-                                                                0, netplay::Value(std::move(data)));
-        });
-    }
-    ASSERT_TRUE(world.Until([&] { return world.On(1, [] { return Level() && Level()->isGameStarted; }); }, 600));
+    ASSERT_NO_FATAL_FAILURE(StartWithPlayers("survival-room"));
     // The drawn centres are the master's, on every client: each inside the stage before.
     const auto centres = [&](std::size_t c) {
         return world.On(c, [] {
@@ -203,15 +208,7 @@ TEST_F(Survival, TheMastersStagesReachEveryClientAndTheZoneHurtsOnlyTheLocalPlay
 // The master's first stage can reach a client before that client's own delay clock ends (its
 // estimate of the server's time runs a little behind): the zone still hurts its player outside.
 TEST_F(Survival, AFirstStageThatComesBeforeTheDelayEndsStillStartsTheZone) {
-    ASSERT_TRUE(world.EnterOneGameRoom(kClients, "survival-early"));
-    for (std::size_t c = 0; c < kClients; ++c) {
-        world.On(c, [c] {
-            net::room::ObjectArray data{net::room::Value("user" + std::to_string(c))};
-            (void)RoomWorld::Manager().NetworkInstantiatePrefab(kPath, glm::vec3(10.0f + 100.0f * c, 0, -5), glm::quat(1, 0, 0, 0),
-                                                                0, netplay::Value(std::move(data)));
-        });
-    }
-    ASSERT_TRUE(world.Until([&] { return world.On(1, [] { return Level() && Level()->isGameStarted; }); }, 600));
+    ASSERT_NO_FATAL_FAILURE(StartWithPlayers("survival-early"));
     // Client 1's count-down is over and its delay clock runs when the first stage's event comes.
     ASSERT_TRUE(world.Until([&] { return world.On(1, [] { return Level()->isGameTimerRunning; }); }, 600));
     ASSERT_EQ(Stage(1), -1);
