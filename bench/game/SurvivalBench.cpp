@@ -37,16 +37,6 @@ constexpr std::size_t kClients = 30;
 
 void CopyCanyon(const std::filesystem::path& root) { game::test::CopyShippedLevel(root, "Survival_Canyon"); }
 
-base::Json Records() {
-    base::Json records = base::Json::array();
-    for (std::size_t i = 0; i < kClients; ++i) {
-        records.push_back({{"UserId", "user" + std::to_string(i)}, {"IsBot", false}, {"Name", "P" + std::to_string(i)},
-                           {"TeamId", static_cast<std::int64_t>(i)}, {"PlayerIndex", 0},
-                           {"PlayerData", {{"currentPlayerId", "agent"}}}, {"EnemyKill", 0}, {"DeathCount", 0}});
-    }
-    return records;
-}
-
 double CpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -79,7 +69,7 @@ void ThirtyPlayerSurvival(benchmark::State& state) {
         game::GameManager::MyTeamId = static_cast<std::int64_t>(i);
         const Ref<SceneObject> session = SceneObject::Create("Session");
         engine::KeepAcrossScenes(session);
-        session->AddComponent<game::PartyManager>()->currentPlayerData = Records();
+        session->AddComponent<game::PartyManager>()->currentPlayerData = game::test::MatchRecords(kClients);
         FrameTimes* mine = &frames[i];
         client.SetPhaseObserver([mine](engine::FramePhase phase) {
             if (phase == engine::FramePhase::AdvanceClock) {

@@ -88,16 +88,6 @@ void WriteSurvivalMap(const std::filesystem::path& root, const std::string& extr
             "circleObject": "#zone/CircleObject", "circleObjectTarget": "#marker"}}]}]})";
 }
 
-base::Json Records() {
-    base::Json records = base::Json::array();
-    for (std::size_t i = 0; i < kClients; ++i) {
-        records.push_back({{"UserId", "user" + std::to_string(i)}, {"IsBot", false}, {"Name", "P" + std::to_string(i)},
-                           {"TeamId", static_cast<std::int64_t>(i)}, {"PlayerIndex", 0},
-                           {"PlayerData", {{"currentPlayerId", "agent"}}}, {"EnemyKill", 0}, {"DeathCount", 0}});
-    }
-    return records;
-}
-
 /// Client i of a survival match of two on "Arena": "user<i>" of team i, with the match's records.
 void PrepareSurvivalClient(std::size_t i) {
     netplay::Network::SetTemplatePool(std::make_shared<PlayerPool>());
@@ -110,7 +100,7 @@ void PrepareSurvivalClient(std::size_t i) {
     GameManager::MyTeamId = static_cast<std::int64_t>(i);
     const Ref<SceneObject> session = SceneObject::Create("Session");
     engine::KeepAcrossScenes(session);
-    session->AddComponent<PartyManager>()->currentPlayerData = Records();
+    session->AddComponent<PartyManager>()->currentPlayerData = MatchRecords(kClients);
 }
 
 class Survival : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <game/core/LevelScript/GameData.h>
 #include <game/multiplayer/Network/MyRealtimeManager.h>
 
+#include <base/Json.h>
 #include <base/Log.h>
 #include <engine/content/Builtin.h>
 #include <engine/content/Scenes.h>
@@ -18,6 +19,7 @@
 #include "../../tests/TestClient.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -208,6 +210,18 @@ inline void CopyShippedLevel(const std::filesystem::path& root, const std::strin
     std::filesystem::copy(source / "placeholder-types.json", root / "placeholder-types.json", copy);
     std::filesystem::copy_file(source / "scenes" / (scene + ".scene.json"), root / "scenes/Arena.scene.json", copy);
     std::filesystem::copy_file(source / "scenes" / (scene + ".nav"), root / "scenes/Arena.nav", copy);
+}
+
+/// The match records of `count` human players as the server sends them: "user<i>", named
+/// "P<i>", alone on team i, on the "agent" character.
+inline base::Json MatchRecords(std::size_t count) {
+    base::Json records = base::Json::array();
+    for (std::size_t i = 0; i < count; ++i) {
+        records.push_back({{"UserId", "user" + std::to_string(i)}, {"IsBot", false}, {"Name", "P" + std::to_string(i)},
+                           {"TeamId", static_cast<std::int64_t>(i)}, {"PlayerIndex", 0},
+                           {"PlayerData", {{"currentPlayerId", "agent"}}}, {"EnemyKill", 0}, {"DeathCount", 0}});
+    }
+    return records;
 }
 
 }  // namespace game::test

@@ -61,16 +61,6 @@ std::shared_ptr<WeaponInfo> Weapon(WeaponIdName id, int ammoItem, int clip, cons
     return w;
 }
 
-base::Json Records() {
-    base::Json records = base::Json::array();
-    for (std::size_t i = 0; i < kClients; ++i) {
-        records.push_back({{"UserId", "user" + std::to_string(i)}, {"IsBot", false}, {"Name", "P" + std::to_string(i)},
-                           {"TeamId", static_cast<std::int64_t>(i)}, {"PlayerIndex", 0},
-                           {"PlayerData", {{"currentPlayerId", "agent"}}}, {"EnemyKill", 0}, {"DeathCount", 0}});
-    }
-    return records;
-}
-
 class RespawnOverRelay : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -94,7 +84,7 @@ protected:
                                               Weapon(WeaponIdName::M416, 102, 30, "M416")};
             const Ref<SceneObject> session = SceneObject::Create("Session");
             engine::KeepAcrossScenes(session);
-            session->AddComponent<PartyManager>()->currentPlayerData = Records();
+            session->AddComponent<PartyManager>()->currentPlayerData = MatchRecords(kClients);
         });
         world.SettleRegionSearch();
         ASSERT_TRUE(world.EnterOneGameRoom(kClients, "respawn-room"));
