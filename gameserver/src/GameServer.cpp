@@ -398,6 +398,8 @@ std::shared_ptr<const ActiveSessions> GameServer::BoundSessions() const { return
 
 std::shared_ptr<const MatchRoster> GameServer::MatchRosters() const { return core_->live->roster; }
 
+std::size_t GameServer::LiveEntries() const { return core_->live->cards.size() + core_->live->parties.UserCount(); }
+
 const ServerSettings& GameServer::Settings() const { return core_->env->settings; }
 
 void GameServer::WaitForStorage() {

@@ -227,5 +227,31 @@ TEST_F(PartyFriends, ALoginShowsTheStoredLookExactlyToThePlayerAndTheParty) {
     }
 }
 
+TEST_F(PartyFriends, PlayersGoneForGoodAreForgottenAndComeBackWhole) {
+    const Player host = Join("Hotel"), guest = Join("Golf"), solo = Join("Sierra"), stays = Join("Romeo");
+    FormParty(host, {guest});
+    ASSERT_EQ(ChooseMode(solo, 1).statusCode, 200);
+    ASSERT_EQ(ChooseMode(stays, 1).statusCode, 200);
+    const std::size_t held = server_->LiveEntries();
+    ASSERT_GE(held, 8u);  // a card and a party membership each
+
+    for (const Player* p : {&host, &guest, &solo}) server_->OnDisconnect(p->connection);
+    Seconds(75);
+    // The solo player is gone; the party's members are waited for through the party's grace.
+    EXPECT_EQ(server_->LiveEntries(), held - 2);
+    Seconds(130);
+    EXPECT_EQ(server_->LiveEntries(), held - 6);  // only the connected player is left
+
+    // A forgotten player who comes back finds its name and choice as stored.
+    Player back = solo;
+    back.connection = ConnectionId{static_cast<std::uint64_t>(++nextConnection_)};
+    ASSERT_EQ(Login(back.connection, back.id, back.device).statusCode, 200);
+    const Reply login = Ask(back, "LOGIN", Json{{"DeviceType", 0}, {"AppVersion", "1.4.12"}, {"LastPlayedRoomId", "NONE"}});
+    ASSERT_EQ(login.statusCode, 200) << login.message;
+    ASSERT_EQ(login.content["PartyPlayers"].size(), 1u);
+    EXPECT_EQ(RowOf(login.content, solo.id)["Name"], "Sierra");
+    EXPECT_EQ(login.content["CurrentGameMode"], 1);
+}
+
 }  // namespace
 }  // namespace gameserver::test

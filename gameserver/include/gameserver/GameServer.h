@@ -97,6 +97,9 @@ public:
     /// answers its match-membership question with it).
     [[nodiscard]] std::shared_ptr<const MatchRoster> MatchRosters() const;
     [[nodiscard]] const ServerSettings& Settings() const;
+    /// Players' cached cards plus party memberships the strand holds now; players gone for good
+    /// are dropped within a minute of their grace ending. For operators and tests.
+    [[nodiscard]] std::size_t LiveEntries() const;
     /// Blocks until queued background jobs (password hashing, then storage) have run; their
     /// results are then queued on the strand. For tests and benchmarks that drive the strand.
     void WaitForStorage();

@@ -102,7 +102,6 @@ void Queue(GameServer::Core& s, const PlayerCard& me, const GameRequest& req, co
             if (card.gold < fee) return done(Fail(me.userId, status::NotEnoughCoins, NotEnoughCoins));
         }
     }
-    for (const std::string& member : party.members) live.regions[member] = req.region;
     done(play::Acted(Reply::Success("Searching for players..."), me.userId));
 
     const Json request = Json{{"Status", static_cast<int>(match::Status::Request)}, {"CurrentGameMode", mode}};

@@ -73,6 +73,17 @@ void Parties::Remove(const std::string& userId) {
     invitations_.erase(userId);
 }
 
+bool Parties::ForgetSolo(const std::string& userId) {
+    if (auto it = byUser_.find(userId); it != byUser_.end()) {
+        const Party* own = ById(it->second);
+        if (own != nullptr && (own->members.size() > 1 || own->state != PartyActivity::Idle)) return false;
+        parties_.erase(it->second);
+        byUser_.erase(it);
+    }
+    invitations_.erase(userId);
+    return true;
+}
+
 void Parties::Invite(const std::string& invitee, Invitation invitation) {
     auto& list = invitations_[invitee];
     std::erase_if(list, [&](const Invitation& i) { return i.inviter == invitation.inviter; });

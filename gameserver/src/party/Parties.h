@@ -54,6 +54,9 @@ public:
     void Join(const std::string& userId, std::uint64_t target);
     /// Forgets a user entirely (account deleted or gone for good).
     void Remove(const std::string& userId);
+    /// Forgets a user who is alone and idle (its party and invitations); false, and nothing
+    /// changes, while the user shares a party or its party is queued or playing.
+    bool ForgetSolo(const std::string& userId);
 
     /// Invitations per invitee, newest last; a newer one from the same inviter replaces it.
     void Invite(const std::string& invitee, Invitation invitation);
@@ -61,6 +64,7 @@ public:
     void DropInvitations(const std::string& invitee, std::uint64_t partyId);
 
     [[nodiscard]] std::size_t Count() const noexcept { return parties_.size(); }
+    [[nodiscard]] std::size_t UserCount() const noexcept { return byUser_.size(); }
 
 private:
     Party& MakeSolo(const std::string& userId, const Selection& selection);

@@ -391,6 +391,31 @@ void StepMatchmaking(GameServer::Core& state) {
     }
 }
 
+namespace {
+
+// A player gone for good (no session, grace over, alone, in no match or followed room) is
+// forgotten: its card and solo party are reloaded by its next request, and keeping them would
+// grow the server with every account it ever saw.
+void ForgetGone(GameServer::Core& state, base::UtcTime now) {
+    Live& live = L(state);
+    std::set<std::string> following;
+    for (const auto& [code, users] : live.roomSubscribers) following.insert(users.begin(), users.end());
+    for (auto it = live.cards.begin(); it != live.cards.end();) {
+        const std::string& user = it->first;
+        const bool gone = !state.sessions.ConnectionOf(user) &&
+                          state.sessions.PresenceOf(user, now) == Presence::Offline && !live.matchOf.contains(user) &&
+                          !live.afterMatchSince.contains(user) && !live.offlineSince.contains(user) &&
+                          !following.contains(user);
+        if (gone && live.parties.ForgetSolo(user)) {
+            it = live.cards.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace
+
 void TickPlay(GameServer::Core& state) {
     Live& live = L(state);
     const base::UtcTime now = state.Now();
@@ -462,7 +487,9 @@ void TickPlay(GameServer::Core& state) {
             if (party::Party* rest = live.parties.ById(*old)) PushParty(state, *rest);
         }
     }
-    if (++live.ticks % 3600 == 0) {
+    ++live.ticks;
+    if (live.ticks % 60 == 0) ForgetGone(state, now);
+    if (live.ticks % 3600 == 0) {
         state.RunStorage(
             [](storage::Database& db, const Env& env) {
                 customroom::Expire(db, env.Now());

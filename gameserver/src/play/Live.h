@@ -28,7 +28,6 @@ struct Live {
     std::map<std::string, std::set<std::string>> roomSubscribers;  ///< custom room code -> users
     std::map<std::string, base::UtcTime> afterMatchSince;
     std::map<std::string, base::UtcTime> offlineSince;                 ///< party members without a session
-    std::map<std::string, std::string> regions;                    ///< last "RoomBestRegion" per user
     std::shared_ptr<MatchRoster> roster = std::make_shared<MatchRoster>();
     std::mt19937_64 random;
     Json settings = Json::object();  ///< the settings document as last read from storage
