@@ -302,6 +302,7 @@ engine::Routine LevelManager::SetupMissionData() {
             if (self && !GameManager::isTutorialOn && LevelUI::instance) LevelUI::instance->ShowSmallMessage(failed);
         }));
     }
+    isMissionDataSetupCompleted = true;
     if (const engine::Ref<ReachPointManager> chain = ReachPointManager::instance) chain->setupReachPoint();
     co_await engine::Seconds(3);
     if (const engine::Ref<LevelUI> ui = LevelUI::instance; ui && ui->backBtn) ui->backBtn->SetInteractable(true);
@@ -375,6 +376,10 @@ engine::Routine LevelManager::UpdateGameTimer() {
 
 void LevelManager::CheckGameOver() {
     if (LevelUI::instance) LevelUI::instance->UpdateUI();
+    // A match record push can come before the missions are set up (a slow server's start
+    // arrives once the scene has loaded): no hostage or creature is counted yet, which would
+    // read as a failed mission.
+    if (!isMissionDataSetupCompleted) return;
     const engine::Ref<Level> level = GameData::intance().currentStoryLevel();
     if (level && level->isGameOver()) GameOver();
 }

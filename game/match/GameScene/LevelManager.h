@@ -46,6 +46,9 @@ public:
     engine::ContentEvent<> OnGameStartEvent;
     engine::ContentEvent<> OnGameOverEvent;
     bool isGameLevelSetupCompleted = false;
+    /// Set once the story missions have handed their data to the scene's managers; before
+    /// that their counters are empty and judge nothing.
+    bool isMissionDataSetupCompleted = false;
     bool isGameStarted = false;
     int totalAlivePlayer = 0;
     std::vector<engine::Ref<PlayerControllerParent>> playerControllers;

@@ -113,6 +113,36 @@ TEST(StoryLevel, AMissionRaisesNothingBeforeItsSetUpHasEndedAndOncePerPlay) {
     EXPECT_EQ(plain->GetTotalProgress(), 1);
 }
 
+// A record push may reach the level manager before its missions are set up (a slow server's
+// start arrives after the scene has loaded): nothing is counted then, so nothing is judged.
+TEST(StoryLevel, NoGameOverIsJudgedBeforeTheMissionsAreSetUp) {
+    RunGameClient([](engine::Client& client) {
+        GameManager::StoryModeHumanLevelIndex = 1;
+        const engine::Ref<Level> level = GameData::intance().currentStoryLevel();
+        ASSERT_TRUE(level);
+        const auto missions = level->missions;
+        const auto background = level->backgroundMissions;
+        Raised raised;
+        level->missions = {Scripted(MissionStatus::Failed, raised)};
+        level->backgroundMissions.clear();
+        const engine::Ref<LevelManager> manager = engine::SceneObject::Create("level")->AddComponent<LevelManager>();
+        GameManager::isGameOver = false;
+        manager->CheckGameOver();
+        EXPECT_FALSE(GameManager::isGameOver) << "judged before the set-up";
+
+        engine::RoutineHandle setup = manager->StartRoutine(manager->SetupMissionData());
+        for (int f = 0; f < 400 && setup.IsRunning(); ++f) client.Advance(0.02);
+        EXPECT_FALSE(setup.IsRunning());
+        manager->CheckGameOver();
+        EXPECT_TRUE(GameManager::isGameOver) << "a failed mission ends the level once set up";
+
+        GameManager::isGameOver = false;
+        level->missions = missions;
+        level->backgroundMissions = background;
+        GameManager::StoryModeHumanLevelIndex = 0;
+    });
+}
+
 // Every story level of the catalogue is a level asset of its own, the same instance by path
 // as in the catalogue, and its scene holds the entry that spawns the player for it.
 TEST(StoryLevel, EveryCatalogueLevelIsFoundByItsSceneAndSpawnsThePlayer) {
