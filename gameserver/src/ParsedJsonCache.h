@@ -14,7 +14,8 @@ namespace gameserver {
 /// is parsed anew and nothing stale is served. One per thread (thread_local): not shared.
 class ParsedJsonCache final {
 public:
-    static constexpr std::size_t MaxEntries = 4096;
+    /// About 4 KB an entry: a few megabytes, reached early in a server's life and then held.
+    static constexpr std::size_t MaxEntries = 2048;
 
     /// The value `text` parses to when it is of `kind`, parsed only when this user's last text
     /// differs; null for a text that does not parse to that kind (nothing is kept for it). Valid
@@ -25,7 +26,9 @@ public:
         }
         Json value = Json::parse(text.begin(), text.end(), nullptr, false);
         if (value.type() != kind) return nullptr;
-        if (entries_.size() >= MaxEntries && !entries_.contains(userId)) entries_.clear();
+        // One entry makes room at the bound, so the cache's memory stays level instead of
+        // emptying and filling again.
+        if (entries_.size() >= MaxEntries && !entries_.contains(userId)) entries_.erase(entries_.begin());
         Entry& entry = entries_[userId];
         entry.text.assign(text);
         entry.value = std::move(value);
