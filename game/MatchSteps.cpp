@@ -208,6 +208,27 @@ void Move(float x, float y) {
     in.SetVirtualAxis("Vertical", y);
 }
 
+/// One frame of walking towards `goal` along the navigation mesh, with the move axes as the
+/// joystick gives them (relative to the view); false, standing still, when no path leads there.
+bool StepToward(const engine::Ref<PlayerControllerParent>& me, const glm::vec3& goal) {
+    const glm::vec3 at = PositionOf(me);
+    const engine::NavMeshPath path = engine::NavMesh::CalculatePath(at, goal);
+    if (path.corners.size() < 2) {
+        Move(0, 0);
+        return false;
+    }
+    glm::vec3 to = path.corners[1] - at;
+    to.y = 0;
+    if (glm::length(to) < 1e-3f) return true;
+    to = glm::normalize(to);
+    const auto input = me->Owner()->FindInChildren<kit::ThirdPersonInput>();
+    const float yaw = glm::radians(input ? input->cameraYaw : 0.0f);
+    const glm::vec3 forward{std::sin(yaw), 0, std::cos(yaw)};
+    const glm::vec3 right{std::cos(yaw), 0, -std::sin(yaw)};
+    Move(glm::dot(to, right), glm::dot(to, forward));
+    return true;
+}
+
 /// A team match that is over leaves nothing to walk to, throw at or respawn for; a story level
 /// that is over still has its walk to the pick-up.
 bool MatchDecided() { return GameManager::isGameOver && GameManager::currentGameMode() != GameMode::StoryMode; }
@@ -303,21 +324,7 @@ public:
             Move(0, 0);
             return true;
         }
-        const engine::NavMeshPath path = engine::NavMesh::CalculatePath(at, *goal);
-        if (path.corners.size() < 2) {
-            context.failure = "no path over the navigation mesh to the goal";
-            Move(0, 0);
-            return false;
-        }
-        glm::vec3 to = path.corners[1] - at;
-        to.y = 0;
-        if (glm::length(to) < 1e-3f) return false;
-        to = glm::normalize(to);
-        const auto input = me->Owner()->FindInChildren<kit::ThirdPersonInput>();
-        const float yaw = glm::radians(input ? input->cameraYaw : 0.0f);
-        const glm::vec3 forward{std::sin(yaw), 0, std::cos(yaw)};
-        const glm::vec3 right{std::cos(yaw), 0, -std::sin(yaw)};
-        Move(glm::dot(to, right), glm::dot(to, forward));
+        if (!StepToward(me, *goal)) context.failure = "no path over the navigation mesh to the goal";
         return false;
     }
 
@@ -354,10 +361,11 @@ std::int64_t TeamKills() {
     return kills;
 }
 
-/// "fire": {"seconds": n, "untilKills": k, "untilGameOver": bool}: holds the trigger for that long
-/// while the opponent the view is kept on is in sight; with "untilKills" it lets go as soon as the
-/// teams' kills (a story level's kills) reach k, with "untilGameOver" once the match is over or the
-/// local player is dead.
+/// "fire": {"seconds": n, "untilKills": k, "untilGameOver": bool, "seek": s}: holds the trigger for
+/// that long while the opponent the view is kept on is in sight; with "untilKills" it lets go as
+/// soon as the teams' kills (a story level's kills) reach k, with "untilGameOver" once the match is
+/// over or the local player is dead. With "seek", a player whose every opponent has stayed hidden
+/// for s seconds walks towards the nearest one until it is in sight.
 class FireStep final : public autoplay::StepRunner {
 public:
     ~FireStep() override { Release(); }
@@ -375,6 +383,12 @@ public:
         // Rounds fired at an opponent behind a wall are lost to the wall: the trigger waits for it
         // to come out, and the clip for an opponent who can be hit.
         HoldButton("Shot", !done && target.object && target.inSight);
+        if (!target.object || target.inSight) hiddenSince_ = context.gameElapsed;
+        const double seek = base::json::GetDouble(step.args, "seek", 0.0);
+        const bool walk = !done && !over && me && target.object && seek > 0.0 && context.gameElapsed - hiddenSince_ >= seek &&
+                          StepToward(me, target.object->GetTransform().Position());
+        if (walking_ && !walk) Move(0, 0);
+        walking_ = walk;
         if (done) Release();
         return done;
     }
@@ -382,12 +396,16 @@ public:
 private:
     void Release() {
         CameraSteer::Release();
+        if (walking_) Move(0, 0);
+        walking_ = false;
         if (!held_) return;
         HoldButton("Shot", false);
         held_ = false;
     }
     CameraSteer steer_;
     bool held_ = false;
+    bool walking_ = false;
+    double hiddenSince_ = 0.0;
 };
 
 /// "switchWeapon": {"slot": 0 | 1 | 2}: presses that quick slot's button and waits until its
