@@ -197,9 +197,15 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "gcc"))
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
-    with tempfile.TemporaryDirectory(prefix="sf-soak-") as work:
-        os.makedirs(os.path.join(work, "clients"))
-        sys.exit(Soak(args, work).run())
+    work = tempfile.mkdtemp(prefix="sf-soak-")
+    os.makedirs(os.path.join(work, "clients"))
+    soak = Soak(args, work)
+    status = soak.run()
+    if status == 0 and not any(p[2] != 0 for p in soak.plays):
+        shutil.rmtree(work, ignore_errors=True)
+    else:
+        print(f"soak: the server's log and the failed plays' folders are kept in {work}")
+    sys.exit(status)
 
 
 if __name__ == "__main__":
