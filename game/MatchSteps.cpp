@@ -389,11 +389,29 @@ public:
                           StepToward(me, target.object->GetTransform().Position());
         if (walking_ && !walk) Move(0, 0);
         walking_ = walk;
+        if (done && untilKills > 0 && TeamKills() < untilKills && me) Report(me, target, untilKills);
         if (done) Release();
         return done;
     }
 
 private:
+    // Where things stood when the time ran out short of the kills, for whoever reads the log.
+    static void Report(const engine::Ref<PlayerControllerParent>& me, const Opponent& target, std::int64_t kills) {
+        const auto text = [](const glm::vec3& v) {
+            return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+        };
+        std::string line = "fire: the time ran out at " + std::to_string(TeamKills()) + " of " + std::to_string(kills) +
+                           " kills, the player at " + text(PositionOf(me));
+        if (target.object) {
+            const glm::vec3 at = target.object->GetTransform().Position();
+            line += "; the nearest opponent " + target.object->Name() + " at " + text(at) + " is " +
+                    (target.inSight ? "in sight" : "hidden") + ", " +
+                    (engine::NavMesh::CalculatePath(PositionOf(me), at).corners.size() < 2 ? "no path leads there" : "a path leads there");
+        } else {
+            line += "; no living opponent";
+        }
+        base::Log::Info("game.autoplay", line);
+    }
     void Release() {
         CameraSteer::Release();
         if (walking_) Move(0, 0);
