@@ -364,8 +364,8 @@ std::int64_t TeamKills() {
 /// "fire": {"seconds": n, "untilKills": k, "untilGameOver": bool, "seek": s}: holds the trigger for
 /// that long while the opponent the view is kept on is in sight; with "untilKills" it lets go as
 /// soon as the teams' kills (a story level's kills) reach k, with "untilGameOver" once the match is
-/// over or the local player is dead. With "seek", a player whose every opponent has stayed hidden
-/// for s seconds walks towards the nearest one until it is in sight.
+/// over or the local player is dead. With "seek", a player who has killed nobody for s seconds
+/// walks towards the nearest opponent until it is 8 m away (still firing while it is in sight).
 class FireStep final : public autoplay::StepRunner {
 public:
     ~FireStep() override { Release(); }
@@ -383,9 +383,15 @@ public:
         // Rounds fired at an opponent behind a wall are lost to the wall: the trigger waits for it
         // to come out, and the clip for an opponent who can be hit.
         HoldButton("Shot", !done && target.object && target.inSight);
-        if (!target.object || target.inSight) hiddenSince_ = context.gameElapsed;
+        // Seeking starts when no kill came for a while, whatever the reason (the opponent hidden,
+        // or in sight but beyond the gun's reach), and stops near the opponent.
+        if (const std::int64_t kills = TeamKills(); kills != kills_) {
+            kills_ = kills;
+            lastKill_ = context.gameElapsed;
+        }
         const double seek = base::json::GetDouble(step.args, "seek", 0.0);
-        const bool walk = !done && !over && me && target.object && seek > 0.0 && context.gameElapsed - hiddenSince_ >= seek &&
+        const bool far = me && target.object && glm::distance(target.object->GetTransform().Position(), PositionOf(me)) > 8.0f;
+        const bool walk = !done && !over && far && seek > 0.0 && context.gameElapsed - lastKill_ >= seek &&
                           StepToward(me, target.object->GetTransform().Position());
         if (walking_ && !walk) Move(0, 0);
         walking_ = walk;
@@ -423,7 +429,8 @@ private:
     CameraSteer steer_;
     bool held_ = false;
     bool walking_ = false;
-    double hiddenSince_ = 0.0;
+    std::int64_t kills_ = -1;
+    double lastKill_ = 0.0;
 };
 
 /// "switchWeapon": {"slot": 0 | 1 | 2}: presses that quick slot's button and waits until its
