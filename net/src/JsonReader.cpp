@@ -216,13 +216,7 @@ private:
         ++p_;  // '"'
         for (;;) {
             const char* run = p_;
-            while (p_ != end_) {
-                const auto c = static_cast<unsigned char>(*p_);
-                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) {
-                    break;
-                }
-                ++p_;
-            }
+            p_ += PlainRun(p_, end_);
             out.append(run, static_cast<std::size_t>(p_ - run));
             if (p_ == end_) {
                 return false;

@@ -33,13 +33,7 @@ Scratch& ThreadScratch() {
 
 /// Printable ASCII without a quote or a backslash: written as it is, inside quotes.
 bool IsPlainText(std::string_view text) noexcept {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7e || byte == '"' || byte == '\\') {
-            return false;
-        }
-    }
-    return true;
+    return detail::PlainRun(text.data(), text.data() + text.size()) == text.size();
 }
 
 /// The library's serializer for what the plain path leaves to it (escapes, UTF-8 checks and

@@ -137,7 +137,7 @@ TEST(SocketIoCodecTest, EncodesTheWireExamples) {
 }
 
 TEST(SocketIoCodecTest, PacketsCarryTheTextTheGeneralSerializerWrites) {
-    const std::vector<Json> values = {
+    std::vector<Json> values = {
         Json(), true, false, 0, -1, 42, std::numeric_limits<std::int64_t>::min(),
         std::numeric_limits<std::uint64_t>::max(), 1.5, -0.0, 1e300, 0.1,
         "", "plain text", "quote \" backslash \\ slash /", "tab\tnew\nline\x01\x1f del\x7f",
@@ -146,6 +146,17 @@ TEST(SocketIoCodecTest, PacketsCarryTheTextTheGeneralSerializerWrites) {
         Json{{"Data", std::string(300, 'Q')}, {"n", 7}, {"list", {1, "a", nullptr, 2.25, {{"k", "v"}}}}},
         Json{{"key \"quoted\"", 1}, {"caf\xc3\xa9", "x"}, {std::string("\xff"), false}},
     };
+    // every kind of byte a string cannot carry as it is, at each place of a long run; each
+    // also reads back (the lone continuation byte excepted: it is not UTF-8)
+    for (const std::string special : {"\"", "\\", "\x1f", "\x7f", "\xc3\xa9", "\x80"}) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            const Json text = std::string(at, 'a') + special + std::string(19 - at, 'b');
+            values.push_back(text);
+            if (special != "\x80") {
+                EXPECT_EQ(net::sio::ParseJson(text.dump()), std::optional<Json>(text)) << text.dump();
+            }
+        }
+    }
     for (const auto& value : values) {
         const std::string expected = value.dump(-1, ' ', false, Json::error_handler_t::replace);
         SCOPED_TRACE(expected);
