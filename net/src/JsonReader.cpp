@@ -115,6 +115,7 @@ private:
             ++p_;
             return true;
         }
+        out.get_ref<Json::array_t&>().reserve(4);  // packets' argument lists are short
         for (;;) {
             Json item;
             if (!ReadValue(item, depth)) {
