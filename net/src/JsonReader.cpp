@@ -109,7 +109,7 @@ private:
             return false;
         }
         ++p_;  // '['
-        out = Json::array();
+        out = Json(Json::value_t::array);
         SkipSpace();
         if (p_ != end_ && *p_ == ']') {
             ++p_;
@@ -134,7 +134,7 @@ private:
             return false;
         }
         ++p_;  // '{'
-        out = Json::object();
+        out = Json(Json::value_t::object);
         SkipSpace();
         if (p_ != end_ && *p_ == '}') {
             ++p_;
