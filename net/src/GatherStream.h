@@ -65,8 +65,16 @@ public:
         if (mask_) random_.seed(std::random_device{}());
     }
     void SetListener(std::weak_ptr<GatherListener> listener) { listener_ = std::move(listener); }
-    /// The handshake is over: what the stream writes from now on are frames.
-    void SetOpen() noexcept { open_ = true; }
+    /// The handshake is over: what the stream writes from now on are frames. Writes may now
+    /// be tried at once, so the socket must never block (see `Flush`).
+    void SetOpen() noexcept {
+        open_ = true;
+        if constexpr (kDirectWrites) {
+            beast::error_code ec;
+            next_.non_blocking(true, ec);
+            direct_ = !ec;
+        }
+    }
 
     /// A read that empties the socket saves the next read's empty attempt (see
     /// `ExhaustingBuffers`).
@@ -186,23 +194,44 @@ public:
         if (writing_ || pending_.empty()) return;
         auto keep = listener_.lock();
         if (!keep) return;
+        gather_.clear();
+        std::size_t dataBytes = 0;
+        std::size_t bytes = 0;
+        bool waiters = false;
+        for (const auto& s : pending_) {
+            if (s.headerSize > 0) gather_.emplace_back(s.header.data(), s.headerSize);
+            if (s.payload.size() > 0) gather_.push_back(s.payload);
+            dataBytes += s.dataBytes;
+            bytes += s.headerSize + s.payload.size();
+            waiters = waiters || static_cast<bool>(s.waiter);
+        }
+        std::size_t written = 0;
+        if constexpr (kDirectWrites) {
+            // Nearly every write fits the socket's buffer: made here, it needs no operation and
+            // no completion job. Data frames only; the stream's own frames complete as before.
+            if (direct_ && !waiters) {
+                beast::error_code ec;
+                written = next_.write_some(gather_, ec);
+                if (ec) written = 0;  // the write below meets the same and reports it
+                if (written == bytes) {
+                    pending_.clear();
+                    keep->OnFlushDone({}, dataBytes);
+                    return;
+                }
+            }
+        }
         // The write owns what it carries, waiters included: dropped unfinished (the I/O thread
         // shutting down), it lets go of them and of what waits behind it.
         auto flight = std::make_shared<InFlight>();
         flight->keep = keep;
-        flight->segments = std::move(pending_);
+        flight->segments = std::move(pending_);  // the buffers gathered above stay where they are
         pending_ = std::move(spare_);  // the last write's list, emptied: its storage again
         pending_.clear();
-        gather_.clear();
-        std::size_t dataBytes = 0;
-        for (const auto& s : flight->segments) {
-            if (s.headerSize > 0) gather_.emplace_back(s.header.data(), s.headerSize);
-            if (s.payload.size() > 0) gather_.push_back(s.payload);
-            dataBytes += s.dataBytes;
-        }
         writing_ = true;
         keep->OnFlushStart();
-        WriteRest(beast::buffers_suffix<std::span<const asio::const_buffer>>(gather_), std::move(flight), dataBytes);
+        beast::buffers_suffix<std::span<const asio::const_buffer>> rest(gather_);
+        rest.consume(written);
+        WriteRest(rest, std::move(flight), dataBytes);
     }
 
     /// The write in flight was dropped unfinished: what waits behind it goes too.
@@ -345,6 +374,9 @@ private:
         }
     }
 
+    /// Writes straight from `Flush` on a socket that never blocks.
+    static constexpr bool kDirectWrites = std::is_base_of_v<asio::socket_base, Next>;
+
     Next next_;
     std::weak_ptr<GatherListener> listener_;
     std::vector<Segment> pending_;
@@ -356,6 +388,7 @@ private:
     bool writing_ = false;
     bool closed_ = false;
     bool skipHandshake_ = false;
+    bool direct_ = false;  // the socket is non-blocking: writes may be tried at once
     std::string unread_;  // read ahead by the stream before this one
     // read tracking: the bytes from `tailStart_` on, and where the messages in them end
     bool tracking_ = false;

@@ -109,12 +109,13 @@ private:
             return false;
         }
         ++p_;  // '['
-        out = Json::array();
+        out = Json(Json::value_t::array);
         SkipSpace();
         if (p_ != end_ && *p_ == ']') {
             ++p_;
             return true;
         }
+        out.get_ref<Json::array_t&>().reserve(4);  // packets' argument lists are short
         for (;;) {
             Json item;
             if (!ReadValue(item, depth)) {
@@ -133,7 +134,7 @@ private:
             return false;
         }
         ++p_;  // '{'
-        out = Json::object();
+        out = Json(Json::value_t::object);
         SkipSpace();
         if (p_ != end_ && *p_ == '}') {
             ++p_;
@@ -216,13 +217,7 @@ private:
         ++p_;  // '"'
         for (;;) {
             const char* run = p_;
-            while (p_ != end_) {
-                const auto c = static_cast<unsigned char>(*p_);
-                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) {
-                    break;
-                }
-                ++p_;
-            }
+            p_ += PlainRun(p_, end_);
             out.append(run, static_cast<std::size_t>(p_ - run));
             if (p_ == end_) {
                 return false;

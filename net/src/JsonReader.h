@@ -3,10 +3,40 @@
 
 #include <base/Json.h>
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
 namespace net::sio::detail {
+
+/// How many bytes from `p` on a JSON string carries as they are: printable ASCII (and DEL)
+/// other than the quote and the backslash. Eight bytes at a time: packets are mostly such runs.
+inline std::size_t PlainRun(const char* p, const char* end) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const char* const start = p;
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        const std::uint64_t quote = w ^ (kOnes * '"');
+        const std::uint64_t backslash = w ^ (kOnes * '\\');
+        // a borrow only runs towards later bytes, so the first flagged byte is a true one
+        const std::uint64_t special = (w | ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) |
+                                       ((backslash - kOnes) & ~backslash)) &
+                                      kHighs;
+        if (special != 0) {
+            return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(__builtin_ctzll(special) / 8);
+        }
+        p += 8;
+    }
+    while (p != end) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+        ++p;
+    }
+    return static_cast<std::size_t>(p - start);
+}
 
 /// Reads one JSON text (RFC 8259, an optional UTF-8 byte-order mark first) into the value the
 /// general parser would build from it: the same types (negative integers signed, others

@@ -31,10 +31,80 @@ Scratch& ThreadScratch() {
     return scratch;
 }
 
-/// Compact JSON appended to the scratch buffer; invalid UTF-8 is replaced, never thrown.
-void AppendJson(Scratch& scratch, const Json& value) {
+/// Printable ASCII without a quote or a backslash: written as it is, inside quotes.
+bool IsPlainText(std::string_view text) noexcept {
+    return detail::PlainRun(text.data(), text.data() + text.size()) == text.size();
+}
+
+/// The library's serializer for what the plain path leaves to it (escapes, UTF-8 checks and
+/// replacement, doubles), writing into the same buffer.
+void AppendWithSerializer(Scratch& scratch, const Json& value) {
     nlohmann::detail::serializer<Json> serializer(scratch.output, ' ', Json::error_handler_t::replace);
     serializer.dump(value, false, false, 0);
+}
+
+void AppendQuoted(Scratch& scratch, const std::string& text) {
+    if (IsPlainText(text)) {
+        scratch.text.push_back('"');
+        scratch.text += text;
+        scratch.text.push_back('"');
+    } else {
+        AppendWithSerializer(scratch, Json(text));
+    }
+}
+
+/// Compact JSON appended to the scratch buffer, the text the library's serializer writes
+/// (invalid UTF-8 replaced, never thrown). Plain strings, integers and the containers are
+/// written here in runs: the serializer goes through every string byte by byte.
+void AppendJson(Scratch& scratch, const Json& value) {
+    std::string& out = scratch.text;
+    switch (value.type()) {
+        case Json::value_t::null:
+            out += "null";
+            return;
+        case Json::value_t::boolean:
+            out += value.get<bool>() ? "true" : "false";
+            return;
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned: {
+            char digits[24];
+            const auto end = value.is_number_unsigned()
+                                 ? std::to_chars(digits, digits + sizeof digits, value.get<std::uint64_t>()).ptr
+                                 : std::to_chars(digits, digits + sizeof digits, value.get<std::int64_t>()).ptr;
+            out.append(digits, end);
+            return;
+        }
+        case Json::value_t::string:
+            AppendQuoted(scratch, value.get_ref<const std::string&>());
+            return;
+        case Json::value_t::array: {
+            out.push_back('[');
+            bool first = true;
+            for (const auto& item : value) {
+                if (!first) out.push_back(',');
+                first = false;
+                AppendJson(scratch, item);
+            }
+            out.push_back(']');
+            return;
+        }
+        case Json::value_t::object: {
+            out.push_back('{');
+            bool first = true;
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                if (!first) out.push_back(',');
+                first = false;
+                AppendQuoted(scratch, it.key());
+                out.push_back(':');
+                AppendJson(scratch, it.value());
+            }
+            out.push_back('}');
+            return;
+        }
+        default:
+            AppendWithSerializer(scratch, value);
+            return;
+    }
 }
 
 /// The built packet, and the buffer kept for the next one unless this one was unusually big.

@@ -51,6 +51,19 @@ HttpResponse EngineError(unsigned status, int code, std::string_view message) {
 
 std::string NamespacePrefix(const std::string& nsp) { return nsp == "/" ? std::string() : nsp + ","; }
 
+/// Empties a parsed value's arrays and objects from the leaves up, so destroying it needs none
+/// of the library's temporary stacks (one allocation for each array or object otherwise).
+/// Parsed values are no deeper than the reader allows.
+void EmptyFromLeaves(sio::Json& value) {
+    if (value.is_array()) {
+        for (auto& item : value) EmptyFromLeaves(item);
+        value.get_ref<sio::Json::array_t&>().clear();
+    } else if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) EmptyFromLeaves(it.value());
+        value.get_ref<sio::Json::object_t&>().clear();
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -66,9 +79,11 @@ void SocketIoServer::Core::FlushLogic(std::size_t index) {
         std::lock_guard lock(batch.spentMutex);
         items.swap(batch.spent);
     }
+    for (auto& item : items) EmptyFromLeaves(item.args);
     items.clear();  // the last batch's arguments, freed where they were allocated
     items.swap(batch.items);
     logic->Post([weak = weak_from_this(), index, items = std::move(items)]() mutable {
+        const sioserver::Outbox::Scope gather;  // what the handlers send leaves in one job per thread
         const auto self = weak.lock();
         for (auto& item : items) {
             if (!self || !self->alive) {
@@ -144,7 +159,7 @@ void SocketIoServer::Core::OnUpgrade(WebSocketUpgrade upgrade) {
     WebSocketOptions wsOptions;
     wsOptions.maxMessageSize = options.maxPayload;
     WebSocket::Handlers handlers;
-    handlers.onMessage = [weakCore, weakConn](std::string message, bool binary) {
+    handlers.onMessageView = [weakCore, weakConn](std::string_view message, bool binary) {
         auto core = weakCore.lock();
         auto conn = weakConn.lock();
         if (core && conn) {
@@ -221,13 +236,13 @@ void SocketIoServer::Core::SchedulePing(const std::shared_ptr<EngineConn>& conn)
     });
 }
 
-void SocketIoServer::Core::OnFrame(const std::shared_ptr<EngineConn>& conn, const std::string& frame, bool binary) {
+void SocketIoServer::Core::OnFrame(const std::shared_ptr<EngineConn>& conn, std::string_view frame, bool binary) {
     if (conn->closed) {
         return;
     }
     // Messages, nearly all the traffic, are read where they lie instead of copied out first.
     if (!binary && !frame.empty() && frame.front() == static_cast<char>(eio::PacketType::Message)) {
-        OnPacket(conn, std::string_view(frame).substr(1));
+        OnPacket(conn, frame.substr(1));
         return;
     }
     std::string error;
@@ -356,8 +371,7 @@ void SocketIoServer::Core::OnConnect(const std::shared_ptr<EngineConn>& conn, si
         }
         auto finish = [self, conn, socket, onConnection = config.onConnection](std::optional<sio::Json> verdict) {
             // Queued before anything the connection handler sends, so CONNECT goes out first.
-            asio::post(conn->thread.Context(),
-                       [self, conn, socket, verdict] { self->FinishJoin(conn, socket, verdict); });
+            conn->Post([self, conn, socket, verdict] { self->FinishJoin(conn, socket, verdict); });
             if (!verdict && onConnection) {
                 try {
                     onConnection(socket);
@@ -518,7 +532,7 @@ SocketIoServer::SocketIoServer(std::vector<std::reference_wrapper<IoThread>> ioT
 
 void SocketIoServer::Core::SendToMembers(const std::string& nsp, const std::string* room,
                                          const std::shared_ptr<const std::string>& text) {
-    std::vector<std::shared_ptr<WebSocket>> targets;
+    std::vector<std::shared_ptr<EngineConn>> targets;
     {
         std::lock_guard lock(stateMutex);
         const auto it = nsStates.find(nsp);
@@ -528,7 +542,7 @@ void SocketIoServer::Core::SendToMembers(const std::string& nsp, const std::stri
         const auto collect = [&targets](const auto& sockets) {
             for (const auto& [id, socket] : sockets) {
                 if (auto conn = socket->conn_.lock(); conn && conn->ws) {
-                    targets.push_back(conn->ws);
+                    targets.push_back(std::move(conn));
                 }
             }
         };
@@ -539,8 +553,8 @@ void SocketIoServer::Core::SendToMembers(const std::string& nsp, const std::stri
         }
     }
     // Each send is queued on its connection's thread after what this caller sent it before.
-    for (const auto& ws : targets) {
-        ws->Send(text);
+    for (const auto& conn : targets) {
+        conn->Send(text);
     }
 }
 
@@ -589,6 +603,9 @@ void SocketIoServer::EmitToRoom(const std::string& room, const std::string& even
 
 void SocketIoServer::Stop() {
     core_->alive = false;
+    if (auto* outbox = sioserver::Outbox::Current()) {
+        outbox->HandOver();  // what a handler sent before stopping goes before the close
+    }
     std::vector<std::shared_ptr<EngineConn>> conns;
     {
         std::lock_guard lock(core_->stateMutex);

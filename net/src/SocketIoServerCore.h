@@ -75,6 +75,68 @@ private:
     std::size_t next_ = 0;
 };
 
+/// What a batch of the logic executor sends and posts to connections, gathered by I/O thread
+/// and handed over in one job per thread when the batch ends, instead of one hand-over (a
+/// lock, and often a wake-up) for every send. Each thread's items keep their order; outside
+/// a batch everything goes at once.
+class Outbox {
+public:
+    /// The outbox gathering on this thread, or null.
+    static Outbox* Current() noexcept { return Slot(); }
+
+    /// Gathers on this thread while it lives, then hands everything over. A scope inside
+    /// another joins the outer one.
+    class Scope {
+    public:
+        Scope() : owner_(Slot() == nullptr) {
+            if (owner_) Slot() = &Local();
+        }
+        ~Scope() {
+            if (!owner_) return;
+            Slot() = nullptr;
+            Local().HandOver();
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        const bool owner_;
+    };
+
+    void Send(IoThread& thread, std::shared_ptr<EngineConn> conn, std::shared_ptr<const std::string> frame) {
+        For(thread).push_back(Item{std::move(conn), std::move(frame), nullptr});
+    }
+    void Post(IoThread& thread, base::Job job) { For(thread).push_back(Item{nullptr, nullptr, std::move(job)}); }
+    /// Hands over what was gathered so far.
+    void HandOver();
+
+private:
+    struct Item {
+        std::shared_ptr<EngineConn> conn;
+        std::shared_ptr<const std::string> frame;  // sent to `conn`; without one, `job` runs
+        base::Job job;
+    };
+
+    static Outbox*& Slot() noexcept {
+        thread_local Outbox* current = nullptr;
+        return current;
+    }
+    static Outbox& Local() {
+        thread_local Outbox outbox;
+        return outbox;
+    }
+
+    std::vector<Item>& For(IoThread& thread) {
+        for (auto& [io, items] : byThread_) {
+            if (io == &thread) return items;
+        }
+        return byThread_.emplace_back(&thread, std::vector<Item>{}).second;
+    }
+
+    // only for the length of one batch: the threads it sent to, in first-use order
+    std::vector<std::pair<IoThread*, std::vector<Item>>> byThread_;
+};
+
 }  // namespace sioserver
 
 struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core> {
@@ -183,7 +245,7 @@ struct SocketIoServer::Core : std::enable_shared_from_this<SocketIoServer::Core>
 
     bool AllowHandshake(const std::string& address);
     void OnUpgrade(WebSocketUpgrade upgrade);
-    void OnFrame(const std::shared_ptr<EngineConn>& conn, const std::string& frame, bool binary);
+    void OnFrame(const std::shared_ptr<EngineConn>& conn, std::string_view frame, bool binary);
     void OnPacket(const std::shared_ptr<EngineConn>& conn, std::string_view text);
     void OnConnect(const std::shared_ptr<EngineConn>& conn, sio::Packet& packet);
     void FinishJoin(const std::shared_ptr<EngineConn>& conn, const std::shared_ptr<ServerSocket>& socket,
@@ -225,16 +287,46 @@ struct EngineConn : std::enable_shared_from_this<EngineConn> {
     std::set<std::string> joining;
 
     void Send(std::string text) {
-        if (ws) {
+        if (Outbox* outbox = Outbox::Current()) {
+            outbox->Send(thread, shared_from_this(), std::make_shared<const std::string>(std::move(text)));
+        } else if (ws) {
             ws->Send(std::move(text));
         }
     }
     void Send(std::shared_ptr<const std::string> text) {
-        if (ws) {
+        if (Outbox* outbox = Outbox::Current()) {
+            outbox->Send(thread, shared_from_this(), std::move(text));
+        } else if (ws) {
             ws->Send(std::move(text));
         }
     }
+    /// Runs `job` on the connection's thread after what was sent to it before.
+    void Post(base::Job job) { PostTo(thread, std::move(job)); }
+    static void PostTo(IoThread& io, base::Job job) {
+        if (Outbox* outbox = Outbox::Current()) {
+            outbox->Post(io, std::move(job));
+        } else {
+            asio::post(io.Context(), std::move(job));
+        }
+    }
 };
+
+/// Hands each thread its items in one job: frames go to their sockets from there.
+inline void Outbox::HandOver() {
+    auto byThread = std::move(byThread_);
+    byThread_.clear();
+    for (auto& [io, items] : byThread) {
+        asio::post(io->Context(), [items = std::move(items)]() mutable {
+            for (auto& item : items) {
+                if (item.frame) {
+                    if (item.conn->ws) item.conn->ws->Send(std::move(item.frame));
+                } else {
+                    item.job();
+                }
+            }
+        });
+    }
+}
 
 class ServerSocket final : public SocketIoSocket, public std::enable_shared_from_this<ServerSocket> {
 public:
@@ -242,7 +334,7 @@ public:
                  sio::Json auth)
         : core_(std::move(core)),
           conn_(conn),
-          context_(conn->thread.Context()),
+          thread_(conn->thread),
           threadIndex_(conn->threadIndex),
           request_(conn->request),
           id_(RandomId()),
@@ -299,7 +391,7 @@ public:
         }
         auto text = sio::EncodeEvent(nsp_, event, args, id, "4");
         const auto wait = timeout.value_or(core->options.ackTimeout);
-        asio::post(context_, [self = shared_from_this(), text = std::move(text), id, wait]() mutable {
+        EngineConn::PostTo(thread_, [self = shared_from_this(), text = std::move(text), id, wait]() mutable {
             self->StartAck(id, wait, std::move(text));
         });
     }
@@ -320,7 +412,7 @@ public:
         if (!core) {
             return;
         }
-        asio::post(context_, [core, self = shared_from_this(), closeConnection] {
+        EngineConn::PostTo(thread_, [core, self = shared_from_this(), closeConnection] {
             if (!self->connected_) {
                 return;
             }
@@ -361,7 +453,7 @@ public:
             ResolveAck(id, SocketIoAckReply{false, "disconnected", sio::Json::array()});
             return;
         }
-        auto timer = std::make_unique<asio::steady_timer>(context_);
+        auto timer = std::make_unique<asio::steady_timer>(thread_.Context());
         timer->expires_after(wait);
         timer->async_wait([weak = weak_from_this(), id](const boost::system::error_code& ec) {
             if (auto self = weak.lock(); self && !ec && self->ackTimers_.erase(id) > 0) {
@@ -462,7 +554,7 @@ public:
 
     std::weak_ptr<SocketIoServer::Core> core_;
     std::weak_ptr<EngineConn> conn_;
-    asio::io_context& context_;  // the connection's I/O thread
+    IoThread& thread_;  // the connection's
     const std::size_t threadIndex_;
     std::shared_ptr<const HttpServerRequest> request_;
     const std::string id_;

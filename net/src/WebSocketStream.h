@@ -184,14 +184,18 @@ public:
             Finish(closed);
             return;
         }
-        std::string message = beast::buffers_to_string(buffer_.data());
-        buffer_.consume(buffer_.size());
         const bool binary = !ws_.got_text();
         if constexpr (kGathered) ws_.next_layer().MessageDelivered();
         if (inlineHandlers_) {
             // what the job below would do at once, without building the job
             inHandler_ = true;
-            if (!finished_ && handlers_.onMessage) handlers_.onMessage(std::move(message), binary);
+            if (!finished_ && handlers_.onMessageView) {
+                const auto data = buffer_.data();
+                handlers_.onMessageView(std::string_view(static_cast<const char*>(data.data()), data.size()), binary);
+            } else if (!finished_ && handlers_.onMessage) {
+                handlers_.onMessage(beast::buffers_to_string(buffer_.data()), binary);
+            }
+            buffer_.consume(buffer_.size());
             inHandler_ = false;
             if constexpr (kGathered) {
                 if (moveTarget_ != nullptr && !finished_ && !closing_) {
@@ -203,8 +207,13 @@ public:
             DoRead();
             return;
         }
+        std::string message = beast::buffers_to_string(buffer_.data());
+        buffer_.consume(buffer_.size());
         executor_->Post([self = shared_from_this(), message = std::move(message), binary]() mutable {
-            if (!self->finished_ && self->handlers_.onMessage) {
+            if (self->finished_) return;
+            if (self->handlers_.onMessageView) {
+                self->handlers_.onMessageView(message, binary);
+            } else if (self->handlers_.onMessage) {
                 self->handlers_.onMessage(std::move(message), binary);
             }
         });
@@ -321,10 +330,7 @@ public:
             if (scheduleFlush && !flushPosted_) {
                 // what this turn sends after this joins the same write
                 flushPosted_ = true;
-                asio::post(strand_, [self = shared_from_this()] {
-                    self->flushPosted_ = false;
-                    self->ws_.next_layer().Flush();
-                });
+                ScheduleFlush();
             }
         } else {
             SetQueued(queuedBytes_ + size);
@@ -333,6 +339,26 @@ public:
                 DoWrite();
             }
         }
+    }
+
+    /// On the connection's thread: one job flushes every connection of the thread that queued
+    /// in this turn, rather than one job each.
+    void ScheduleFlush() {
+        auto& due = DueFlushes();
+        due.push_back(shared_from_this());
+        if (due.size() > 1) return;
+        asio::post(strand_, [] {
+            auto flushing = std::move(DueFlushes());
+            DueFlushes().clear();
+            for (const auto& stream : flushing) {
+                stream->flushPosted_ = false;
+                stream->ws_.next_layer().Flush();
+            }
+        });
+    }
+    static std::vector<std::shared_ptr<StreamImpl>>& DueFlushes() {
+        thread_local std::vector<std::shared_ptr<StreamImpl>> due;
+        return due;
     }
 
     void OnFlushStart() override {

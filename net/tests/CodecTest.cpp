@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,36 @@ TEST(SocketIoCodecTest, EncodesTheWireExamples) {
     EXPECT_EQ(net::sio::Encode(connect), R"(0{"sid":"abc"})");
     // Invalid UTF-8 supplied by a caller is replaced, not thrown.
     EXPECT_NO_THROW((void)net::sio::EncodeEvent("/", "e", Json::array({std::string("\xff\xfe")})));
+}
+
+TEST(SocketIoCodecTest, PacketsCarryTheTextTheGeneralSerializerWrites) {
+    std::vector<Json> values = {
+        Json(), true, false, 0, -1, 42, std::numeric_limits<std::int64_t>::min(),
+        std::numeric_limits<std::uint64_t>::max(), 1.5, -0.0, 1e300, 0.1,
+        "", "plain text", "quote \" backslash \\ slash /", "tab\tnew\nline\x01\x1f del\x7f",
+        "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", std::string("\xff\xfe ok \xc3"), std::string("nul\0in", 6),
+        Json::array(), Json::object(), Json::array({Json::array({Json::array()})}),
+        Json{{"Data", std::string(300, 'Q')}, {"n", 7}, {"list", {1, "a", nullptr, 2.25, {{"k", "v"}}}}},
+        Json{{"key \"quoted\"", 1}, {"caf\xc3\xa9", "x"}, {std::string("\xff"), false}},
+    };
+    // every kind of byte a string cannot carry as it is, at each place of a long run; each
+    // also reads back (the lone continuation byte excepted: it is not UTF-8)
+    for (const std::string special : {"\"", "\\", "\x1f", "\x7f", "\xc3\xa9", "\x80"}) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            const Json text = std::string(at, 'a') + special + std::string(19 - at, 'b');
+            values.push_back(text);
+            if (special != "\x80") {
+                EXPECT_EQ(net::sio::ParseJson(text.dump()), std::optional<Json>(text)) << text.dump();
+            }
+        }
+    }
+    for (const auto& value : values) {
+        const std::string expected = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        SCOPED_TRACE(expected);
+        const Json args = value.is_array() ? value : Json::array({value});
+        EXPECT_EQ(net::sio::EncodeAck("/", 3, args), "33" + args.dump(-1, ' ', false, Json::error_handler_t::replace));
+        EXPECT_EQ(net::sio::EncodeEvent("/", "e", Json::array({value}), std::nullopt, "4"), "42[\"e\"," + expected + "]");
+    }
 }
 
 TEST(SocketIoCodecTest, RefusesMalformedPackets) {

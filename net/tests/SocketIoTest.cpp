@@ -102,9 +102,15 @@ struct RawPeer {
 
 class SocketIoTest : public ::testing::Test {
 protected:
-    void StartServer(std::uint16_t port = 0) {
+    /// `ioThreads`: the connections' threads, taken in turn (the first also listens).
+    void StartServer(std::uint16_t port = 0, int ioThreads = 1) {
         listener_ = std::make_unique<net::HttpListener>(io_);
-        server_ = std::make_unique<net::SocketIoServer>(io_, logic_.MakeExecutor(), options_);
+        std::vector<std::reference_wrapper<net::IoThread>> threads{io_};
+        while (static_cast<int>(moreIo_.size()) + 1 < ioThreads) {
+            moreIo_.push_back(std::make_unique<net::IoThread>());
+            threads.emplace_back(*moreIo_.back());
+        }
+        server_ = std::make_unique<net::SocketIoServer>(threads, logic_.MakeExecutor(), options_);
         server_->OnConnection([this](const net::SocketIoSocketPtr& socket) {
             socket->On("count", [this](const Json& args, const net::SocketIoAck& ack) {
                 std::lock_guard lock(mutex_);
@@ -178,6 +184,7 @@ protected:
     std::vector<Json> counted_;
     std::vector<net::SocketIoAckReply> serverReplies_;
     net::IoThread io_;
+    std::vector<std::unique_ptr<net::IoThread>> moreIo_;
     net::IoThread logic_;
     net::SocketIoServer::Options options_;
     std::unique_ptr<net::HttpListener> listener_;
@@ -220,6 +227,37 @@ TEST_F(SocketIoTest, PacketsOfOnePeerReachTheHandlersInOrderWithTheFarewellLast)
     std::lock_guard lock(seen->mutex);
     for (std::size_t i = 0; i < kSteps; ++i) EXPECT_EQ(seen->items[i], '[' + std::to_string(i) + ']') << i;
     EXPECT_EQ(seen->items.back(), "client namespace disconnect");
+}
+
+TEST_F(SocketIoTest, WhatAHandlerSendsReachesEachPeerInCallOrderAndTheFarewellLast) {
+    // Two connections on two I/O threads; one handler reaches its own peer every way there is,
+    // and the other peer through a room, then ends its socket.
+    StartServer(0, 2);
+    server_->OnConnection([this](const net::SocketIoSocketPtr& socket) {
+        socket->Join("all");
+        socket->On("sync", [](const Json&, const net::SocketIoAck& ack) { ack(); });
+        socket->On("leave", [this, socket](const Json& args, const net::SocketIoAck& ack) {
+            socket->Emit("first", args);
+            socket->Emit("asked", args, [](const net::SocketIoAckReply&) {}, 5s);
+            server_->EmitToRoom("all", "roomed", args);
+            ack();
+            socket->Disconnect(false);
+        });
+    });
+    auto leaving = JoinedPeer();
+    auto staying = JoinedPeer();
+    ASSERT_TRUE(leaving && staying);
+    // both connection handlers have run once the logic thread answers this
+    leaving->Send("420[\"sync\"]");
+    ASSERT_TRUE(leaving->WaitMessages(3));
+    ASSERT_EQ(leaving->Message(2), "430[]");
+    leaving->Send("421[\"leave\",\"x\"]");
+    ASSERT_TRUE(leaving->WaitMessages(8, 10s));
+    const std::vector<std::string> wanted = {R"(42["first","x"])", R"(420["asked","x"])", R"(42["roomed","x"])",
+                                             "431[]", "41"};
+    for (std::size_t i = 0; i < wanted.size(); ++i) EXPECT_EQ(leaving->Message(3 + i), wanted[i]) << i;
+    ASSERT_TRUE(staying->WaitMessages(3, 10s));
+    EXPECT_EQ(staying->Message(2), R"(42["roomed","x"])");
 }
 
 TEST_F(SocketIoTest, BackToBackAnswersAndEmitsEachCarryTheirOwnBytes) {

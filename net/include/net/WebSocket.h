@@ -80,6 +80,9 @@ class WebSocket final {
 public:
     struct Handlers {
         std::function<void(std::string message, bool binary)> onMessage;
+        /// Instead of `onMessage`: the message where it was read, valid while the call lasts
+        /// (no copy of it when the handlers run inline on the connection's thread).
+        std::function<void(std::string_view message, bool binary)> onMessageView;
         std::function<void(const WebSocketClosed&)> onClose;
     };
     /// Either a connection or, when it is null, the reason it failed.
