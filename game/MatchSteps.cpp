@@ -390,6 +390,10 @@ public:
             lastKill_ = context.gameElapsed;
         }
         const double seek = base::json::GetDouble(step.args, "seek", 0.0);
+        if (untilKills > 0 && me && context.gameElapsed - lastKill_ >= 10.0) {
+            context.waitingFor += " (no kill for " + std::to_string(static_cast<int>(context.gameElapsed - lastKill_)) +
+                                  " s; " + Where(me, target) + ")";
+        }
         const bool far = me && target.object && glm::distance(target.object->GetTransform().Position(), PositionOf(me)) > 8.0f;
         const bool walk = !done && !over && far && seek > 0.0 && context.gameElapsed - lastKill_ >= seek &&
                           StepToward(me, target.object->GetTransform().Position());
@@ -401,22 +405,21 @@ public:
     }
 
 private:
-    // Where things stood when the time ran out short of the kills, for whoever reads the log.
-    static void Report(const engine::Ref<PlayerControllerParent>& me, const Opponent& target, std::int64_t kills) {
+    // Where the player and its opponent stand, for whoever reads why no kill comes.
+    static std::string Where(const engine::Ref<PlayerControllerParent>& me, const Opponent& target) {
         const auto text = [](const glm::vec3& v) {
             return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
         };
-        std::string line = "fire: the time ran out at " + std::to_string(TeamKills()) + " of " + std::to_string(kills) +
-                           " kills, the player at " + text(PositionOf(me));
-        if (target.object) {
-            const glm::vec3 at = target.object->GetTransform().Position();
-            line += "; the nearest opponent " + target.object->Name() + " at " + text(at) + " is " +
-                    (target.inSight ? "in sight" : "hidden") + ", " +
-                    (engine::NavMesh::CalculatePath(PositionOf(me), at).corners.size() < 2 ? "no path leads there" : "a path leads there");
-        } else {
-            line += "; no living opponent";
-        }
-        base::Log::Info("game.autoplay", line);
+        std::string line = "the player at " + text(PositionOf(me));
+        if (!target.object) return line + "; no living opponent";
+        const glm::vec3 at = target.object->GetTransform().Position();
+        return line + "; the nearest opponent " + target.object->Name() + " at " + text(at) + " is " +
+               (target.inSight ? "in sight" : "hidden") + ", " +
+               (engine::NavMesh::CalculatePath(PositionOf(me), at).corners.size() < 2 ? "no path leads there" : "a path leads there");
+    }
+    static void Report(const engine::Ref<PlayerControllerParent>& me, const Opponent& target, std::int64_t kills) {
+        base::Log::Info("game.autoplay", "fire: the time ran out at " + std::to_string(TeamKills()) + " of " +
+                                             std::to_string(kills) + " kills, " + Where(me, target));
     }
     void Release() {
         CameraSteer::Release();
