@@ -59,6 +59,11 @@ engine::Ref<PlayerControllerParent> LocalPlayer() {
 
 glm::vec3 PositionOf(const engine::Ref<PlayerControllerParent>& p) { return p->Owner()->GetTransform().Position(); }
 
+/// "x, y, z", for the lines that say where something stands.
+std::string PointText(const glm::vec3& v) {
+    return std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z);
+}
+
 /// Whether a story opponent (enemy or creature) can still be shot: in the scene and not dead.
 bool Alive(const engine::Ref<engine::SceneObject>& target) {
     if (!target || !target->IsActiveInHierarchy()) return false;
@@ -375,17 +380,18 @@ public:
         Opponent target;
         (void)SteerAtOpponent(steer_, 1.0f, &target);
         const std::int64_t untilKills = base::json::GetInt64(step.args, "untilKills", 0);
+        const std::int64_t kills = TeamKills();
         const auto me = LocalPlayer();
         const bool over = GameManager::isGameOver || (me && me->isPlayerDeath());
         const bool done = context.gameElapsed >= base::json::GetDouble(step.args, "seconds", 1.0) ||
-                          (untilKills > 0 && TeamKills() >= untilKills) ||
+                          (untilKills > 0 && kills >= untilKills) ||
                           (base::json::GetBool(step.args, "untilGameOver") && over);
         // Rounds fired at an opponent behind a wall are lost to the wall: the trigger waits for it
         // to come out, and the clip for an opponent who can be hit.
         HoldButton("Shot", !done && target.object && target.inSight);
         // Seeking starts when no kill came for a while, whatever the reason (the opponent hidden,
         // or in sight but beyond the gun's reach), and stops near the opponent.
-        if (const std::int64_t kills = TeamKills(); kills != kills_) {
+        if (kills != kills_) {
             kills_ = kills;
             lastKill_ = context.gameElapsed;
         }
@@ -399,7 +405,10 @@ public:
                           StepToward(me, target.object->GetTransform().Position());
         if (walking_ && !walk) Move(0, 0);
         walking_ = walk;
-        if (done && untilKills > 0 && TeamKills() < untilKills && me) Report(me, target, untilKills);
+        if (done && untilKills > 0 && kills < untilKills && me) {
+            base::Log::Info("game.autoplay", "fire: the time ran out at " + std::to_string(kills) + " of " +
+                                                 std::to_string(untilKills) + " kills, " + Where(me, target));
+        }
         if (done) Release();
         return done;
     }
@@ -407,19 +416,12 @@ public:
 private:
     // Where the player and its opponent stand, for whoever reads why no kill comes.
     static std::string Where(const engine::Ref<PlayerControllerParent>& me, const Opponent& target) {
-        const auto text = [](const glm::vec3& v) {
-            return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
-        };
-        std::string line = "the player at " + text(PositionOf(me));
+        std::string line = "the player at (" + PointText(PositionOf(me)) + ")";
         if (!target.object) return line + "; no living opponent";
         const glm::vec3 at = target.object->GetTransform().Position();
-        return line + "; the nearest opponent " + target.object->Name() + " at " + text(at) + " is " +
+        return line + "; the nearest opponent " + target.object->Name() + " at (" + PointText(at) + ") is " +
                (target.inSight ? "in sight" : "hidden") + ", " +
                (engine::NavMesh::CalculatePath(PositionOf(me), at).corners.size() < 2 ? "no path leads there" : "a path leads there");
-    }
-    static void Report(const engine::Ref<PlayerControllerParent>& me, const Opponent& target, std::int64_t kills) {
-        base::Log::Info("game.autoplay", "fire: the time ran out at " + std::to_string(TeamKills()) + " of " +
-                                             std::to_string(kills) + " kills, " + Where(me, target));
     }
     void Release() {
         CameraSteer::Release();
@@ -587,7 +589,7 @@ public:
         const bool up = me->isTravelInPlane || (chute && chute->usingParachute);
         const glm::vec3 at = PositionOf(me);
         context.waitingFor = "the local player to land from the plane" + std::string(me->isTravelInPlane ? " (aboard" : chute && chute->usingParachute ? " (under its parachute" : " (on foot") +
-                              " at " + std::to_string(at.x) + ", " + std::to_string(at.y) + ", " + std::to_string(at.z) + ")";
+                              " at " + PointText(at) + ")";
         airborne_ = airborne_ || up;
         return airborne_ && !up;
     }
