@@ -252,4 +252,14 @@ void GeneralFunction::GiveRewardsThroughSession(std::string_view reason, std::fu
     intance->GiveRewards(reason, std::move(done), assetIds, spaceCoins, goldCoins);
 }
 
+void FadeCurtain(bool open) {
+    const engine::Ref<GeneralFunction> session = GeneralFunction::intance;
+    if (!session || !session->FadePopup) return;
+    if (open) {
+        session->FadePopup->Open();
+    } else {
+        session->FadePopup->Close();
+    }
+}
+
 }  // namespace game

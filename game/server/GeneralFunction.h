@@ -234,4 +234,7 @@ private:
     bool audioPaused_ = false;
 };
 
+/// Opens or closes the session's fade curtain; nothing happens before the session exists.
+void FadeCurtain(bool open);
+
 }  // namespace game

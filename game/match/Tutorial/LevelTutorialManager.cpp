@@ -66,16 +66,6 @@ OnScreenControlManager* Controls() {
     return hud && hud->onScreenControlManager ? hud->onScreenControlManager.Get() : nullptr;
 }
 
-void OpenFade(bool open) {
-    const engine::Ref<GeneralFunction> session = GeneralFunction::intance;
-    if (!session || !session->FadePopup) return;
-    if (open) {
-        session->FadePopup->Open();
-    } else {
-        session->FadePopup->Close();
-    }
-}
-
 }  // namespace
 
 void LevelTutorialManager::Serialize(engine::Archive& a) {
@@ -282,7 +272,7 @@ void LevelTutorialManager::StartTutorial() {
 
 void LevelTutorialManager::BeginSteps() {
     StartSteps();
-    OpenFade(false);
+    FadeCurtain(false);
     ShowControls(true);
 }
 
@@ -290,7 +280,7 @@ engine::Routine LevelTutorialManager::IntroEnd() {
     ShowControls(false);
     co_await engine::Seconds(waitTime);
     if (timeLineSkipButton) timeLineSkipButton->SetActive(false);
-    OpenFade(true);
+    FadeCurtain(true);
     co_await engine::Seconds(1.5);
     BeginSteps();
 }
@@ -303,7 +293,7 @@ void LevelTutorialManager::SkipIntro() {
 
 engine::Routine LevelTutorialManager::SkipIntroRoutine() {
     if (timeLineSkipButton) timeLineSkipButton->SetActive(false);
-    OpenFade(true);
+    FadeCurtain(true);
     co_await engine::Seconds(1.5);
     BeginSteps();
 }

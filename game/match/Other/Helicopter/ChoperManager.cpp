@@ -31,16 +31,6 @@ void HideControls(bool hide) {
     if (hud && hud->onScreenControlManager) hud->onScreenControlManager->disableAllControll(hide);
 }
 
-void Fade(bool open) {
-    const engine::Ref<GeneralFunction> session = GeneralFunction::intance;
-    if (!session || !session->FadePopup) return;
-    if (open) {
-        session->FadePopup->Open();
-    } else {
-        session->FadePopup->Close();
-    }
-}
-
 void MissionTextPopup(bool open) {
     const engine::Ref<LevelUI> hud = LevelUI::instance;
     if (!hud || !hud->missionInfoTextPopup) return;
@@ -162,7 +152,7 @@ engine::Routine ChoperManager::LandingRoutine() {
     StartMissionSetUp();
     MissionTextPopup(false);
     co_await engine::Seconds(kLandWaitSeconds);
-    Fade(true);
+    FadeCurtain(true);
     co_await engine::Seconds(kFadeSeconds);
     StartLevel();
     if (GameManager::isTutorialOn) {
@@ -179,7 +169,7 @@ void ChoperManager::EndDrop(bool showControls) {
     if (entry != nullptr && entry->helicopterDropPath) entry->helicopterDropPath->DisableVMCamera();
     DissolveLocalPlayer(false);
     if (showControls) HideControls(false);
-    Fade(false);
+    FadeCurtain(false);
 }
 
 void ChoperManager::OnSkipChoperStartAnimation() {
@@ -230,11 +220,11 @@ void ChoperManager::OnChoperAwayLevelComplete() {
 void ChoperManager::MovePlayerIntoChoper() { StartRoutine(BoardingFade()); }
 
 engine::Routine ChoperManager::BoardingFade() {
-    Fade(true);
+    FadeCurtain(true);
     co_await engine::Seconds(1.0);
     DisablePlayer();
     co_await engine::Seconds(1.0);
-    Fade(false);
+    FadeCurtain(false);
 }
 
 void ChoperManager::ResetTestPath(const engine::Ref<ChoperPath>& shown, const engine::Ref<ChoperPath>& hidden) {
