@@ -7,6 +7,7 @@
 #include <engine/core/Transform.h>
 
 #include <algorithm>
+#include <array>
 
 namespace engine::physics {
 namespace {
@@ -23,6 +24,13 @@ void World::Step(float dt) {
     for (const auto& slot : bodyOrder_.list) {
         BodyEntry& entry = *slot.second;
         entry.velocityBefore = entry.rb ? ToGlm(entry.rb->getLinearVelocity()) : glm::vec3(0.0f);
+        if (entry.rb) {
+            btRigidBody& rb = *entry.rb;
+            const bool idle = rb.getAngularFactor().isZero() && rb.getAngularVelocity().isZero();
+            const int flags = rb.getFlags();
+            const int want = idle ? flags & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY : flags | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+            if (want != flags) rb.setFlags(want);
+        }
     }
     world_->stepSimulation(dt, 0, dt);
     SleepStatics();
@@ -36,8 +44,22 @@ void World::Step(float dt) {
         const glm::quat rotation = glm::normalize(ToGlm(pose.getRotation()));
         const glm::vec3 com = entry.body->CenterOfMass() * entry.scale;
         Transform& t = owner->GetTransform();
+        const std::uint64_t before = t.WorldStamp();
         t.SetPositionAndRotation(ToGlm(pose.getOrigin()) - rotation * com, rotation);
         entry.world = t.LocalToWorld();
+        // The next sync need not read again what was just written: the body and the parts on its
+        // own object that were up to date take the new pose under the new stamp. Anything else
+        // (a part on a child object, a stale entry) is looked at as before.
+        const std::uint64_t after = t.WorldStamp();
+        const bool current = entry.stampKnown && entry.stamp == before;
+        entry.stamp = after;
+        entry.stampKnown = current;
+        if (!current) continue;
+        for (ColliderEntry* part : entry.partEntries) {
+            if (part == nullptr || part->stamp != before || detail::Lifecycle::OwnerOf(*part->collider) != owner) continue;
+            part->stamp = after;
+            part->world = entry.world;
+        }
     }
     CollectPairs(collected_);
     DeliverHooks();
@@ -231,14 +253,28 @@ void World::DeliverHooks() {
     }
     // Fixed order: triggers before collisions; within each, exits, enters, stays; then pairs
     // by creation order of their colliders, the older collider's side first.
-    std::sort(events_.begin(), events_.end(), [](const HookEvent& x, const HookEvent& y) {
-        if (x.key.trigger != y.key.trigger) return x.key.trigger;
-        if (x.phase != y.phase) return x.phase < y.phase;
+    const auto byKey = [](const HookEvent& x, const HookEvent& y) {
         if (x.key.a != y.key.a) return x.key.a < y.key.a;
         if (x.key.b != y.key.b) return x.key.b < y.key.b;
         return x.order < y.order;
-    });
-    for (const HookEvent& e : events_) {
+    };
+    // The walks above made each group (kind and phase) in key order already, but for the exits
+    // of colliders that left (in leaving order): the events are spread into their groups, and a
+    // group is sorted only when it is not in order yet.
+    auto group = [](const HookEvent& e) { return (e.key.trigger ? 0 : 3) + e.phase; };
+    std::array<std::uint32_t, 7> starts{};
+    for (const HookEvent& e : events_) ++starts[static_cast<std::size_t>(group(e)) + 1];
+    for (std::size_t g = 1; g < starts.size(); ++g) starts[g] += starts[g - 1];
+    ordered_.resize(events_.size());
+    std::array<std::uint32_t, 6> next{};
+    std::copy(starts.begin(), starts.end() - 1, next.begin());
+    for (const HookEvent& e : events_) ordered_[next[static_cast<std::size_t>(group(e))]++] = e;
+    for (std::size_t g = 0; g + 1 < starts.size(); ++g) {
+        const auto from = ordered_.begin() + starts[g];
+        const auto to = ordered_.begin() + starts[g + 1];
+        if (!std::is_sorted(from, to, byKey)) std::sort(from, to, byKey);
+    }
+    for (const HookEvent& e : ordered_) {
         // Records are never moved while hooks run: a collider leaving only marks its pairs.
         const PairRecord& pair = e.set->pairs[e.index];
         for (int side = 0; side < 2; ++side) {
@@ -278,6 +314,7 @@ void World::DeliverHooks() {
     collision_.rigidBody = {};
     collision_.contacts.clear();
     events_.clear();
+    ordered_.clear();
     collected_.Clear();
     delivering_.Clear();
 }

@@ -552,6 +552,7 @@ void World::RebuildBody(std::uint64_t seq, BodyEntry& entry) {
     entry.rb->setWorldTransform(pose);
     entry.rb->setInterpolationWorldTransform(pose);
     entry.world = t.LocalToWorld();
+    entry.stampKnown = false;  // the next sync looks at the scale and pose again
     entry.settings = 0xffffffffu;
     ApplyBodySettings(entry);
     if (!body.IsKinematic()) {
@@ -696,7 +697,10 @@ void World::Sync() {
         SceneObject* owner = detail::Lifecycle::OwnerOf(body);
         if (owner == nullptr) continue;
         const Transform& t = owner->GetTransform();
-        const glm::vec3 scale = t.LossyScale();
+        // The pose and scale last seen (or written back by the step) under this stamp are still
+        // the transform's: a body that only moved by the simulation skips both reads.
+        const std::uint64_t stamp = t.WorldStamp();
+        const bool unchanged = entry.stampKnown && stamp == entry.stamp;
         if (owner->Layer() != entry.layer) {
             entry.layer = owner->Layer();
             entry.settings = 0xffffffffu;
@@ -705,15 +709,21 @@ void World::Sync() {
                 ReaddObject(entry.rb.get());
             }
         }
-        if (glm::any(glm::epsilonNotEqual(scale, entry.scale, 1e-6f))) {
-            entry.scale = scale;
-            entry.dirty = true;
+        if (!unchanged) {
+            const glm::vec3 scale = t.LossyScale();
+            if (glm::any(glm::epsilonNotEqual(scale, entry.scale, 1e-6f))) {
+                entry.scale = scale;
+                entry.dirty = true;
+            }
         }
         if (entry.dirty || !entry.rb) {
             RebuildBody(seq, entry);
             continue;
         }
         ApplyBodySettings(entry);
+        if (unchanged) continue;
+        entry.stamp = stamp;
+        entry.stampKnown = true;
         const glm::mat4 world = t.LocalToWorld();
         if (world != entry.world) {
             const glm::vec3 com = body.CenterOfMass() * entry.scale;

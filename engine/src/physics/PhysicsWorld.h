@@ -90,10 +90,12 @@ struct BodyEntry {
     std::unique_ptr<btRigidBody> rb;
     std::vector<std::uint64_t> parts;  // collider sequences, by compound child index
     // The entries of `parts`, rebuilt with them: a part leaves only through a rebuild.
-    std::vector<const ColliderEntry*> partEntries;
+    std::vector<ColliderEntry*> partEntries;
     bool dirty = true;
     std::uint32_t settings = 0xffffffffu;
     glm::mat4 world{1.0f};  // the pose last written or read, to tell a teleport
+    std::uint64_t stamp = 0;  // the transform's world stamp `world` (and `scale`) belong to
+    bool stampKnown = false;
     glm::vec3 velocityBefore{0.0f};  // at the start of the step, for the hooks
     glm::vec3 scale{1.0f};
     int layer = 0;
@@ -255,6 +257,7 @@ private:
         std::uint32_t order = 0;
     };
     std::vector<HookEvent> events_;
+    std::vector<HookEvent> ordered_;  // events_ in delivery order
     std::vector<std::uint32_t> sortScratch_;
     std::vector<Ref<Component>> receivers_;
     Collision collision_;
