@@ -102,29 +102,19 @@ void World::CollectPairs(PairSet& out) {
             const bool swapped = s1 < s0;
             const PairKey key{std::min(s0, s1), std::max(s0, s1), trigger};
             // Points of one pair come together; a pair met again later is merged below.
-            if (raw_.pairs.empty() || raw_.pairs.back().key != key) {
+            if (rawPairs_.empty() || rawPairs_.back().key != key) {
                 if (!bodiesKnown) {
                     b0 = BodyEntryOf(o0);
                     b1 = BodyEntryOf(o1);
                     bodiesKnown = true;
                 }
-                const BodyEntry* ba = swapped ? b1 : b0;
-                const BodyEntry* bb = swapped ? b0 : b1;
-                PairRecord& r = raw_.pairs.emplace_back();
+                RawPair& r = rawPairs_.emplace_back();
                 r.key = key;
-                r.a = swapped ? *c1 : *c0;
-                r.b = swapped ? *c0 : *c1;
-                if (ba != nullptr) {
-                    r.bodyA = ba->body;
-                    r.velocityA = ba->velocityBefore;
-                }
-                if (bb != nullptr) {
-                    r.bodyB = bb->body;
-                    r.velocityB = bb->velocityBefore;
-                }
-                r.bodiesVersion = velocityVersion_;
+                r.a = swapped ? c1 : c0;
+                r.b = swapped ? c0 : c1;
+                r.bodyA = swapped ? b1 : b0;
+                r.bodyB = swapped ? b0 : b1;
                 r.first = static_cast<std::uint32_t>(raw_.contacts.size());
-                r.order = static_cast<std::uint32_t>(raw_.pairs.size() - 1);
             }
             if (trigger) continue;
             // normalWorldOnB points from body1 to body0.
@@ -132,27 +122,38 @@ void World::CollectPairs(PairSet& out) {
             const glm::vec3 point = swapped ? ToGlm(pt.getPositionWorldOnA()) : ToGlm(pt.getPositionWorldOnB());
             raw_.contacts.push_back({point, normal, pt.getDistance()});
             raw_.impulses.push_back(normal * pt.getAppliedImpulse());
-            raw_.pairs.back().count++;
+            rawPairs_.back().count++;
         }
     }
     // Sorted by key, each pair once: its first sighting names the sides, its points follow in
-    // the order met.
-    const std::size_t count = raw_.pairs.size();
+    // the order met. The sort moves small items (key and place) rather than the records.
+    const std::size_t count = rawPairs_.size();
     sortScratch_.resize(count);
-    for (std::size_t i = 0; i < count; ++i) sortScratch_[i] = static_cast<std::uint32_t>(i);
-    std::sort(sortScratch_.begin(), sortScratch_.end(), [this](std::uint32_t x, std::uint32_t y) {
-        const PairKey& kx = raw_.pairs[x].key;
-        const PairKey& ky = raw_.pairs[y].key;
-        return kx != ky ? kx < ky : x < y;
+    for (std::size_t i = 0; i < count; ++i) sortScratch_[i] = {rawPairs_[i].key, static_cast<std::uint32_t>(i)};
+    std::sort(sortScratch_.begin(), sortScratch_.end(), [](const SortItem& x, const SortItem& y) {
+        return x.key != y.key ? x.key < y.key : x.index < y.index;
     });
     for (std::size_t i = 0; i < count;) {
-        PairRecord& head = raw_.pairs[sortScratch_[i]];
+        const std::uint32_t headIndex = sortScratch_[i].index;
+        const RawPair& head = rawPairs_[headIndex];
         const PairKey key = head.key;
-        PairRecord& merged = out.pairs.emplace_back(std::move(head));
+        PairRecord& merged = out.pairs.emplace_back();
+        merged.key = key;
+        merged.a = *head.a;
+        merged.b = *head.b;
+        if (head.bodyA != nullptr) {
+            merged.bodyA = head.bodyA->body;
+            merged.velocityA = head.bodyA->velocityBefore;
+        }
+        if (head.bodyB != nullptr) {
+            merged.bodyB = head.bodyB->body;
+            merged.velocityB = head.bodyB->velocityBefore;
+        }
+        merged.bodiesVersion = velocityVersion_;
+        merged.order = headIndex;
         merged.first = static_cast<std::uint32_t>(out.contacts.size());
-        merged.impulse = glm::vec3(0.0f);
-        for (; i < count && raw_.pairs[sortScratch_[i]].key == key; ++i) {
-            const PairRecord& r = raw_.pairs[sortScratch_[i]];
+        for (; i < count && sortScratch_[i].key == key; ++i) {
+            const RawPair& r = rawPairs_[sortScratch_[i].index];
             for (std::uint32_t k = r.first; k < r.first + r.count; ++k) {
                 out.contacts.push_back(raw_.contacts[k]);
                 merged.impulse += raw_.impulses[k];
@@ -160,6 +161,7 @@ void World::CollectPairs(PairSet& out) {
         }
         merged.count = static_cast<std::uint32_t>(out.contacts.size()) - merged.first;
     }
+    rawPairs_.clear();
     raw_.Clear();
 }
 

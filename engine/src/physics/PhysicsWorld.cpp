@@ -14,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 namespace engine::physics {
 namespace {
@@ -135,6 +136,7 @@ World::~World() {
         if (entry.object) world_->removeCollisionObject(entry.object.get());
     }
     world_.reset();
+    bodySlots_.fill({});
     bodies_.clear();
     colliders_.clear();
 }
@@ -145,13 +147,19 @@ const ColliderEntry* World::FindCollider(std::uint64_t sequence) const {
 }
 
 BodyEntry* World::FindBody(std::uint64_t sequence) {
-    auto it = bodies_.find(sequence);
-    return it == bodies_.end() ? nullptr : &it->second;
+    return const_cast<BodyEntry*>(std::as_const(*this).FindBody(sequence));
 }
 
 const BodyEntry* World::FindBody(std::uint64_t sequence) const {
+    // Bodies are asked for by sequence many times a step (velocities, pairs, hooks): a slot
+    // remembers the last answer for its sequences; a body that leaves is forgotten there.
+    if (sequence == 0) return nullptr;
+    BodySlot& slot = bodySlots_[sequence % bodySlots_.size()];
+    if (slot.sequence == sequence) return slot.entry;
     auto it = bodies_.find(sequence);
-    return it == bodies_.end() ? nullptr : &it->second;
+    if (it == bodies_.end()) return nullptr;
+    slot = {sequence, const_cast<BodyEntry*>(&it->second)};
+    return slot.entry;
 }
 
 btRigidBody* World::BulletBody(const RigidBody& body) {
@@ -400,6 +408,7 @@ void World::UnregisterBody(RigidBody& body) {
         }
     }
     bodyOrder_.Remove(seq);
+    if (BodySlot& slot = bodySlots_[seq % bodySlots_.size()]; slot.sequence == seq) slot = {};
     bodies_.erase(it);
     ++velocityVersion_;
     structureChanged_ = true;

@@ -242,13 +242,34 @@ private:
     std::vector<std::unique_ptr<ShapeHolder>> retired_;
     std::map<std::uint64_t, BodyEntry> bodies_;
     StepOrder<BodyEntry> bodyOrder_;
+    struct BodySlot {
+        std::uint64_t sequence = 0;
+        BodyEntry* entry = nullptr;
+    };
+    mutable std::array<BodySlot, 512> bodySlots_{};  // FindBody's last answers, by sequence
     std::set<std::pair<std::uint64_t, std::uint64_t>> ignored_;
     std::array<std::uint32_t, 32> matrix_{};
     PairSet pairs_;         // the last step's pairs, sorted by key
     PairSet collected_;     // this step's while collecting and diffing; then the step before's
     PairSet pendingExits_;  // pairs of colliders that left since the last step, in leaving order
     PairSet delivering_;    // the pending exits being delivered now
-    PairSet raw_;           // pairs as met in the manifolds, before sorting and merging
+    PairSet raw_;           // the contacts and impulses of rawPairs_, before sorting and merging
+    /// A pair as met in the manifolds: the entries' own references, valid while the pairs are
+    /// collected (nothing joins or leaves then).
+    struct RawPair {
+        PairKey key;
+        const Ref<Collider>* a = nullptr;
+        const Ref<Collider>* b = nullptr;
+        const BodyEntry* bodyA = nullptr;
+        const BodyEntry* bodyB = nullptr;
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
+    std::vector<RawPair> rawPairs_;
+    struct SortItem {
+        PairKey key;
+        std::uint32_t index = 0;
+    };
     struct HookEvent {
         int phase = 0;
         PairKey key;
@@ -258,7 +279,7 @@ private:
     };
     std::vector<HookEvent> events_;
     std::vector<HookEvent> ordered_;  // events_ in delivery order
-    std::vector<std::uint32_t> sortScratch_;
+    std::vector<SortItem> sortScratch_;
     std::vector<Ref<Component>> receivers_;
     Collision collision_;
     std::uint64_t velocityVersion_ = 1;  // changes with each step and whenever a body joins or leaves
