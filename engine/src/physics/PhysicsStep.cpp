@@ -25,6 +25,8 @@ void World::Step(float dt) {
         BodyEntry& entry = *slot.second;
         entry.velocityBefore = entry.rb ? ToGlm(entry.rb->getLinearVelocity()) : glm::vec3(0.0f);
         if (entry.rb) {
+            // A body that cannot turn and does not turn goes without the gyroscopic term: for a
+            // zero spin the library's term is a zero vector, so it costs a solve and adds nothing.
             btRigidBody& rb = *entry.rb;
             const bool idle = rb.getAngularFactor().isZero() && rb.getAngularVelocity().isZero();
             const int flags = rb.getFlags();
