@@ -209,6 +209,95 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndDynamicOneWritesBack) {
     EXPECT_NEAR(Physics::Raycast({0, 10, 3}, {0, -1, 0})->point.y, 7.0f, 1e-3f);
 }
 
+// The step writes a moving body's pose back and need not read it again; a place set by the game
+// after that (between frames or in a fixed-step hook) still wins, and so does the same place set
+// again. A body that leaves keeps its collider where the body last was.
+TEST_F(PhysicsTest, APlaceSetAfterTheStepWinsOverTheWrittenPose) {
+    /// Moves its object once, at a chosen fixed step, after the world's step of the frame before.
+    class Mover final : public engine::Component {
+    public:
+        int atStep = -1;
+        glm::vec3 to{0.0f};
+        int steps = 0;
+
+    protected:
+        void OnFixedStep() override {
+            if (steps++ == atStep) GetTransform().SetPosition(to);
+        }
+    };
+    Ref<SceneObject> o = Box("Slider", {0, 5, 0}, {1, 1, 1}, true);
+    const Ref<RigidBody> body = o->Get<RigidBody>();
+    body->SetUseGravity(false);
+    body->SetConstraints(engine::FreezeAxes::Rotation);
+    body->SetVelocity({2, 0, 0});
+    Run(0.5);
+    EXPECT_NEAR(o->GetTransform().Position().x, 1.0f, 0.05f);
+    // Between frames.
+    o->GetTransform().SetPosition({0, 5, 10});
+    Run(kStep);
+    EXPECT_NEAR(o->GetTransform().Position().x, 0.04f, 1e-4f);
+    EXPECT_NEAR(o->GetTransform().Position().z, 10.0f, 1e-4f);
+    // In a fixed-step hook, which runs after the step of the frame before.
+    const Ref<Mover> mover = o->AddComponent<Mover>();
+    mover->atStep = 3;
+    mover->to = {-20, 5, 10};
+    Run(10 * kStep);
+    ASSERT_GT(mover->steps, 4);
+    // The hook runs before the world's step of its fixed step: each from the move on moved it.
+    EXPECT_NEAR(o->GetTransform().Position().x, -20.0f + static_cast<float>(mover->steps - 3) * 0.04f, 1e-3f);
+    EXPECT_NEAR(o->GetTransform().Position().z, 10.0f, 1e-4f);
+    // The same place set again is no teleport: the body goes on as it went.
+    const glm::vec3 before = o->GetTransform().Position();
+    o->GetTransform().SetPosition(before);
+    Run(kStep);
+    EXPECT_NEAR(o->GetTransform().Position().x, before.x + 0.04f, 1e-4f);
+    EXPECT_NEAR(body->Velocity().x, 2.0f, 1e-4f);
+    // Without its body the box stays where the body last put it.
+    const glm::vec3 last = o->GetTransform().Position();
+    body->SetEnabled(false);
+    Run(3 * kStep);
+    EXPECT_EQ(o->GetTransform().Position(), last);
+    const auto hit = Physics::Raycast(last + glm::vec3(0, 5, 0), {0, -1, 0}, 10);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->Object().Get(), o.Get());
+    EXPECT_NEAR(hit->point.y, last.y + 0.5f, 1e-3f);
+    EXPECT_NEAR(hit->point.x, last.x, 1e-3f);
+}
+
+// Bodies are found by sequence through a table of last answers; many bodies share its slots,
+// and one that leaves and joins again is answered for afresh.
+TEST_F(PhysicsTest, EveryBodyOfManyAnswersForItselfAfterLeavingAndJoining) {
+    std::vector<Ref<RigidBody>> bodies;
+    for (int i = 0; i < 700; ++i) {
+        Ref<SceneObject> o = Box("Body" + std::to_string(i), {static_cast<float>(i % 30) * 3, 50, static_cast<float>(i / 30) * 3},
+                                 {1, 1, 1}, true);
+        bodies.push_back(o->Get<RigidBody>());
+        bodies.back()->SetUseGravity(false);
+    }
+    auto velocityOf = [](int i) { return glm::vec3(static_cast<float>(i % 7), static_cast<float>(i % 5), static_cast<float>(i)); };
+    for (int i = 0; i < 700; ++i) bodies[static_cast<std::size_t>(i)]->SetVelocity(velocityOf(i));
+    for (int i = 0; i < 700; ++i) {
+        ASSERT_EQ(bodies[static_cast<std::size_t>(i)]->Velocity(), velocityOf(i)) << i;
+    }
+    // Every third leaves; while away it answers with what it held when it left.
+    for (int i = 0; i < 700; i += 3) bodies[static_cast<std::size_t>(i)]->SetEnabled(false);
+    for (int i = 0; i < 700; ++i) {
+        ASSERT_EQ(bodies[static_cast<std::size_t>(i)]->Velocity(), velocityOf(i)) << i;
+    }
+    for (int i = 0; i < 700; i += 3) {
+        bodies[static_cast<std::size_t>(i)]->SetEnabled(true);
+        bodies[static_cast<std::size_t>(i)]->SetVelocity(-velocityOf(i));
+    }
+    Run(kStep);
+    for (int i = 0; i < 700; ++i) {
+        SCOPED_TRACE(i);
+        const glm::vec3 expected = i % 3 == 0 ? -velocityOf(i) : velocityOf(i);
+        ASSERT_NEAR(bodies[static_cast<std::size_t>(i)]->Velocity().z, expected.z, 1e-3f);
+        ASSERT_NEAR(bodies[static_cast<std::size_t>(i)]->GetTransform().Position().z,
+                    static_cast<float>(i / 30) * 3 + expected.z * 0.02f, 1e-3f);
+    }
+}
+
 TEST_F(PhysicsTest, ChildCollidersMoveWithTheirBodyAndFollowReparenting) {
     Box("Ground", {0, -0.5f, 0}, {20, 1, 20}, false);
     // A body whose only collider is on a child object ("model under the root").

@@ -7,6 +7,7 @@
 #include <engine/core/Transform.h>
 
 #include <algorithm>
+#include <array>
 
 namespace engine::physics {
 namespace {
@@ -23,6 +24,15 @@ void World::Step(float dt) {
     for (const auto& slot : bodyOrder_.list) {
         BodyEntry& entry = *slot.second;
         entry.velocityBefore = entry.rb ? ToGlm(entry.rb->getLinearVelocity()) : glm::vec3(0.0f);
+        if (entry.rb) {
+            // A body that cannot turn and does not turn goes without the gyroscopic term: for a
+            // zero spin the library's term is a zero vector, so it costs a solve and adds nothing.
+            btRigidBody& rb = *entry.rb;
+            const bool idle = rb.getAngularFactor().isZero() && rb.getAngularVelocity().isZero();
+            const int flags = rb.getFlags();
+            const int want = idle ? flags & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY : flags | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+            if (want != flags) rb.setFlags(want);
+        }
     }
     world_->stepSimulation(dt, 0, dt);
     SleepStatics();
@@ -36,8 +46,22 @@ void World::Step(float dt) {
         const glm::quat rotation = glm::normalize(ToGlm(pose.getRotation()));
         const glm::vec3 com = entry.body->CenterOfMass() * entry.scale;
         Transform& t = owner->GetTransform();
+        const std::uint64_t before = t.WorldStamp();
         t.SetPositionAndRotation(ToGlm(pose.getOrigin()) - rotation * com, rotation);
         entry.world = t.LocalToWorld();
+        // The next sync need not read again what was just written: the body and the parts on its
+        // own object that were up to date take the new pose under the new stamp. Anything else
+        // (a part on a child object, a stale entry) is looked at as before.
+        const std::uint64_t after = t.WorldStamp();
+        const bool current = entry.stampKnown && entry.stamp == before;
+        entry.stamp = after;
+        entry.stampKnown = current;
+        if (!current) continue;
+        for (ColliderEntry* part : entry.partEntries) {
+            if (part == nullptr || part->stamp != before || detail::Lifecycle::OwnerOf(*part->collider) != owner) continue;
+            part->stamp = after;
+            part->world = entry.world;
+        }
     }
     CollectPairs(collected_);
     DeliverHooks();
@@ -80,29 +104,19 @@ void World::CollectPairs(PairSet& out) {
             const bool swapped = s1 < s0;
             const PairKey key{std::min(s0, s1), std::max(s0, s1), trigger};
             // Points of one pair come together; a pair met again later is merged below.
-            if (raw_.pairs.empty() || raw_.pairs.back().key != key) {
+            if (rawPairs_.empty() || rawPairs_.back().key != key) {
                 if (!bodiesKnown) {
                     b0 = BodyEntryOf(o0);
                     b1 = BodyEntryOf(o1);
                     bodiesKnown = true;
                 }
-                const BodyEntry* ba = swapped ? b1 : b0;
-                const BodyEntry* bb = swapped ? b0 : b1;
-                PairRecord& r = raw_.pairs.emplace_back();
+                RawPair& r = rawPairs_.emplace_back();
                 r.key = key;
-                r.a = swapped ? *c1 : *c0;
-                r.b = swapped ? *c0 : *c1;
-                if (ba != nullptr) {
-                    r.bodyA = ba->body;
-                    r.velocityA = ba->velocityBefore;
-                }
-                if (bb != nullptr) {
-                    r.bodyB = bb->body;
-                    r.velocityB = bb->velocityBefore;
-                }
-                r.bodiesVersion = velocityVersion_;
+                r.a = swapped ? c1 : c0;
+                r.b = swapped ? c0 : c1;
+                r.bodyA = swapped ? b1 : b0;
+                r.bodyB = swapped ? b0 : b1;
                 r.first = static_cast<std::uint32_t>(raw_.contacts.size());
-                r.order = static_cast<std::uint32_t>(raw_.pairs.size() - 1);
             }
             if (trigger) continue;
             // normalWorldOnB points from body1 to body0.
@@ -110,27 +124,38 @@ void World::CollectPairs(PairSet& out) {
             const glm::vec3 point = swapped ? ToGlm(pt.getPositionWorldOnA()) : ToGlm(pt.getPositionWorldOnB());
             raw_.contacts.push_back({point, normal, pt.getDistance()});
             raw_.impulses.push_back(normal * pt.getAppliedImpulse());
-            raw_.pairs.back().count++;
+            rawPairs_.back().count++;
         }
     }
     // Sorted by key, each pair once: its first sighting names the sides, its points follow in
-    // the order met.
-    const std::size_t count = raw_.pairs.size();
+    // the order met. The sort moves small items (key and place) rather than the records.
+    const std::size_t count = rawPairs_.size();
     sortScratch_.resize(count);
-    for (std::size_t i = 0; i < count; ++i) sortScratch_[i] = static_cast<std::uint32_t>(i);
-    std::sort(sortScratch_.begin(), sortScratch_.end(), [this](std::uint32_t x, std::uint32_t y) {
-        const PairKey& kx = raw_.pairs[x].key;
-        const PairKey& ky = raw_.pairs[y].key;
-        return kx != ky ? kx < ky : x < y;
+    for (std::size_t i = 0; i < count; ++i) sortScratch_[i] = {rawPairs_[i].key, static_cast<std::uint32_t>(i)};
+    std::sort(sortScratch_.begin(), sortScratch_.end(), [](const SortItem& x, const SortItem& y) {
+        return x.key != y.key ? x.key < y.key : x.index < y.index;
     });
     for (std::size_t i = 0; i < count;) {
-        PairRecord& head = raw_.pairs[sortScratch_[i]];
+        const std::uint32_t headIndex = sortScratch_[i].index;
+        const RawPair& head = rawPairs_[headIndex];
         const PairKey key = head.key;
-        PairRecord& merged = out.pairs.emplace_back(std::move(head));
+        PairRecord& merged = out.pairs.emplace_back();
+        merged.key = key;
+        merged.a = *head.a;
+        merged.b = *head.b;
+        if (head.bodyA != nullptr) {
+            merged.bodyA = head.bodyA->body;
+            merged.velocityA = head.bodyA->velocityBefore;
+        }
+        if (head.bodyB != nullptr) {
+            merged.bodyB = head.bodyB->body;
+            merged.velocityB = head.bodyB->velocityBefore;
+        }
+        merged.bodiesVersion = velocityVersion_;
+        merged.order = headIndex;
         merged.first = static_cast<std::uint32_t>(out.contacts.size());
-        merged.impulse = glm::vec3(0.0f);
-        for (; i < count && raw_.pairs[sortScratch_[i]].key == key; ++i) {
-            const PairRecord& r = raw_.pairs[sortScratch_[i]];
+        for (; i < count && sortScratch_[i].key == key; ++i) {
+            const RawPair& r = rawPairs_[sortScratch_[i].index];
             for (std::uint32_t k = r.first; k < r.first + r.count; ++k) {
                 out.contacts.push_back(raw_.contacts[k]);
                 merged.impulse += raw_.impulses[k];
@@ -138,6 +163,7 @@ void World::CollectPairs(PairSet& out) {
         }
         merged.count = static_cast<std::uint32_t>(out.contacts.size()) - merged.first;
     }
+    rawPairs_.clear();
     raw_.Clear();
 }
 
@@ -231,14 +257,28 @@ void World::DeliverHooks() {
     }
     // Fixed order: triggers before collisions; within each, exits, enters, stays; then pairs
     // by creation order of their colliders, the older collider's side first.
-    std::sort(events_.begin(), events_.end(), [](const HookEvent& x, const HookEvent& y) {
-        if (x.key.trigger != y.key.trigger) return x.key.trigger;
-        if (x.phase != y.phase) return x.phase < y.phase;
+    const auto byKey = [](const HookEvent& x, const HookEvent& y) {
         if (x.key.a != y.key.a) return x.key.a < y.key.a;
         if (x.key.b != y.key.b) return x.key.b < y.key.b;
         return x.order < y.order;
-    });
-    for (const HookEvent& e : events_) {
+    };
+    // The walks above made each group (kind and phase) in key order already, but for the exits
+    // of colliders that left (in leaving order): the events are spread into their groups, and a
+    // group is sorted only when it is not in order yet.
+    auto group = [](const HookEvent& e) { return (e.key.trigger ? 0 : 3) + e.phase; };
+    std::array<std::uint32_t, 7> starts{};
+    for (const HookEvent& e : events_) ++starts[static_cast<std::size_t>(group(e)) + 1];
+    for (std::size_t g = 1; g < starts.size(); ++g) starts[g] += starts[g - 1];
+    ordered_.resize(events_.size());
+    std::array<std::uint32_t, 6> next{};
+    std::copy(starts.begin(), starts.end() - 1, next.begin());
+    for (const HookEvent& e : events_) ordered_[next[static_cast<std::size_t>(group(e))]++] = e;
+    for (std::size_t g = 0; g + 1 < starts.size(); ++g) {
+        const auto from = ordered_.begin() + starts[g];
+        const auto to = ordered_.begin() + starts[g + 1];
+        if (!std::is_sorted(from, to, byKey)) std::sort(from, to, byKey);
+    }
+    for (const HookEvent& e : ordered_) {
         // Records are never moved while hooks run: a collider leaving only marks its pairs.
         const PairRecord& pair = e.set->pairs[e.index];
         for (int side = 0; side < 2; ++side) {
@@ -278,6 +318,7 @@ void World::DeliverHooks() {
     collision_.rigidBody = {};
     collision_.contacts.clear();
     events_.clear();
+    ordered_.clear();
     collected_.Clear();
     delivering_.Clear();
 }

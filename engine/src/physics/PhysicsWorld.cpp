@@ -14,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 namespace engine::physics {
 namespace {
@@ -135,6 +136,7 @@ World::~World() {
         if (entry.object) world_->removeCollisionObject(entry.object.get());
     }
     world_.reset();
+    bodySlots_.fill({});
     bodies_.clear();
     colliders_.clear();
 }
@@ -145,13 +147,19 @@ const ColliderEntry* World::FindCollider(std::uint64_t sequence) const {
 }
 
 BodyEntry* World::FindBody(std::uint64_t sequence) {
-    auto it = bodies_.find(sequence);
-    return it == bodies_.end() ? nullptr : &it->second;
+    return const_cast<BodyEntry*>(std::as_const(*this).FindBody(sequence));
 }
 
 const BodyEntry* World::FindBody(std::uint64_t sequence) const {
+    // Bodies are asked for by sequence many times a step (velocities, pairs, hooks): a slot
+    // remembers the last answer for its sequences; a body that leaves is forgotten there.
+    if (sequence == 0) return nullptr;
+    BodySlot& slot = bodySlots_[sequence % bodySlots_.size()];
+    if (slot.sequence == sequence) return slot.entry;
     auto it = bodies_.find(sequence);
-    return it == bodies_.end() ? nullptr : &it->second;
+    if (it == bodies_.end()) return nullptr;
+    slot = {sequence, const_cast<BodyEntry*>(&it->second)};
+    return slot.entry;
 }
 
 btRigidBody* World::BulletBody(const RigidBody& body) {
@@ -400,6 +408,7 @@ void World::UnregisterBody(RigidBody& body) {
         }
     }
     bodyOrder_.Remove(seq);
+    if (BodySlot& slot = bodySlots_[seq % bodySlots_.size()]; slot.sequence == seq) slot = {};
     bodies_.erase(it);
     ++velocityVersion_;
     structureChanged_ = true;
@@ -552,6 +561,7 @@ void World::RebuildBody(std::uint64_t seq, BodyEntry& entry) {
     entry.rb->setWorldTransform(pose);
     entry.rb->setInterpolationWorldTransform(pose);
     entry.world = t.LocalToWorld();
+    entry.stampKnown = false;  // the next sync looks at the scale and pose again
     entry.settings = 0xffffffffu;
     ApplyBodySettings(entry);
     if (!body.IsKinematic()) {
@@ -696,7 +706,10 @@ void World::Sync() {
         SceneObject* owner = detail::Lifecycle::OwnerOf(body);
         if (owner == nullptr) continue;
         const Transform& t = owner->GetTransform();
-        const glm::vec3 scale = t.LossyScale();
+        // The pose and scale last seen (or written back by the step) under this stamp are still
+        // the transform's: a body that only moved by the simulation skips both reads.
+        const std::uint64_t stamp = t.WorldStamp();
+        const bool unchanged = entry.stampKnown && stamp == entry.stamp;
         if (owner->Layer() != entry.layer) {
             entry.layer = owner->Layer();
             entry.settings = 0xffffffffu;
@@ -705,15 +718,21 @@ void World::Sync() {
                 ReaddObject(entry.rb.get());
             }
         }
-        if (glm::any(glm::epsilonNotEqual(scale, entry.scale, 1e-6f))) {
-            entry.scale = scale;
-            entry.dirty = true;
+        if (!unchanged) {
+            const glm::vec3 scale = t.LossyScale();
+            if (glm::any(glm::epsilonNotEqual(scale, entry.scale, 1e-6f))) {
+                entry.scale = scale;
+                entry.dirty = true;
+            }
         }
         if (entry.dirty || !entry.rb) {
             RebuildBody(seq, entry);
             continue;
         }
         ApplyBodySettings(entry);
+        if (unchanged) continue;
+        entry.stamp = stamp;
+        entry.stampKnown = true;
         const glm::mat4 world = t.LocalToWorld();
         if (world != entry.world) {
             const glm::vec3 com = body.CenterOfMass() * entry.scale;

@@ -90,10 +90,12 @@ struct BodyEntry {
     std::unique_ptr<btRigidBody> rb;
     std::vector<std::uint64_t> parts;  // collider sequences, by compound child index
     // The entries of `parts`, rebuilt with them: a part leaves only through a rebuild.
-    std::vector<const ColliderEntry*> partEntries;
+    std::vector<ColliderEntry*> partEntries;
     bool dirty = true;
     std::uint32_t settings = 0xffffffffu;
     glm::mat4 world{1.0f};  // the pose last written or read, to tell a teleport
+    std::uint64_t stamp = 0;  // the transform's world stamp `world` (and `scale`) belong to
+    bool stampKnown = false;
     glm::vec3 velocityBefore{0.0f};  // at the start of the step, for the hooks
     glm::vec3 scale{1.0f};
     int layer = 0;
@@ -240,13 +242,34 @@ private:
     std::vector<std::unique_ptr<ShapeHolder>> retired_;
     std::map<std::uint64_t, BodyEntry> bodies_;
     StepOrder<BodyEntry> bodyOrder_;
+    struct BodySlot {
+        std::uint64_t sequence = 0;
+        BodyEntry* entry = nullptr;
+    };
+    mutable std::array<BodySlot, 512> bodySlots_{};  // FindBody's last answers, by sequence
     std::set<std::pair<std::uint64_t, std::uint64_t>> ignored_;
     std::array<std::uint32_t, 32> matrix_{};
     PairSet pairs_;         // the last step's pairs, sorted by key
     PairSet collected_;     // this step's while collecting and diffing; then the step before's
     PairSet pendingExits_;  // pairs of colliders that left since the last step, in leaving order
     PairSet delivering_;    // the pending exits being delivered now
-    PairSet raw_;           // pairs as met in the manifolds, before sorting and merging
+    PairSet raw_;           // the contacts and impulses of rawPairs_, before sorting and merging
+    /// A pair as met in the manifolds: the entries' own references, valid while the pairs are
+    /// collected (nothing joins or leaves then).
+    struct RawPair {
+        PairKey key;
+        const Ref<Collider>* a = nullptr;
+        const Ref<Collider>* b = nullptr;
+        const BodyEntry* bodyA = nullptr;
+        const BodyEntry* bodyB = nullptr;
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
+    std::vector<RawPair> rawPairs_;
+    struct SortItem {
+        PairKey key;
+        std::uint32_t index = 0;
+    };
     struct HookEvent {
         int phase = 0;
         PairKey key;
@@ -255,7 +278,8 @@ private:
         std::uint32_t order = 0;
     };
     std::vector<HookEvent> events_;
-    std::vector<std::uint32_t> sortScratch_;
+    std::vector<HookEvent> ordered_;  // events_ in delivery order
+    std::vector<SortItem> sortScratch_;
     std::vector<Ref<Component>> receivers_;
     Collision collision_;
     std::uint64_t velocityVersion_ = 1;  // changes with each step and whenever a body joins or leaves
