@@ -46,5 +46,8 @@ inline std::size_t PlainRun(const char* p, const char* end) noexcept {
 /// `maxDepth`. One pass over the text, the strings copied in runs; never throws
 /// for bad input.
 [[nodiscard]] std::optional<base::Json> ReadJson(std::string_view text, int maxDepth);
+/// `ReadJson` into `out`, for a caller that keeps the value where it is read; on refusal
+/// false and `out` null.
+[[nodiscard]] bool ReadJsonInto(std::string_view text, int maxDepth, base::Json& out);
 
 }  // namespace net::sio::detail

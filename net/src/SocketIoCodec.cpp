@@ -233,12 +233,11 @@ std::optional<Packet> Decode(std::string_view text, std::string* error) {
         packet.id = id;
     }
     if (i < text.size()) {
-        auto payload = ParseJson(text.substr(i));
-        if (!payload || !IsPayloadValid(packet.type, *payload)) {
+        // read where the packet keeps it, not moved there after
+        if (!detail::ReadJsonInto(text.substr(i), kMaxJsonDepth, packet.data) || !IsPayloadValid(packet.type, packet.data)) {
             SetError(error, "invalid payload");
             return std::nullopt;
         }
-        packet.data = std::move(*payload);
     } else if (packet.type != PacketType::Connect && packet.type != PacketType::Disconnect) {
         // An event needs its name and an acknowledgement its argument list.
         SetError(error, "invalid payload");

@@ -298,7 +298,7 @@ void SocketIoServer::Core::OnPacket(const std::shared_ptr<EngineConn>& conn, std
     if (it == conn->sockets.end()) {
         return;  // not joined: ignored, as the reference server does
     }
-    const auto socket = it->second;
+    auto socket = it->second;
     switch (packet->type) {
         case sio::PacketType::Disconnect:
             RemoveSocket(socket, "client namespace disconnect");
@@ -330,7 +330,8 @@ void SocketIoServer::Core::OnPacket(const std::shared_ptr<EngineConn>& conn, std
                         }
                     });
             }
-            Batch(conn->threadIndex).items.push_back(LogicItem{nullptr, socket, std::move(name), std::move(args), std::move(ack)});
+            Batch(conn->threadIndex).items.push_back(
+                LogicItem{nullptr, std::move(socket), std::move(name), std::move(args), std::move(ack)});
             return;
         }
         default:
