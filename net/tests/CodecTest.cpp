@@ -245,6 +245,10 @@ TEST(SocketIoCodecTest, ParseJsonReadsWhatTheGeneralParserReadsAndRefusesTheRest
         {"true", true}, {"false", true}, {"null", true}, {R"("")", true}, {" \t\r\n[ 1 , 2 ]\n", true},
         {R"({"a":1,"b":[true,null],"c":{"d":"e"}})", true},
         {R"({"k":1,"j":2,"k":3})", true},                     // a repeated key: first place, last value
+        // a repeated key whose last value has another type or shape replaces the first whole
+        {R"({"k":[1,{"a":2}],"j":0,"k":{"b":"x"}})", true}, {R"({"k":")" + std::string(40, 'L') + R"(","k":7})", true},
+        {R"({"k":{"a":1,"b":[2]},"k":"s"})", true}, {R"({"k":"s","k":{"a":[]}})", true},
+        {R"([[],[[1,"x"]],{"a":[]},{}])", true},
         {R"(["a\"\\\/\b\f\n\r\t"])", true},
         {R"(["\u0041\u00e9\u20AC\ud83d\ude00\u0000"])", true},
         {"[\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xed\x9f\xbf \xf4\x8f\xbf\xbf\x7f\"]", true},
