@@ -149,8 +149,9 @@ TEST(SocketIoCodecTest, PacketsCarryTheTextTheGeneralSerializerWrites) {
     // every kind of byte a string cannot carry as it is, at each place of a long run; each
     // also reads back (the lone continuation byte excepted: it is not UTF-8)
     for (const std::string special : {"\"", "\\", "\x1f", "\x7f", "\xc3\xa9", "\x80"}) {
-        for (std::size_t at = 0; at < 20; ++at) {
-            const Json text = std::string(at, 'a') + special + std::string(19 - at, 'b');
+        // (40 places: two sixteen-byte steps, an eight-byte one and single bytes)
+        for (std::size_t at = 0; at < 40; ++at) {
+            const Json text = std::string(at, 'a') + special + std::string(39 - at, 'b');
             values.push_back(text);
             if (special != "\x80") {
                 EXPECT_EQ(net::sio::ParseJson(text.dump()), std::optional<Json>(text)) << text.dump();
