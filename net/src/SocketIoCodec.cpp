@@ -288,14 +288,18 @@ void BuildAck(Scratch& scratch, std::string_view nsp, std::uint64_t ackId, const
     }
 }
 
-/// `out` takes the built packet (its storage reused); the scratch buffer is kept for the next
-/// one unless this one was unusually big.
-void TakeScratchInto(Scratch& scratch, std::string& out) {
-    out.assign(scratch.text);
-    if (scratch.text.capacity() > 64 * 1024) {
-        scratch.text.clear();
-        scratch.text.shrink_to_fit();
-    }
+/// Builds the packet right in `out` (its storage reused), through the scratch's serializer:
+/// the scratch lends its place to the caller's buffer while the packet is built, so the
+/// packet is not copied out after.
+template <class Build>
+void BuildInto(Scratch& scratch, std::string& out, const Build& build) {
+    scratch.text.swap(out);
+    struct Back {
+        Scratch& scratch;
+        std::string& out;
+        ~Back() { scratch.text.swap(out); }
+    } back{scratch, out};
+    build();
 }
 
 }  // namespace
@@ -310,8 +314,7 @@ std::string EncodeEvent(std::string_view nsp, std::string_view event, const Json
 void EncodeEventInto(std::string& out, std::string_view nsp, std::string_view event, const Json& args,
                      std::optional<std::uint64_t> ackId, std::string_view prefix) {
     Scratch& scratch = ThreadScratch();
-    BuildEvent(scratch, nsp, event, args, ackId, prefix);
-    TakeScratchInto(scratch, out);
+    BuildInto(scratch, out, [&] { BuildEvent(scratch, nsp, event, args, ackId, prefix); });
 }
 
 std::string EncodeAck(std::string_view nsp, std::uint64_t ackId, const Json& args, std::string_view prefix) {
@@ -323,8 +326,7 @@ std::string EncodeAck(std::string_view nsp, std::uint64_t ackId, const Json& arg
 void EncodeAckInto(std::string& out, std::string_view nsp, std::uint64_t ackId, const Json& args,
                    std::string_view prefix) {
     Scratch& scratch = ThreadScratch();
-    BuildAck(scratch, nsp, ackId, args, prefix);
-    TakeScratchInto(scratch, out);
+    BuildInto(scratch, out, [&] { BuildAck(scratch, nsp, ackId, args, prefix); });
 }
 
 }  // namespace net::sio

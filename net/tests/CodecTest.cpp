@@ -158,12 +158,20 @@ TEST(SocketIoCodecTest, PacketsCarryTheTextTheGeneralSerializerWrites) {
             }
         }
     }
+    // the forms that write into a buffer of the caller's, which still holds the last packet
+    std::string reused = "an earlier packet, longer than most of these";
     for (const auto& value : values) {
         const std::string expected = value.dump(-1, ' ', false, Json::error_handler_t::replace);
         SCOPED_TRACE(expected);
         const Json args = value.is_array() ? value : Json::array({value});
-        EXPECT_EQ(net::sio::EncodeAck("/", 3, args), "33" + args.dump(-1, ' ', false, Json::error_handler_t::replace));
-        EXPECT_EQ(net::sio::EncodeEvent("/", "e", Json::array({value}), std::nullopt, "4"), "42[\"e\"," + expected + "]");
+        const std::string ack = "33" + args.dump(-1, ' ', false, Json::error_handler_t::replace);
+        const std::string event = "42[\"e\"," + expected + "]";
+        EXPECT_EQ(net::sio::EncodeAck("/", 3, args), ack);
+        EXPECT_EQ(net::sio::EncodeEvent("/", "e", Json::array({value}), std::nullopt, "4"), event);
+        net::sio::EncodeAckInto(reused, "/", 3, args);
+        EXPECT_EQ(reused, ack);
+        net::sio::EncodeEventInto(reused, "/", "e", Json::array({value}), std::nullopt, "4");
+        EXPECT_EQ(reused, event);
     }
 }
 
