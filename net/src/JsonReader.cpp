@@ -20,23 +20,21 @@ class Reader {
 public:
     Reader(std::string_view text, int maxDepth) : p_(text.data()), end_(text.data() + text.size()), maxDepth_(maxDepth) {}
 
-    std::optional<Json> ReadDocument() {
+    /// The whole text into `value`; false (`value` then left in any state) when it is not one
+    /// valid document.
+    bool ReadDocument(Json& value) {
         // a byte-order mark may open the text, as the general parser allows
         if (p_ != end_ && static_cast<unsigned char>(*p_) == 0xEF) {
             if (end_ - p_ < 3 || static_cast<unsigned char>(p_[1]) != 0xBB || static_cast<unsigned char>(p_[2]) != 0xBF) {
-                return std::nullopt;
+                return false;
             }
             p_ += 3;
         }
-        Json value;
         if (!ReadValue(value, 0)) {
-            return std::nullopt;
+            return false;
         }
         SkipSpace();
-        if (p_ != end_) {
-            return std::nullopt;
-        }
-        return value;
+        return p_ == end_;
     }
 
 private:
@@ -64,14 +62,9 @@ private:
                 return ReadObject(out, depth + 1);
             case '[':
                 return ReadArray(out, depth + 1);
-            case '"': {
-                std::string text;
-                if (!ReadString(text)) {
-                    return false;
-                }
-                out = Json(std::move(text));
-                return true;
-            }
+            case '"':
+                out = Json::value_t::string;
+                return ReadString(out.get_ref<std::string&>());
             case 't':
                 out = true;
                 return Literal("true");
@@ -115,13 +108,13 @@ private:
             ++p_;
             return true;
         }
-        out.get_ref<Json::array_t&>().reserve(4);  // packets' argument lists are short
+        auto& items = out.get_ref<Json::array_t&>();
+        items.reserve(4);  // packets' argument lists are short
         for (;;) {
-            Json item;
-            if (!ReadValue(item, depth)) {
+            // read in place: no item moved in and destroyed after
+            if (!ReadValue(items.emplace_back(), depth)) {
                 return false;
             }
-            out.push_back(std::move(item));
             const int next = AfterItem(']');
             if (next <= 0) {
                 return next == 0;
@@ -151,12 +144,10 @@ private:
                 return false;
             }
             ++p_;
-            Json value;
-            if (!ReadValue(value, depth)) {
+            // a repeated key keeps its first place and takes the last value, read in place
+            if (!ReadValue(out[std::move(key)], depth)) {
                 return false;
             }
-            // a repeated key keeps its first place and takes the last value
-            out[std::move(key)] = std::move(value);
             const int next = AfterItem('}');
             if (next <= 0) {
                 return next == 0;
@@ -361,8 +352,20 @@ private:
 }  // namespace
 
 std::optional<base::Json> ReadJson(std::string_view text, int maxDepth) {
+    std::optional<base::Json> value(std::in_place);
+    if (!ReadJsonInto(text, maxDepth, *value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool ReadJsonInto(std::string_view text, int maxDepth, base::Json& out) {
     Reader reader(text, maxDepth);
-    return reader.ReadDocument();
+    if (!reader.ReadDocument(out)) {
+        out = nullptr;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace net::sio::detail

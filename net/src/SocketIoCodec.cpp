@@ -233,12 +233,11 @@ std::optional<Packet> Decode(std::string_view text, std::string* error) {
         packet.id = id;
     }
     if (i < text.size()) {
-        auto payload = ParseJson(text.substr(i));
-        if (!payload || !IsPayloadValid(packet.type, *payload)) {
+        // read where the packet keeps it, not moved there after
+        if (!detail::ReadJsonInto(text.substr(i), kMaxJsonDepth, packet.data) || !IsPayloadValid(packet.type, packet.data)) {
             SetError(error, "invalid payload");
             return std::nullopt;
         }
-        packet.data = std::move(*payload);
     } else if (packet.type != PacketType::Connect && packet.type != PacketType::Disconnect) {
         // An event needs its name and an acknowledgement its argument list.
         SetError(error, "invalid payload");
@@ -289,14 +288,18 @@ void BuildAck(Scratch& scratch, std::string_view nsp, std::uint64_t ackId, const
     }
 }
 
-/// `out` takes the built packet (its storage reused); the scratch buffer is kept for the next
-/// one unless this one was unusually big.
-void TakeScratchInto(Scratch& scratch, std::string& out) {
-    out.assign(scratch.text);
-    if (scratch.text.capacity() > 64 * 1024) {
-        scratch.text.clear();
-        scratch.text.shrink_to_fit();
-    }
+/// Builds the packet right in `out` (its storage reused), through the scratch's serializer:
+/// the scratch lends its place to the caller's buffer while the packet is built, so the
+/// packet is not copied out after.
+template <class Build>
+void BuildInto(Scratch& scratch, std::string& out, const Build& build) {
+    scratch.text.swap(out);
+    struct Back {
+        Scratch& scratch;
+        std::string& out;
+        ~Back() { scratch.text.swap(out); }
+    } back{scratch, out};
+    build();
 }
 
 }  // namespace
@@ -311,8 +314,7 @@ std::string EncodeEvent(std::string_view nsp, std::string_view event, const Json
 void EncodeEventInto(std::string& out, std::string_view nsp, std::string_view event, const Json& args,
                      std::optional<std::uint64_t> ackId, std::string_view prefix) {
     Scratch& scratch = ThreadScratch();
-    BuildEvent(scratch, nsp, event, args, ackId, prefix);
-    TakeScratchInto(scratch, out);
+    BuildInto(scratch, out, [&] { BuildEvent(scratch, nsp, event, args, ackId, prefix); });
 }
 
 std::string EncodeAck(std::string_view nsp, std::uint64_t ackId, const Json& args, std::string_view prefix) {
@@ -324,8 +326,7 @@ std::string EncodeAck(std::string_view nsp, std::uint64_t ackId, const Json& arg
 void EncodeAckInto(std::string& out, std::string_view nsp, std::uint64_t ackId, const Json& args,
                    std::string_view prefix) {
     Scratch& scratch = ThreadScratch();
-    BuildAck(scratch, nsp, ackId, args, prefix);
-    TakeScratchInto(scratch, out);
+    BuildInto(scratch, out, [&] { BuildAck(scratch, nsp, ackId, args, prefix); });
 }
 
 }  // namespace net::sio

@@ -54,13 +54,20 @@ std::string NamespacePrefix(const std::string& nsp) { return nsp == "/" ? std::s
 /// Empties a parsed value's arrays and objects from the leaves up, so destroying it needs none
 /// of the library's temporary stacks (one allocation for each array or object otherwise).
 /// Parsed values are no deeper than the reader allows.
+/// The containers are walked directly: the library's iterators cost more than the walk.
 void EmptyFromLeaves(sio::Json& value) {
     if (value.is_array()) {
-        for (auto& item : value) EmptyFromLeaves(item);
-        value.get_ref<sio::Json::array_t&>().clear();
+        auto& items = value.get_ref<sio::Json::array_t&>();
+        for (auto& item : items) {
+            if (item.is_structured()) EmptyFromLeaves(item);
+        }
+        items.clear();
     } else if (value.is_object()) {
-        for (auto it = value.begin(); it != value.end(); ++it) EmptyFromLeaves(it.value());
-        value.get_ref<sio::Json::object_t&>().clear();
+        auto& members = value.get_ref<sio::Json::object_t&>();
+        for (auto& member : members) {
+            if (member.second.is_structured()) EmptyFromLeaves(member.second);
+        }
+        members.clear();
     }
 }
 
@@ -298,7 +305,7 @@ void SocketIoServer::Core::OnPacket(const std::shared_ptr<EngineConn>& conn, std
     if (it == conn->sockets.end()) {
         return;  // not joined: ignored, as the reference server does
     }
-    const auto socket = it->second;
+    auto socket = it->second;
     switch (packet->type) {
         case sio::PacketType::Disconnect:
             RemoveSocket(socket, "client namespace disconnect");
@@ -330,7 +337,8 @@ void SocketIoServer::Core::OnPacket(const std::shared_ptr<EngineConn>& conn, std
                         }
                     });
             }
-            Batch(conn->threadIndex).items.push_back(LogicItem{nullptr, socket, std::move(name), std::move(args), std::move(ack)});
+            Batch(conn->threadIndex).items.push_back(
+                LogicItem{nullptr, std::move(socket), std::move(name), std::move(args), std::move(ack)});
             return;
         }
         default:

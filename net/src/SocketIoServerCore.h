@@ -130,8 +130,12 @@ private:
         for (auto& [io, items] : byThread_) {
             if (io == &thread) return items;
         }
-        return byThread_.emplace_back(&thread, std::vector<Item>{}).second;
+        auto& items = byThread_.emplace_back(&thread, std::vector<Item>{}).second;
+        items.reserve(kItemsAtFirst);  // a batch's answers to one thread, without regrowing for each
+        return items;
     }
+
+    static constexpr std::size_t kItemsAtFirst = 16;
 
     // only for the length of one batch: the threads it sent to, in first-use order
     std::vector<std::pair<IoThread*, std::vector<Item>>> byThread_;
@@ -300,6 +304,16 @@ struct EngineConn : std::enable_shared_from_this<EngineConn> {
             ws->Send(std::move(text));
         }
     }
+    /// `Send` for a caller whose reference to the connection goes with the frame: the count
+    /// shared with the connection's thread is not touched once more for it.
+    static void SendTaking(std::shared_ptr<EngineConn> conn, std::shared_ptr<const std::string> text) {
+        if (Outbox* outbox = Outbox::Current()) {
+            IoThread& io = conn->thread;
+            outbox->Send(io, std::move(conn), std::move(text));
+        } else if (conn->ws) {
+            conn->ws->Send(std::move(text));
+        }
+    }
     /// Runs `job` on the connection's thread after what was sent to it before.
     void Post(base::Job job) { PostTo(thread, std::move(job)); }
     static void PostTo(IoThread& io, base::Job job) {
@@ -313,9 +327,8 @@ struct EngineConn : std::enable_shared_from_this<EngineConn> {
 
 /// Hands each thread its items in one job: frames go to their sockets from there.
 inline void Outbox::HandOver() {
-    auto byThread = std::move(byThread_);
-    byThread_.clear();
-    for (auto& [io, items] : byThread) {
+    // the threads' list keeps its storage for the next batch; their items go with their jobs
+    for (auto& [io, items] : byThread_) {
         asio::post(io->Context(), [items = std::move(items)]() mutable {
             for (auto& item : items) {
                 if (item.frame) {
@@ -324,8 +337,10 @@ inline void Outbox::HandOver() {
                     item.job();
                 }
             }
+            WebSocket::FlushQueued();  // the frames leave now, not from a job posted behind this one
         });
     }
+    byThread_.clear();
 }
 
 class ServerSocket final : public SocketIoSocket, public std::enable_shared_from_this<ServerSocket> {
@@ -439,7 +454,7 @@ public:
     }
     void SendRaw(std::shared_ptr<const std::string> text) {
         if (auto conn = conn_.lock()) {
-            conn->Send(std::move(text));
+            EngineConn::SendTaking(std::move(conn), std::move(text));
         }
     }
 

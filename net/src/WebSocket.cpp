@@ -55,6 +55,8 @@ void WebSocket::Accept(IoThread& io, WebSocketUpgrade upgrade, WebSocketOptions 
 
 WebSocket::WebSocket(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
+void WebSocket::FlushQueued() { PlainImpl::FlushDue(); }
+
 WebSocket::~WebSocket() {
     if (impl_) {
         Current().Close(close_code::kGoingAway, {});

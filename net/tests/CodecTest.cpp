@@ -149,20 +149,29 @@ TEST(SocketIoCodecTest, PacketsCarryTheTextTheGeneralSerializerWrites) {
     // every kind of byte a string cannot carry as it is, at each place of a long run; each
     // also reads back (the lone continuation byte excepted: it is not UTF-8)
     for (const std::string special : {"\"", "\\", "\x1f", "\x7f", "\xc3\xa9", "\x80"}) {
-        for (std::size_t at = 0; at < 20; ++at) {
-            const Json text = std::string(at, 'a') + special + std::string(19 - at, 'b');
+        // (40 places: two sixteen-byte steps, an eight-byte one and single bytes)
+        for (std::size_t at = 0; at < 40; ++at) {
+            const Json text = std::string(at, 'a') + special + std::string(39 - at, 'b');
             values.push_back(text);
             if (special != "\x80") {
                 EXPECT_EQ(net::sio::ParseJson(text.dump()), std::optional<Json>(text)) << text.dump();
             }
         }
     }
+    // the forms that write into a buffer of the caller's, which still holds the last packet
+    std::string reused = "an earlier packet, longer than most of these";
     for (const auto& value : values) {
         const std::string expected = value.dump(-1, ' ', false, Json::error_handler_t::replace);
         SCOPED_TRACE(expected);
         const Json args = value.is_array() ? value : Json::array({value});
-        EXPECT_EQ(net::sio::EncodeAck("/", 3, args), "33" + args.dump(-1, ' ', false, Json::error_handler_t::replace));
-        EXPECT_EQ(net::sio::EncodeEvent("/", "e", Json::array({value}), std::nullopt, "4"), "42[\"e\"," + expected + "]");
+        const std::string ack = "33" + args.dump(-1, ' ', false, Json::error_handler_t::replace);
+        const std::string event = "42[\"e\"," + expected + "]";
+        EXPECT_EQ(net::sio::EncodeAck("/", 3, args), ack);
+        EXPECT_EQ(net::sio::EncodeEvent("/", "e", Json::array({value}), std::nullopt, "4"), event);
+        net::sio::EncodeAckInto(reused, "/", 3, args);
+        EXPECT_EQ(reused, ack);
+        net::sio::EncodeEventInto(reused, "/", "e", Json::array({value}), std::nullopt, "4");
+        EXPECT_EQ(reused, event);
     }
 }
 
@@ -245,6 +254,10 @@ TEST(SocketIoCodecTest, ParseJsonReadsWhatTheGeneralParserReadsAndRefusesTheRest
         {"true", true}, {"false", true}, {"null", true}, {R"("")", true}, {" \t\r\n[ 1 , 2 ]\n", true},
         {R"({"a":1,"b":[true,null],"c":{"d":"e"}})", true},
         {R"({"k":1,"j":2,"k":3})", true},                     // a repeated key: first place, last value
+        // a repeated key whose last value has another type or shape replaces the first whole
+        {R"({"k":[1,{"a":2}],"j":0,"k":{"b":"x"}})", true}, {R"({"k":")" + std::string(40, 'L') + R"(","k":7})", true},
+        {R"({"k":{"a":1,"b":[2]},"k":"s"})", true}, {R"({"k":"s","k":{"a":[]}})", true},
+        {R"([[],[[1,"x"]],{"a":[]},{}])", true},
         {R"(["a\"\\\/\b\f\n\r\t"])", true},
         {R"(["\u0041\u00e9\u20AC\ud83d\ude00\u0000"])", true},
         {"[\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xed\x9f\xbf \xf4\x8f\xbf\xbf\x7f\"]", true},
