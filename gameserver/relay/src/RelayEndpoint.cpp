@@ -2,6 +2,7 @@
 
 #include <net/HttpListener.h>
 #include <net/IoThread.h>
+#include <net/StageTrace.h>
 
 #include <base/Log.h>
 
@@ -149,6 +150,7 @@ void RelayEndpoint::Shared::ReleaseHeld(Home& home) {
     home.armed = false;
     auto links = std::move(home.held);
     home.held.clear();
+    if (!links.empty()) SF_STAGE(Released);
     for (const auto& link : links) link->Release();
 }
 
@@ -196,6 +198,7 @@ void RelayEndpoint::Mount(net::HttpListener& listener, std::string path) {
             if (s->stopped || connection->id == Relay::PeerId{}) return;
             if (!binary) message.insert(message.begin(), '\xc1');  // never valid MessagePack: refused as malformed
             s->relay.Receive(connection->id, base::AsBytes(message));
+            SF_STAGE(Handled);
         };
         handlers.onClose = [weak, connection](const net::WebSocketClosed&) {
             auto s = weak.lock();
