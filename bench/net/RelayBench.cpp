@@ -15,6 +15,7 @@
 #include <base/Json.h>
 
 #include <benchmark/benchmark.h>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include <poll.h>
@@ -560,6 +561,7 @@ void SerialClients(benchmark::State& state) {
 /// sends its stream on one shared 20 Hz schedule, so a room's ten streams reach the relay
 /// together. Reports are handled as they arrive (a job on the owner thread, no polling), so the
 /// delay runs from the stamp written just before the send to the receiver's decoded report.
+/// Each client's stream is written in a turn of its own, before the next client's is encoded.
 void AlignedClients(benchmark::State& state) {
     using namespace std::chrono_literals;
     using Steady = std::chrono::steady_clock;
@@ -607,6 +609,9 @@ void AlignedClients(benchmark::State& state) {
         std::vector<std::int64_t> sent;     // the stamps, for the stage split
         std::vector<std::int64_t> decoded;  // when receivers had them, for the stage split
     };
+    // A group's streams for one tick, one client a turn from `i` on; declared before the groups
+    // so that it outlives their threads.
+    std::function<void(Group&, std::size_t)> sendFrom;
     std::vector<Group> groups(static_cast<std::size_t>(groupCount));
     const auto on = [](Group& g, const std::function<bool()>& job) {
         std::promise<bool> done;
@@ -667,23 +672,26 @@ void AlignedClients(benchmark::State& state) {
             return true;
         });
     }
-    // Each tick every client of the group sends its stream at once, then services its timers.
+    // What a turn of the thread sends leaves at its end: the next client's turn is posted after
+    // this one's write, so no stream waits for the others' encoding.
+    sendFrom = [&](Group& g, std::size_t i) {
+        while (i < g.clients.size() && g.views[i] == net::room::ViewId{}) ++i;
+        if (i >= g.clients.size() || !streaming.load(std::memory_order_relaxed)) return;
+        ObjectArray values = PlayerStream(g.index[i]);
+        const std::int64_t stamp = Steady::now().time_since_epoch().count();
+        if (kStageTrace) g.sent.push_back(stamp);
+        values.insert(values.begin(), Value(stamp));
+        g.clients[i]->SendStream(g.views[i], std::move(values));
+        g.clients[i]->FlushOutgoing();
+        boost::asio::post(g.io->Context(), [&g, &sendFrom, i] { sendFrom(g, i + 1); });
+    };
+    // Each tick every client of the group services its timers, then sends its stream.
     std::function<void(Group&, std::int64_t)> arm = [&](Group& g, std::int64_t tick) {
         g.timer->expires_at(start + tick * kTick);
-        g.timer->async_wait([&g, &arm, &streaming, tick](const boost::system::error_code& error) {
+        g.timer->async_wait([&g, &arm, &sendFrom, tick](const boost::system::error_code& error) {
             if (error || !g.timer) return;  // a tick that expired just before the group stopped
-            if (streaming.load(std::memory_order_relaxed)) {
-                for (std::size_t i = 0; i < g.clients.size(); ++i) {
-                    if (g.views[i] == net::room::ViewId{}) continue;
-                    ObjectArray values = PlayerStream(g.index[i]);
-                    const std::int64_t stamp = Steady::now().time_since_epoch().count();
-                    if (kStageTrace) g.sent.push_back(stamp);
-                    values.insert(values.begin(), Value(stamp));
-                    g.clients[i]->SendStream(g.views[i], std::move(values));
-                    g.clients[i]->FlushOutgoing();
-                }
-            }
             for (auto& c : g.clients) c->Service();
+            sendFrom(g, 0);
             arm(g, tick + 1);
         });
     };
@@ -810,6 +818,9 @@ void RelayRows(benchmark::internal::Benchmark* b) {
     b->Args({1, 500, 1, 2, 10});
     b->Args({100, 0, 1, 2, 3});
     b->Args({100, 500, 1, 2, 3});
+    // a hundred rooms' bursts are each thread's serial work: more threads share it
+    b->Args({100, 500, 1, 4, 3});
+    b->Args({100, 500, 1, 8, 3});
     for (int hold : {0, 500, 1000}) b->Args({10, hold, 0, 2, 3});
     b->Args({100, 0, 0, 2, 3});
     b->Args({100, 1000, 0, 2, 3});
