@@ -106,6 +106,11 @@ WebSocket::Impl& WebSocket::Current() const noexcept {
     return *impl;
 }
 
+void WebSocket::FlushQueued() {
+    // each thread's list holds its own connections only; TLS connections write as they send
+    PlainImpl::FlushDue();
+}
+
 bool WebSocket::WaitEnded(const std::vector<std::shared_ptr<WebSocket>>& sockets, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (const auto& socket : sockets) {

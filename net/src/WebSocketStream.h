@@ -348,14 +348,17 @@ public:
         auto& due = DueFlushes();
         due.push_back(shared_from_this());
         if (due.size() > 1) return;
-        asio::post(strand_, [] {
-            auto flushing = std::move(DueFlushes());
-            DueFlushes().clear();
-            for (const auto& stream : flushing) {
-                stream->flushPosted_ = false;
-                stream->ws_.next_layer().Flush();
-            }
-        });
+        asio::post(strand_, [] { FlushDue(); });
+    }
+    /// The thread's connections that queued in this turn write now (the posted job then finds
+    /// none left, or later sends).
+    static void FlushDue() {
+        auto flushing = std::move(DueFlushes());
+        DueFlushes().clear();
+        for (const auto& stream : flushing) {
+            stream->flushPosted_ = false;
+            stream->ws_.next_layer().Flush();
+        }
     }
     static std::vector<std::shared_ptr<StreamImpl>>& DueFlushes() {
         thread_local std::vector<std::shared_ptr<StreamImpl>> due;

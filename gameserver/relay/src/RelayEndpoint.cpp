@@ -161,8 +161,13 @@ void RelayEndpoint::Shared::Held(std::shared_ptr<SocketLink> link) {
         timer->async_wait([weak, here, timer](const boost::system::error_code&) {
             auto s = weak.lock();
             if (!s) return;
-            std::lock_guard lock(s->mutex);
-            s->ReleaseHeld(s->homes[here]);
+            {
+                std::lock_guard lock(s->mutex);
+                s->ReleaseHeld(s->homes[here]);
+            }
+            // the hold is over: its writes go now, outside the lock, not behind the reads
+            // already due on this thread
+            net::WebSocket::FlushQueued();
         });
     };
     if (home.io.IsCurrent()) {

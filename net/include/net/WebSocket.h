@@ -129,6 +129,11 @@ public:
     /// the close frames go out before the threads that write them are torn down. Never call it
     /// from a socket's own I/O thread.
     static bool WaitEnded(const std::vector<std::shared_ptr<WebSocket>>& sockets, std::chrono::milliseconds limit);
+    /// On an I/O thread: writes now what this turn's sends queued on the thread's connections,
+    /// which would otherwise leave at the end of the turn, behind every handler already due
+    /// there (a burst of reads). For a sender that has finished its turn's sends, e.g. at the
+    /// end of a delivery hold. Anywhere else it does nothing.
+    static void FlushQueued();
 
     class Impl;
     explicit WebSocket(std::shared_ptr<Impl> impl);
