@@ -19,7 +19,6 @@ enum class Stage : std::uint8_t {
     Released,  ///< a hold ended and its frames went to their sockets
     Written,   ///< a gathered write reached the socket
 };
-inline constexpr int kStages = 4;
 
 struct Mark {
     Stage stage;
