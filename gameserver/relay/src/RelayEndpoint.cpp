@@ -10,6 +10,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <deque>
 #include <map>
@@ -20,7 +22,30 @@ namespace relay {
 
 namespace {
 class SocketLink;
-}
+
+/// The endpoint's lock: held for a frame's handling only (some microseconds), so a thread that
+/// finds it taken spins a little before it sleeps. When the rooms' threads handle bursts at the
+/// same time, a sleep and the wake-up behind it cost more than the wait, on every turn.
+class AdaptiveMutex {
+public:
+    AdaptiveMutex() {
+        pthread_mutexattr_t attr;
+        pthread_mutexattr_init(&attr);
+        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&mutex_, &attr);
+        pthread_mutexattr_destroy(&attr);
+    }
+    ~AdaptiveMutex() { pthread_mutex_destroy(&mutex_); }
+    AdaptiveMutex(const AdaptiveMutex&) = delete;
+    AdaptiveMutex& operator=(const AdaptiveMutex&) = delete;
+    void lock() noexcept { pthread_mutex_lock(&mutex_); }
+    void unlock() noexcept { pthread_mutex_unlock(&mutex_); }
+    bool try_lock() noexcept { return pthread_mutex_trylock(&mutex_) == 0; }
+
+private:
+    pthread_mutex_t mutex_;
+};
+}  // namespace
 
 struct RelayEndpoint::Shared : std::enable_shared_from_this<RelayEndpoint::Shared> {
     Shared(std::vector<std::reference_wrapper<net::IoThread>> threads, RelaySettings settings,
@@ -32,7 +57,7 @@ struct RelayEndpoint::Shared : std::enable_shared_from_this<RelayEndpoint::Share
     }
     std::vector<std::reference_wrapper<net::IoThread>> threads;
     std::atomic<std::size_t> nextThread{0};
-    std::mutex mutex;
+    AdaptiveMutex mutex;
     Relay relay;
     net::WebSocketOptions socket;
     /// Handlers run on the connection's own thread, at once.
