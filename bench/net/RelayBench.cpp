@@ -6,6 +6,7 @@
 
 #include <net/HttpListener.h>
 #include <net/IoThread.h>
+#include <net/StageTrace.h>
 #include <net/room/Protocol.h>
 #include <net/room/RoomClient.h>
 #include <net/room/WebSocketTransport.h>
@@ -14,6 +15,7 @@
 #include <base/Json.h>
 
 #include <benchmark/benchmark.h>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include <poll.h>
@@ -25,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -244,6 +247,74 @@ void RoomClientsStreams(benchmark::State& state) {
         benchmark::Counter(delivered, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(RoomClientsStreams)->Arg(100)->Unit(benchmark::kMillisecond);
+
+#if defined(SF_STAGE_TRACE)
+constexpr bool kStageTrace = true;
+#else
+constexpr bool kStageTrace = false;
+#endif
+
+void StageRecording([[maybe_unused]] bool on) {
+#if defined(SF_STAGE_TRACE)
+    if (on) net::stage_trace::Clear();
+    net::stage_trace::SetRecording(on);
+#endif
+}
+
+/// The delivery delay split by stage (a build with SF_STAGE_TRACE): every mark of every stage
+/// as its offset from the tick it belongs to on the clients' shared schedule (tick k at
+/// origin + k * tick), so each stage's percentiles say how late in the tick it happens. The
+/// stages in order: the stamp written, the sender's socket write, the relay's read, its
+/// handling, the hold's end, its write, the receiver's read and its decoded report.
+void ReportStages([[maybe_unused]] const std::string& label, [[maybe_unused]] std::int64_t originNs,
+                  [[maybe_unused]] std::chrono::nanoseconds tick, [[maybe_unused]] const std::vector<std::int64_t>& sent,
+                  [[maybe_unused]] const std::vector<std::int64_t>& decoded) {
+#if defined(SF_STAGE_TRACE)
+    using net::stage_trace::Stage;
+    const auto offset = [&](std::int64_t t) {
+        const std::int64_t d = (t - originNs) % tick.count();
+        return d < 0 ? d + tick.count() : d;
+    };
+    struct Row {
+        std::string name;
+        std::vector<std::int64_t> offsets;
+    };
+    std::vector<Row> rows{{"sent (stamp)", {}},   {"sender write", {}},  {"relay read", {}},
+                          {"relay handled", {}},  {"hold released", {}}, {"relay write", {}},
+                          {"receiver read", {}},  {"receiver decoded", {}}};
+    for (std::int64_t t : sent) rows[0].offsets.push_back(offset(t));
+    for (std::int64_t t : decoded) rows[7].offsets.push_back(offset(t));
+    for (const auto& thread : net::stage_trace::Threads()) {
+        std::lock_guard lock(thread->mutex);
+        const bool relayThread = thread->threadName == "relay-io";
+        const bool clientThread = thread->threadName == "bench-clients";
+        for (const auto& m : thread->marks) {
+            int row = -1;
+            if (clientThread && m.stage == Stage::Written) row = 1;
+            if (relayThread && m.stage == Stage::Read) row = 2;
+            if (relayThread && m.stage == Stage::Handled) row = 3;
+            if (relayThread && m.stage == Stage::Released) row = 4;
+            if (relayThread && m.stage == Stage::Written) row = 5;
+            if (clientThread && m.stage == Stage::Read) row = 6;
+            if (row >= 0) rows[static_cast<std::size_t>(row)].offsets.push_back(offset(m.steadyNs));
+        }
+    }
+    std::printf("stages of %s (ms after the tick)\n  %-18s %9s %8s %8s %8s %8s\n", label.c_str(), "stage",
+                "marks", "p10", "p50", "p90", "p99");
+    for (auto& row : rows) {
+        auto& v = row.offsets;
+        const auto at = [&v](double p) {
+            if (v.empty()) return 0.0;
+            auto it = v.begin() + static_cast<std::ptrdiff_t>(p * static_cast<double>(v.size() - 1));
+            std::nth_element(v.begin(), it, v.end());
+            return static_cast<double>(*it) / 1e6;
+        };
+        std::printf("  %-18s %9zu %8.3f %8.3f %8.3f %8.3f\n", row.name.c_str(), v.size(), at(0.10), at(0.50),
+                    at(0.90), at(0.99));
+    }
+    std::fflush(stdout);
+#endif
+}
 
 /// The relay on 127.0.0.1 with `threads` I/O threads of its own, the connections' sockets spread
 /// over them, and the threads' CPU clocks.
@@ -490,6 +561,7 @@ void SerialClients(benchmark::State& state) {
 /// sends its stream on one shared 20 Hz schedule, so a room's ten streams reach the relay
 /// together. Reports are handled as they arrive (a job on the owner thread, no polling), so the
 /// delay runs from the stamp written just before the send to the receiver's decoded report.
+/// Each client's stream is written in a turn of its own, before the next client's is encoded.
 void AlignedClients(benchmark::State& state) {
     using namespace std::chrono_literals;
     using Steady = std::chrono::steady_clock;
@@ -515,11 +587,14 @@ void AlignedClients(benchmark::State& state) {
             if (!counting->load(std::memory_order_relaxed) || s.values.empty()) return;
             const auto* sent = s.values.front().As<std::int64_t>();
             if (sent == nullptr) return;
-            delays->push_back(Steady::now().time_since_epoch().count() - *sent);
+            const std::int64_t now = Steady::now().time_since_epoch().count();
+            delays->push_back(now - *sent);
+            if (decoded != nullptr) decoded->push_back(now);
         }
         int views = 0;
         const std::atomic<bool>* counting = nullptr;
         std::vector<std::int64_t>* delays = nullptr;
+        std::vector<std::int64_t>* decoded = nullptr;  // the stage split's (SF_STAGE_TRACE)
     };
     // Everything of a group is touched on its thread only.
     struct Group {
@@ -531,7 +606,12 @@ void AlignedClients(benchmark::State& state) {
         std::vector<std::shared_ptr<Receiver>> receivers;
         std::vector<net::room::ViewId> views;
         std::vector<std::int64_t> delays;
+        std::vector<std::int64_t> sent;     // the stamps, for the stage split
+        std::vector<std::int64_t> decoded;  // when receivers had them, for the stage split
     };
+    // A group's streams for one tick, one client a turn from `i` on; declared before the groups
+    // so that it outlives their threads.
+    std::function<void(Group&, std::size_t)> sendFrom;
     std::vector<Group> groups(static_cast<std::size_t>(groupCount));
     const auto on = [](Group& g, const std::function<bool()>& job) {
         std::promise<bool> done;
@@ -581,6 +661,7 @@ void AlignedClients(benchmark::State& state) {
                 auto r = std::make_shared<Receiver>();
                 r->counting = &streaming;
                 r->delays = &g.delays;
+                if (kStageTrace) r->decoded = &g.decoded;
                 c->AddCallbackTarget(r);
                 g.clients.push_back(std::move(c));
                 g.receivers.push_back(std::move(r));
@@ -591,21 +672,26 @@ void AlignedClients(benchmark::State& state) {
             return true;
         });
     }
-    // Each tick every client of the group sends its stream at once, then services its timers.
+    // What a turn of the thread sends leaves at its end: the next client's turn is posted after
+    // this one's write, so no stream waits for the others' encoding.
+    sendFrom = [&](Group& g, std::size_t i) {
+        while (i < g.clients.size() && g.views[i] == net::room::ViewId{}) ++i;
+        if (i >= g.clients.size() || !streaming.load(std::memory_order_relaxed)) return;
+        ObjectArray values = PlayerStream(g.index[i]);
+        const std::int64_t stamp = Steady::now().time_since_epoch().count();
+        if (kStageTrace) g.sent.push_back(stamp);
+        values.insert(values.begin(), Value(stamp));
+        g.clients[i]->SendStream(g.views[i], std::move(values));
+        g.clients[i]->FlushOutgoing();
+        boost::asio::post(g.io->Context(), [&g, &sendFrom, i] { sendFrom(g, i + 1); });
+    };
+    // Each tick every client of the group services its timers, then sends its stream.
     std::function<void(Group&, std::int64_t)> arm = [&](Group& g, std::int64_t tick) {
         g.timer->expires_at(start + tick * kTick);
-        g.timer->async_wait([&g, &arm, &streaming, tick](const boost::system::error_code& error) {
+        g.timer->async_wait([&g, &arm, &sendFrom, tick](const boost::system::error_code& error) {
             if (error || !g.timer) return;  // a tick that expired just before the group stopped
-            if (streaming.load(std::memory_order_relaxed)) {
-                for (std::size_t i = 0; i < g.clients.size(); ++i) {
-                    if (g.views[i] == net::room::ViewId{}) continue;
-                    ObjectArray values = PlayerStream(g.index[i]);
-                    values.insert(values.begin(), Value(std::int64_t{Steady::now().time_since_epoch().count()}));
-                    g.clients[i]->SendStream(g.views[i], std::move(values));
-                    g.clients[i]->FlushOutgoing();
-                }
-            }
             for (auto& c : g.clients) c->Service();
+            sendFrom(g, 0);
             arm(g, tick + 1);
         });
     };
@@ -673,6 +759,7 @@ void AlignedClients(benchmark::State& state) {
         const auto proc0 = RelayUnderTest::Cpu(CLOCK_PROCESS_CPUTIME_ID);
         const auto begin = Steady::now();
         streaming = true;
+        StageRecording(true);
         auto nextStep = begin;
         while (Steady::now() - begin < kWindow) {
             std::this_thread::sleep_until(nextStep);
@@ -684,15 +771,26 @@ void AlignedClients(benchmark::State& state) {
         relayCpu += relay.CpuUsed() - cpu0;
         switches += relay.SwitchesSoFar() - switches0;
         processCpu += RelayUnderTest::Cpu(CLOCK_PROCESS_CPUTIME_ID) - proc0;
+        std::this_thread::sleep_for(100ms);  // the last tick's deliveries land
+        StageRecording(false);
     }
     std::vector<std::int64_t> delays;
+    std::vector<std::int64_t> sent;
+    std::vector<std::int64_t> decoded;
     for (auto& g : groups) {
         on(g, [&] {
             delays.insert(delays.end(), g.delays.begin(), g.delays.end());
+            sent.insert(sent.end(), g.sent.begin(), g.sent.end());
+            decoded.insert(decoded.end(), g.decoded.begin(), g.decoded.end());
             return true;
         });
     }
     stopAll();
+    if (kStageTrace) {
+        ReportStages("rooms " + std::to_string(rooms) + ", hold " + std::to_string(state.range(1)) + " us, threads " +
+                         std::to_string(state.range(3)),
+                     start.time_since_epoch().count(), kTick, sent, decoded);
+    }
 
     ReportDelivery(state, delays, static_cast<std::int64_t>(delays.size()), seconds, relayCpu, processCpu, rooms,
                    switches);
@@ -720,6 +818,9 @@ void RelayRows(benchmark::internal::Benchmark* b) {
     b->Args({1, 500, 1, 2, 10});
     b->Args({100, 0, 1, 2, 3});
     b->Args({100, 500, 1, 2, 3});
+    // a hundred rooms' bursts are each thread's serial work: more threads share it
+    b->Args({100, 500, 1, 4, 3});
+    b->Args({100, 500, 1, 8, 3});
     for (int hold : {0, 500, 1000}) b->Args({10, hold, 0, 2, 3});
     b->Args({100, 0, 0, 2, 3});
     b->Args({100, 1000, 0, 2, 3});

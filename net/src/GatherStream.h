@@ -4,6 +4,8 @@
 
 #include "ExhaustingBuffers.h"
 
+#include <net/StageTrace.h>
+
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -214,6 +216,7 @@ public:
                 written = next_.write_some(gather_, ec);
                 if (ec) written = 0;  // the write below meets the same and reports it
                 if (written == bytes) {
+                    SF_STAGE(Written);
                     pending_.clear();
                     keep->OnFlushDone({}, dataBytes);
                     return;
@@ -349,6 +352,7 @@ private:
             }
             flight->completed = true;
             writing_ = false;
+            if (!ec) SF_STAGE(Written);
             auto done = std::move(flight->segments);
             flight->keep->OnFlushDone(ec, dataBytes);
             for (auto& s : done) {

@@ -55,6 +55,7 @@ void WebSocket::Accept(IoThread& io, WebSocketUpgrade upgrade, WebSocketOptions 
 
 WebSocket::WebSocket(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
+// Each thread's list holds its own connections only; TLS connections write as they send.
 void WebSocket::FlushQueued() { PlainImpl::FlushDue(); }
 
 WebSocket::~WebSocket() {

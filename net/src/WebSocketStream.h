@@ -184,6 +184,7 @@ public:
             Finish(closed);
             return;
         }
+        SF_STAGE(Read);
         const bool binary = !ws_.got_text();
         if constexpr (kGathered) ws_.next_layer().MessageDelivered();
         if (inlineHandlers_) {

@@ -245,6 +245,40 @@ TEST_F(WebSocketTest, SendsFromTwoThreadsLeaveInPostOrderOrInCallOrderAsChosen) 
     }
 }
 
+TEST_F(WebSocketTest, QueuedSendsLeaveAtOnceWhenFlushedElseAtTheEndOfTheTurn) {
+    // In one turn of the I/O thread: "a" and "b" are sent, then (or not) flushed, then "c".
+    // Flushed, the first two are written before the turn goes on; "c" still leaves at its end.
+    for (const bool flush : {true, false}) {
+        SCOPED_TRACE(flush ? "flushed" : "left to the end of the turn");
+        Recorder recorder;
+        auto ws = Connect(recorder, url_);
+        ASSERT_NE(ws, nullptr) << error_;
+        std::promise<std::pair<std::size_t, std::size_t>> queued;
+        boost::asio::post(io_.Context(), [&ws, &queued, flush] {
+            ws->Send("a");
+            ws->Send("b");
+            if (flush) net::WebSocket::FlushQueued();
+            const std::size_t afterFlush = ws->QueuedBytes();
+            ws->Send("c");
+            queued.set_value({afterFlush, ws->QueuedBytes()});
+        });
+        const auto [afterFlush, afterC] = queued.get_future().get();
+        EXPECT_EQ(afterFlush, flush ? 0U : 2U);
+        EXPECT_EQ(afterC, afterFlush + 1);
+        ASSERT_TRUE(WaitUntil([&] { return recorder.Count() == 3; }));
+        {
+            std::lock_guard lock(recorder.mutex);
+            EXPECT_EQ(recorder.messages[0].first, "a");
+            EXPECT_EQ(recorder.messages[1].first, "b");
+            EXPECT_EQ(recorder.messages[2].first, "c");
+        }
+        EXPECT_TRUE(WaitUntil([&] { return ws->QueuedBytes() == 0; }));
+        net::WebSocket::FlushQueued();  // off the I/O thread: nothing to do, nothing breaks
+        ws->Close();
+        EXPECT_TRUE(WaitUntil([&] { return recorder.IsClosed(); }));
+    }
+}
+
 TEST_F(WebSocketTest, EchoesTextAndBinaryAndClosesWithCodes) {
     Recorder recorder;
     auto ws = Connect(recorder, url_);

@@ -3,17 +3,24 @@
 // room relay (--target colyseus), driven the same way from outside. Each stream carries its
 // send time; the delay is taken when a receiver has it. The relay's whole-process CPU comes
 // from /proc/<pid>/stat. Prints one JSON line of figures and exits; every wait is bounded.
+// The rooms are dealt over worker processes (one per ten rooms unless --workers says), so no
+// single event loop driving a thousand players is the slowest stage of what is measured; the
+// workers share the schedule through the system's monotonic clock.
 //
 //   node relay-load.js --target squadfall|colyseus --url URL --pid PID
-//                      [--rooms 10] [--per-room 10] [--hz 20] [--seconds 10] [--warmup 1]
+//                      [--rooms 10] [--per-room 10] [--hz 20] [--seconds 10] [--warmup 1] [--workers N]
 const fs = require('fs');
+const path = require('path');
+const { fork } = require('child_process');
 const WebSocket = require('ws');
-const { performance } = require('perf_hooks');
+
+/// Milliseconds on the system's monotonic clock: the same in every process.
+const now = () => Number(process.hrtime.bigint()) / 1e6;
 
 function options() {
-  const o = { target: '', url: '', pid: 0, rooms: 10, perRoom: 10, hz: 20, seconds: 10, warmup: 1 };
+  const o = { target: '', url: '', pid: 0, rooms: 10, perRoom: 10, hz: 20, seconds: 10, warmup: 1, workers: 0, worker: -1 };
   const names = { '--target': 'target', '--url': 'url', '--pid': 'pid', '--rooms': 'rooms', '--per-room': 'perRoom',
-    '--hz': 'hz', '--seconds': 'seconds', '--warmup': 'warmup' };
+    '--hz': 'hz', '--seconds': 'seconds', '--warmup': 'warmup', '--workers': 'workers', '--worker': 'worker' };
   for (let i = 2; i + 1 < process.argv.length; i += 2) {
     const key = names[process.argv[i]];
     if (!key) throw new Error(`unknown argument ${process.argv[i]}`);
@@ -22,6 +29,8 @@ function options() {
   if (!['squadfall', 'colyseus'].includes(o.target) || !o.url || !(o.pid > 0)) {
     throw new Error('needs --target squadfall|colyseus, --url and --pid');
   }
+  if (!(o.workers > 0)) o.workers = Math.ceil(o.rooms / 10);
+  o.workers = Math.max(1, Math.min(o.rooms, Math.floor(o.workers)));
   return o;
 }
 
@@ -219,6 +228,63 @@ function processRssKiB(pid) {
   return match ? Number(match[1]) : 0;
 }
 
+/// One worker: its share of the rooms (every workers-th from its index), set up, then streaming
+/// on the schedule the parent sends; the delays of the stamps inside the window go back to it.
+async function runWorker(o) {
+  process.on('disconnect', () => process.exit(0));  // the parent is gone
+  const delays = [];
+  let window = null;
+  const onStamp = (stamp) => {
+    if (window && stamp >= window.start && stamp < window.end) delays.push(now() - stamp);
+  };
+  const players = [];
+  const roomIds = new Map();
+  for (let r = o.worker; r < o.rooms; r += o.workers) {
+    for (let p = 0; p < o.perRoom; ++p) {
+      const name = `u${r * o.perRoom + p}`;
+      players.push({ room: `room-${r}`, seat: p, player: o.target === 'squadfall'
+        ? new SquadfallPlayer(o.url, name, onStamp) : new ColyseusPlayer(o.url, name, onStamp) });
+    }
+  }
+  if (o.target === 'squadfall') {
+    await Promise.all(players.map(async (x) => { await x.player.open(); await x.player.hello(); }));
+  }
+  await Promise.all(players.filter((x) => x.seat === 0).map((x) => x.player.enter(x.room, true, o.perRoom, roomIds)));
+  await Promise.all(players.filter((x) => x.seat !== 0).map((x) => x.player.enter(x.room, false, o.perRoom, roomIds)));
+  const plan = await new Promise((resolve) => {
+    process.once('message', resolve);
+    process.send({ ready: true });
+  });
+  window = { start: plan.windowStart, end: plan.windowEnd };
+
+  // every player sends on one shared schedule, so a room's streams reach the relay together
+  const period = 1000 / o.hz;
+  let tick = 0;
+  let sent = 0;
+  let stopped = false;
+  const runTick = () => {
+    if (stopped) return;
+    const stamp = now();
+    for (const x of players) {
+      x.player.stream(streamValues(x.seat, stamp));
+      if (stamp >= window.start && stamp < window.end) ++sent;
+    }
+    ++tick;
+    setTimeout(runTick, Math.max(0, plan.begin + tick * period - now()));
+  };
+  setTimeout(runTick, Math.max(0, plan.begin - now()));
+  await new Promise((resolve) => setTimeout(resolve, Math.max(0, window.start - now())));
+  const own0 = process.cpuUsage();
+  await new Promise((resolve) => setTimeout(resolve, Math.max(0, window.end - now())));
+  const own = process.cpuUsage(own0);
+  // what is still on its way when the window closes is let arrive, then counted
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  stopped = true;
+  for (const x of players) x.player.close();
+  // the parent ends the worker once it has the figures (an exit here could overtake them)
+  process.send({ delays, sent, cpuSeconds: (own.user + own.system) / 1e6 });
+}
+
 function bounded(promise, ms, what) {
   let timer;
   return Promise.race([promise, new Promise((_, reject) => { timer = setTimeout(() => reject(new Error(`${what}: not within ${ms} ms`)), ms); })])
@@ -227,74 +293,54 @@ function bounded(promise, ms, what) {
 
 async function main() {
   const o = options();
-  const delays = [];
-  let counting = false;
-  let windowStart = 0;
-  const onStamp = (stamp) => {
-    if (counting && stamp >= windowStart) delays.push(performance.now() - stamp);
-  };
-  const players = [];
-  const roomIds = new Map();
-  for (let r = 0; r < o.rooms; ++r) {
-    for (let p = 0; p < o.perRoom; ++p) {
-      const name = `u${r * o.perRoom + p}`;
-      players.push({ room: `room-${r}`, seat: p, player: o.target === 'squadfall'
-        ? new SquadfallPlayer(o.url, name, onStamp) : new ColyseusPlayer(o.url, name, onStamp) });
-    }
+  if (o.worker >= 0) return runWorker(o);
+  const args = process.argv.slice(2).filter((_, i, all) => !['--workers', '--worker'].includes(all[i - (i % 2)]));
+  const workers = [];
+  for (let i = 0; i < o.workers; ++i) {
+    const child = fork(__filename, [...args, '--workers', String(o.workers), '--worker', String(i)],
+      { stdio: ['ignore', 'ignore', 'inherit', 'ipc'] });
+    const next = () => new Promise((resolve, reject) => {
+      child.once('message', resolve);
+      child.once('exit', (code) => reject(new Error(`worker ${i} ended (${code})`)));
+    });
+    workers.push({ child, next });
   }
-  const setup = async () => {
-    if (o.target === 'squadfall') {
-      await Promise.all(players.map(async (x) => { await x.player.open(); await x.player.hello(); }));
-    }
-    await Promise.all(players.filter((x) => x.seat === 0).map((x) => x.player.enter(x.room, true, o.perRoom, roomIds)));
-    await Promise.all(players.filter((x) => x.seat !== 0).map((x) => x.player.enter(x.room, false, o.perRoom, roomIds)));
-  };
-  await bounded(setup(), 60000, 'the players did not all enter their rooms');
+  const stopWorkers = () => { for (const w of workers) w.child.kill('SIGKILL'); };
+  process.on('exit', stopWorkers);
+  await bounded(Promise.all(workers.map((w) => w.next())), 60000, 'the players did not all enter their rooms');
 
-  // every player sends on one shared schedule, so a room's streams reach the relay together
-  const period = 1000 / o.hz;
-  const begin = performance.now() + 200;
-  let tick = 0;
-  let sent = 0;
-  let stopped = false;
-  const runTick = () => {
-    if (stopped) return;
-    const stamp = performance.now();
-    for (const x of players) {
-      x.player.stream(streamValues(x.seat, stamp));
-      if (counting) ++sent;
-    }
-    ++tick;
-    setTimeout(runTick, Math.max(0, begin + tick * period - performance.now()));
-  };
-  setTimeout(runTick, Math.max(0, begin - performance.now()));
-  await new Promise((resolve) => setTimeout(resolve, o.warmup * 1000 + 200));
-
+  const begin = now() + 200;
+  const windowStart = begin + o.warmup * 1000;
+  const windowEnd = windowStart + o.seconds * 1000;
+  const results = workers.map((w) => w.next());
+  for (const w of workers) w.child.send({ begin, windowStart, windowEnd });
+  await new Promise((resolve) => setTimeout(resolve, Math.max(0, windowStart - now())));
   const cpu0 = processCpuSeconds(o.pid);
-  const own0 = process.cpuUsage();
-  windowStart = performance.now();
-  counting = true;
-  await new Promise((resolve) => setTimeout(resolve, o.seconds * 1000));
-  const wall = (performance.now() - windowStart) / 1000;
+  const wall0 = now();
+  await new Promise((resolve) => setTimeout(resolve, Math.max(0, windowEnd - now())));
+  const wall = (now() - wall0) / 1000;
   const serverCpu = processCpuSeconds(o.pid) - cpu0;
-  const own = process.cpuUsage(own0);
-  counting = false;
-  // what is still on its way when the window closes is let arrive, then counted
-  await new Promise((resolve) => setTimeout(resolve, 500));
-  stopped = true;
   const rss = processRssKiB(o.pid);
-  for (const x of players) x.player.close();
+  const figures = await bounded(Promise.all(results), o.seconds * 1000 + 30000, 'the workers did not report');
 
+  let delays = [];
+  let sent = 0;
+  let loadCpu = 0;
+  for (const f of figures) {
+    delays = delays.concat(f.delays);
+    sent += f.sent;
+    loadCpu += f.cpuSeconds;
+  }
   delays.sort((a, b) => a - b);
   const at = (q) => (delays.length ? delays[Math.min(delays.length - 1, Math.floor(q * delays.length))] : 0);
   const offered = sent * (o.perRoom - 1);
   const result = {
-    target: o.target, rooms: o.rooms, perRoom: o.perRoom, hz: o.hz, seconds: wall,
+    target: o.target, rooms: o.rooms, perRoom: o.perRoom, hz: o.hz, seconds: wall, workers: o.workers,
     offered, delivered: delays.length, deliveredShare: offered ? delays.length / offered : 0,
     p50Ms: at(0.5), p99Ms: at(0.99), maxMs: delays.length ? delays[delays.length - 1] : 0,
     serverCpuSeconds: serverCpu, serverCpuUsPerMessage: delays.length ? (serverCpu * 1e6) / delays.length : 0,
     serverCorePercent: (100 * serverCpu) / wall, serverRssKiB: rss,
-    loadCorePercent: (100 * (own.user + own.system)) / 1e6 / wall,
+    loadCorePercent: (100 * loadCpu) / wall,
   };
   process.stdout.write(`${JSON.stringify(result)}\n`);
   process.exit(0);

@@ -2,12 +2,15 @@
 
 #include <net/HttpListener.h>
 #include <net/IoThread.h>
+#include <net/StageTrace.h>
 
 #include <base/Log.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+
+#include <pthread.h>
 
 #include <atomic>
 #include <deque>
@@ -19,7 +22,30 @@ namespace relay {
 
 namespace {
 class SocketLink;
-}
+
+/// The endpoint's lock: held for a frame's handling only (some microseconds), so a thread that
+/// finds it taken spins a little before it sleeps. When the rooms' threads handle bursts at the
+/// same time, a sleep and the wake-up behind it cost more than the wait, on every turn.
+class AdaptiveMutex {
+public:
+    AdaptiveMutex() {
+        pthread_mutexattr_t attr;
+        pthread_mutexattr_init(&attr);
+        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&mutex_, &attr);
+        pthread_mutexattr_destroy(&attr);
+    }
+    ~AdaptiveMutex() { pthread_mutex_destroy(&mutex_); }
+    AdaptiveMutex(const AdaptiveMutex&) = delete;
+    AdaptiveMutex& operator=(const AdaptiveMutex&) = delete;
+    void lock() noexcept { pthread_mutex_lock(&mutex_); }
+    void unlock() noexcept { pthread_mutex_unlock(&mutex_); }
+    bool try_lock() noexcept { return pthread_mutex_trylock(&mutex_) == 0; }
+
+private:
+    pthread_mutex_t mutex_;
+};
+}  // namespace
 
 struct RelayEndpoint::Shared : std::enable_shared_from_this<RelayEndpoint::Shared> {
     Shared(std::vector<std::reference_wrapper<net::IoThread>> threads, RelaySettings settings,
@@ -31,7 +57,7 @@ struct RelayEndpoint::Shared : std::enable_shared_from_this<RelayEndpoint::Share
     }
     std::vector<std::reference_wrapper<net::IoThread>> threads;
     std::atomic<std::size_t> nextThread{0};
-    std::mutex mutex;
+    AdaptiveMutex mutex;
     Relay relay;
     net::WebSocketOptions socket;
     /// Handlers run on the connection's own thread, at once.
@@ -134,8 +160,13 @@ void RelayEndpoint::Shared::Held(std::shared_ptr<SocketLink> link) {
         timer->async_wait([weak, here, timer](const boost::system::error_code&) {
             auto s = weak.lock();
             if (!s) return;
-            std::lock_guard lock(s->mutex);
-            s->ReleaseHeld(s->homes[here]);
+            {
+                std::lock_guard lock(s->mutex);
+                s->ReleaseHeld(s->homes[here]);
+            }
+            // the hold is over: its writes go now, outside the lock, not behind the reads
+            // already due on this thread
+            net::WebSocket::FlushQueued();
         });
     };
     if (home.io.IsCurrent()) {
@@ -149,6 +180,7 @@ void RelayEndpoint::Shared::ReleaseHeld(Home& home) {
     home.armed = false;
     auto links = std::move(home.held);
     home.held.clear();
+    if (!links.empty()) SF_STAGE(Released);
     for (const auto& link : links) link->Release();
 }
 
@@ -196,6 +228,7 @@ void RelayEndpoint::Mount(net::HttpListener& listener, std::string path) {
             if (s->stopped || connection->id == Relay::PeerId{}) return;
             if (!binary) message.insert(message.begin(), '\xc1');  // never valid MessagePack: refused as malformed
             s->relay.Receive(connection->id, base::AsBytes(message));
+            SF_STAGE(Handled);
         };
         handlers.onClose = [weak, connection](const net::WebSocketClosed&) {
             auto s = weak.lock();

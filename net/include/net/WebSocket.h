@@ -107,8 +107,9 @@ public:
     /// thread one hand-over and one write for all of them.
     void Send(const std::vector<std::shared_ptr<const base::Bytes>>& messages, bool binary = true);
     /// On an I/O thread: what its plain connections queued in this turn is written now rather
-    /// than by the write posted for the end of the turn. For a job that sends to many
-    /// connections at once, so their writes need no job of their own.
+    /// than by the write posted for the end of the turn, behind every handler already due there
+    /// (a burst of reads). For a job that sends to many connections at once, or a sender whose
+    /// turn's sends are done (the end of a delivery hold). Anywhere else it does nothing.
     static void FlushQueued();
     /// Sends what is queued, then the close frame. Later sends are dropped.
     void Close(std::uint16_t code = close_code::kNormal, std::string reason = {});
