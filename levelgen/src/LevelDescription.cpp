@@ -336,6 +336,11 @@ private:
             if (!r.Failed()) {
                 level_.solids.AddBox({center.x, center.y + size.y / 2.0f, center.z}, size, {std::cos(facing), -std::sin(facing)});
             }
+        } else if (kind == "navObstacle") {
+            r.Keys({"kind", "center", "size"});
+            const glm::vec3 center = r.Point("center", true);
+            const glm::vec3 size = r.Size("size", true);
+            if (!r.Failed()) level_.navObstacles.AddBox({center.x, center.y + size.y / 2.0f, center.z}, size);
         } else if (kind == "spawnHouse") {
             SpawnHouseItem(r);
         } else if (kind == "spawn") {

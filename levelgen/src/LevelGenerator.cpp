@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <span>
 
@@ -125,6 +126,9 @@ std::optional<GeneratedLevel> GenerateLevel(const fs::path& file, const fs::path
     engine::NavGeometry geometry;
     geometry.vertices = level->solids.positions;
     geometry.indices = level->solids.indices;
+    const auto first = static_cast<std::uint32_t>(geometry.vertices.size());
+    geometry.vertices.insert(geometry.vertices.end(), level->navObstacles.positions.begin(), level->navObstacles.positions.end());
+    for (const std::uint32_t index : level->navObstacles.indices) geometry.indices.push_back(first + index);
     std::optional<engine::NavMeshData> nav = engine::NavMeshData::Bake(geometry, settings->bake, error);
     if (!nav) {
         errors.push_back(label + ": the navigation mesh did not bake: " + error);

@@ -83,6 +83,9 @@ struct Level {
     std::string name;
     LevelKind kind = LevelKind::Team;
     Solids solids;
+    /// Props of the level's extra objects that stand still (a puzzle's blocks): the navigation
+    /// mesh leaves room around them, but they are not part of the level's own geometry.
+    Solids navObstacles;
     glm::vec2 boundsMin{0.0f};  ///< the floors' extent in the ground plane
     glm::vec2 boundsMax{0.0f};
     std::optional<Place> center;

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,46 @@ TEST_F(LevelGenerator, ExtraObjectsAndComponentsJoinTheSceneAndUnknownTargetsFai
     errors.clear();
     EXPECT_FALSE(levelgen::GenerateLevel(file, kContent, errors));
     EXPECT_NE(Joined(errors).find("components.nowhere: no object of that id in the level"), std::string::npos) << Joined(errors);
+}
+
+// A still prop of the level's objects (a puzzle block) is walked around, not into: the mesh leaves
+// room around its obstacle box, which adds nothing to the level's geometry.
+TEST_F(LevelGenerator, NavigationObstaclesKeepTheMeshAwayWithoutGeometry) {
+    sf_test::TempFolder folder("sf-levelgen");
+    const fs::path file = folder / "Props.level.json";
+    const auto make = [&](const std::string& extra) {
+        std::ofstream(file) << R"({"format": "level/1", "name": "Props", "kind": "story",
+            "items": [{"kind": "floor", "size": [20, 20]}, {"kind": "spawn", "position": [6, 6]})" + extra + "]}";
+        std::vector<std::string> errors;
+        std::optional<levelgen::GeneratedLevel> level = levelgen::GenerateLevel(file, kContent, errors);
+        EXPECT_TRUE(level) << Joined(errors);
+        return level;
+    };
+    const auto plain = make("");
+    const auto props = make(R"(, {"kind": "navObstacle", "center": [0, 0], "size": [3, 1, 0.6]})");
+    ASSERT_TRUE(plain && props);
+    EXPECT_EQ(props->gltf, plain->gltf);
+    EXPECT_NE(props->nav, plain->nav);
+
+    std::string error;
+    const auto nav = engine::NavMeshData::Read(std::as_bytes(std::span(props->nav.data(), props->nav.size())), error);
+    ASSERT_TRUE(nav) << error;
+    ASSERT_TRUE(engine::NavMesh::Load(*nav));
+    EXPECT_FALSE(engine::NavMesh::SamplePosition({0, 0, 0}, 0.2f)) << "the obstacle's middle is off the mesh";
+    EXPECT_TRUE(engine::NavMesh::SamplePosition({0, 0, 2}, 0.2f));
+    const engine::NavMeshPath path = engine::NavMesh::CalculatePath({0, 0, -2}, {0, 0, 2});
+    ASSERT_GE(path.corners.size(), 3u) << "the way across bends around the obstacle";
+    for (const glm::vec3& corner : path.corners) {
+        EXPECT_FALSE(std::abs(corner.x) < 1.5f && std::abs(corner.z) < 0.3f) << corner.x << ", " << corner.z;
+    }
+    engine::NavMesh::Clear();
+
+    std::ofstream(file) << R"({"format": "level/1", "name": "Props", "kind": "story",
+        "items": [{"kind": "floor", "size": [20, 20]}, {"kind": "spawn", "position": [6, 6]},
+                  {"kind": "navObstacle", "center": [0, 0], "size": [3, 1, 0.6], "facing": 45}]})";
+    std::vector<std::string> errors;
+    EXPECT_FALSE(levelgen::GenerateLevel(file, kContent, errors));
+    EXPECT_NE(Joined(errors).find("items[2]"), std::string::npos) << Joined(errors);
 }
 
 TEST_F(LevelGenerator, WrittenLevelsLandWhereTheScenesLookForThem) {
