@@ -73,8 +73,7 @@ bool Alive(const engine::Ref<engine::SceneObject>& target) {
 
 /// Whether a round from the local player's eyes would reach the target's chest: the first
 /// collider on the way, past the player's own, is the target's (or there is none).
-bool InSight(const engine::Ref<PlayerControllerParent>& me, const engine::Ref<engine::SceneObject>& target) {
-    const glm::vec3 from = PositionOf(me) + glm::vec3(0, 1.5f, 0);
+bool ClearLine(const engine::Ref<PlayerControllerParent>& me, glm::vec3 from, const engine::Ref<engine::SceneObject>& target) {
     const glm::vec3 to = target->GetTransform().Position() + glm::vec3(0, 1.2f, 0) - from;
     const float length = glm::length(to);
     if (!(length > 1e-3f)) return true;
@@ -85,6 +84,15 @@ bool InSight(const engine::Ref<PlayerControllerParent>& me, const engine::Ref<en
         return object->GetTransform().IsChildOf(target);
     }
     return true;
+}
+
+/// The target's chest is seen from the eyes, and the gun's rounds, which leave from its muzzle
+/// beside the body, reach it too: past a corner the eyes clear, the rounds may still hit the wall.
+bool InSight(const engine::Ref<PlayerControllerParent>& me, const engine::Ref<engine::SceneObject>& target) {
+    if (!ClearLine(me, PositionOf(me) + glm::vec3(0, 1.5f, 0), target)) return false;
+    const auto shooter = me->Owner()->FindInChildren<kit::ShooterManager>();
+    const auto gun = shooter ? shooter->CurrentWeapon() : engine::Ref<kit::ShooterWeapon>();
+    return !gun || ClearLine(me, gun->MuzzlePosition(), target);
 }
 
 /// The opponent the local player turns to, and whether its shots would reach it.
@@ -370,7 +378,7 @@ std::int64_t TeamKills() {
 /// that long while the opponent the view is kept on is in sight; with "untilKills" it lets go as
 /// soon as the teams' kills (a story level's kills) reach k, with "untilGameOver" once the match is
 /// over or the local player is dead. With "seek", a player who has killed nobody for s seconds
-/// walks towards the nearest opponent until it is 8 m away (still firing while it is in sight).
+/// walks towards the nearest opponent until it is in sight and 8 m away (firing while in sight).
 class FireStep final : public autoplay::StepRunner {
 public:
     ~FireStep() override { Release(); }
@@ -378,7 +386,8 @@ public:
         context.waitingFor = "the firing time to pass";
         held_ = true;
         Opponent target;
-        (void)SteerAtOpponent(steer_, 1.0f, &target);
+        const bool onTarget = SteerAtOpponent(steer_, AimTolerance(), &target);
+        ++frames_;
         const std::int64_t untilKills = base::json::GetInt64(step.args, "untilKills", 0);
         const std::int64_t kills = TeamKills();
         const auto me = LocalPlayer();
@@ -386,11 +395,14 @@ public:
         const bool done = context.gameElapsed >= base::json::GetDouble(step.args, "seconds", 1.0) ||
                           (untilKills > 0 && kills >= untilKills) ||
                           (base::json::GetBool(step.args, "untilGameOver") && over);
-        // Rounds fired at an opponent behind a wall are lost to the wall: the trigger waits for it
-        // to come out, and the clip for an opponent who can be hit.
-        HoldButton("Shot", !done && target.object && target.inSight);
+        // Rounds fired at an opponent behind a wall are lost to the wall, and rounds fired while the
+        // view still swings towards it (or back after a kick) miss: the trigger waits for an
+        // opponent in sight under the cross-hair, and the clip lasts for the ones who can be hit.
+        HoldButton("Shot", !done && target.object && target.inSight && onTarget);
+        aimDistance_ = target.object && me ? glm::distance(target.object->GetTransform().Position(), PositionOf(me)) : 0.0f;
         // Seeking starts when no kill came for a while, whatever the reason (the opponent hidden,
         // or in sight but beyond the gun's reach), and stops near the opponent.
+        CountRounds(me);
         if (kills != kills_) {
             kills_ = kills;
             lastKill_ = context.gameElapsed;
@@ -400,7 +412,9 @@ public:
             context.waitingFor += " (no kill for " + std::to_string(static_cast<int>(context.gameElapsed - lastKill_)) +
                                   " s; " + Where(me, target) + ")";
         }
-        const bool far = me && target.object && glm::distance(target.object->GetTransform().Position(), PositionOf(me)) > 8.0f;
+        // A hidden opponent is walked to however near it is: only where it can be hit does the walk end.
+        const bool far = me && target.object &&
+                         (!target.inSight || glm::distance(target.object->GetTransform().Position(), PositionOf(me)) > 8.0f);
         const bool walk = !done && !over && far && seek > 0.0 && context.gameElapsed - lastKill_ >= seek &&
                           StepToward(me, target.object->GetTransform().Position());
         if (walking_ && !walk) Move(0, 0);
@@ -415,13 +429,37 @@ public:
 
 private:
     // Where the player and its opponent stand, for whoever reads why no kill comes.
-    static std::string Where(const engine::Ref<PlayerControllerParent>& me, const Opponent& target) {
+    std::string Where(const engine::Ref<PlayerControllerParent>& me, const Opponent& target) const {
         std::string line = "the player at (" + PointText(PositionOf(me)) + ")";
         if (!target.object) return line + "; no living opponent";
         const glm::vec3 at = target.object->GetTransform().Position();
-        return line + "; the nearest opponent " + target.object->Name() + " at (" + PointText(at) + ") is " +
-               (target.inSight ? "in sight" : "hidden") + ", " +
-               (engine::NavMesh::CalculatePath(PositionOf(me), at).corners.size() < 2 ? "no path leads there" : "a path leads there");
+        line += "; the nearest opponent " + target.object->Name() + " at (" + PointText(at) + ") is " +
+                (target.inSight ? "in sight" : "hidden") + ", " +
+                (engine::NavMesh::CalculatePath(PositionOf(me), at).corners.size() < 2 ? "no path leads there" : "a path leads there");
+        if (const auto health = target.object->FindInChildren<kit::HealthController>()) {
+            line += ", health " + std::to_string(static_cast<int>(health->currentHealth));
+        }
+        if (const auto shooter = me->Owner()->FindInChildren<kit::ShooterManager>()) {
+            if (const auto gun = shooter->CurrentWeapon()) {
+                line += "; the gun has " + std::to_string(gun->loadedRounds) + " rounds loaded, " +
+                        std::to_string(shooter->CountOfAmmo(gun->ammoId)) + " spare" + (shooter->IsReloading() ? ", reloading" : "");
+            } else {
+                line += "; no gun in hand";
+            }
+        }
+        return line + "; " + std::to_string(roundsFired_) + " rounds fired in this step, in " + std::to_string(frames_) + " frames";
+    }
+    // Degrees off the opponent's chest at which a round still meets its body (about 0.3 m to
+    // either side), taken at the last frame's distance; never under one degree.
+    [[nodiscard]] float AimTolerance() const {
+        return aimDistance_ > 0.3f ? std::max(1.0f, glm::degrees(std::atan(0.3f / aimDistance_))) : 1.0f;
+    }
+    void CountRounds(const engine::Ref<PlayerControllerParent>& me) {
+        const auto shooter = me ? me->Owner()->FindInChildren<kit::ShooterManager>() : engine::Ref<kit::ShooterManager>();
+        const auto gun = shooter ? shooter->CurrentWeapon() : engine::Ref<kit::ShooterWeapon>();
+        const int loaded = gun ? gun->loadedRounds : -1;
+        if (loaded >= 0 && lastLoaded_ > loaded) roundsFired_ += lastLoaded_ - loaded;
+        lastLoaded_ = loaded;
     }
     void Release() {
         CameraSteer::Release();
@@ -436,6 +474,10 @@ private:
     bool walking_ = false;
     std::int64_t kills_ = -1;
     double lastKill_ = 0.0;
+    int lastLoaded_ = -1;
+    int roundsFired_ = 0;
+    float aimDistance_ = 0.0f;
+    int frames_ = 0;
 };
 
 /// "switchWeapon": {"slot": 0 | 1 | 2}: presses that quick slot's button and waits until its
