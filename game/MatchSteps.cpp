@@ -27,7 +27,6 @@
 #include <character/HealthController.h>
 #include <character/ParachuteController.h>
 #include <character/ShooterManager.h>
-#include <character/ShooterMeleeInput.h>
 #include <character/ThirdPersonInput.h>
 #include <engine/core/SceneObject.h>
 #include <engine/navigation/NavMesh.h>
@@ -94,41 +93,6 @@ bool InSight(const engine::Ref<PlayerControllerParent>& me, const engine::Ref<en
     const auto shooter = me->Owner()->FindInChildren<kit::ShooterManager>();
     const auto gun = shooter ? shooter->CurrentWeapon() : engine::Ref<kit::ShooterWeapon>();
     return !gun || ClearLine(me, gun->MuzzlePosition(), target);
-}
-
-/// Whether a round fired now would meet the target: the view's ray (from the height the player's
-/// shooter input aims from, along the camera's angles) meets the target first, and the line from
-/// the muzzle to that point is clear too. The view can rest within the aim's tolerance on a
-/// cover's edge or the floor in front of an opponent, and then every round goes there.
-bool ShotWouldHit(const engine::Ref<PlayerControllerParent>& me, const engine::Ref<engine::SceneObject>& target) {
-    const auto input = me->Owner()->FindInChildren<kit::ThirdPersonInput>();
-    if (!input) return false;
-    const auto shooterInput = me->Owner()->FindInChildren<kit::ShooterMeleeInput>();
-    const glm::vec3 origin = PositionOf(me) + glm::vec3(0, shooterInput ? shooterInput->aimOriginHeight : 1.5f, 0);
-    const float yaw = glm::radians(input->cameraYaw);
-    const float pitch = glm::radians(input->cameraPitch);
-    const glm::vec3 direction{std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
-    for (const engine::RaycastHit& hit :
-         engine::Physics::RaycastAll(origin, direction, 200.0f, engine::Physics::DefaultRaycastLayers(), engine::QueryTriggers::Ignore)) {
-        const engine::Ref<engine::SceneObject> object = hit.Object();
-        if (!object || object->GetTransform().IsChildOf(me->Owner())) continue;
-        if (!object->GetTransform().IsChildOf(target)) return false;
-        const auto shooter = me->Owner()->FindInChildren<kit::ShooterManager>();
-        const auto gun = shooter ? shooter->CurrentWeapon() : engine::Ref<kit::ShooterWeapon>();
-        if (!gun) return true;
-        const glm::vec3 from = gun->MuzzlePosition();
-        const glm::vec3 to = hit.point - from;
-        const float length = glm::length(to);
-        if (!(length > 1e-3f)) return true;
-        for (const engine::RaycastHit& on : engine::Physics::RaycastAll(from, to / length, length + 0.1f, engine::Physics::DefaultRaycastLayers(),
-                                                                       engine::QueryTriggers::Ignore)) {
-            const engine::Ref<engine::SceneObject> met = on.Object();
-            if (!met || met->GetTransform().IsChildOf(me->Owner())) continue;
-            return met->GetTransform().IsChildOf(target);
-        }
-        return true;
-    }
-    return false;
 }
 
 /// The opponent the local player turns to, and whether its shots would reach it.
@@ -432,10 +396,9 @@ public:
                           (untilKills > 0 && kills >= untilKills) ||
                           (base::json::GetBool(step.args, "untilGameOver") && over);
         // Rounds fired at an opponent behind a wall are lost to the wall, and rounds fired while the
-        // view still swings towards it (or back after a kick), or rests on an edge in front of it,
-        // miss: the trigger waits for an opponent in sight under the cross-hair whom the round's
-        // own line meets, and the clip lasts for the ones who can be hit.
-        HoldButton("Shot", !done && target.object && target.inSight && onTarget && me && ShotWouldHit(me, target.object));
+        // view still swings towards it (or back after a kick) miss: the trigger waits for an
+        // opponent in sight under the cross-hair, and the clip lasts for the ones who can be hit.
+        HoldButton("Shot", !done && target.object && target.inSight && onTarget);
         aimDistance_ = target.object && me ? glm::distance(target.object->GetTransform().Position(), PositionOf(me)) : 0.0f;
         // Seeking starts when no kill came for a while, whatever the reason (the opponent hidden,
         // or in sight but beyond the gun's reach), and stops near the opponent.
