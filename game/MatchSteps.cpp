@@ -417,8 +417,17 @@ public:
                          (!target.inSight || glm::distance(target.object->GetTransform().Position(), PositionOf(me)) > 8.0f);
         const bool walk = !done && !over && far && seek > 0.0 && context.gameElapsed - lastKill_ >= seek &&
                           StepToward(me, target.object->GetTransform().Position());
-        if (walking_ && !walk) Move(0, 0);
+        // An opponent pressed against the player stands between the eyes and the muzzle: the
+        // view's aim point is behind the gun and the rounds go astray. The player backs off.
+        const bool tooNear = !done && !over && me && target.object && !walk &&
+                             glm::distance(target.object->GetTransform().Position(), PositionOf(me)) < 2.0f;
+        if (tooNear) {
+            Move(0, -1);
+        } else if ((walking_ || backing_) && !walk) {
+            Move(0, 0);
+        }
         walking_ = walk;
+        backing_ = tooNear;
         if (done && untilKills > 0 && kills < untilKills && me) {
             base::Log::Info("game.autoplay", "fire: the time ran out at " + std::to_string(kills) + " of " +
                                                  std::to_string(untilKills) + " kills, " + Where(me, target));
@@ -463,8 +472,9 @@ private:
     }
     void Release() {
         CameraSteer::Release();
-        if (walking_) Move(0, 0);
+        if (walking_ || backing_) Move(0, 0);
         walking_ = false;
+        backing_ = false;
         if (!held_) return;
         HoldButton("Shot", false);
         held_ = false;
@@ -472,6 +482,7 @@ private:
     CameraSteer steer_;
     bool held_ = false;
     bool walking_ = false;
+    bool backing_ = false;
     std::int64_t kills_ = -1;
     double lastKill_ = 0.0;
     int lastLoaded_ = -1;
